@@ -1,0 +1,121 @@
+// 32-bit non-premultiplied $AARRGGBB bitmap in plain C++, row-major, top-down.
+// Its memory layout equals QImage::Format_ARGB32, so a QImage can wrap it without a copy.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class QImage;
+
+using TColor32 = uint32_t;
+
+constexpr uint8_t AlphaComponent(TColor32 c) { return uint8_t(c >> 24); }
+constexpr uint8_t RedComponent(TColor32 c) { return uint8_t(c >> 16); }
+constexpr uint8_t GreenComponent(TColor32 c) { return uint8_t(c >> 8); }
+constexpr uint8_t BlueComponent(TColor32 c) { return uint8_t(c); }
+constexpr TColor32 Color32(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+  return (TColor32(a) << 24) | (TColor32(r) << 16) | (TColor32(g) << 8) | TColor32(b);
+}
+// Window colours are R | G << 8 | B << 16.
+constexpr TColor32 WinColorToColor32(uint32_t c) { return Color32(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)); }
+constexpr uint32_t Color32ToWinColor(TColor32 c) {
+  return uint32_t(RedComponent(c)) | (uint32_t(GreenComponent(c)) << 8) | (uint32_t(BlueComponent(c)) << 16);
+}
+
+constexpr TColor32 clBlack32 = 0xFF000000u;
+constexpr TColor32 clWhite32 = 0xFFFFFFFFu;
+constexpr TColor32 clTransparentWhite32 = 0x00FFFFFFu;
+constexpr TColor32 clTransparent32 = 0x00000000u;
+
+struct TRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;  // Right and Bottom exclusive
+  int32_t Width() const { return Right - Left; }
+  int32_t Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(int32_t x, int32_t y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+  bool operator==(const TRect&) const = default;
+};
+inline TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return TRect{l, t, r, b}; }
+TRect IntersectRect(const TRect& a, const TRect& b);
+
+// How a source pixel lands on the target.
+enum class TDrawMode {
+  dmOpaque,  // copy, alpha included
+  dmBlend,   // over-blend by the source alpha (times the master alpha), result alpha 255
+};
+
+enum class TResamplerKind { Draft, Box, Linear, Lanczos };
+
+class TBitmap32 {
+ public:
+  TBitmap32() = default;
+  TBitmap32(int32_t width, int32_t height, TColor32 fill = clBlack32);
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+  TRect BoundsRect() const { return TRect{0, 0, width_, height_}; }
+
+  // New contents are transparent black (0).
+  void SetSize(int32_t width, int32_t height);
+  void Clear(TColor32 fill = clBlack32);
+  void Assign(const TBitmap32& other) { *this = other; }
+
+  TColor32* Bits() { return pixels_.data(); }
+  const TColor32* Bits() const { return pixels_.data(); }
+  TColor32* ScanLine(int32_t y) { return pixels_.data() + size_t(y) * size_t(width_); }
+  const TColor32* ScanLine(int32_t y) const { return pixels_.data() + size_t(y) * size_t(width_); }
+  TColor32 Pixel(int32_t x, int32_t y) const { return pixels_[size_t(y) * size_t(width_) + size_t(x)]; }
+  void SetPixel(int32_t x, int32_t y, TColor32 c) { pixels_[size_t(y) * size_t(width_) + size_t(x)] = c; }
+  // Bounds-checked variants: outside reads give 0, outside writes are dropped.
+  TColor32 PixelS(int32_t x, int32_t y) const;
+  void SetPixelS(int32_t x, int32_t y, TColor32 c);
+
+  void FillRect(const TRect& r, TColor32 c);          // clipped; plain copy of c
+  void FillRectBlend(const TRect& r, TColor32 c);     // clipped; over-blend of c
+  void FrameRect(const TRect& r, TColor32 c);         // 1-pixel outline, clipped
+  void ResetAlpha(uint8_t alpha = 255);               // sets every pixel's alpha
+  bool HasTransparency() const;                       // any alpha below 255
+
+  // Draws this bitmap (or its srcRect part) with its top-left at (x, y) on dst, clipped.
+  void DrawTo(TBitmap32& dst, int32_t x, int32_t y, TDrawMode mode = TDrawMode::dmOpaque,
+              uint8_t masterAlpha = 255) const;
+  void DrawTo(TBitmap32& dst, int32_t x, int32_t y, const TRect& srcRect, TDrawMode mode = TDrawMode::dmOpaque,
+              uint8_t masterAlpha = 255) const;
+  // Draws the whole bitmap stretched into dstRect with the given resampler, clipped.
+  void StretchDrawTo(TBitmap32& dst, const TRect& dstRect, TResamplerKind kind = TResamplerKind::Draft,
+                     TDrawMode mode = TDrawMode::dmOpaque, uint8_t masterAlpha = 255) const;
+
+  void FlipHorz();  // left-right mirror in place
+  void FlipVert();
+
+  // A QImage (Format_ARGB32) over this bitmap's memory: valid while the bitmap keeps its size.
+  QImage AsQImage();
+  // Copies any QImage in (converted to ARGB32, alpha kept).
+  static TBitmap32 FromQImage(const QImage& image);
+
+ private:
+  int32_t width_ = 0, height_ = 0;
+  std::vector<TColor32> pixels_;
+};
+
+namespace Bitmap32Ops {
+
+// Over-blend of foreground f on background b: b when f's alpha is 0, f when 255,
+// otherwise each channel (f*a + b*(255-a)) / 255, result alpha 255.
+TColor32 BlendOver(TColor32 f, TColor32 b);
+// The same with a = f's alpha * master / 255.
+TColor32 BlendOverMaster(TColor32 f, TColor32 b, uint8_t master);
+// Per channel, alpha included: (f*b + 128) div 256.
+TColor32 Modulate(TColor32 f, TColor32 b);
+// Alpha of each pixel of dst := (61 R + 174 G + 21 B) div 256 of the same pixel of src (sizes must match).
+void IntensityToAlpha(TBitmap32& dst, const TBitmap32& src);
+
+// Whole source drawn onto a whole target of the given size.
+TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind);
+// Rotation about the centre by angle degrees (counter-clockwise positive), linear resampling.
+// The result is just large enough to hold the rotated picture; uncovered corners are transparent white.
+TBitmap32 Rotate(const TBitmap32& src, double angleDegrees);
+// Gaussian blur of the given radius (in pixels), all four channels; radius <= 0 leaves it unchanged.
+void GaussianBlur(TBitmap32& bmp, double radius);
+
+}  // namespace Bitmap32Ops

@@ -1,0 +1,65 @@
+// Modal message and file dialogs through one replaceable handler: the program shows Qt dialogs,
+// tests install a recorder that keeps every message and answers from a script.
+#pragma once
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore };
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+struct TFileDialogRequest {
+  bool save = false;
+  std::string title;
+  std::string filter;       // "JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png" as pairs of text and pattern
+  std::string initialDir;
+  std::string fileName;     // proposed name
+  std::string defaultExt;   // without the dot
+  int filterIndex = 1;      // 1-based
+};
+
+class TDialogHandler {
+ public:
+  virtual ~TDialogHandler() = default;
+  // "\r" in text is a line break.
+  virtual int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) = 0;
+  // On OK fills fileName and filterIndex and answers true.
+  virtual bool FileDialog(TFileDialogRequest& request) = 0;
+  virtual bool SelectFolder(const std::string& title, std::string& folder) = 0;
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+};
+
+void SetDialogHandler(std::shared_ptr<TDialogHandler> handler);
+TDialogHandler& DialogHandler();
+
+int MessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons);
+inline int ShowMessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons) {
+  return MessageDlg(text, type, buttons);
+}
+void ShowMessage(const std::string& text);
+bool PromptForFile(TFileDialogRequest& request);
+bool SelectDirectory(const std::string& title, std::string& folder);
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+
+// For tests: records every message; answers from queues (default: the first button, or false).
+class TDialogRecorder : public TDialogHandler {
+ public:
+  struct Message { std::string text; TMsgDlgType type; std::vector<TMsgDlgBtn> buttons; };
+  std::vector<Message> Messages;
+  std::deque<int> Answers;                 // for MessageDlg
+  std::deque<std::string> FileAnswers;     // for FileDialog/SelectFolder; "" means Cancel
+  std::deque<int> FilterIndexAnswers;      // for FileDialog
+  std::deque<std::string> InputAnswers;    // for InputQuery; "\x1b" means Cancel
+  std::vector<TFileDialogRequest> FileRequests;
+
+  int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) override;
+  bool FileDialog(TFileDialogRequest& request) override;
+  bool SelectFolder(const std::string& title, std::string& folder) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  std::string LastText() const { return Messages.empty() ? std::string() : Messages.back().text; }
+};
+// Installs a fresh recorder and returns it.
+std::shared_ptr<TDialogRecorder> InstallDialogRecorder();

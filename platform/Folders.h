@@ -1,0 +1,16 @@
+// The Windows special folders mapped to the Linux user's folders (they follow HOME and XDG_*).
+#pragma once
+#include <string>
+
+enum class TSpecialFolder {
+  CommonAppData,    // $XDG_DATA_HOME, default ~/.local/share
+  CommonDocuments,  // XDG documents folder, default ~/Documents
+  MyPictures,       // ~/Pictures
+  Desktop,          // ~/Desktop
+  Temp,             // $TMPDIR or /tmp
+  Home,             // $HOME
+};
+// Without a trailing '/'.
+std::string GetSpecialFolder(TSpecialFolder folder);
+// The folder of the running program (for resources and the manual).
+std::string ApplicationFolder();

@@ -1,0 +1,24 @@
+// Picture files into and out of TBitmap32: JPEG, PNG, BMP, TIFF.
+#pragma once
+#include <string>
+#include "platform/Bitmap32.h"
+
+enum class TPictureFormat { Jpeg, Bmp, Png, Tiff };
+
+namespace Pictures {
+
+// Raises Qt's image allocation limit (its default refuses large pictures); call once at start.
+void RaiseAllocationLimit();
+// Reads the width and height from the file's header without decoding the picture.
+bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& height);
+// Decodes the picture (any Qt-readable format, by content). hasAlpha tells whether the file carries
+// an alpha channel; pictures without one come out opaque. false on any failure, bmp unchanged.
+bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha = nullptr);
+// Writes the picture in the given format whatever the extension, whole (temporary file, rename).
+// jpegQuality 1..100. false on any failure.
+bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality = 90);
+// Format from the extension (".jpg", ".jpeg", ".bmp", ".png", ".tif", ".tiff", any case).
+bool FormatFromExtension(const std::string& fileName, TPictureFormat& format);
+bool IsPictureExtension(const std::string& fileName);
+
+}  // namespace Pictures

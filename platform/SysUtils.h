@@ -1,0 +1,68 @@
+// Numbers, texts, dates, files and the one shared random generator, independent of the user's locale.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Rounds to the nearest integer, halves to the even neighbour (0.5 -> 0, 1.5 -> 2, 2.5 -> 2).
+int64_t Round(double x);
+int64_t Trunc(double x);  // toward zero
+
+// printf-style formatting ("%8d", "%2.1f", "%s" with const char* or std::string via .c_str()),
+// always with '.' as the decimal separator.
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+std::string IntToStr(int64_t v);
+int64_t StrToIntDef(const std::string& s, int64_t def);   // surrounding blanks allowed; else def
+bool TryStrToInt(const std::string& s, int64_t& out);
+double StrToFloatDef(const std::string& s, double def);   // '.' decimal separator
+bool TryStrToFloat(const std::string& s, double& out);
+std::string FloatToStr(double v);                          // shortest form with '.', like "1.5", "2"
+
+std::string Trim(const std::string& s);
+std::string LowerCase(const std::string& s);  // ASCII
+std::string UpperCase(const std::string& s);
+bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
+std::string StringReplaceAll(const std::string& s, const std::string& from, const std::string& to);
+std::vector<std::string> SplitString(const std::string& s, char sep);
+
+// Date and time as days since 1899-12-30 with the fraction of the day (local time).
+using TDateTime = double;
+TDateTime Now();
+TDateTime DateTimeFromTimeT(std::time_t t);
+// Patterns: dd d mmmm mmm mm m yyyy yy hh h nn ss; "mm" after "hh"/"h" means minutes.
+// Month names are English, whatever the locale.
+std::string FormatDateTime(const std::string& pattern, TDateTime t);
+uint64_t GetTickCount();  // milliseconds, monotonic
+
+// Files and paths ('/' separators).
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+bool ForceDirectories(const std::string& path);
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);  // replaces an existing target
+bool CopyFile(const std::string& from, const std::string& to);
+int64_t FileSize(const std::string& path);  // -1 when missing
+std::time_t FileAge(const std::string& path);  // modification time, 0 when missing
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFilePath(const std::string& path);  // with the trailing '/'
+std::string ExtractFileDir(const std::string& path);   // without it
+std::string ExtractFileExt(const std::string& path);   // with the dot, as written
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+std::string ExtractFileNameNoExt(const std::string& path);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+std::string ExcludeTrailingPathDelimiter(const std::string& path);
+// Files of a folder (names only) whose extension is one of exts (".jpg", any case; empty = all),
+// sorted by name without regard to case.
+std::vector<std::string> ListFiles(const std::string& folder, const std::vector<std::string>& exts = {});
+std::vector<std::string> ListFolders(const std::string& folder);
+// Writes the whole content to a temporary file beside path, then renames it over path.
+bool WriteFileAtomic(const std::string& path, const std::string& content);
+bool ReadFileText(const std::string& path, std::string& content);
+
+// The one shared generator: RandSeed := RandSeed * 134775813 + 1 (mod 2^32), result (RandSeed * n) >> 32.
+extern uint32_t RandSeed;
+int32_t Random(int32_t n);  // 0 .. n-1; 0 for n <= 0
+double RandomFloat();       // [0, 1)
+void Randomize();           // seeds from the clock

@@ -1,0 +1,49 @@
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/Pictures.h"
+
+namespace TestSupport {
+
+namespace {
+const char* const kVars[5] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"};
+}
+
+TempHome::TempHome() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vantrell-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+  for (int i = 0; i < 5; ++i) {
+    const char* v = std::getenv(kVars[i]);
+    saved_[i] = {kVars[i], v ? v : "", v != nullptr};
+  }
+  std::filesystem::create_directories(path_ + "/tmp");
+  setenv("HOME", path_.c_str(), 1);
+  setenv("XDG_DATA_HOME", (path_ + "/.local/share").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (path_ + "/.config").c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (path_ + "/Documents").c_str(), 1);
+  setenv("TMPDIR", (path_ + "/tmp").c_str(), 1);
+}
+
+TempHome::~TempHome() {
+  for (auto& s : saved_) {
+    if (s.had) setenv(s.name.c_str(), s.value.c_str(), 1);
+    else unsetenv(s.name.c_str());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+TBitmap32 Uniform(int w, int h, TColor32 c) { return TBitmap32(w, h, c); }
+
+std::string WriteUniformPng(const std::string& path, int w, int h, TColor32 c) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  if (!Pictures::SavePicture(Uniform(w, h, c), path, TPictureFormat::Png))
+    throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+}  // namespace TestSupport

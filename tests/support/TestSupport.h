@@ -1,0 +1,31 @@
+// Helpers shared by the test binaries.
+#pragma once
+#include <string>
+
+#include "platform/Bitmap32.h"
+
+namespace TestSupport {
+
+// A temporary folder that becomes HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_DOCUMENTS_DIR and TMPDIR
+// for the life of the object; the old values come back and the folder is removed at the end.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+ private:
+  std::string path_;
+  struct Saved { std::string name, value; bool had; };
+  Saved saved_[5];
+};
+
+// A picture filled with one colour.
+TBitmap32 Uniform(int w, int h, TColor32 c);
+// Writes a uniform PNG and returns its path.
+std::string WriteUniformPng(const std::string& path, int w, int h, TColor32 c);
+
+}  // namespace TestSupport
