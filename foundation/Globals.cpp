@@ -1,0 +1,6 @@
+#include "foundation/Globals.h"
+
+std::string AppPath, TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath, LibPath, TxtPath, PrjPath, MskPath,
+    SmtPath, SrcPath;
+
+TBitmap32 SourceBitmap, WorkBitmap, CellColourBitmap, SingleCellBitmap, PreviewBitmap, ChromaBitmap;
