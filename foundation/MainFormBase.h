@@ -24,6 +24,7 @@ class TMainFormBase : public TForm {
   bool XMLToolsEnabled = false;
   bool SaveFreqXML = false, UseXMLData = false, ShowMostUsed = false;
   bool SmartGridBusy = false;
+  bool Busy = false;                 // re-entry guard: previews, circular runs, single-cell tuning
   bool SmartGridGenerating = false;
   bool StoreLayout = true;           // the next colour run stores its tile choice
   bool LogEnabled = false;
