@@ -23,6 +23,8 @@ class TMainFormBase : public TForm {
   bool SelfTilesActive = false;      // the tiles were cut from the source itself
   bool XMLToolsEnabled = false;
   bool SaveFreqXML = false, UseXMLData = false, ShowMostUsed = false;
+  bool SaveFreqCSV = false;
+  bool StressTestActive = false;     // the developer stress test runs: engines show no dialogs
   bool SmartGridBusy = false;
   bool Busy = false;                 // re-entry guard: previews, circular runs, single-cell tuning
   bool SmartGridGenerating = false;
@@ -35,6 +37,8 @@ class TMainFormBase : public TForm {
   uint32_t StyleFaceColour = 0xF0F0F0;       // window colours of the active style
   uint32_t StyleHighlightColour = 0xD77800;
   int32_t StartClientWidth = 1162, StartClientHeight = 765;
+  int32_t ResampleQuality = 1;       // ResizeQCombo index at the last geometry update (0..3)
+  bool MaskMode = false;             // CBMask checked at the last geometry update
 
   // ---- Menu ----
   TMenuItem* MainMenu1;
