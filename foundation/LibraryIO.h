@@ -1,0 +1,133 @@
+// The tile library: colour signatures, the library in memory and its files (picture list .lst,
+// colour data .dat, preview sheet .jpg in LibPath). Creation and maintenance of libraries live in
+// LibraryIO_Create.cpp under the same namespace.
+//
+// Memory layout of the signatures (the engines' inner loops read these directly):
+//   A block is addressed by block column i = 1..3 and block row j = 1..3; its slot number is
+//   k = (i - 1) * 3 + j = 1..9 (j fastest, the order of the .dat file's block lines).
+//   TileR, TileG, TileB: one flat std::vector<int32_t> each, BlockStride (10) slots per tile, tile 0
+//   unused. Tile t's nine blocks are contiguous: Data()[t * BlockStride + k], k = 1..9 (slot
+//   t * BlockStride is unused and 0). TileR[t][i][j] reads the same value, and TileR.Tile(t)[k]
+//   gives a raw pointer for the inner loops.
+//   CellR, CellG, CellB, CellA: the same nine slots of the cell being matched, v[k], k = 1..9;
+//   CellR[i][j] reads v[(i - 1) * 3 + j].
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap32.h"
+
+// Library identity, kept by the program's settings and library lists: LibraryName is the picture-list
+// file name ("<name>.lst") of the current library, LibraryLists[1..] the known list files and
+// LibraryListIndex the current entry. Declared here because both programs' library code reads them.
+extern std::string LibraryName;
+extern std::vector<std::string> LibraryLists;
+extern int32_t LibraryListIndex;
+
+namespace LibraryIO {
+
+constexpr int32_t MaxGridSize = 3;
+constexpr int32_t BlockStride = 10;  // slots per tile: 0 unused, 1..9 the blocks
+
+// Side of the block grid; the main window sets it to 3.
+extern int32_t GridSize;
+
+// Block means of every tile for one channel (see the layout above).
+class TTileChannel {
+ public:
+  class TColumnRef {
+   public:
+    explicit TColumnRef(int32_t* p) : p_(p) {}
+    int32_t* operator[](int32_t i) const { return p_ + (i - 1) * MaxGridSize; }  // then [j]
+   private:
+    int32_t* p_;
+  };
+  class TConstColumnRef {
+   public:
+    explicit TConstColumnRef(const int32_t* p) : p_(p) {}
+    const int32_t* operator[](int32_t i) const { return p_ + (i - 1) * MaxGridSize; }
+   private:
+    const int32_t* p_;
+  };
+
+  // Room for tiles 1..tiles, all zero.
+  void Reset(int32_t tiles) { data_.assign(size_t(tiles + 1) * BlockStride, 0); }
+  int32_t Tiles() const { return data_.empty() ? 0 : int32_t(data_.size() / BlockStride) - 1; }
+  TColumnRef operator[](int32_t t) { return TColumnRef(data_.data() + size_t(t) * BlockStride); }
+  TConstColumnRef operator[](int32_t t) const { return TConstColumnRef(data_.data() + size_t(t) * BlockStride); }
+  int32_t* Tile(int32_t t) { return data_.data() + size_t(t) * BlockStride; }              // [k], k = 1..9
+  const int32_t* Tile(int32_t t) const { return data_.data() + size_t(t) * BlockStride; }
+  int32_t* Data() { return data_.data(); }
+  const int32_t* Data() const { return data_.data(); }
+
+ private:
+  std::vector<int32_t> data_;
+};
+
+// The nine block means of the cell being matched for one channel.
+struct TCellBlocks {
+  int32_t v[BlockStride] = {};  // v[k], k = 1..9
+  int32_t* operator[](int32_t i) { return v + (i - 1) * MaxGridSize; }  // then [j]
+  const int32_t* operator[](int32_t i) const { return v + (i - 1) * MaxGridSize; }
+};
+
+struct TPictureSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+// ---- The library in memory (1-based, index 0 unused) ----
+extern int32_t TileCount;
+extern std::vector<std::string> TileFiles;  // full path of each tile picture
+extern TTileChannel TileR, TileG, TileB;    // block means 0..255
+// Before the luminance sort TileKeys[t] is tile t's key; after it the keys ascending, with
+// TileOrder[p] the tile at sorted position p.
+extern std::vector<int32_t> TileKeys, TileOrder;
+// LumIndex[L], L = 0..255: first sorted position of luminance level L (gaps filled, see
+// SortTilesByLuminance).
+extern std::vector<int32_t> LumIndex;
+// Largest and smallest picture by area of the last measured picture set.
+extern TPictureSize LargestPicture, SmallestPicture;
+
+// ---- The cell being matched (written by AnalyseBitmapBlocks in mode 1) ----
+extern TCellBlocks CellR, CellG, CellB, CellA;
+extern int32_t CellMeanR, CellMeanG, CellMeanB, CellMeanA;  // CellMeanA 0: an empty cell
+extern int32_t CellLum;                                     // = CellMeanG
+
+// Redraws the library views (colour scatter or gray graphs) after a load; set by the views' module.
+extern std::function<void()> RedrawLibraryViews;
+
+// Signature of a picture: mode 0 stores it as tile `index` (blocks and TileKeys[index]), mode 1 in
+// the cell arrays. False only when a mean could not be computed; nothing more is stored then.
+bool AnalyseBitmapBlocks(const TBitmap32& bitmap, int32_t index, int32_t mode);
+
+// Luminance level of a key: key / 100 rounded (halves to even).
+int32_t LuminanceLevel(int32_t key);
+// After all tiles 1..TileCount are analysed (TileKeys[t] = key of tile t): sorts the keys with their
+// tile numbers into TileKeys and TileOrder and builds LumIndex.
+void SortTilesByLuminance();
+// LumIndex from the sorted TileKeys[1..count].
+void BuildLumIndex(int32_t count);
+
+// Reads the picture list LibPath/LibraryName; false when pictures were missing (CBVerifyLib checked)
+// or the list cannot be read. Every signature array is sized afresh for the new list and zeroed.
+bool LibraryInit();
+// Reads LibPath/<name>.dat into the arrays, shows the library's facts and loads or rebuilds the
+// preview. A .dat that does not fit the picture list is refused with a message and nothing is read
+// or rewritten; answers whether the signatures were loaded.
+bool LoadLibraryData();
+// Writes LibPath/<name>.dat (header 16) from the arrays in memory.
+bool WriteLibraryData(const std::string& name);
+// Builds the preview sheet from TileFiles, measures the pictures, rewrites the .dat and updates the
+// size labels; true when the sheet was saved.
+bool RebuildLibraryPreview(const std::string& listFile);
+
+// Rows, columns and thumbnail size of the preview sheet for n pictures (n >= 1).
+struct TPreviewLayout {
+  int32_t Rows = 0, Columns = 0, ThumbWidth = 0, ThumbHeight = 0;
+};
+TPreviewLayout PreviewLayout(int32_t n);
+
+}  // namespace LibraryIO

@@ -1,0 +1,119 @@
+// Small helpers that every module calls: the log, flag and switch tests, DPI scaling, colour
+// conversions, picture loading with a size test, picture transfers, resampling, rotation and blur,
+// sorting, index arithmetic, paper sizes, time and memory texts. The helpers keep no state of their
+// own; they read a few main-window controls (Form1) and the shared values below.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap32.h"
+#include "platform/SysUtils.h"
+
+class TToggleSwitch;
+class TLabel;
+class TImageView;
+
+// The source picture (SourceBitmap) carries an alpha channel. Written only when a picture lands in
+// SourceBitmap, so loading a tile, a mask or a texture never changes what is known of the source.
+extern bool SourceHasAlpha;
+// Available physical memory in MB, refreshed by Support::MemoryInUseMB.
+extern int32_t PhysicalMemoryMB;
+// Print density in dots per inch (settings key DPI, control DPISpin).
+extern float PrintDPI;
+
+namespace Support {
+
+// ---- Flags, switches, scaling ----
+bool IsFlagOne(uint8_t flag);
+bool IsFlagSet(uint8_t flag);
+bool SwitchIsOn(const TToggleSwitch* sw);
+// value x the main window's scale factor (device-independent pixels: 1) while SWHighDPI is on.
+int32_t ScaleForDPI(int32_t value);
+// Width left for status panel 1 after panels 0 and 2..6.
+int32_t StatusPanelWidth();
+
+// ---- Colours (window colour = R | G << 8 | B << 16) ----
+uint32_t ColorToRGBInt(TColor32 c);
+std::string ColorToHex(uint32_t c);       // "FF8000" for orange
+// Inverse of ColorToHex; a text whose length is not 6 gives $FFFFFF. A pair that is not hexadecimal
+// throws std::invalid_argument.
+uint32_t HexToColor(const std::string& text);
+uint32_t HSLToColor(float h, float s, float l);
+void ColorToYCbCr(TColor32 c, float& y, float& cb, float& cr);
+int32_t ClampToByte(float x);
+uint8_t ClampChannel(int32_t i);
+
+// ---- Numbers, texts, files ----
+// Sum of values[k] / n over the first n values, each term in double, accumulated in a 32-bit float.
+float MeanValue(const double* values, int32_t n);
+float MeanValue(const std::vector<double>& values, int32_t n);
+int32_t RandomSign();  // -1 or +1 from one draw of Random(100)
+// Column and row (both 0-based) of a 1-based index numbered column by column, length per column.
+void IndexToCell(int32_t index, int32_t length, int32_t& column, int32_t& row);
+// Shell sort of keys[1..count] ascending, companion[] moving along (gaps 1, 4, 13, ...). The order of
+// equal keys is the sort's own (not stable); callers' results depend on it.
+void ShellSortPaired(int32_t* keys, int32_t* companion, int32_t count);
+void ShellSortPaired(std::vector<int32_t>& keys, std::vector<int32_t>& companion, int32_t count);
+// Rotation angle in degrees of mask variant n (1-based), from CBRotMask, CBResizeMask, AngBar1, AngBar2.
+int32_t MaskRotationAngle(int32_t variant);
+// "A5" .. "A0" or "XXL": the smallest class holding xpix x ypix at PrintDPI.
+std::string PaperSizeName();
+// "9.5 sec", "42 sec" or "02:03 min" for the time since start.
+std::string ElapsedTimeText(TDateTime start);
+std::string ElapsedTimeText(TDateTime start, TDateTime now);
+// The path shortened with "..." after its first separator so that it fits 85 % of width; sets the
+// label's hint to the full path when it had to be shortened.
+std::string FitPathToLabel(const std::string& path, TLabel* label, int32_t width);
+// Width in pixels of a text in the application's font (an estimate when no GUI application runs).
+int32_t TextWidth(const std::string& text);
+std::string FileNameWithoutExt(const std::string& name);
+
+// Windows shell folder numbers understood by GetSpecialFolder.
+constexpr int32_t CSIDL_DESKTOP = 0x0000;
+constexpr int32_t CSIDL_PERSONAL = 0x0005;
+constexpr int32_t CSIDL_DESKTOPDIRECTORY = 0x0010;
+constexpr int32_t CSIDL_APPDATA = 0x001A;
+constexpr int32_t CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int32_t CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int32_t CSIDL_MYPICTURES = 0x0027;
+constexpr int32_t CSIDL_PROFILE = 0x0028;
+constexpr int32_t CSIDL_COMMON_DOCUMENTS = 0x002E;
+// The folder of a shell folder number; "" for a number it does not know.
+std::string GetSpecialFolder(int32_t csidl);
+// Appends "hh:nn:ss " + text to LogBook while the log is on (Form1->LogEnabled).
+void AddLogLine(const std::string& text);
+
+// ---- Memory ----
+uint64_t ProcessWorkingSet();  // resident size of this process in bytes; 0 when unknown
+int32_t MemoryInUseMB();       // also refreshes PhysicalMemoryMB
+
+// ---- Pictures ----
+// Loads a picture with a size test: false (silently) for a missing or unreadable file; false with a
+// warning when its estimated size exceeds 100 MB; false when a side is under 16 pixels (the bitmap
+// then holds the picture all the same). A picture with an alpha channel arrives merged over white
+// with its alpha kept; hasAlpha (when given) tells whether it had one. Loading into SourceBitmap
+// sets SourceHasAlpha.
+bool LoadPictureChecked(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha = nullptr);
+// The view's picture into the bitmap. A picture with transparency is merged over white and keeps its
+// alpha; answers whether it had transparency. Writes SourceHasAlpha only when bitmap is SourceBitmap.
+bool ImageEnViewToBitmap32(const TImageView& view, TBitmap32& bitmap);
+// The bitmap into the view's picture; its alpha goes along when keepAlpha is set (by default when the
+// source picture has one), otherwise the view's picture is opaque.
+void Bitmap32ToImageEnView(const TBitmap32& bitmap, TImageView& view, bool keepAlpha = SourceHasAlpha);
+// The bitmap, opaque, into layer `layer` of the view (0 = the picture, n = Layers[n - 1]; a missing
+// layer is added).
+void Bitmap32ToImageEnLayer(const TBitmap32& bitmap, TImageView& view, int32_t layer);
+// quality 0 draft, 1 box, 2 linear, 3 Lanczos.
+void ResampleBitmap32(TBitmap32& bitmap, int32_t width, int32_t height, int32_t quality);
+// Nearest-neighbour stretch to the new size.
+void StretchBitmap32(TBitmap32& bitmap, int32_t width, int32_t height);
+void StretchBitmap32Copy(TBitmap32& bitmap, int32_t width, int32_t height);
+// Rotation about the centre (counter-clockwise positive), size kept, uncovered corners $00FFFFFF.
+void RotateBitmap32(TBitmap32& bitmap, float angle);
+void GaussianBlur32(TBitmap32& bitmap, uint8_t radius);
+// Blur on a white margin of 8 x radius so that the edges stay light; alpha kept.
+void BlurWithBorder(TBitmap32& bitmap, uint8_t radius);
+void BlurBitmap(TBitmap32& bitmap, uint8_t radius);
+
+}  // namespace Support
