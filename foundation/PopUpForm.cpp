@@ -1,0 +1,105 @@
+#include "foundation/PopUpForm.h"
+
+#include "foundation/Texts.h"
+#include "platform/SysUtils.h"
+
+bool bgo = false;
+TForm6* Form6 = nullptr;
+
+TForm6::TForm6(bool videoProgram, std::string productVersion)
+    : TForm("Form6"), VideoProgram(videoProgram), ProductVersion(std::move(productVersion)) {
+  SetCaption("Information");
+  Width = 538;
+  Height = videoProgram ? 340 : 313;
+
+  ProgPanel = Make<TPanel>("ProgPanel");
+  ProgPanel->ParentName = Name;
+  ProgGauge = Make<TGauge>("ProgGauge");
+  ProgGauge->ParentName = "ProgPanel";
+  ProgGauge->SetMinValue(0);
+  ProgGauge->SetMaxValue(100);
+  ProgGauge->SetProgress(0);
+  ProgLbl = Make<TLabel>("ProgLbl");
+  ProgLbl->ParentName = "ProgPanel";
+  ProgLbl->SetCaption("Press \"Cancel\" to stop the process");
+  FrameLbl = Make<TLabel>("FrameLbl");
+  FrameLbl->ParentName = "ProgPanel";
+  FrameLbl->SetCaption("Adding frames to the movie: 0 / 0");
+  FrameLbl->SetVisible(videoProgram);
+  CancelBtn = Make<TButton>("CancelBtn");
+  CancelBtn->ParentName = "ProgPanel";
+  CancelBtn->SetCaption("Cancel");
+  CancelBtn->OnClick = [this](TObject* s) { ExitForm6(s); };
+
+  AboutPanel = Make<TPanel>("AboutPanel");
+  AboutPanel->ParentName = Name;
+  Image1 = Make<TImageView>("Image1");
+  Image1->ParentName = "AboutPanel";
+  Image1->OnMouseDown = [this](TObject* s, int32_t, int32_t, int32_t) { ExitForm6(s); };
+  Label2 = Make<TLabel>("Label2");
+  Label2->ParentName = "AboutPanel";
+  Label2->SetCaption(videoProgram ? "Vantrell Video" : "Vantrell Zel");
+  VersionLbl = Make<TLabel>("VersionLbl");
+  VersionLbl->ParentName = "AboutPanel";
+  Label4 = Make<TLabel>("Label4");
+  Label4->ParentName = "AboutPanel";
+
+  SetVisible(false);
+  SetInitialFormSettings();
+}
+
+int32_t TForm6::PanelHeight(const TPanel* pnl) const {
+  if (pnl == ProgPanel) return VideoProgram ? 116 : 89;
+  if (pnl == AboutPanel) return 119;
+  return 0;
+}
+
+void TForm6::SetInitialFormSettings() {
+  ProgPanel->SetVisible(false);
+  AboutPanel->SetVisible(false);
+  Label4->SetCaption("Free software for making photo and video mosaics");
+  VersionLbl->SetCaption("Version " + ProductVersion);
+}
+
+void TForm6::ShowProgPanel(const std::string& cpt1, const std::string& cpt2, int32_t mx, int32_t valu) {
+  SetCaption(cpt1);
+  ProgLbl->SetCaption(cpt2);
+  CentreOnMainWindow = true;
+  AboutPanel->SetVisible(false);
+  ProgPanel->SetVisible(true);
+  ProgGauge->SetMaxValue(mx);
+  ProgGauge->SetProgress(valu);
+  Width = PanelWidth;
+  Height = PanelHeight(ProgPanel);
+  if (!VideoProgram && OnRepaint) OnRepaint(this);
+  Show();
+  Changed();
+}
+
+void TForm6::ShowPanel(TPanel* pnl, const std::string& cpt) {
+  SetCaption(cpt);
+  CentreOnMainWindow = true;
+  ProgPanel->SetVisible(false);
+  AboutPanel->SetVisible(false);
+  Width = PanelWidth;
+  Height = PanelHeight(pnl);
+  if (pnl) pnl->SetVisible(true);
+  Show();
+  Changed();
+}
+
+void TForm6::ShowProgress(uint16_t prog) {
+  ProgLbl->SetCaption(Format("%s (%d", Interactive(58).c_str(), int(prog)) + "%)");
+  ProcessMessages();
+}
+
+void TForm6::ExitForm6(TObject*) {
+  bgo = false;
+  ProcessMessages();
+  Hide();
+}
+
+void TForm6::FormKeyUp(int32_t key) {
+  // Escape only hides the window; the run goes on.
+  if (key == VirtualKeyEscape) Hide();
+}

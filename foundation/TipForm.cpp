@@ -1,0 +1,160 @@
+#include "foundation/TipForm.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/MainFormBase.h"
+#include "foundation/Texts.h"
+#include "platform/SysUtils.h"
+
+TForm4* Form4 = nullptr;
+
+namespace {
+
+// The help page's help-table entries for the main window's group boxes and the print window's.
+struct PageEntry { const char* sender; int32_t entry; };
+constexpr PageEntry kGroupPages[] = {
+    {"BotGroup", 1},        {"CircularsGroup", 2},  {"DensityGroup", 3},    {"ExplorerGroup", 4},
+    {"FineGroup", 5},       {"FinetuneGroup", 6},   {"FolderGroup", 7},     {"GeneralGroup", 8},
+    {"LibraryGroup", 9},    {"LeftGroup", 10},      {"LibMatchGroup", 11},  {"LibResizeGroup", 12},
+    {"MasksGroup", 13},     {"NewLibGroup", 14},    {"PatternGroup", 15},   {"AdvancedGroup", 16},
+    {"QualityGroup", 17},   {"QualSizeGroup", 18},  {"RandomGroup", 19},    {"RightGroup", 20},
+    {"SmartGroup", 21},     {"SuperGroup", 22},     {"TextureGroup", 23},   {"TranspGroup", 24},
+    {"OrientationGroup", 25}, {"PositionGroup", 26}, {"MainHelpBtn", 32},   {"EditHelpBtn", 33},
+};
+constexpr PageEntry kTabPages[] = {
+    {"TabPreproc", 27}, {"TabResult", 28}, {"TabColour", 29}, {"TabLib", 30}, {"TabMask", 31}};
+
+// The window's own scaling: design pixels times the main window's scale factor when high-DPI
+// scaling is on (Qt scales whole windows, so the factor is normally 1).
+int32_t ScaleForDpi(int32_t value) {
+  if (!Form1 || !Form1->SWHighDPI->IsOn()) return value;
+  return int32_t(Round(value * double(Form1->ScaleFactor)));
+}
+
+}  // namespace
+
+namespace TipForm {
+
+int32_t MeasureWrappedLines(const std::string& text, int32_t width, const std::string& fontName,
+                            int32_t fontHeight) {
+  if (text.empty()) return 0;
+  // A memo wraps inside its borders and margins.
+  const int32_t avail = std::max(1, width - 8);
+  std::function<int32_t(const QString&)> advance;
+  QFont font(QString::fromStdString(fontName));
+  font.setPixelSize(std::max(1, fontHeight));
+  const bool haveGui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+  if (haveGui) {
+    auto fm = std::make_shared<QFontMetrics>(font);
+    advance = [fm](const QString& s) { return int32_t(fm->horizontalAdvance(s)); };
+  } else {
+    const int32_t avgChar = std::max(1, (fontHeight + 1) / 2);
+    advance = [avgChar](const QString& s) { return int32_t(s.size()) * avgChar; };
+  }
+
+  int32_t lines = 0;
+  const QString all = QString::fromStdString(text);
+  const QStringList paragraphs = QString(all).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+  for (const QString& para : paragraphs) {
+    ++lines;
+    int32_t used = 0;
+    const QStringList words = para.split(' ');
+    for (qsizetype i = 0; i < words.size(); ++i) {
+      const int32_t bare = advance(words[i]);
+      if (used > 0 && used + bare > avail) {
+        ++lines;
+        used = 0;
+      }
+      if (used == 0 && bare > avail) {
+        // A word wider than the line breaks inside itself.
+        lines += (bare - 1) / avail;
+        used = bare % avail;
+      } else {
+        used += bare;
+      }
+      if (i + 1 < words.size()) used += advance(QStringLiteral(" "));
+    }
+  }
+  return lines;
+}
+
+}  // namespace TipForm
+
+TForm4::TForm4() : TForm("Form4") {
+  SetCaption("Help and Information");
+  Width = 345;
+  Height = 140;
+  TipWeb = Make<TTipBrowser>("TipWeb");
+  TipWeb->ParentName = Name;
+  TipWeb->Width = Width;
+  TipWeb->Height = Height;
+  HidMemo = Make<TMemo>("HidMemo");
+  HidMemo->ParentName = Name;
+  HidMemo->SetVisible(false);
+  ScrollBarWidSize = Make<TScrollBar>("ScrollBarWidSize", 0, 100, 0);
+  ScrollBarWidSize->ParentName = Name;
+  ScrollBarWidSize->SetVisible(false);
+  WrappedLineCount = [this](const std::string& text, int32_t width) {
+    return TipForm::MeasureWrappedLines(text, width, FontName, FontHeight);
+  };
+  SetVisible(false);
+}
+
+std::string TForm4::ShowInformation(TObject* Snd) const {
+  auto* c = dynamic_cast<TControl*>(Snd);
+  if (!c) return "";
+  if (c->Name == "TabHelpBtn") {
+    if (!Form1 || !Form1->PageControl1->ActivePage()) return "";
+    const std::string& page = Form1->PageControl1->ActivePage()->Name;
+    for (const auto& p : kTabPages)
+      if (page == p.sender) return Information(p.entry);
+    return "";
+  }
+  for (const auto& p : kGroupPages)
+    if (c->Name == p.sender) return Information(p.entry);
+  return "";
+}
+
+std::string TForm4::BuildPage(const std::string& info, float scaleFactor) {
+  const std::string fontSize = Format("%3.3f", std::sqrt(double(scaleFactor)) * 0.8);
+  const uint32_t background = 0xFAFAFA;  // window colour: R in the low byte
+  const std::string hex = Format("%02X%02X%02X", background & 0xFF, (background >> 8) & 0xFF,
+                                 (background >> 16) & 0xFF);
+  const std::string lines[] = {
+      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title></title>",
+      "</head><body bgColor=#" + hex + ">",
+      "<div style=\"font-family: Segoe UI, Helvetica, sans-serif; font-size: " + fontSize + "em\">",
+      info,
+      "</font></div></body></html>"};
+  std::string page;
+  for (const auto& l : lines) page += l + "\r\n";
+  return page;
+}
+
+void TForm4::AddTextToWebBrowser(const std::string& info) {
+  const size_t length = QString::fromStdString(info).size();
+  const int32_t pageWidth = length > 650 ? 650 : (length > 350 ? 500 : 350);
+  const float lineHeight = std::fabs(float(FontHeight) * 2.1f);
+
+  HidMemo->ClearLines();
+  HidMemo->AddLine(info);
+  HidMemoWidth = ScaleForDpi(pageWidth);
+  const int32_t extraLines = info.find("<ul>") != std::string::npos ? 4 : 2;
+  const int32_t wrapped = WrappedLineCount ? WrappedLineCount(info, HidMemoWidth) : 0;
+
+  Width = HidMemoWidth;
+  Height = ScaleForDpi(std::max(int32_t(Round(float(wrapped + extraLines) * lineHeight)), 100));
+  TipWeb->Width = HidMemoWidth + ScrollBarWidth;
+  TipWeb->Height = Height;
+  TipWeb->Refresh();
+
+  if (!TipWeb->HasDocument) TipWeb->HasDocument = true;  // about:blank
+  TipWeb->Document = BuildPage(info, Form1 ? Form1->ScaleFactor : 1.0f);
+  TipWeb->Refresh();
+  Changed();
+}
