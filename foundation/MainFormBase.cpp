@@ -109,12 +109,12 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   MainHelpBtn = menu(MainMenu1, "MainHelpBtn", "?");
 
   // ---- Left column: source thumbnail, command buttons, size facts ----
-  Panel7 = panel("Panel7", "Form1", "");
+  Panel7 = panel("Panel7", "", "");
   Panel9 = panel("Panel9", "Panel7", "");
   Panel4 = panel("Panel4", "Panel7", "");
 
   // ---- Page control 1 ----
-  PageControl1 = On(Make<TPageControl>("PageControl1"), "Form1");
+  PageControl1 = On(Make<TPageControl>("PageControl1"), "");
   TabPreproc = page(PageControl1, "TabPreproc", "   Pre-process   ");
   TabResult = page(PageControl1, "TabResult", "   Mosaic result   ");
   TabColour = page(PageControl1, "TabColour", "  Colour tuning  ");
@@ -376,8 +376,8 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   NewLibEdit = On(Make<TEdit>("NewLibEdit"), "NewLibGroup");
 
   // ---- Status bar, timer, log, swatches ----
-  StatusBar = On(Make<TStatusBar>("StatusBar", 7), "Form1");
-  SecTimer = On(Make<TTimer>("SecTimer"), "Form1");
+  StatusBar = On(Make<TStatusBar>("StatusBar", 7), "");
+  SecTimer = On(Make<TTimer>("SecTimer"), "");
   SecTimer->Interval = 1000;
   LogBook = On(Make<TMemo>("LogBook"), "TabLog");
   BackShape = shape("BackShape", "QualSizeGroup", 0x000000);

@@ -37,7 +37,6 @@ class TMainFormBase : public TForm {
   uint32_t StyleFaceColour = 0xF0F0F0;       // window colours of the active style
   uint32_t StyleHighlightColour = 0xD77800;
   int32_t StartClientWidth = 1162, StartClientHeight = 765;
-  float ScaleFactor = 1.0f;  // Qt scales whole windows, so design pixels are device-independent
   int32_t ResampleQuality = 1;       // ResizeQCombo index at the last geometry update (0..3)
   bool MaskMode = false;             // CBMask checked at the last geometry update
 

@@ -13,7 +13,7 @@ TForm6::TForm6(bool videoProgram, std::string productVersion)
   Height = videoProgram ? 340 : 313;
 
   ProgPanel = Make<TPanel>("ProgPanel");
-  ProgPanel->ParentName = Name;
+  ProgPanel->ParentName = "";
   ProgGauge = Make<TGauge>("ProgGauge");
   ProgGauge->ParentName = "ProgPanel";
   ProgGauge->SetMinValue(0);
@@ -32,7 +32,7 @@ TForm6::TForm6(bool videoProgram, std::string productVersion)
   CancelBtn->OnClick = [this](TObject* s) { ExitForm6(s); };
 
   AboutPanel = Make<TPanel>("AboutPanel");
-  AboutPanel->ParentName = Name;
+  AboutPanel->ParentName = "";
   Image1 = Make<TImageView>("Image1");
   Image1->ParentName = "AboutPanel";
   Image1->OnMouseDown = [this](TObject* s, int32_t, int32_t, int32_t) { ExitForm6(s); };

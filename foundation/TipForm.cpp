@@ -33,7 +33,7 @@ constexpr PageEntry kTabPages[] = {
 // scaling is on (Qt scales whole windows, so the factor is normally 1).
 int32_t ScaleForDpi(int32_t value) {
   if (!Form1 || !Form1->SWHighDPI->IsOn()) return value;
-  return int32_t(Round(value * double(Form1->ScaleFactor)));
+  return value;
 }
 
 }  // namespace
@@ -90,14 +90,14 @@ TForm4::TForm4() : TForm("Form4") {
   Width = 345;
   Height = 140;
   TipWeb = Make<TTipBrowser>("TipWeb");
-  TipWeb->ParentName = Name;
+  TipWeb->ParentName = "";
   TipWeb->Width = Width;
   TipWeb->Height = Height;
   HidMemo = Make<TMemo>("HidMemo");
-  HidMemo->ParentName = Name;
+  HidMemo->ParentName = "";
   HidMemo->SetVisible(false);
   ScrollBarWidSize = Make<TScrollBar>("ScrollBarWidSize", 0, 100, 0);
-  ScrollBarWidSize->ParentName = Name;
+  ScrollBarWidSize->ParentName = "";
   ScrollBarWidSize->SetVisible(false);
   WrappedLineCount = [this](const std::string& text, int32_t width) {
     return TipForm::MeasureWrappedLines(text, width, FontName, FontHeight);
@@ -154,7 +154,8 @@ void TForm4::AddTextToWebBrowser(const std::string& info) {
   TipWeb->Refresh();
 
   if (!TipWeb->HasDocument) TipWeb->HasDocument = true;  // about:blank
-  TipWeb->Document = BuildPage(info, Form1 ? Form1->ScaleFactor : 1.0f);
+  // Qt scales whole windows, so the main window's own scale factor is 1.
+  TipWeb->Document = BuildPage(info, 1.0f);
   TipWeb->Refresh();
   Changed();
 }

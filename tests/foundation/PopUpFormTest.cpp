@@ -1,0 +1,128 @@
+// The progress window's contract with the long runs, headless: Cancel clears the run flag and
+// hides the window, Escape only hides it, and the progress text carries the percentage.
+#include <gtest/gtest.h>
+
+#include "foundation/PopUpForm.h"
+#include "foundation/Texts.h"
+
+namespace {
+
+class ProgressWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved58_ = InteractiveTexts[58];
+    InteractiveTexts[58] = "Please wait";
+  }
+  void TearDown() override { InteractiveTexts[58] = saved58_; }
+
+  // A run as every engine drives it: set bgo, show the panel, write the gauge per step, pump,
+  // stop when bgo is cleared, hide in the clean-up. `during` acts as the user at a given step.
+  int Run(int steps, int actAt, const std::function<void()>& during, bool* visibleAfterAct) {
+    bgo = true;
+    form_.ShowProgPanel("Creating mosaic", "Press 'Cancel' to stop the process", steps, 0);
+    int done = 0;
+    for (int i = 1; i <= steps; ++i) {
+      if (!bgo) break;
+      form_.ProgGauge->SetProgress(i);
+      ++done;
+      if (i == actAt) {
+        during();
+        *visibleAfterAct = form_.Visible();
+      }
+      ProcessMessages();
+    }
+    form_.Hide();
+    return done;
+  }
+
+  TForm6 form_;
+  std::string saved58_;
+};
+
+TEST_F(ProgressWindow, CancelClearsTheRunFlagHidesTheWindowAndStopsTheLoop) {
+  bool visible = true;
+  const int done = Run(100, 10, [&] { form_.CancelBtn->Click(); }, &visible);
+  EXPECT_EQ(done, 10);
+  EXPECT_FALSE(bgo);
+  EXPECT_FALSE(visible);
+  EXPECT_EQ(form_.ProgGauge->Progress(), 10);
+}
+
+TEST_F(ProgressWindow, EscapeHidesTheWindowAndTheRunCompletes) {
+  bool visible = true;
+  const int done = Run(100, 10, [&] { form_.FormKeyUp(TForm6::VirtualKeyEscape); }, &visible);
+  EXPECT_EQ(done, 100);
+  EXPECT_TRUE(bgo);
+  EXPECT_FALSE(visible);
+  EXPECT_EQ(form_.ProgGauge->Progress(), 100);
+}
+
+TEST_F(ProgressWindow, OtherKeysLeaveTheWindowShown) {
+  form_.ShowProgPanel("a", "b", 10, 0);
+  form_.FormKeyUp(13);
+  EXPECT_TRUE(form_.Visible());
+}
+
+TEST_F(ProgressWindow, ClickOnTheAboutPictureAlsoCancels) {
+  bgo = true;
+  form_.ShowPanel(form_.AboutPanel, "About us");
+  form_.Image1->OnMouseDown(form_.Image1, 5, 5, 0);
+  EXPECT_FALSE(bgo);
+  EXPECT_FALSE(form_.Visible());
+}
+
+TEST_F(ProgressWindow, ShowProgressWritesTheTextWithThePercentage) {
+  form_.ShowProgPanel("Creating mosaic", "start", 100, 0);
+  form_.ShowProgress(45);
+  EXPECT_EQ(form_.ProgLbl->Caption(), "Please wait (45%)");
+  form_.ShowProgress(100);
+  EXPECT_EQ(form_.ProgLbl->Caption(), "Please wait (100%)");
+}
+
+TEST_F(ProgressWindow, ShowProgPanelSetsCaptionTextRangeAndHeight) {
+  form_.ShowProgPanel("Creating mosaic", "Line one", 250, 7);
+  EXPECT_EQ(form_.Caption(), "Creating mosaic");
+  EXPECT_EQ(form_.ProgLbl->Caption(), "Line one");
+  EXPECT_EQ(form_.ProgGauge->MaxValue(), 250);
+  EXPECT_EQ(form_.ProgGauge->Progress(), 7);
+  EXPECT_EQ(form_.Height, 89);
+  EXPECT_TRUE(form_.Visible());
+}
+
+TEST_F(ProgressWindow, ProgressPanelAfterAboutPanelShowsOnlyTheProgressPanel) {
+  form_.ShowPanel(form_.AboutPanel, "About us");
+  EXPECT_TRUE(form_.AboutPanel->Visible());
+  EXPECT_EQ(form_.Height, 119);
+  form_.ShowProgPanel("Run", "text", 10, 0);
+  EXPECT_TRUE(form_.ProgPanel->Visible());
+  EXPECT_FALSE(form_.AboutPanel->Visible());
+  EXPECT_EQ(form_.Height, 89);
+}
+
+TEST_F(ProgressWindow, GaugeValuesAreClampedToItsRange) {
+  form_.ShowProgPanel("Run", "text", 0, 5);
+  EXPECT_EQ(form_.ProgGauge->Progress(), 0);
+  form_.ProgGauge->SetMaxValue(20);
+  form_.ProgGauge->SetProgress(30);
+  EXPECT_EQ(form_.ProgGauge->Progress(), 20);
+  form_.ProgGauge->SetProgress(-4);
+  EXPECT_EQ(form_.ProgGauge->Progress(), 0);
+}
+
+TEST(ProgressWindowCreation, StartsHiddenWithTheVersionAndBothPanelsHidden) {
+  TForm6 photo;
+  EXPECT_FALSE(photo.Visible());
+  EXPECT_FALSE(photo.ProgPanel->Visible());
+  EXPECT_FALSE(photo.AboutPanel->Visible());
+  EXPECT_EQ(photo.VersionLbl->Caption(), "Version 16.0.2.1");
+  EXPECT_FALSE(photo.FrameLbl->Visible());
+  EXPECT_EQ(photo.Caption(), "Information");
+
+  TForm6 video(true, "2.0.2.7");
+  EXPECT_EQ(video.VersionLbl->Caption(), "Version 2.0.2.7");
+  EXPECT_EQ(video.Label2->Caption(), "Vantrell Video");
+  video.ShowProgPanel("Run", "text", 10, 0);
+  EXPECT_EQ(video.Height, 116);
+}
+
+}  // namespace
