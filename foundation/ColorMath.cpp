@@ -38,25 +38,9 @@ void RGBToHSL(TColor32 c, float& h, float& s, float& l) {
   h = hue;
 }
 
-TColor32 MergeOver(TColor32 f, TColor32 b) {
-  const uint32_t fa = AlphaComponent(f);
-  if (fa == 255) return f;
-  if (fa == 0) return b;
-  const uint32_t ba = AlphaComponent(b);
-  if (ba == 0) return f;
-  // Everything scaled by 255 to stay in integers: bw = Ba (255 - Fa), ra255 = 255 Ra.
-  const uint32_t fw = fa * 255u;
-  const uint32_t bw = ba * (255u - fa);
-  const uint32_t ra255 = fw + bw;
-  const uint32_t half = ra255 / 2u;
-  auto channel = [&](uint32_t fc, uint32_t bc) { return uint8_t((fc * fw + bc * bw + half) / ra255); };
-  return Color32(channel(RedComponent(f), RedComponent(b)), channel(GreenComponent(f), GreenComponent(b)),
-                 channel(BlueComponent(f), BlueComponent(b)), uint8_t((ra255 + 127u) / 255u));
-}
-
 TColor32 MergeOverMaster(TColor32 f, TColor32 b, uint8_t master) {
   const uint32_t a = (uint32_t(AlphaComponent(f)) * master + 127u) / 255u;
-  return MergeOver((f & 0x00FFFFFFu) | (a << 24), b);
+  return Bitmap32Ops::MergeOver((f & 0x00FFFFFFu) | (a << 24), b);
 }
 
 void AdjustBCS(TBitmap32& bmp, int32_t brightness, int32_t contrast, int32_t saturation) {
@@ -64,7 +48,7 @@ void AdjustBCS(TBitmap32& bmp, int32_t brightness, int32_t contrast, int32_t sat
   // Contrast and brightness depend on the channel value only: one table for all three channels.
   uint8_t table[256];
   for (int32_t v = 0; v < 256; ++v) {
-    const double x = (v - 128.0) * (100.0 + contrast) / 100.0 + 128.0 + brightness * 2.55;
+    const double x = (v - 128.0) * (100.0 + contrast) / 100.0 + 128.0 + brightness * 255.0 / 100.0;
     table[v] = uint8_t(ClampInt(int32_t(std::nearbyint(x))));
   }
   // Saturation factor in 1/256 steps: 0 (gray) .. 512 (twice the distance from gray).

@@ -24,16 +24,13 @@ inline uint8_t Intensity(TColor32 c) {
 // A gray opaque colour of the given level.
 inline TColor32 Gray32(uint8_t v) { return Color32(v, v, v, 255); }
 
-// Puts f over b honouring both alphas (the usual "over" compositing):
-//   Ra = Fa + Ba (255 - Fa) / 255, each channel (Fc Fa + Bc Ba (255 - Fa) / 255) / Ra, all rounded.
-// Fa = 255 gives f, Fa = 0 gives b, Ba = 0 gives f.
-TColor32 MergeOver(TColor32 f, TColor32 b);
-// The same with f's alpha first multiplied by master / 255 (rounded).
+// Bitmap32Ops::MergeOver (f over b honouring both alphas) with f's alpha first multiplied by
+// master / 255, rounded.
 TColor32 MergeOverMaster(TColor32 f, TColor32 b, uint8_t master);
 
 // Brightness, contrast and saturation of a picture (alpha untouched):
 //   brightness -50..50, contrast -50..50, saturation -100..100; 0 leaves that property unchanged.
-//   each channel v -> (v - 128) (100 + contrast) / 100 + 128 + brightness 2.55;
+//   each channel v -> (v - 128) (100 + contrast) / 100 + 128 + brightness 255 / 100;
 //   then with gray g = Intensity of the result, v -> g + (v - g) (100 + saturation) / 100;
 //   every result clamped to 0..255 and rounded.
 void AdjustBCS(TBitmap32& bmp, int32_t brightness, int32_t contrast, int32_t saturation);
