@@ -680,6 +680,8 @@ TEST_F(FunctionsTest, SelfTilesAreCutDownTheColumns) {
   EXPECT_EQ(LumIndex[255], 80);
   EXPECT_EQ(LumIndex[50], 11);
   EXPECT_EQ(LumIndex[75], 21);
+  // No picture files behind self-tiles, but a name slot for every tile, so no reader runs off the list.
+  ASSERT_EQ(TileFiles.size(), 81u);
   for (size_t i = 1; i < TileFiles.size(); ++i) EXPECT_TRUE(TileFiles[i].empty());
 }
 
