@@ -174,6 +174,19 @@ TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) 
   EXPECT_EQ(form_.Exit1->Caption(), "Exit");  // blanks around a value do not count
 }
 
+TEST_F(LanguageTest, LoaderReadsTheFileAsTheIniFileClassDoes) {
+  ASSERT_TRUE(LanguageIO::WriteDefaultLanguageFile());
+  LanguageIO::LanguageName = "Default";
+  LanguageIO::LoadLanguageFile();
+  const TIniFile ini(LanPath + "/Default.lan");
+  struct Table { const char* section; std::string (*read)(int); int last; };
+  const Table tables[] = {{"interface", Interface, 350}, {"interactive", Interactive, 350},
+                          {"tooltips", Tooltip, 350}, {"information", Information, 100}};
+  for (const Table& t : tables)
+    for (int n = 1; n <= t.last; ++n)
+      ASSERT_EQ(t.read(n), ini.ReadString(t.section, IntToStr(n), "")) << t.section << " " << n;
+}
+
 TEST_F(LanguageTest, NoLanguageFileAtAllGivesTheBuiltInTexts) {
   LanguageIO::LanguageName = "English";
   InteractiveTexts.assign(351, std::string());
