@@ -1,6 +1,7 @@
 // 32-bit non-premultiplied $AARRGGBB bitmap in plain C++, row-major, top-down.
 // Its memory layout equals QImage::Format_ARGB32, so a QImage can wrap it without a copy.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,9 @@ enum class TDrawMode {
   dmBlend,   // over-blend by the source alpha (times the master alpha), result alpha 255
 };
 
-enum class TResamplerKind { Draft, Box, Linear, Lanczos };
+// Draft: block average when shrinking, linear when enlarging (per axis). Box, Linear, Lanczos: kernel
+// resamplers (Lanczos with three lobes). Nearest: plain nearest neighbour, the stretch of an unset resampler.
+enum class TResamplerKind { Draft, Box, Linear, Lanczos, Nearest };
 
 class TBitmap32 {
  public:
@@ -55,7 +58,8 @@ class TBitmap32 {
   bool Empty() const { return width_ <= 0 || height_ <= 0; }
   TRect BoundsRect() const { return TRect{0, 0, width_, height_}; }
 
-  // New contents are transparent black (0).
+  // New contents are transparent black (0); the same size keeps the contents. Throws std::bad_alloc
+  // when the memory cannot be had, so callers can refuse a too-large picture.
   void SetSize(int32_t width, int32_t height);
   void Clear(TColor32 fill = clBlack32);
   void Assign(const TBitmap32& other) { *this = other; }
@@ -107,6 +111,9 @@ TColor32 BlendOver(TColor32 f, TColor32 b);
 TColor32 BlendOverMaster(TColor32 f, TColor32 b, uint8_t master);
 // Per channel, alpha included: (f*b + 128) div 256.
 TColor32 Modulate(TColor32 f, TColor32 b);
+// Compositing of f over b that honours both alphas (b's alpha need not be 255): b when f's alpha is 0,
+// f when it is 255 or b's alpha is 0; otherwise alpha fa + ba*(255-fa)/255 and alpha-weighted channels.
+TColor32 MergeOver(TColor32 f, TColor32 b);
 // Alpha of each pixel of dst := (61 R + 174 G + 21 B) div 256 of the same pixel of src (sizes must match).
 void IntensityToAlpha(TBitmap32& dst, const TBitmap32& src);
 
@@ -115,6 +122,11 @@ TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResampl
 // Rotation about the centre by angle degrees (counter-clockwise positive), linear resampling.
 // The result is just large enough to hold the rotated picture; uncovered corners are transparent white.
 TBitmap32 Rotate(const TBitmap32& src, double angleDegrees);
+// Draws src onto dst rotated by angleDegrees (counter-clockwise positive) and scaled by scale about src's
+// centre, that centre landing on dst's centre moved by (dx, dy); linear resampling. The picture's edges fade
+// into transparency over one pixel; dst pixels the picture does not reach are left as they are.
+void Transform(TBitmap32& dst, const TBitmap32& src, double angleDegrees, double scale = 1.0, double dx = 0.0,
+               double dy = 0.0);
 // Gaussian blur of the given radius (in pixels), all four channels; radius <= 0 leaves it unchanged.
 void GaussianBlur(TBitmap32& bmp, double radius);
 

@@ -1,0 +1,598 @@
+#include "platform/Bitmap32.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+TRect IntersectRect(const TRect& a, const TRect& b) {
+  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+  if (r.IsEmpty()) return TRect{};
+  return r;
+}
+
+namespace {
+
+// Rounded x / 255 for 0 <= x <= 255 * 255 * 2.
+inline uint32_t Div255(uint32_t x) { return (x + 127) / 255; }
+
+inline TColor32 MixChannels(TColor32 f, TColor32 b, uint32_t a) {
+  const uint32_t ia = 255 - a;
+  const uint32_t r = Div255(((f >> 16) & 255) * a + ((b >> 16) & 255) * ia);
+  const uint32_t g = Div255(((f >> 8) & 255) * a + ((b >> 8) & 255) * ia);
+  const uint32_t bl = Div255((f & 255) * a + (b & 255) * ia);
+  return 0xFF000000u | (r << 16) | (g << 8) | bl;
+}
+
+inline TColor32 BlendWithAlpha(TColor32 f, TColor32 b, uint32_t a) {
+  if (a == 0) return b;
+  if (a == 255) return f;
+  return MixChannels(f, b, a);
+}
+
+}  // namespace
+
+namespace Bitmap32Ops {
+
+TColor32 BlendOver(TColor32 f, TColor32 b) { return BlendWithAlpha(f, b, f >> 24); }
+
+TColor32 BlendOverMaster(TColor32 f, TColor32 b, uint8_t master) {
+  return BlendWithAlpha(f, b, Div255((f >> 24) * master));
+}
+
+TColor32 Modulate(TColor32 f, TColor32 b) {
+  TColor32 r = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = (((f >> shift) & 255) * ((b >> shift) & 255) + 128) >> 8;
+    r |= c << shift;
+  }
+  return r;
+}
+
+TColor32 MergeOver(TColor32 f, TColor32 b) {
+  const uint32_t fa = f >> 24;
+  if (fa == 255) return f;
+  if (fa == 0) return b;
+  const uint32_t ba = b >> 24;
+  if (ba == 0) return f;
+  // Colour weights scaled by 255: f counts fa * 255, b counts ba * (255 - fa).
+  const uint32_t wf = fa * 255, wb = ba * (255 - fa), den = wf + wb;
+  TColor32 r = TColor32(Div255(den)) << 24;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint64_t num = uint64_t((f >> shift) & 255) * wf + uint64_t((b >> shift) & 255) * wb;
+    r |= TColor32((num + den / 2) / den) << shift;
+  }
+  return r;
+}
+
+void IntensityToAlpha(TBitmap32& dst, const TBitmap32& src) {
+  if (dst.Width() != src.Width() || dst.Height() != src.Height()) return;
+  const size_t n = size_t(dst.Width()) * size_t(dst.Height());
+  TColor32* d = dst.Bits();
+  const TColor32* s = src.Bits();
+  for (size_t i = 0; i < n; ++i) {
+    const TColor32 c = s[i];
+    const uint32_t a = (61 * ((c >> 16) & 255) + 174 * ((c >> 8) & 255) + 21 * (c & 255)) >> 8;
+    d[i] = (d[i] & 0x00FFFFFFu) | (a << 24);
+  }
+}
+
+}  // namespace Bitmap32Ops
+
+// ---------------------------------------------------------------------------------------------------------
+// TBitmap32 basics
+
+TBitmap32::TBitmap32(int32_t width, int32_t height, TColor32 fill) {
+  SetSize(width, height);
+  Clear(fill);
+}
+
+void TBitmap32::SetSize(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) width = height = 0;
+  if (width == width_ && height == height_) return;
+  std::vector<TColor32> fresh(size_t(width) * size_t(height), 0u);  // may throw std::bad_alloc
+  pixels_.swap(fresh);
+  width_ = width;
+  height_ = height;
+}
+
+void TBitmap32::Clear(TColor32 fill) { std::fill(pixels_.begin(), pixels_.end(), fill); }
+
+TColor32 TBitmap32::PixelS(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return Pixel(x, y);
+}
+
+void TBitmap32::SetPixelS(int32_t x, int32_t y, TColor32 c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  SetPixel(x, y, c);
+}
+
+void TBitmap32::FillRect(const TRect& r, TColor32 c) {
+  const TRect cr = IntersectRect(r, BoundsRect());
+  for (int32_t y = cr.Top; y < cr.Bottom; ++y) std::fill(ScanLine(y) + cr.Left, ScanLine(y) + cr.Right, c);
+}
+
+void TBitmap32::FillRectBlend(const TRect& r, TColor32 c) {
+  const uint32_t a = c >> 24;
+  if (a == 0) return;
+  if (a == 255) return FillRect(r, c);
+  const TRect cr = IntersectRect(r, BoundsRect());
+  for (int32_t y = cr.Top; y < cr.Bottom; ++y) {
+    TColor32* p = ScanLine(y);
+    for (int32_t x = cr.Left; x < cr.Right; ++x) p[x] = MixChannels(c, p[x], a);
+  }
+}
+
+void TBitmap32::FrameRect(const TRect& r, TColor32 c) {
+  if (r.IsEmpty()) return;
+  FillRect(TRect{r.Left, r.Top, r.Right, r.Top + 1}, c);
+  FillRect(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom}, c);
+  FillRect(TRect{r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1}, c);
+  FillRect(TRect{r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1}, c);
+}
+
+void TBitmap32::ResetAlpha(uint8_t alpha) {
+  const TColor32 a = TColor32(alpha) << 24;
+  for (TColor32& p : pixels_) p = (p & 0x00FFFFFFu) | a;
+}
+
+bool TBitmap32::HasTransparency() const {
+  for (TColor32 p : pixels_)
+    if ((p >> 24) != 255) return true;
+  return false;
+}
+
+void TBitmap32::DrawTo(TBitmap32& dst, int32_t x, int32_t y, TDrawMode mode, uint8_t masterAlpha) const {
+  DrawTo(dst, x, y, BoundsRect(), mode, masterAlpha);
+}
+
+void TBitmap32::DrawTo(TBitmap32& dst, int32_t x, int32_t y, const TRect& srcRect, TDrawMode mode,
+                       uint8_t masterAlpha) const {
+  TRect s = IntersectRect(srcRect, BoundsRect());
+  if (s.IsEmpty()) return;
+  // Where the clipped source part lands, then clipped again by the target.
+  x += s.Left - srcRect.Left;
+  y += s.Top - srcRect.Top;
+  const TRect placed{x, y, x + s.Width(), y + s.Height()};
+  const TRect d = IntersectRect(placed, dst.BoundsRect());
+  if (d.IsEmpty()) return;
+  const int32_t sx = s.Left + (d.Left - x), sy = s.Top + (d.Top - y), w = d.Width();
+  if (&dst == this) {
+    // Drawing onto itself: work from a copy so overlapping rows are not read after being written.
+    const TBitmap32 copy(*this);
+    copy.DrawTo(dst, x, y, s, mode, masterAlpha);
+    return;
+  }
+  for (int32_t row = 0; row < d.Height(); ++row) {
+    const TColor32* sp = ScanLine(sy + row) + sx;
+    TColor32* dp = dst.ScanLine(d.Top + row) + d.Left;
+    if (mode == TDrawMode::dmOpaque) {
+      std::memcpy(dp, sp, size_t(w) * sizeof(TColor32));
+    } else if (masterAlpha == 255) {
+      for (int32_t i = 0; i < w; ++i) dp[i] = BlendWithAlpha(sp[i], dp[i], sp[i] >> 24);
+    } else {
+      for (int32_t i = 0; i < w; ++i) dp[i] = BlendWithAlpha(sp[i], dp[i], Div255((sp[i] >> 24) * masterAlpha));
+    }
+  }
+}
+
+void TBitmap32::FlipHorz() {
+  for (int32_t y = 0; y < height_; ++y) std::reverse(ScanLine(y), ScanLine(y) + width_);
+}
+
+void TBitmap32::FlipVert() {
+  for (int32_t y = 0, z = height_ - 1; y < z; ++y, --z) std::swap_ranges(ScanLine(y), ScanLine(y) + width_, ScanLine(z));
+}
+
+QImage TBitmap32::AsQImage() {
+  if (Empty()) return QImage();
+  return QImage(reinterpret_cast<uchar*>(pixels_.data()), width_, height_, qsizetype(width_) * 4,
+                QImage::Format_ARGB32);
+}
+
+TBitmap32 TBitmap32::FromQImage(const QImage& image) {
+  TBitmap32 result;
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return result;
+  const QImage converted =
+      image.format() == QImage::Format_ARGB32 ? image : image.convertToFormat(QImage::Format_ARGB32);
+  if (converted.isNull()) return result;
+  result.SetSize(converted.width(), converted.height());
+  for (int32_t y = 0; y < result.height_; ++y)
+    std::memcpy(result.ScanLine(y), converted.constScanLine(y), size_t(result.width_) * 4);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Resampling: separable passes with integer weights that sum exactly to one, so flat areas stay flat.
+
+namespace {
+
+constexpr int kWeightBits = 12;
+constexpr int32_t kWeightOne = 1 << kWeightBits;
+
+// Per target position: the first source index, the tap count and the weights of consecutive sources.
+struct TapTable {
+  std::vector<int32_t> first, count, offset;
+  std::vector<int32_t> weights;
+  int32_t maxSpan = 0;
+  bool single = true;  // every target position takes one source pixel with full weight
+};
+
+double BoxKernel(double x) { return (x >= -0.5 && x <= 0.5) ? 1.0 : 0.0; }
+double LinearKernel(double x) {
+  x = std::fabs(x);
+  return x < 1.0 ? 1.0 - x : 0.0;
+}
+double LanczosKernel(double x) {
+  constexpr double kLobes = 3.0;
+  x = std::fabs(x);
+  if (x < 1e-12) return 1.0;
+  if (x >= kLobes) return 0.0;
+  const double px = M_PI * x;
+  return kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
+}
+
+// Turns float weights over consecutive sources [lo, lo + n) into integer weights summing to kWeightOne and
+// appends them, trimming zero weights at both ends.
+void AppendTaps(TapTable& t, int32_t lo, std::vector<double>& w) {
+  double sum = 0;
+  for (double v : w) sum += v;
+  std::vector<int32_t> iw(w.size(), 0);
+  if (std::fabs(sum) < 1e-12) {
+    iw[w.size() / 2] = kWeightOne;
+  } else {
+    int32_t total = 0;
+    size_t largest = 0;
+    for (size_t k = 0; k < w.size(); ++k) {
+      iw[k] = int32_t(std::lround(w[k] / sum * kWeightOne));
+      total += iw[k];
+      if (std::fabs(w[k]) > std::fabs(w[largest])) largest = k;
+    }
+    iw[largest] += kWeightOne - total;
+  }
+  size_t b = 0, e = iw.size();
+  while (b + 1 < e && iw[b] == 0) ++b;
+  while (e - 1 > b && iw[e - 1] == 0) --e;
+  t.first.push_back(lo + int32_t(b));
+  t.count.push_back(int32_t(e - b));
+  t.offset.push_back(int32_t(t.weights.size()));
+  t.weights.insert(t.weights.end(), iw.begin() + b, iw.begin() + e);
+  t.maxSpan = std::max(t.maxSpan, int32_t(e - b));
+  if (e - b != 1 || iw[b] != kWeightOne) t.single = false;
+}
+
+// Taps for target positions [from, to) of a target of dstLen pixels drawn from srcLen source pixels.
+TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TResamplerKind kind) {
+  TapTable t;
+  const size_t n = size_t(std::max(0, to - from));
+  t.first.reserve(n);
+  t.count.reserve(n);
+  t.offset.reserve(n);
+  const double scale = double(srcLen) / double(dstLen);  // source pixels per target pixel
+  std::vector<double> w;
+  for (int32_t i = from; i < to; ++i) {
+    const double centre = (i + 0.5) * scale;  // in source coordinates, pixel k covers [k, k + 1)
+    if (srcLen == dstLen) {
+      w.assign(1, 1.0);
+      AppendTaps(t, i, w);
+      continue;
+    }
+    if (kind == TResamplerKind::Nearest || (kind == TResamplerKind::Draft && srcLen < dstLen && srcLen < 2)) {
+      w.assign(1, 1.0);
+      AppendTaps(t, std::clamp(int32_t(std::floor(centre)), 0, srcLen - 1), w);
+      continue;
+    }
+    if (kind == TResamplerKind::Draft && srcLen > dstLen) {
+      // Average of the whole source pixels that fall into the target pixel.
+      const int32_t lo = int32_t((int64_t(i) * srcLen) / dstLen);
+      const int32_t hi = std::max(lo + 1, int32_t((int64_t(i + 1) * srcLen) / dstLen));
+      w.assign(size_t(hi - lo), 1.0);
+      AppendTaps(t, lo, w);
+      continue;
+    }
+    double (*filter)(double) = LinearKernel;
+    double support = 1.0;
+    if (kind == TResamplerKind::Box) filter = BoxKernel, support = 0.5;
+    if (kind == TResamplerKind::Lanczos) filter = LanczosKernel, support = 3.0;
+    // Shrinking widens the kernel to the source pixels one target pixel covers.
+    const double stretch = (scale > 1.0 && kind != TResamplerKind::Draft) ? scale : 1.0;
+    const double c = centre - 0.5;  // centre in source pixel-index coordinates
+    const int32_t jlo = int32_t(std::floor(c - support * stretch));
+    const int32_t jhi = int32_t(std::ceil(c + support * stretch));
+    const int32_t plo = std::clamp(jlo, 0, srcLen - 1), phi = std::clamp(jhi, 0, srcLen - 1);
+    w.assign(size_t(phi - plo + 1), 0.0);
+    for (int32_t j = jlo; j <= jhi; ++j) w[size_t(std::clamp(j, 0, srcLen - 1) - plo)] += filter((c - j) / stretch);
+    AppendTaps(t, plo, w);
+  }
+  return t;
+}
+
+// Resamples src (whole) to a dstW x dstH picture and hands the target rows [clip.Top, clip.Bottom), columns
+// [clip.Left, clip.Right) one by one to sink(y, row, count).
+template <typename Sink>
+void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
+                  Sink&& sink) {
+  const int32_t cw = clip.Width(), ch = clip.Height();
+  if (cw <= 0 || ch <= 0 || src.Empty()) return;
+  const TapTable hx = BuildTaps(src.Width(), dstW, clip.Left, clip.Right, kind);
+  const TapTable vy = BuildTaps(src.Height(), dstH, clip.Top, clip.Bottom, kind);
+  std::vector<TColor32> out(size_t(cw), 0);
+
+  if (hx.single && vy.single) {  // nearest neighbour: plain copies
+    for (int32_t y = 0; y < ch; ++y) {
+      const TColor32* s = src.ScanLine(vy.first[size_t(y)]);
+      for (int32_t x = 0; x < cw; ++x) out[size_t(x)] = s[hx.first[size_t(x)]];
+      sink(clip.Top + y, out.data(), cw);
+    }
+    return;
+  }
+
+  // Horizontally resampled source rows, scaled by 256, kept in a ring as long as target rows need them.
+  const int32_t ringSize = std::max(1, vy.maxSpan);
+  std::vector<int32_t> cache(size_t(ringSize) * size_t(cw) * 4);
+  std::vector<int32_t> tag(size_t(ringSize), -1);
+  auto row = [&](int32_t sy) -> const int32_t* {
+    const size_t slot = size_t(sy % ringSize);
+    int32_t* r = cache.data() + slot * size_t(cw) * 4;
+    if (tag[slot] == sy) return r;
+    tag[slot] = sy;
+    const TColor32* s = src.ScanLine(sy);
+    for (int32_t x = 0; x < cw; ++x) {
+      const int32_t* w = hx.weights.data() + hx.offset[size_t(x)];
+      const TColor32* p = s + hx.first[size_t(x)];
+      int32_t b = 0, g = 0, rr = 0, a = 0;
+      for (int32_t k = 0, n = hx.count[size_t(x)]; k < n; ++k) {
+        const TColor32 c = p[k];
+        const int32_t wk = w[k];
+        b += wk * int32_t(c & 255);
+        g += wk * int32_t((c >> 8) & 255);
+        rr += wk * int32_t((c >> 16) & 255);
+        a += wk * int32_t(c >> 24);
+      }
+      constexpr int kDrop = kWeightBits - 8;
+      constexpr int32_t kHalf = 1 << (kDrop - 1);
+      r[4 * x] = (b + kHalf) >> kDrop;
+      r[4 * x + 1] = (g + kHalf) >> kDrop;
+      r[4 * x + 2] = (rr + kHalf) >> kDrop;
+      r[4 * x + 3] = (a + kHalf) >> kDrop;
+    }
+    return r;
+  };
+
+  std::vector<int32_t> acc(size_t(cw) * 4);
+  const size_t n4 = size_t(cw) * 4;
+  for (int32_t y = 0; y < ch; ++y) {
+    std::fill(acc.begin(), acc.end(), 0);
+    const int32_t* w = vy.weights.data() + vy.offset[size_t(y)];
+    const int32_t first = vy.first[size_t(y)];
+    for (int32_t k = 0, n = vy.count[size_t(y)]; k < n; ++k) {
+      const int32_t* r = row(first + k);
+      const int32_t wk = w[k];
+      int32_t* a = acc.data();
+      for (size_t i = 0; i < n4; ++i) a[i] += wk * r[i];
+    }
+    constexpr int kShift = kWeightBits + 8;
+    constexpr int32_t kHalf = 1 << (kShift - 1);
+    for (int32_t x = 0; x < cw; ++x) {
+      const int32_t* a = acc.data() + 4 * x;
+      const uint32_t b = uint32_t(std::clamp((a[0] + kHalf) >> kShift, 0, 255));
+      const uint32_t g = uint32_t(std::clamp((a[1] + kHalf) >> kShift, 0, 255));
+      const uint32_t r = uint32_t(std::clamp((a[2] + kHalf) >> kShift, 0, 255));
+      const uint32_t al = uint32_t(std::clamp((a[3] + kHalf) >> kShift, 0, 255));
+      out[size_t(x)] = (al << 24) | (r << 16) | (g << 8) | b;
+    }
+    sink(clip.Top + y, out.data(), cw);
+  }
+}
+
+}  // namespace
+
+void TBitmap32::StretchDrawTo(TBitmap32& dst, const TRect& dstRect, TResamplerKind kind, TDrawMode mode,
+                              uint8_t masterAlpha) const {
+  if (Empty() || dstRect.IsEmpty()) return;
+  if (&dst == this) {
+    const TBitmap32 copy(*this);
+    copy.StretchDrawTo(dst, dstRect, kind, mode, masterAlpha);
+    return;
+  }
+  if (dstRect.Width() == width_ && dstRect.Height() == height_) {
+    DrawTo(dst, dstRect.Left, dstRect.Top, mode, masterAlpha);
+    return;
+  }
+  const TRect visible = IntersectRect(dstRect, dst.BoundsRect());
+  if (visible.IsEmpty()) return;
+  // The clip in the coordinates of the stretched picture.
+  const TRect clip{visible.Left - dstRect.Left, visible.Top - dstRect.Top, visible.Right - dstRect.Left,
+                   visible.Bottom - dstRect.Top};
+  ResampleRows(*this, dstRect.Width(), dstRect.Height(), clip, kind,
+               [&](int32_t y, const TColor32* row, int32_t n) {
+                 TColor32* d = dst.ScanLine(y + dstRect.Top) + visible.Left;
+                 if (mode == TDrawMode::dmOpaque) {
+                   std::memcpy(d, row, size_t(n) * sizeof(TColor32));
+                 } else {
+                   for (int32_t i = 0; i < n; ++i) d[i] = BlendWithAlpha(row[i], d[i], Div255((row[i] >> 24) * masterAlpha));
+                 }
+               });
+}
+
+namespace Bitmap32Ops {
+
+TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind) {
+  TBitmap32 result;
+  if (width <= 0 || height <= 0) return result;
+  result.SetSize(width, height);
+  if (src.Empty()) return result;
+  if (width == src.Width() && height == src.Height()) return src;
+  ResampleRows(src, width, height, TRect{0, 0, width, height}, kind,
+               [&](int32_t y, const TColor32* row, int32_t n) {
+                 std::memcpy(result.ScanLine(y), row, size_t(n) * sizeof(TColor32));
+               });
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Rotation
+
+namespace {
+
+// Exact values at multiples of 90 degrees, so quarter turns move whole pixels.
+void SinCosDegrees(double degrees, double& s, double& c) {
+  const double turns = degrees / 90.0;
+  if (std::fabs(turns - std::round(turns)) < 1e-12) {
+    const int q = int(((long long)std::llround(turns) % 4 + 4) % 4);
+    static constexpr double kSin[4] = {0, 1, 0, -1}, kCos[4] = {1, 0, -1, 0};
+    s = kSin[q];
+    c = kCos[q];
+    return;
+  }
+  const double rad = degrees * M_PI / 180.0;
+  s = std::sin(rad);
+  c = std::cos(rad);
+}
+
+}  // namespace
+
+void Transform(TBitmap32& dst, const TBitmap32& src, double angleDegrees, double scale, double dx, double dy) {
+  if (src.Empty() || dst.Empty() || !(scale > 0.0)) return;
+  if (&dst == &src) {
+    const TBitmap32 copy(src);
+    Transform(dst, copy, angleDegrees, scale, dx, dy);
+    return;
+  }
+  double s, c;
+  SinCosDegrees(angleDegrees, s, c);
+  const int32_t sw = src.Width(), sh = src.Height();
+  const double scx = sw / 2.0, scy = sh / 2.0;
+  const double dcx = dst.Width() / 2.0 + dx, dcy = dst.Height() / 2.0 + dy;
+  // Forward (y down, counter-clockwise on screen): p = scale * (c*qx + s*qy, -s*qx + c*qy) about the centres.
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  for (int k = 0; k < 4; ++k) {
+    const double qx = ((k & 1) ? sw : 0) - scx, qy = ((k & 2) ? sh : 0) - scy;
+    const double px = dcx + scale * (c * qx + s * qy), py = dcy + scale * (-s * qx + c * qy);
+    minX = std::min(minX, px), maxX = std::max(maxX, px);
+    minY = std::min(minY, py), maxY = std::max(maxY, py);
+  }
+  const int32_t x0 = std::max(0, int32_t(std::floor(minX)) - 1);
+  const int32_t y0 = std::max(0, int32_t(std::floor(minY)) - 1);
+  const int32_t x1 = std::min(dst.Width(), int32_t(std::ceil(maxX)) + 1);
+  const int32_t y1 = std::min(dst.Height(), int32_t(std::ceil(maxY)) + 1);
+  const double inv = 1.0 / scale;
+  // Inverse map per step of one target pixel, in source pixel-index coordinates (centre of pixel k at k).
+  const double ux = c * inv, vx = s * inv;    // along a target row
+  const double uy = -s * inv, vy = c * inv;   // down a target column
+  for (int32_t y = y0; y < y1; ++y) {
+    const double py = y + 0.5 - dcy;
+    const double px0 = x0 + 0.5 - dcx;
+    double u = scx - 0.5 + ux * px0 + uy * py;
+    double v = scy - 0.5 + vx * px0 + vy * py;
+    TColor32* d = dst.ScanLine(y);
+    for (int32_t x = x0; x < x1; ++x, u += ux, v += vx) {
+      if (u <= -1.0 || v <= -1.0 || u >= sw || v >= sh) continue;
+      const double fu = std::floor(u), fv = std::floor(v);
+      const int32_t iu = int32_t(fu), iv = int32_t(fv);
+      const double au = u - fu, av = v - fv;
+      const double wts[4] = {(1 - au) * (1 - av), au * (1 - av), (1 - au) * av, au * av};
+      const int32_t xs[4] = {iu, iu + 1, iu, iu + 1}, ys[4] = {iv, iv, iv + 1, iv + 1};
+      double alpha = 0, inside = 0, wr = 0, wg = 0, wb = 0, pr = 0, pg = 0, pb = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (xs[k] < 0 || ys[k] < 0 || xs[k] >= sw || ys[k] >= sh || wts[k] <= 0) continue;
+        const TColor32 p = src.Pixel(xs[k], ys[k]);
+        const double w = wts[k], wa = w * double(p >> 24);
+        inside += w;
+        alpha += wa;
+        wr += wa * ((p >> 16) & 255), wg += wa * ((p >> 8) & 255), wb += wa * (p & 255);
+        pr += w * ((p >> 16) & 255), pg += w * ((p >> 8) & 255), pb += w * (p & 255);
+      }
+      if (inside <= 0) continue;
+      double r, g, b;
+      if (alpha > 1e-9) {
+        r = wr / alpha, g = wg / alpha, b = wb / alpha;  // colour weighted by alpha: no dark fringes
+      } else {
+        r = pr / inside, g = pg / inside, b = pb / inside;
+      }
+      auto byte = [](double x) { return uint32_t(std::clamp(std::lround(x), 0L, 255L)); };
+      d[x] = (byte(alpha) << 24) | (byte(r) << 16) | (byte(g) << 8) | byte(b);
+    }
+  }
+}
+
+TBitmap32 Rotate(const TBitmap32& src, double angleDegrees) {
+  if (src.Empty()) return TBitmap32();
+  double s, c;
+  SinCosDegrees(angleDegrees, s, c);
+  const double w = src.Width(), h = src.Height();
+  // Just large enough: a hair of tolerance so that exact sizes are not rounded up by float noise.
+  const int32_t rw = std::max(1, int32_t(std::ceil(w * std::fabs(c) + h * std::fabs(s) - 1e-6)));
+  const int32_t rh = std::max(1, int32_t(std::ceil(w * std::fabs(s) + h * std::fabs(c) - 1e-6)));
+  TBitmap32 result(rw, rh, clTransparentWhite32);
+  Transform(result, src, angleDegrees);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Gaussian blur: one vertical pass, a transpose, the same pass again and a transpose back.
+
+namespace {
+
+void BlurColumns(const TColor32* in, TColor32* out, int32_t w, int32_t h, const std::vector<float>& kernel) {
+  const int32_t n = int32_t(kernel.size()) - 1;  // kernel[0] is the centre, kernel[k] the weight at +-k
+  constexpr int32_t kChunk = 512;                // pixels per strip, so the accumulator stays in cache
+  std::vector<float> acc(size_t(kChunk) * 4);
+  for (int32_t x0 = 0; x0 < w; x0 += kChunk) {
+    const int32_t cw = std::min(kChunk, w - x0);
+    const size_t bytes = size_t(cw) * 4;
+    for (int32_t y = 0; y < h; ++y) {
+      float* a = acc.data();
+      const uint8_t* c = reinterpret_cast<const uint8_t*>(in + size_t(y) * w + x0);
+      const float k0 = kernel[0];
+      for (size_t i = 0; i < bytes; ++i) a[i] = k0 * float(c[i]);
+      for (int32_t k = 1; k <= n; ++k) {
+        const uint8_t* up = reinterpret_cast<const uint8_t*>(in + size_t(std::max(0, y - k)) * w + x0);
+        const uint8_t* dn = reinterpret_cast<const uint8_t*>(in + size_t(std::min(h - 1, y + k)) * w + x0);
+        const float wk = kernel[size_t(k)];
+        for (size_t i = 0; i < bytes; ++i) a[i] += wk * float(int32_t(up[i]) + int32_t(dn[i]));
+      }
+      uint8_t* o = reinterpret_cast<uint8_t*>(out + size_t(y) * w + x0);
+      for (size_t i = 0; i < bytes; ++i) o[i] = uint8_t(std::min(255.0f, a[i] + 0.5f));
+    }
+  }
+}
+
+// out (h wide, w tall) := in (w wide, h tall) transposed, in cache-sized blocks.
+void Transpose(const TColor32* in, TColor32* out, int32_t w, int32_t h) {
+  constexpr int32_t kBlock = 32;
+  for (int32_t y0 = 0; y0 < h; y0 += kBlock)
+    for (int32_t x0 = 0; x0 < w; x0 += kBlock) {
+      const int32_t y1 = std::min(h, y0 + kBlock), x1 = std::min(w, x0 + kBlock);
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) out[size_t(x) * h + y] = in[size_t(y) * w + x];
+    }
+}
+
+}  // namespace
+
+void GaussianBlur(TBitmap32& bmp, double radius) {
+  if (!(radius > 0.0) || bmp.Empty()) return;
+  // The curve reaches 1/255 of its peak at radius + 1, the usual way a blur radius is turned into a sigma.
+  const double reach = radius + 1.0;
+  const double sigma = std::sqrt(reach * reach / (2.0 * std::log(255.0)));
+  const int32_t n = int32_t(std::ceil(reach));
+  std::vector<double> curve(size_t(n) + 1);
+  double sum = 0;
+  for (int32_t k = 0; k <= n; ++k) {
+    curve[size_t(k)] = std::exp(-double(k) * k / (2.0 * sigma * sigma));
+    sum += (k == 0 ? 1.0 : 2.0) * curve[size_t(k)];
+  }
+  std::vector<float> kernel(curve.size());
+  for (size_t k = 0; k < curve.size(); ++k) kernel[k] = float(curve[k] / sum);
+
+  const int32_t w = bmp.Width(), h = bmp.Height();
+  std::vector<TColor32> tmp(size_t(w) * size_t(h));
+  BlurColumns(bmp.Bits(), tmp.data(), w, h, kernel);
+  Transpose(tmp.data(), bmp.Bits(), w, h);            // bits now hold h-wide rows
+  BlurColumns(bmp.Bits(), tmp.data(), h, w, kernel);  // the rows of the original
+  Transpose(tmp.data(), bmp.Bits(), h, w);
+}
+
+}  // namespace Bitmap32Ops
