@@ -312,7 +312,7 @@ void BuildLumIndex(int32_t count) {
 
 bool LibraryInit() {
   const std::string name = ChangeFileExt(LibraryName, "");
-  SetPanel(4, " " + Interface(157) + ": " + name);
+  SetPanel(4, std::string(" ").append(Interface(157)).append(": ").append(name));
   const std::string listFile = LibPath + "/" + LibraryName;
   TStringList list;
   if (LibraryName.empty() || !list.LoadFromFile(listFile)) {

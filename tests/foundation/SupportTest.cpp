@@ -1,0 +1,206 @@
+// Support helpers: the picture size test, paper classes, elapsed-time texts, colour texts, cell
+// indices, mask angles, path fitting and the source picture's alpha flag.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/Pictures.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// ---- LoadPictureChecked ----
+
+struct LoadCase {
+  const char* name;
+  int width, height;  // 0: no file at all
+  bool result;
+  bool warned;
+  bool loaded;  // the bitmap holds the picture afterwards
+};
+
+class LoadPictureCheckedTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadPictureCheckedTest, SizeTestDecidesLoadAndMessage) {
+  const LoadCase& c = GetParam();
+  TestSupport::TempHome home;
+  Pictures::RaiseAllocationLimit();
+  auto recorder = InstallDialogRecorder();
+  InteractiveTexts[138] = "Too large";
+  InteractiveTexts[139] = "for 32 bit.";
+  InteractiveTexts[140] = "Pick a smaller one.";
+  const std::string file = home / "picture.jpg";
+  if (c.width > 0) {
+    TBitmap32 picture(c.width, c.height, Color32(10, 20, 30));
+    ASSERT_TRUE(Pictures::SavePicture(picture, file, TPictureFormat::Jpeg, 50));
+  }
+  TBitmap32 target(2, 2, clWhite32);
+  EXPECT_EQ(Support::LoadPictureChecked(file, target), c.result);
+  if (c.warned) {
+    ASSERT_EQ(recorder->Messages.size(), 1u);
+    EXPECT_EQ(recorder->Messages[0].text, "Too large (117 MB) for 32 bit.   \rPick a smaller one.   ");
+    EXPECT_NE(recorder->Messages[0].text.find(" (117 MB) "), std::string::npos);
+    EXPECT_EQ(recorder->Messages[0].type, TMsgDlgType::mtWarning);
+  } else {
+    EXPECT_TRUE(recorder->Messages.empty());
+  }
+  if (c.loaded) {
+    EXPECT_EQ(target.Width(), c.width);
+    EXPECT_EQ(target.Height(), c.height);
+  } else {
+    EXPECT_EQ(target.Width(), 2);
+  }
+  SetDialogHandler(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadPictureCheckedTest,
+                         ::testing::Values(LoadCase{"TooLarge", 6000, 5000, false, true, false},
+                                           LoadCase{"JustUnder", 5000, 5000, true, false, true},
+                                           LoadCase{"TooNarrow", 15, 400, false, false, true},
+                                           LoadCase{"Missing", 0, 0, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The source picture's alpha is a fact of the source: loading another picture leaves it alone.
+TEST(SourceAlpha, OnlyTheSourcePictureSetsTheFlag) {
+  TestSupport::TempHome home;
+  TBitmap32 withAlpha(32, 32, Color32(0, 0, 0, 255));
+  withAlpha.SetPixel(0, 0, Color32(0, 0, 0, 0));
+  const std::string alphaFile = home / "alpha.png";
+  ASSERT_TRUE(Pictures::SavePicture(withAlpha, alphaFile, TPictureFormat::Png));
+  const std::string opaqueFile = TestSupport::WriteUniformPng(home / "opaque.png", 32, 32, Color32(9, 9, 9));
+
+  SourceHasAlpha = false;
+  ASSERT_TRUE(Support::LoadPictureChecked(alphaFile, SourceBitmap));
+  EXPECT_TRUE(SourceHasAlpha);
+  // Merged over white, its alpha kept.
+  EXPECT_EQ(SourceBitmap.Pixel(0, 0), 0x00FFFFFFu);
+  EXPECT_EQ(SourceBitmap.Pixel(1, 0), 0xFF000000u);
+
+  TBitmap32 tile;
+  bool tileAlpha = true;
+  ASSERT_TRUE(Support::LoadPictureChecked(opaqueFile, tile, &tileAlpha));
+  EXPECT_FALSE(tileAlpha);
+  EXPECT_TRUE(SourceHasAlpha);
+
+  ASSERT_TRUE(Support::LoadPictureChecked(opaqueFile, SourceBitmap));
+  EXPECT_FALSE(SourceHasAlpha);
+  ASSERT_TRUE(Support::LoadPictureChecked(alphaFile, tile, &tileAlpha));
+  EXPECT_TRUE(tileAlpha);
+  EXPECT_FALSE(SourceHasAlpha);
+  SourceBitmap = TBitmap32();
+}
+
+// ---- PaperSizeName ----
+
+struct PaperCase { int xpix, ypix; float dpi; const char* name; };
+class PaperSize : public ::testing::TestWithParam<PaperCase> {};
+
+TEST_P(PaperSize, SmallestClassThatHoldsTheMosaic) {
+  const PaperCase& c = GetParam();
+  xpix = c.xpix;
+  ypix = c.ypix;
+  PrintDPI = c.dpi;
+  EXPECT_EQ(Support::PaperSizeName(), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PaperSize,
+                         ::testing::Values(PaperCase{2100, 2970, 254, "A4"}, PaperCase{2100, 2971, 254, "A3"},
+                                           PaperCase{2970, 2100, 254, "A4"}, PaperCase{1000, 1000, 254, "A5"},
+                                           PaperCase{2101, 1000, 254, "A4"}, PaperCase{4201, 1000, 254, "A2"},
+                                           PaperCase{11880, 8400, 254, "A0"}, PaperCase{11881, 100, 254, "XXL"}));
+
+// ---- ElapsedTimeText ----
+
+struct ElapsedCase { double seconds; const char* text; };
+class ElapsedTime : public ::testing::TestWithParam<ElapsedCase> {};
+
+TEST_P(ElapsedTime, TextBySize) {
+  const TDateTime now = 45000.25;
+  EXPECT_EQ(Support::ElapsedTimeText(now - GetParam().seconds / 86400.0, now), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ElapsedTime,
+                         ::testing::Values(ElapsedCase{9.96, "10.0 sec"}, ElapsedCase{4.21, "4.2 sec"},
+                                           ElapsedCase{99.5, "100 sec"}, ElapsedCase{42.5, "42 sec"},
+                                           ElapsedCase{3723, "02:03 min"}, ElapsedCase{125, "02:05 min"}));
+
+// ---- Colour texts ----
+
+struct HexCase { const char* text; uint32_t colour; };
+class HexColour : public ::testing::TestWithParam<HexCase> {};
+
+TEST_P(HexColour, ReadsRedGreenBlue) { EXPECT_EQ(Support::HexToColor(GetParam().text), GetParam().colour); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HexColour,
+                         ::testing::Values(HexCase{"FF0000", 0x0000FF}, HexCase{"FF8000", 0x0080FF},
+                                           HexCase{"00ff7f", 0x7FFF00}, HexCase{"ABC", 0xFFFFFF},
+                                           HexCase{"", 0xFFFFFF}, HexCase{"FF00000", 0xFFFFFF}));
+
+TEST(HexColourErrors, PairThatIsNotHexRaises) {
+  EXPECT_THROW(Support::HexToColor("GG0000"), std::invalid_argument);
+  EXPECT_EQ(Support::ColorToHex(0x0080FF), "FF8000");
+}
+
+// ---- IndexToCell ----
+
+struct CellCase { int index, length, column, row; };
+class IndexToCell : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(IndexToCell, ColumnByColumn) {
+  int column = -1, row = -1;
+  Support::IndexToCell(GetParam().index, GetParam().length, column, row);
+  EXPECT_EQ(column, GetParam().column);
+  EXPECT_EQ(row, GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IndexToCell,
+                         ::testing::Values(CellCase{6, 5, 1, 0}, CellCase{5, 5, 0, 4}, CellCase{1, 5, 0, 0},
+                                           CellCase{11, 5, 2, 0}, CellCase{7, 1, 6, 0}));
+
+// ---- MaskRotationAngle ----
+
+struct AngleCase { bool rotate, resize; int variant, angle; };
+class MaskAngle : public ::testing::TestWithParam<AngleCase> {};
+
+TEST_P(MaskAngle, ColumnOfTheVariant) {
+  const AngleCase& c = GetParam();
+  auto form = std::make_unique<TMainFormBase>();
+  Form1 = form.get();
+  Form1->AngBar1->SetPosition(-30);
+  Form1->AngBar2->SetPosition(30);
+  Form1->CBRotMask->SetChecked(c.rotate);
+  Form1->CBResizeMask->SetChecked(c.resize);
+  EXPECT_EQ(Support::MaskRotationAngle(c.variant), c.angle);
+  Form1 = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaskAngle,
+                         ::testing::Values(AngleCase{false, false, 5, 0}, AngleCase{true, false, 1, -30},
+                                           AngleCase{true, false, 13, 0}, AngleCase{true, false, 25, 30},
+                                           AngleCase{true, false, 26, 0}, AngleCase{true, true, 26, -30},
+                                           AngleCase{true, true, 2, -28},  // -27.5 to even
+                                           AngleCase{true, true, 625, 30}, AngleCase{true, true, 626, 0}));
+
+// ---- FitPathToLabel ----
+
+TEST(FitPath, StopsWhenNoSeparatorIsLeft) {
+  auto form = std::make_unique<TMainFormBase>();
+  Form1 = form.get();
+  const std::string path = "/pictures/holiday/beach";
+  // Nothing fits in one pixel: every cut is tried once and the last one stays.
+  EXPECT_EQ(Support::FitPathToLabel(path, Form1->Label24, 1), "/.../beach");
+  EXPECT_EQ(Form1->Label24->Hint(), path);
+  // A path that fits comes back whole.
+  EXPECT_EQ(Support::FitPathToLabel(path, Form1->Label24, 100000), path);
+  Form1 = nullptr;
+}
+
+}  // namespace
