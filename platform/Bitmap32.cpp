@@ -182,7 +182,8 @@ void TBitmap32::FlipHorz() {
 }
 
 void TBitmap32::FlipVert() {
-  for (int32_t y = 0, z = height_ - 1; y < z; ++y, --z) std::swap_ranges(ScanLine(y), ScanLine(y) + width_, ScanLine(z));
+  for (int32_t y = 0, z = height_ - 1; y < z; ++y, --z)
+    std::swap_ranges(ScanLine(y), ScanLine(y) + width_, ScanLine(z));
 }
 
 QImage TBitmap32::AsQImage() {
@@ -208,7 +209,10 @@ TBitmap32 TBitmap32::FromQImage(const QImage& image) {
 
 namespace {
 
-constexpr int kWeightBits = 12;
+// Weights in 1/16384; the horizontal pass keeps six fraction bits, so the vertical sums fit in 32 bits
+// even with the Lanczos lobes.
+constexpr int kWeightBits = 14;
+constexpr int kBetweenBits = 6;
 constexpr int32_t kWeightOne = 1 << kWeightBits;
 
 // Per target position: the first source index, the tap count and the weights of consecutive sources.
@@ -234,7 +238,8 @@ double LanczosKernel(double x) {
 }
 
 // Turns float weights over consecutive sources [lo, lo + n) into integer weights summing to kWeightOne and
-// appends them, trimming zero weights at both ends.
+// appends them, trimming zero weights at both ends. The weights are rounded along their running sum, so a
+// wide kernel of many small weights keeps its shape instead of piling the rounding onto one tap.
 void AppendTaps(TapTable& t, int32_t lo, std::vector<double>& w) {
   double sum = 0;
   for (double v : w) sum += v;
@@ -242,14 +247,14 @@ void AppendTaps(TapTable& t, int32_t lo, std::vector<double>& w) {
   if (std::fabs(sum) < 1e-12) {
     iw[w.size() / 2] = kWeightOne;
   } else {
-    int32_t total = 0;
-    size_t largest = 0;
+    double running = 0;
+    int64_t previous = 0;
     for (size_t k = 0; k < w.size(); ++k) {
-      iw[k] = int32_t(std::lround(w[k] / sum * kWeightOne));
-      total += iw[k];
-      if (std::fabs(w[k]) > std::fabs(w[largest])) largest = k;
+      running += w[k] / sum;
+      const int64_t now = k + 1 == w.size() ? kWeightOne : std::llround(running * kWeightOne);
+      iw[k] = int32_t(now - previous);
+      previous = now;
     }
-    iw[largest] += kWeightOne - total;
   }
   size_t b = 0, e = iw.size();
   while (b + 1 < e && iw[b] == 0) ++b;
@@ -328,7 +333,8 @@ void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect&
     return;
   }
 
-  // Horizontally resampled source rows, scaled by 256, kept in a ring as long as target rows need them.
+  // Horizontally resampled source rows (scaled by 1 << kBetweenBits), kept in a ring while target rows
+  // still need them.
   const int32_t ringSize = std::max(1, vy.maxSpan);
   std::vector<int32_t> cache(size_t(ringSize) * size_t(cw) * 4);
   std::vector<int32_t> tag(size_t(ringSize), -1);
@@ -350,7 +356,7 @@ void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect&
         rr += wk * int32_t((c >> 16) & 255);
         a += wk * int32_t(c >> 24);
       }
-      constexpr int kDrop = kWeightBits - 8;
+      constexpr int kDrop = kWeightBits - kBetweenBits;
       constexpr int32_t kHalf = 1 << (kDrop - 1);
       r[4 * x] = (b + kHalf) >> kDrop;
       r[4 * x + 1] = (g + kHalf) >> kDrop;
@@ -372,7 +378,7 @@ void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect&
       int32_t* a = acc.data();
       for (size_t i = 0; i < n4; ++i) a[i] += wk * r[i];
     }
-    constexpr int kShift = kWeightBits + 8;
+    constexpr int kShift = kWeightBits + kBetweenBits;
     constexpr int32_t kHalf = 1 << (kShift - 1);
     for (int32_t x = 0; x < cw; ++x) {
       const int32_t* a = acc.data() + 4 * x;
@@ -411,7 +417,8 @@ void TBitmap32::StretchDrawTo(TBitmap32& dst, const TRect& dstRect, TResamplerKi
                  if (mode == TDrawMode::dmOpaque) {
                    std::memcpy(d, row, size_t(n) * sizeof(TColor32));
                  } else {
-                   for (int32_t i = 0; i < n; ++i) d[i] = BlendWithAlpha(row[i], d[i], Div255((row[i] >> 24) * masterAlpha));
+                   for (int32_t i = 0; i < n; ++i)
+                     d[i] = BlendWithAlpha(row[i], d[i], Div255((row[i] >> 24) * masterAlpha));
                  }
                });
 }

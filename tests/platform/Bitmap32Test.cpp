@@ -309,6 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{TResamplerKind::Box, {10, 200}, {10, 10, 200, 200}},
                       RowCase{TResamplerKind::Linear, {0, 40, 80, 120, 160, 200}, {25, 100, 175}}));  // edges clamped
 
+TEST(Resample, StrongReductionAveragesEvenly) {
+  // A ramp of 4000 pixels reduced to one: every kernel is symmetric, so the result is the ramp's middle.
+  TBitmap32 src(4000, 2);
+  for (int x = 0; x < 4000; ++x) {
+    const uint8_t v = uint8_t(x * 255 / 3999);
+    src.SetPixel(x, 0, Color32(v, v, v, v));
+    src.SetPixel(x, 1, Color32(v, v, v, v));
+  }
+  for (TResamplerKind k :
+       {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear, TResamplerKind::Lanczos}) {
+    const TBitmap32 one = Resample(src, 1, 1, k);
+    EXPECT_NEAR(RedComponent(one.Pixel(0, 0)), 127, 1) << KindName(k);
+    EXPECT_NEAR(AlphaComponent(one.Pixel(0, 0)), 127, 1) << KindName(k);
+    const TBitmap32 ten = Resample(src, 10, 1, k);
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(RedComponent(ten.Pixel(i, 0)), 12.75 + 25.5 * i, 2) << KindName(k) << i;
+  }
+}
+
 TEST(Resample, LanczosOvershootIsClampedNotWrapped) {
   TBitmap32 src(8, 3, clBlack32);
   src.FillRect(Rect(4, 0, 8, 3), clWhite32);

@@ -165,7 +165,8 @@ TEST_P(AlphaFormats, PictureWithAlphaKeepsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AlphaFormats,
-                         ::testing::Values(AlphaCase{TPictureFormat::Png, 0, 0}, AlphaCase{TPictureFormat::Tiff, 2, 128}),
+                         ::testing::Values(AlphaCase{TPictureFormat::Png, 0, 0},
+                                           AlphaCase{TPictureFormat::Tiff, 2, 128}),
                          [](const auto& info) { return std::string(FormatName(info.param.format)); });
 
 TEST(SavePicture, FormatComesFromTheArgumentNotTheExtension) {
@@ -401,4 +402,41 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RaiseAllocationLimit, AllowsPicturesBeyondQtsDefault) {
   Pictures::RaiseAllocationLimit();
   EXPECT_GE(QImageReader::allocationLimit(), 1024);  // a 16000 x 16000 picture needs 1000 MB
+}
+
+TEST(LoadPicture, JpegVariantsAndEmbeddedThumbnails) {
+  TempHome home;
+  QImage image(48, 32, QImage::Format_RGB32);
+  image.fill(QColor(30, 160, 90));
+  QByteArray progressive;
+  {
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(image));
+  }
+  // A segment before the picture whose contents hold an end-of-image marker, as an EXIF thumbnail does.
+  QByteArray withThumbnail = Encode(image, "jpeg");
+  const QByteArray app1("\xFF\xE1\x00\x06\xFF\xD8\xFF\xD9", 8);
+  withThumbnail.insert(2, app1);
+  struct Case {
+    const char* name;
+    QByteArray data;
+    bool loads;
+  } cases[] = {{"progressive", progressive, true},
+               {"trailing_bytes", Encode(image, "jpeg") + QByteArray(64, 'x'), true},
+               {"thumbnail", withThumbnail, true},
+               {"thumbnail_cut", withThumbnail.left(withThumbnail.size() * 3 / 4), false},
+               {"progressive_cut", progressive.left(progressive.size() * 3 / 4), false}};
+  for (const Case& c : cases) {
+    const std::string path = home / (std::string(c.name) + ".jpg");
+    WriteAll(path, c.data);
+    TBitmap32 b;
+    EXPECT_EQ(Pictures::LoadPicture(path, b), c.loads) << c.name;
+    if (c.loads) {
+      EXPECT_EQ(b.Width(), 48) << c.name;
+      EXPECT_NEAR(GreenComponent(b.Pixel(20, 20)), 160, 4) << c.name;
+    }
+  }
 }
