@@ -64,7 +64,6 @@ void TForm6::SetInitialFormSettings() {
 void TForm6::ShowProgPanel(const std::string& cpt1, const std::string& cpt2, int32_t mx, int32_t valu) {
   SetCaption(cpt1);
   ProgLbl->SetCaption(cpt2);
-  CentreOnMainWindow = true;
   AboutPanel->SetVisible(false);
   ProgPanel->SetVisible(true);
   ProgGauge->SetMaxValue(mx);
@@ -72,18 +71,19 @@ void TForm6::ShowProgPanel(const std::string& cpt1, const std::string& cpt2, int
   Width = PanelWidth;
   Height = PanelHeight(ProgPanel);
   if (!VideoProgram && OnRepaint) OnRepaint(this);
+  CentreOnMainWindow = true;
   Show();
   Changed();
 }
 
 void TForm6::ShowPanel(TPanel* pnl, const std::string& cpt) {
   SetCaption(cpt);
-  CentreOnMainWindow = true;
   ProgPanel->SetVisible(false);
   AboutPanel->SetVisible(false);
   Width = PanelWidth;
   Height = PanelHeight(pnl);
   if (pnl) pnl->SetVisible(true);
+  CentreOnMainWindow = true;
   Show();
   Changed();
 }

@@ -33,8 +33,9 @@ class TForm6 : public TForm {
 
   // Design heights of the panels (the window takes the height of the panel it shows).
   int32_t PanelHeight(const TPanel* pnl) const;
-  // Set when the window asks to be centred on the main window; the window binding honours it.
-  bool CentreOnMainWindow = true;
+  // Set each time the window is to be centred on the main window; the Qt window centres itself
+  // and clears it.
+  bool CentreOnMainWindow = false;
 
   void SetInitialFormSettings();
   void ShowProgPanel(const std::string& cpt1, const std::string& cpt2, int32_t mx, int32_t valu);
