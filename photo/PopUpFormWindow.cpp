@@ -1,0 +1,115 @@
+#include "photo/PopUpFormWindow.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QWidget>
+#include <memory>
+
+#include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/TipForm.h"
+#include "platform/Widgets.h"
+
+namespace {
+
+// A top-level window for a form model: closing it hides the model; a released Escape anywhere in it
+// goes to keyUp (the window previews the keys of its controls).
+class FormWindow : public QWidget {
+ public:
+  FormWindow(TForm* form, std::function<void(int)> keyUp)
+      : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), keyUp_(std::move(keyUp)) {
+    setObjectName(QString::fromStdString(form->Name));
+  }
+  void SetLink(Widgets::ModelLink link) { modelLink_ = std::move(link); }
+  void WatchChildren() {
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() == QEvent::KeyRelease && HandleKey(static_cast<QKeyEvent*>(e))) return true;
+    return QWidget::eventFilter(obj, e);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!HandleKey(e)) QWidget::keyReleaseEvent(e);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    if (modelLink_ && *modelLink_) static_cast<TForm*>(*modelLink_)->Hide();
+    e->accept();
+  }
+
+ private:
+  bool HandleKey(QKeyEvent* e) {
+    if (e->isAutoRepeat() || !modelLink_ || !*modelLink_) return false;
+    if (e->key() == Qt::Key_Escape && keyUp_) {
+      keyUp_(TForm6::VirtualKeyEscape);
+      return true;
+    }
+    return false;
+  }
+  std::function<void(int)> keyUp_;
+  Widgets::ModelLink modelLink_;
+};
+
+void CentreOnMainWindow(QWidget* win) {
+  QWidget* main = Form1 ? Widgets::WidgetOf(Form1) : nullptr;
+  if (!main) return;
+  const QRect g = main->frameGeometry();
+  win->move(g.center() - QPoint(win->width() / 2, win->height() / 2));
+}
+
+}  // namespace
+
+QWidget* BuildProgressWindow(TForm6* form) {
+  auto* win = new FormWindow(form, [form](int key) { form->FormKeyUp(key); });
+  Widgets::BuildFormContents(form, win);
+  win->WatchChildren();
+  QPointer<QWidget> guard(win);
+  form->OnRepaint = [guard](TObject*) {
+    if (guard) guard->repaint();
+  };
+  win->SetLink(Widgets::BindControl(form, win, [form, win] {
+    win->setWindowTitle(QString::fromStdString(form->Caption()));
+    if (form->Visible()) {
+      win->resize(form->Width, form->Height);
+      if (form->CentreOnMainWindow) {
+        CentreOnMainWindow(win);
+        form->CentreOnMainWindow = false;
+      }
+      win->show();
+    } else {
+      win->hide();
+    }
+  }));
+  return win;
+}
+
+QWidget* BuildHelpWindow(TForm4* form) {
+  auto* win = new FormWindow(form, {});
+  auto* grid = new QGridLayout(win);
+  grid->setContentsMargins(0, 0, 0, 0);
+  auto* browser = new QTextBrowser(win);
+  // Help pages are our own fragments: show them, never follow a link out of the window.
+  browser->setOpenLinks(false);
+  browser->setOpenExternalLinks(false);
+  grid->addWidget(browser, 0, 0);
+  auto shown = std::make_shared<std::string>();
+  TTipBrowser* tip = form->TipWeb;
+  Widgets::BindControl(tip, browser, [tip, browser, shown] {
+    if (*shown != tip->Document) {
+      *shown = tip->Document;
+      browser->setHtml(QString::fromStdString(tip->Document));
+    }
+    Widgets::ApplyCommon(tip, browser);
+  });
+  win->SetLink(Widgets::BindControl(form, win, [form, win] {
+    win->setWindowTitle(QString::fromStdString(form->Caption()));
+    win->resize(form->Width, form->Height);
+    if (form->Left != 0 || form->Top != 0) win->move(form->Left, form->Top);
+    win->setVisible(form->Visible());
+  }));
+  return win;
+}

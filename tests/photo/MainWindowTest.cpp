@@ -1,0 +1,109 @@
+// The main window built offscreen: every control has its widget, found by the control's name, and
+// the window carries the menu, the pages, the status bar and the running one-second timer.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "photo/MainProgram.h"
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    form_->BuildWindow();
+    form_->Show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    form_.reset();
+    Form1 = nullptr;
+  }
+  template <class T>
+  T* Find(const char* name) const {
+    return form_->Window()->findChild<T*>(QString::fromLatin1(name));
+  }
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(MainWindow, EveryControlWithAWidgetIsFoundByItsName) {
+  QMainWindow* win = form_->Window();
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->objectName(), "Form1");
+  EXPECT_EQ(win->windowTitle(), "Vantrell Zel");
+  int widgets = 0;
+  for (const auto& c : form_->Controls()) {
+    if (dynamic_cast<TMenuItem*>(c.get()) || dynamic_cast<TTimer*>(c.get())) continue;
+    QWidget* w = win->findChild<QWidget*>(QString::fromStdString(c->Name));
+    EXPECT_NE(w, nullptr) << c->Name;
+    ++widgets;
+  }
+  EXPECT_GT(widgets, 300);
+}
+
+TEST_F(MainWindow, PagesStatusBarMenuAndTimer) {
+  auto* pages = Find<QTabWidget>("PageControl1");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->count(), 7);
+  EXPECT_EQ(pages->tabText(0).trimmed(), "Pre-process");
+  EXPECT_FALSE(pages->isTabVisible(pages->indexOf(Find<QWidget>("TabControls"))));
+  auto* pages2 = Find<QTabWidget>("PageControl2");
+  ASSERT_NE(pages2, nullptr);
+  EXPECT_EQ(pages2->count(), 10);
+
+  QStatusBar* status = form_->Window()->statusBar();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->objectName(), "StatusBar");
+  form_->StatusBar->SetPanelText(6, " 1 May 2024   12:00");
+  EXPECT_EQ(Find<QWidget>("StatusBar_Panel6")->property("text").toString(), " 1 May 2024   12:00");
+
+  QMenuBar* bar = form_->Window()->menuBar();
+  ASSERT_NE(bar, nullptr);
+  QStringList titles;
+  for (QAction* a : bar->actions()) titles << a->text().remove('&');
+  EXPECT_EQ(titles, QStringList({"File", "Library", "View", "Projects", "Folders", "Tools", "?"}));
+
+  auto* timer = Find<QTimer>("SecTimer");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 1000);
+  EXPECT_TRUE(timer->isActive());
+}
+
+TEST_F(MainWindow, WidgetsMirrorTheModelAndReportTheUser) {
+  auto* shape = Find<QScrollBar>("ShapeBar");
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->minimum(), 25);
+  EXPECT_EQ(shape->maximum(), 400);
+  EXPECT_EQ(shape->value(), 100);
+  shape->setValue(150);  // as the user drags it
+  EXPECT_EQ(form_->ShapeBar->Position(), 150);
+
+  auto* dpi = Find<QSpinBox>("DPISpin");
+  ASSERT_NE(dpi, nullptr);
+  EXPECT_EQ(dpi->value(), 300);
+  form_->DPISpin->SetValue(150);
+  EXPECT_EQ(dpi->value(), 150);
+
+  auto* method = Find<QComboBox>("MethodCombo");
+  ASSERT_NE(method, nullptr);
+  EXPECT_EQ(method->count(), 5);
+  EXPECT_EQ(method->currentIndex(), 1);
+}
+
+TEST_F(MainWindow, MainForm1IsTheRunningWindow) {
+  EXPECT_EQ(MainForm1(), form_.get());
+  EXPECT_EQ(Form1->ShapeBar, form_->ShapeBar);
+}
+
+}  // namespace
