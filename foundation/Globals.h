@@ -20,6 +20,9 @@ extern std::string MskPath;   // masks
 extern std::string SmtPath;   // smart (density) masks
 extern std::string SrcPath;   // source pictures
 
+// The current source picture (full path): entry 1 of the recent sources, or the one being loaded.
+extern std::string SourceFileName;
+
 // Work bitmaps.
 extern TBitmap32 SourceBitmap;      // the source as loaded
 extern TBitmap32 WorkBitmap;        // the corrected working source the engines read

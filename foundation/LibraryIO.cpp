@@ -17,6 +17,7 @@
 std::string LibraryName;
 std::vector<std::string> LibraryLists(1);
 int32_t LibraryListIndex = 0;
+int32_t LibraryListCount = 0;
 
 namespace LibraryIO {
 

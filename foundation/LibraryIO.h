@@ -25,6 +25,7 @@
 extern std::string LibraryName;
 extern std::vector<std::string> LibraryLists;
 extern int32_t LibraryListIndex;
+extern int32_t LibraryListCount;  // entries in LibraryLists[1..]
 
 namespace LibraryIO {
 
