@@ -1,0 +1,354 @@
+// Geometry from the controls, and the first half of the rectangular run: set-up, canvas, analysis,
+// choice of tiles, optimisers and the stored layout.
+#include "engines/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "foundation/Functions.h"
+#include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+
+namespace Engine {
+
+int32_t MatchMethod = 1;
+int32_t Variety = 6;
+int32_t TopX = 11;
+int32_t BlendBlurRadius = 2;
+
+int32_t CanvasMargin = 0, CanvasOffset = 0;
+TBitmap32 MosaicCanvas;
+std::vector<int32_t> CellTiles, CellNumbers, CellFlipped;
+std::vector<int32_t> XMLLayout;
+TRunSwitches RunSwitches;
+
+namespace {
+
+// The working source as the source gave it, and what the last correction made of it: a run that
+// finds its own earlier correction in WorkBitmap starts again from the picture the source gave.
+TBitmap32 UncorrectedWork, LastCorrectedWork;
+
+bool SameBitmap(const TBitmap32& a, const TBitmap32& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  if (a.Empty()) return true;
+  return std::memcmp(a.Bits(), b.Bits(), size_t(a.Width()) * size_t(a.Height()) * sizeof(TColor32)) == 0;
+}
+
+void SetGauge(int32_t value) {
+  if (Form6) Form6->ProgGauge->SetProgress(value);
+}
+void SetGaugeMax(int32_t value) {
+  if (Form6) Form6->ProgGauge->SetMaxValue(value);
+}
+void SetProgressText(const std::string& text) {
+  if (Form6) Form6->ProgLbl->SetCaption(text);
+}
+
+// Every entry of a layout must name a tile of the current library (or 0, an empty cell).
+bool TilesFitLibrary(const std::vector<int32_t>& layout, int32_t cells) {
+  if (int32_t(layout.size()) < cells + 1) return false;
+  for (int32_t n = 1; n <= cells; ++n)
+    if (layout[size_t(n)] < 0 || layout[size_t(n)] > LibraryIO::TileCount) return false;
+  return true;
+}
+
+// Copies the cell's rectangle of the canvas (white where it leaves the canvas) and describes it.
+void DescribeCell(int32_t n, TBitmap32& cellBitmap) {
+  const TCellPosition pos = CellPositions[size_t(n)];
+  const TRect src = Rect(pos.X + CanvasOffset, pos.Y + CanvasOffset, pos.X + CanvasOffset + CellWidth,
+                         pos.Y + CanvasOffset + CellHeight);
+  const TRect inside = IntersectRect(src, MosaicCanvas.BoundsRect());
+  cellBitmap.Clear(clWhite32);
+  if (!inside.IsEmpty())
+    MosaicCanvas.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
+  TCellSignature& sig = CellSignatures[size_t(n)];
+  sig = TCellSignature{};
+  if (!LibraryIO::AnalyseBitmapBlocks(cellBitmap, 0, 1)) return;  // no mean: treated as empty
+  for (int32_t k = 1; k <= 9; ++k) {
+    sig.Blocks[3 * (k - 1)] = uint8_t(std::clamp(LibraryIO::CellR.v[k], 0, 255));
+    sig.Blocks[3 * (k - 1) + 1] = uint8_t(std::clamp(LibraryIO::CellG.v[k], 0, 255));
+    sig.Blocks[3 * (k - 1) + 2] = uint8_t(std::clamp(LibraryIO::CellB.v[k], 0, 255));
+  }
+  sig.MeanR = std::clamp(LibraryIO::CellMeanR, 0, 255);
+  sig.Empty = LibraryIO::CellMeanA == 0;
+}
+
+void ShowPreparationFailure() {
+  if (!Form1->StressTestActive)
+    MessageDlg(Interactive(128) + "   " + "\r" + Interactive(129) + "   ", TMsgDlgType::mtWarning,
+               {TMsgDlgBtn::mbOK});
+  if (Form1->DeveloperMode)
+    Support::AddLogLine(Format("Error in preparing: code=%d", Form6 ? Form6->ProgGauge->Progress() : 0));
+  SetGauge(0);
+}
+
+// The mirror flag follows the tile the cell finally shows, wherever it came from (draw, optimiser,
+// layout file, stored layout or the random walk): set when that tile, mirrored, beats its plain
+// distance by the allowance. Never set without mirroring.
+void DecideMirrorFlags(int32_t cells) {
+  for (int32_t n = 1; n <= cells; ++n) {
+    CellFlipped[size_t(n)] = 0;
+    if (!RunSwitches.Mirror || CellTiles[size_t(n)] <= 0 || CellSignatures[size_t(n)].Empty) continue;
+    int32_t plain, mirrored;
+    TileDistances(CellTiles[size_t(n)], n, plain, mirrored);
+    if (RunSwitches.MirrorAllowance * float(plain) > float(mirrored)) CellFlipped[size_t(n)] = 1;
+  }
+}
+
+}  // namespace
+
+void SetMosaicGeometry() {
+  TMainFormBase* f = Form1;
+  if (!f) return;
+  CellShape = float(f->ShapeBar->Position()) / 100.0f;
+  TileMultiplier = float(f->MultBar->Position()) / 50.0f;
+  SourceWidth = WorkBitmap.Width();
+  SourceHeight = WorkBitmap.Height();
+  MatchMethod = f->MethodCombo->ItemIndex();
+  f->ResampleQuality = f->ResizeQCombo->ItemIndex();
+
+  Variety = f->DistBar->Position();
+  TopX = 2 * f->DistBar->Position() - 1;
+  if (MatchMethod == 2) TopX = LibraryIO::TileCount;
+  CandidateCount = TopX < 15 ? 15 : TopX;
+
+  BlendPct = f->BlendBar->Position();
+  ColorizePct = f->ColBar->Position();
+  ColBlurRadius = f->PreBlurBar->Position();
+  ColBlurScaled = int32_t(Round(CellShape * float(f->PreBlurBar->Position())));
+  BlendBlurRadius = f->BlurBar->Position();
+  RandomIntensity = f->RandomBar->Position();
+  RandomDensity = 3 * f->DensityBar->Position();
+
+  // The shade follows the cell-size bar itself, before the multiplier.
+  ShadeSize = int32_t(Round(double(f->ShadeSizeBar->Position()) / 50.0 * f->CellsizeBar->Position()));
+  ShadeDepth = int32_t(Round(double(f->ShadeDepthBar->Position()) / 50.0 * f->CellsizeBar->Position()));
+
+  f->MaskMode = f->CBMask->Checked();
+  OverlayMode = f->CBOverlay->Checked();
+  const bool random = f->CBRandom->Checked();
+  if (!random) RandomIntensity = 0;
+
+  const float g = random ? float(RandomDensity + 100) / 100.0f : 1.0f;
+  CellWidth = int32_t(Round(float(f->CellsizeBar->Position()) * TileMultiplier));
+  CellHeight = int32_t(Round(float(CellWidth) / CellShape));
+
+  XCells = int32_t(Round(float(f->AmountBar->Position()) * g));
+  // Without a source there is no aspect: no rows until a picture is loaded.
+  const bool haveSource = SourceWidth > 0 && SourceHeight > 0;
+  YCells = haveSource ? int32_t(Round(float(double(XCells * SourceHeight) / SourceWidth) * CellShape)) : 0;
+
+  if (f->SWSmart->IsOn()) {
+    const float p = std::pow(2.0f, float(f->NestBar->Position()));
+    int32_t k = (2 * f->AmountBar->Position()) / int32_t(Round(p));
+    if (k < 4) k = 4;
+    xpix = int32_t(Round(float(k) * p * float(CellWidth) / g / TileMultiplier / 2.0f));
+    ypix = haveSource ? int32_t(Round(double(xpix) * SourceHeight / SourceWidth)) : 0;
+  } else {
+    xpix = int32_t(Round(float(XCells * CellWidth) / TileMultiplier / g));
+    ypix = int32_t(Round(float(YCells * CellHeight) / TileMultiplier / g));
+  }
+
+  f->BackColour = WinColorToColor32(f->BackShape->BrushColor());
+  f->GridColour = WinColorToColor32(f->GridShape->BrushColor());
+}
+
+void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n) {
+  n = std::max(0, std::min(n, high));
+  if (int32_t(values.size()) < n + 1) values.resize(size_t(n) + 1);
+  std::vector<int32_t> keys(size_t(n) + 1, 0);
+  for (int32_t i = 1; i <= n; ++i) keys[size_t(i)] = Random(n) + 1;
+  for (int32_t i = 1; i <= n; ++i) values[size_t(i)] = i;
+  Support::ShellSortPaired(keys.data(), values.data(), n);
+  if (Form1 && Form1->MethodCombo->ItemIndex() == 3) Support::AddLogLine("Tile selection fully randomised");
+}
+
+void CreateMosaic() {
+  TMainFormBase* f = Form1;
+  if (!f) return;
+  const int32_t cells = XCells * YCells;
+  if (cells <= 0) {
+    Support::AddLogLine("CreateMosaic: no cells to fill");
+    return;
+  }
+
+  // ---- Set-up ----
+  RunSwitches = TRunSwitches{};
+  RunSwitches.Shade = f->SWShade->IsOn();
+  RunSwitches.SingleCell = f->SWSingleCell->IsOn();
+  RunSwitches.SelfTiles = f->SWVantrell->IsOn();
+  RunSwitches.RandSeq = f->CBRandSeq->Checked();
+  RunSwitches.BackCol = f->CBBackCol->Checked();
+  RunSwitches.AltMaskRot = f->CBAltMaskRot->Checked();
+  RunSwitches.HalfRot = f->CBHalfRot->Checked();
+  RunSwitches.QuartRot = f->CBQuartRot->Checked();
+  RunSwitches.MultiMask = f->CBMultiMask->Checked();
+  RunSwitches.RotateWithMask = f->CBAlsoRotate->Checked() && f->CBRotMask->Checked();
+  RunSwitches.MaskTransformed = f->CBResizeMask->Checked() || f->CBRotMask->Checked();
+  RunSwitches.Mirror = f->FlipBar->Position() >= 1;
+  RunSwitches.MirrorAllowance = float(f->FlipBar->Position()) / 200.0f + 0.9f;
+
+  CanvasMargin = f->CBRandom->Checked() ? int32_t(Round(std::pow(double(RandomIntensity), 0.75))) : 0;
+  if (RunSwitches.Shade)
+    CanvasMargin += int32_t(Round(std::abs(ShadeDepth) + ShadeSize * 2.5 * TileMultiplier));
+  if (TileMultiplier > 1.0f)
+    CanvasMargin += 2 * int32_t(Round(std::max(CellWidth / TileMultiplier, CellHeight / TileMultiplier) *
+                                      (TileMultiplier - 1.0f)));
+  CanvasOffset = RunSwitches.Shade ? (CanvasMargin - ShadeDepth) / 2 : CanvasMargin / 2;
+  const int32_t longer = std::max(CellWidth, CellHeight);
+  if (TileMultiplier > 1.0f)
+    CanvasOffset -= int32_t(Round(longer * TileMultiplier / 8.0f));
+  else if (TileMultiplier < 1.0f)
+    CanvasOffset += int32_t(Round(longer * TileMultiplier / 2.0f));
+
+  f->ResampleQuality = f->ResizeQCombo->ItemIndex();
+
+  Candidates.Clear();
+  CellPositions.assign(size_t(cells) + 1, TCellPosition{});
+  f->Viewer32->Picture = TBitmap32();
+  f->Viewer32->Update();
+  CellTiles.assign(size_t(cells) + 1, 0);
+  CellNumbers.assign(size_t(cells) + 1, 0);
+  CellFlipped.assign(size_t(cells) + 1, 0);
+  LayoutCopy.resize(size_t(cells) + 1, 0);
+  CellSignatures.assign(size_t(cells) + 1, TCellSignature{});
+
+  if (!PrepareLibrarySignatures()) {
+    Support::AddLogLine("CreateMosaic: the library holds no usable tiles");
+    return;
+  }
+
+  // ---- Canvas ----
+  SetProgressText(Interactive(182) + "...");
+  SetGaugeMax(9);
+  try {
+    // The correction applies once to the picture the source gave, however often Start is pressed.
+    if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork))
+      WorkBitmap = UncorrectedWork;
+    else
+      UncorrectedWork = WorkBitmap;
+    Functions::AdjustBrightnessContrastSaturation(WorkBitmap);
+    LastCorrectedWork = WorkBitmap;
+
+    MosaicCanvas = TBitmap32();
+    MosaicCanvas.SetSize(xpix + 2 * CanvasMargin, ypix + 2 * CanvasMargin);
+    SetGauge(1);
+    MosaicCanvas.Clear(clWhite32);
+    WorkBitmap.StretchDrawTo(MosaicCanvas,
+                             Rect(CanvasOffset, CanvasOffset, CanvasOffset + xpix, CanvasOffset + ypix));
+    SetGauge(2);
+  } catch (const std::exception& e) {
+    Support::AddLogLine(std::string("CreateMosaic: ") + e.what());
+    MosaicCanvas = TBitmap32();
+    ShowPreparationFailure();
+    return;
+  }
+
+  // ---- Analysis ----
+  SetProgressText(Interactive(105) + "...");
+  SetGaugeMax(XCells);
+  Functions::BuildCellPositions();
+  const int32_t tileCount = LibraryIO::TileCount;
+  std::vector<int32_t> walkOrder;
+  int32_t walk = 1;
+  if (MatchMethod == 3) RandomPermutation(walkOrder, tileCount, tileCount);
+
+  TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
+  for (int32_t n = 1; n <= cells; ++n) {
+    DescribeCell(n, cellBitmap);
+    if (n % YCells == 0) ProcessMessages();
+  }
+
+  TMatchOptions options;
+  options.Quality = f->QBar->Position();
+  options.Mirror = RunSwitches.Mirror;
+  options.MirrorAllowance = RunSwitches.MirrorAllowance;
+  // Only "Force to use all tiles" reads deeper than CandidateCount rows: it keeps the whole window.
+  options.KeepRows = MatchMethod == 2 ? tileCount : CandidateCount;
+  options.WidenTo = std::max(2 * Variety - 1, 15);
+  RankCandidates(cells, CandidateCount + 1, options, [](int32_t column) {
+    SetGauge(column);
+    ProcessMessages();
+  });
+
+  // The draws follow in cell order, exactly as one pass over the cells would make them.
+  for (int32_t n = 1; n <= cells; ++n) {
+    if (CellSignatures[size_t(n)].Empty) {
+      CellTiles[size_t(n)] = 0;
+      continue;
+    }
+    CellTiles[size_t(n)] = Candidates[1][n];
+    switch (MatchMethod) {
+      case 0:
+      case 1: {
+        const int32_t k = Random(TopX) + 1;
+        CellTiles[size_t(n)] = Candidates[k][n];
+        Candidates[0][n] = k;
+        break;
+      }
+      case 3:
+        if (tileCount > 0) {
+          CellTiles[size_t(n)] = walkOrder[size_t(walk)];
+          walk = walk >= tileCount ? 1 : walk + 1;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  SetProgressText(Interactive(119) + "...");
+  ProcessMessages();
+
+  // ---- Optimising ----
+  bool fromLayoutFile = false;
+  if (f->UseXMLData) {
+    if (int32_t(XMLLayout.size()) == cells + 1 && TilesFitLibrary(XMLLayout, cells)) {
+      fromLayoutFile = true;
+      for (int32_t n = 1; n <= cells; ++n) CellTiles[size_t(n)] = XMLLayout[size_t(n)];
+    } else {
+      Support::AddLogLine(Format("The layout file does not fit this grid (%d cells) and library (%d tiles): "
+                                 "tiles matched anew",
+                                 cells, tileCount));
+    }
+  }
+  if (!fromLayoutFile) {
+    switch (MatchMethod) {
+      case 0: RemoveNeighbourDuplicates(CellTiles); break;
+      case 1: SpreadDuplicates(CellTiles); break;
+      case 2: UseAllTiles(CellTiles); break;
+      default: break;
+    }
+  }
+
+  // ---- Stored layout ----
+  bool store = f->StoreLayout;
+  if (!store && !(LayoutCopyXCells == XCells && LayoutCopyYCells == YCells && TilesFitLibrary(LayoutCopy, cells))) {
+    Support::AddLogLine("The stored layout does not fit this grid and library: the new tiles are used and stored");
+    store = true;
+  }
+  for (int32_t n = 1; n <= cells; ++n) {
+    if (store)
+      LayoutCopy[size_t(n)] = CellTiles[size_t(n)];
+    else
+      CellTiles[size_t(n)] = LayoutCopy[size_t(n)];
+  }
+  if (store) {
+    LayoutCopyXCells = XCells;
+    LayoutCopyYCells = YCells;
+  }
+  DecideMirrorFlags(cells);
+  for (int32_t n = 1; n <= cells; ++n) CellNumbers[size_t(n)] = n;
+
+  AssembleMosaic();
+}
+
+}  // namespace Engine

@@ -1,0 +1,111 @@
+// The rectangular colour-matching engine: geometry from the main window's controls, the run of a
+// mosaic (set-up, canvas, analysis of every cell against the library, the candidate table, the
+// choice of a tile per cell, the optimisers and the stored layout) and the hand-over to the
+// assembly. The geometry itself (XCells, CellWidth, xpix, CellPositions, ...) lives in
+// foundation/Geometry.h and the candidate table in foundation/LayoutInfo.h, because foundation
+// code reads them too.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/Geometry.h"
+#include "foundation/LayoutInfo.h"
+#include "platform/Bitmap32.h"
+
+namespace Engine {
+
+// ---- Module state written by SetMosaicGeometry ----
+extern int32_t MatchMethod;      // MethodCombo: 0 random, 1 variety, 2 all tiles, 3 full random
+extern int32_t Variety;          // DistBar 1..9
+extern int32_t TopX;             // pool a cell's tile is drawn from
+extern int32_t BlendBlurRadius;  // BlurBar
+
+// ---- State of the current run ----
+extern int32_t CanvasMargin, CanvasOffset;
+extern TBitmap32 MosaicCanvas;
+// WorkBitmap with the brightness, contrast and saturation correction, made afresh from WorkBitmap by
+// every run (WorkBitmap itself is never corrected, so a second Start does not correct twice). The
+// canvas and the blend source are made from it.
+extern TBitmap32 CorrectedSource;
+// Per run, 1-based: tile of each placement, its cell number, mirror flag (1 = draw mirrored).
+extern std::vector<int32_t> CellTiles, CellNumbers, CellFlipped;
+// The tiles read from the layout file, used instead of the run's choice while UseXMLData is set.
+extern std::vector<int32_t> XMLLayout;
+
+// The switches CreateMosaic notes at its start, for the stages that follow.
+struct TRunSwitches {
+  bool Shade = false, SingleCell = false, SelfTiles = false;
+  bool RandSeq = false, BackCol = false, AltMaskRot = false, HalfRot = false, QuartRot = false;
+  bool MultiMask = false;
+  bool RotateWithMask = false;   // CBAlsoRotate and CBRotMask
+  bool MaskTransformed = false;  // CBResizeMask or CBRotMask
+  bool Mirror = false;           // FlipBar at 1 or more
+  float MirrorAllowance = 0.9f;  // FlipBar / 200 + 0.9
+};
+extern TRunSwitches RunSwitches;
+
+// ---- Routines ----
+void SetMosaicGeometry();
+// The whole rectangular run; SetMosaicGeometry must have run for the current controls and source.
+void CreateMosaic();
+// The placement order, reports, layout files, assembly and result of a run (the second half of
+// CreateMosaic). Answers whether it produced a result.
+bool AssembleMosaic();
+// values[1..n] := a random order of 1..n (n draws, then a shell sort of the draws).
+void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n);
+
+// Duplicate optimisers: each changes tiles (1..XCells * YCells) and row 0 of Candidates in place,
+// keeping tiles[n] = Candidates[Candidates[0][n]][n].
+void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles);
+void SpreadDuplicates(std::vector<int32_t>& tiles);
+// Reseeds the shared generator from the clock, then UseAllTilesFromCurrentSeed.
+void UseAllTiles(std::vector<int32_t>& tiles);
+// UseAllTiles without the reseed, so a seeded run can be repeated.
+void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles);
+// Number of t in 1..TileCount with uses[t] > 0 (works on a copy).
+int32_t CountUsedTiles(std::vector<int32_t> uses);
+
+// ---- Matching, exposed for the tests and the benchmark ----
+
+// A cell's signature: R, G, B of the nine blocks in the library's slot order (slot k = (i-1)*3 + j,
+// three bytes per slot from byte 3 (k - 1)), padded with zeros to 32 bytes.
+struct alignas(32) TCellSignature {
+  uint8_t Blocks[32] = {};
+  int32_t MeanR = 0;
+  bool Empty = true;
+};
+extern std::vector<TCellSignature> CellSignatures;  // 1-based, one per cell
+
+// Levels lo..hi of the brightness window of a cell with red mean meanR at quality q (QBar 2..10).
+void BrightnessWindow(int32_t meanR, int32_t q, int32_t& lo, int32_t& hi);
+
+struct TMatchOptions {
+  int32_t Quality = 8;          // QBar
+  bool Mirror = false;
+  float MirrorAllowance = 0.9f;
+  // Real rows kept per cell (at most the window) and how many tiles a narrow window is widened to.
+  int32_t KeepRows = 15;
+  int32_t WidenTo = 15;
+  int32_t Threads = 0;          // 0: as many as the machine has (at most 8)
+};
+
+// Packs the library in memory (signatures in sorted order, their mirror images, the level index)
+// for RankCandidates. Answers false when the library has no tiles.
+bool PrepareLibrarySignatures();
+// Ranks the window tiles of cells 1..cells (CellSignatures) into Candidates, which gets
+// rowsDeclared rows. Row 0 of every cell := 1. progress(column) runs after each column of YCells
+// cells, in order, on the calling thread.
+void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& options,
+                    const std::function<void(int32_t)>& progress = {});
+// Tile positions first..last (sorted library order) of the window of a cell, after widening; count
+// 0 when the library is empty.
+void WindowPositions(int32_t meanR, int32_t q, int32_t widenTo, int32_t& first, int32_t& last);
+// Plain and mirrored distance of tile t to cell n.
+void TileDistances(int32_t t, int32_t n, int32_t& plain, int32_t& mirrored);
+// The shell sort of the matcher: ShellSortPaired's gaps and moves on (key << 32 | companion) pairs,
+// a[1..count].
+void ShellSortPacked(uint64_t* a, int32_t count);
+
+}  // namespace Engine

@@ -1,0 +1,273 @@
+// The heart of the colour run: every cell against the tiles of its brightness window, 27 absolute
+// differences per tile, ranked by a shell sort whose tie order decides the chosen tile.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "engines/Engine.h"
+#include "foundation/LibraryIO.h"
+#include "platform/SysUtils.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Engine {
+
+std::vector<TCellSignature> CellSignatures;
+
+namespace {
+
+struct alignas(32) TPackedSignature {
+  uint8_t Bytes[32];
+};
+
+// The library packed for the inner loop, by sorted position 1..TileCount.
+std::vector<TPackedSignature> SigByPos, MirrorByPos;
+std::vector<int32_t> TileOfPos;
+std::vector<int32_t> LevelOfPos;
+// FirstPosAtLevel[L], L = 0..256: the first position whose level (running maximum over the sorted
+// keys, so the index never goes backwards) is L or more; TileCount + 1 when there is none.
+std::vector<int32_t> FirstPosAtLevel;
+int32_t PackedCount = 0;
+
+constexpr int32_t kSlots = 9;
+
+// Byte offset of slot k's three channels in a packed signature.
+inline int32_t SlotOffset(int32_t k) { return 3 * (k - 1); }
+// Slot of block column i, row j after a left-right mirror (column i -> 4 - i).
+inline int32_t MirroredSlot(int32_t k) {
+  const int32_t i = (k - 1) / 3 + 1, j = (k - 1) % 3 + 1;
+  return (3 - i) * 3 + j;
+}
+
+inline uint8_t ToByte(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+inline int32_t Sad32(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+  const __m128i a0 = _mm_load_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i a1 = _mm_load_si128(reinterpret_cast<const __m128i*>(a + 16));
+  const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16));
+  const __m128i s = _mm_add_epi64(_mm_sad_epu8(a0, b0), _mm_sad_epu8(a1, b1));
+  return _mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4);
+#else
+  int32_t sum = 0;
+  for (int32_t k = 0; k < 32; ++k) sum += std::abs(int32_t(a[k]) - int32_t(b[k]));
+  return sum;
+#endif
+}
+
+int32_t ThreadCount(int32_t requested, int64_t work) {
+  if (requested > 0) return requested;
+  if (work < 400000) return 1;  // thread start-up would cost more than it saves
+  const int32_t hw = int32_t(std::thread::hardware_concurrency());
+  return std::clamp(hw, 1, 8);
+}
+
+// Ranks one cell: keys[1..count] hold (distance << 32 | position), sorted in place.
+void RankCell(int32_t n, int32_t first, int32_t last, int32_t keep, const TMatchOptions& options,
+              std::vector<uint64_t>& keys) {
+  const int32_t count = last - first + 1;
+  if (int32_t(keys.size()) < count + 1) keys.resize(size_t(count) + 1);
+  TPackedSignature cell;
+  std::memcpy(cell.Bytes, CellSignatures[size_t(n)].Blocks, 32);
+  uint64_t* a = keys.data();
+  const TPackedSignature* sig = SigByPos.data();
+  if (options.Mirror) {
+    const TPackedSignature* mir = MirrorByPos.data();
+    const float allowance = options.MirrorAllowance;
+    for (int32_t k = 1, p = first; p <= last; ++k, ++p) {
+      const int32_t plain = Sad32(sig[p].Bytes, cell.Bytes);
+      const int32_t mirrored = Sad32(mir[p].Bytes, cell.Bytes);
+      // A tile that looks better mirrored ranks by its mirrored distance.
+      const int32_t d = (allowance * float(plain) > float(mirrored)) ? mirrored : plain;
+      a[k] = (uint64_t(uint32_t(d)) << 32) | uint32_t(p);
+    }
+  } else {
+    for (int32_t k = 1, p = first; p <= last; ++k, ++p)
+      a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
+  }
+  ShellSortPacked(a, count);
+  int32_t* out = Candidates.Column(n);
+  const int32_t* tileOfPos = TileOfPos.data();
+  for (int32_t r = 0; r < keep; ++r) out[r] = tileOfPos[uint32_t(a[r + 1])];
+}
+
+}  // namespace
+
+void ShellSortPacked(uint64_t* a, int32_t count) {
+  int32_t h = 1;
+  while (h <= count) h = 3 * h + 1;
+  h /= 3;
+  while (h >= 1) {
+    for (int32_t i = h + 1; i <= count; ++i) {
+      const uint64_t v = a[i];
+      // Moves past a neighbour only while its key is strictly greater: compare against the key
+      // with every companion bit set.
+      const uint64_t bound = v | 0xFFFFFFFFull;
+      int32_t j = i;
+      while (j > h && a[j - h] > bound) {
+        a[j] = a[j - h];
+        j -= h;
+      }
+      a[j] = v;
+    }
+    h /= 3;
+  }
+}
+
+void BrightnessWindow(int32_t meanR, int32_t q, int32_t& lo, int32_t& hi) {
+  lo = int32_t(Round(double(meanR) * double(10 - q) / 10.0));
+  if (lo < 0) lo = 0;
+  hi = int32_t(Round(double(meanR) + double(q) * double(255 - meanR) / 10.0));
+  if (hi > 255) hi = 255;
+  if (lo > 255) lo = 255;
+  if (hi < 0) hi = 0;
+}
+
+bool PrepareLibrarySignatures() {
+  using namespace LibraryIO;
+  const int32_t count = std::max(TileCount, 0);
+  PackedCount = 0;
+  SigByPos.assign(size_t(count) + 1, TPackedSignature{});
+  MirrorByPos.assign(size_t(count) + 1, TPackedSignature{});
+  TileOfPos.assign(size_t(count) + 1, 0);
+  LevelOfPos.assign(size_t(count) + 2, 0);
+  FirstPosAtLevel.assign(258, count + 1);
+  if (count == 0 || int32_t(TileOrder.size()) <= count || int32_t(TileKeys.size()) <= count ||
+      TileR.Tiles() < count || TileG.Tiles() < count || TileB.Tiles() < count)
+    return false;
+  int32_t runningMax = 0;
+  for (int32_t p = 1; p <= count; ++p) {
+    const int32_t t = TileOrder[size_t(p)];
+    TileOfPos[size_t(p)] = t;
+    if (t >= 1 && t <= count) {
+      const int32_t* r = TileR.Tile(t);
+      const int32_t* g = TileG.Tile(t);
+      const int32_t* b = TileB.Tile(t);
+      for (int32_t k = 1; k <= kSlots; ++k) {
+        const int32_t o = SlotOffset(k), m = SlotOffset(MirroredSlot(k));
+        SigByPos[size_t(p)].Bytes[o] = ToByte(r[k]);
+        SigByPos[size_t(p)].Bytes[o + 1] = ToByte(g[k]);
+        SigByPos[size_t(p)].Bytes[o + 2] = ToByte(b[k]);
+        MirrorByPos[size_t(p)].Bytes[m] = ToByte(r[k]);
+        MirrorByPos[size_t(p)].Bytes[m + 1] = ToByte(g[k]);
+        MirrorByPos[size_t(p)].Bytes[m + 2] = ToByte(b[k]);
+      }
+    }
+    const int32_t level = std::clamp(LuminanceLevel(TileKeys[size_t(p)]), 0, 255);
+    runningMax = std::max(runningMax, level);
+    LevelOfPos[size_t(p)] = runningMax;
+  }
+  int32_t p = 1;
+  for (int32_t level = 0; level <= 257; ++level) {
+    while (p <= count && LevelOfPos[size_t(p)] < level) ++p;
+    FirstPosAtLevel[size_t(level)] = p;
+  }
+  PackedCount = count;
+  return true;
+}
+
+void WindowPositions(int32_t meanR, int32_t q, int32_t widenTo, int32_t& first, int32_t& last) {
+  const int32_t count = PackedCount;
+  if (count <= 0) {
+    first = 1;
+    last = 0;
+    return;
+  }
+  int32_t lo, hi;
+  BrightnessWindow(meanR, q, lo, hi);
+  first = FirstPosAtLevel[size_t(lo)];
+  last = FirstPosAtLevel[size_t(hi) + 1] - 1;
+  if (last < first) {  // no tile in the levels: start from where they would lie
+    first = std::min(first, count);
+    last = first - 1;
+  }
+  // A narrow window is widened by the tiles nearest in brightness, one at a time.
+  const int32_t want = std::min(widenTo, count);
+  while (last - first + 1 < want) {
+    const bool canDown = first > 1, canUp = last < count;
+    if (canDown && canUp) {
+      const int32_t below = meanR - LevelOfPos[size_t(first) - 1];
+      const int32_t above = LevelOfPos[size_t(last) + 1] - meanR;
+      if (std::abs(below) <= std::abs(above))
+        --first;
+      else
+        ++last;
+    } else if (canDown) {
+      --first;
+    } else {
+      ++last;
+    }
+  }
+}
+
+void TileDistances(int32_t t, int32_t n, int32_t& plain, int32_t& mirrored) {
+  using namespace LibraryIO;
+  plain = mirrored = 0;
+  if (t < 1 || t > TileR.Tiles() || n < 1 || n >= int32_t(CellSignatures.size())) return;
+  const uint8_t* cell = CellSignatures[size_t(n)].Blocks;
+  const int32_t* r = TileR.Tile(t);
+  const int32_t* g = TileG.Tile(t);
+  const int32_t* b = TileB.Tile(t);
+  for (int32_t k = 1; k <= kSlots; ++k) {
+    const int32_t o = SlotOffset(k), m = SlotOffset(MirroredSlot(k));
+    plain += std::abs(ToByte(r[k]) - cell[o]) + std::abs(ToByte(g[k]) - cell[o + 1]) +
+             std::abs(ToByte(b[k]) - cell[o + 2]);
+    mirrored += std::abs(ToByte(r[k]) - cell[m]) + std::abs(ToByte(g[k]) - cell[m + 1]) +
+                std::abs(ToByte(b[k]) - cell[m + 2]);
+  }
+}
+
+void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& options,
+                    const std::function<void(int32_t)>& progress) {
+  cells = std::max(cells, 0);
+  std::vector<int32_t> first(size_t(cells) + 1, 1), last(size_t(cells) + 1, 0);
+  std::vector<int32_t> lengths(size_t(cells) + 1, 0);
+  int64_t work = 0;
+  int32_t widest = 0;
+  for (int32_t n = 1; n <= cells; ++n) {
+    const TCellSignature& cell = CellSignatures[size_t(n)];
+    if (cell.Empty || PackedCount == 0) continue;
+    WindowPositions(cell.MeanR, options.Quality, options.WidenTo, first[size_t(n)], last[size_t(n)]);
+    const int32_t count = last[size_t(n)] - first[size_t(n)] + 1;
+    lengths[size_t(n)] = std::min(count, std::max(options.KeepRows, 1));
+    work += count;
+    widest = std::max(widest, count);
+  }
+  Candidates.SetShape(rowsDeclared, lengths);
+  for (int32_t n = 1; n <= cells; ++n) Candidates[0][n] = 1;
+
+  const int32_t perColumn = YCells > 0 ? YCells : std::max(cells, 1);
+  const int32_t columns = (cells + perColumn - 1) / perColumn;
+  const int32_t threads = std::max(1, std::min(ThreadCount(options.Threads, work), cells));
+  std::vector<std::vector<uint64_t>> scratch(static_cast<size_t>(threads));
+  for (auto& s : scratch) s.resize(size_t(widest) + 1);
+
+  auto rankRange = [&](int32_t from, int32_t to, int32_t worker) {
+    for (int32_t n = from + worker; n <= to; n += threads)
+      if (lengths[size_t(n)] > 0)
+        RankCell(n, first[size_t(n)], last[size_t(n)], lengths[size_t(n)], options, scratch[size_t(worker)]);
+  };
+  // Columns go in blocks; the cells of a block are shared among the threads, and the progress of
+  // each column is reported in order once its block is done.
+  const int32_t blockColumns = threads == 1 ? 1 : std::max(1, columns / 64);
+  for (int32_t c0 = 1; c0 <= columns; c0 += blockColumns) {
+    const int32_t c1 = std::min(columns, c0 + blockColumns - 1);
+    const int32_t from = (c0 - 1) * perColumn + 1, to = std::min(cells, c1 * perColumn);
+    if (threads == 1) {
+      rankRange(from, to, 0);
+    } else {
+      std::vector<std::thread> pool;
+      for (int32_t w = 1; w < threads; ++w) pool.emplace_back(rankRange, from, to, w);
+      rankRange(from, to, 0);
+      for (auto& t : pool) t.join();
+    }
+    if (progress)
+      for (int32_t c = c0; c <= c1; ++c) progress(c);
+  }
+}
+
+}  // namespace Engine

@@ -1,0 +1,282 @@
+// The three duplicate optimisers. Each moves cells between their own candidate rows; row 0 of
+// Candidates always names the row that the cell's tile comes from.
+#include <algorithm>
+#include <cmath>
+
+#include "engines/Engine.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+
+namespace Engine {
+
+namespace {
+
+void SetGauge(int32_t value) {
+  if (Form6) Form6->ProgGauge->SetProgress(value);
+}
+void SetGaugeMax(int32_t value) {
+  if (Form6) Form6->ProgGauge->SetMaxValue(value);
+}
+
+inline int32_t CellOf(int32_t column, int32_t row) { return (column - 1) * YCells + row; }
+
+// The tiles seen around one centre; membership is one lookup (a stamp per tile number).
+class TTileSet {
+ public:
+  void Start(int32_t tile) {
+    if (++stamp_ == 0) {
+      std::fill(marks_.begin(), marks_.end(), 0u);
+      stamp_ = 1;
+    }
+    Add(tile);
+  }
+  bool Contains(int32_t tile) const {
+    return tile >= 0 && size_t(tile) < marks_.size() && marks_[size_t(tile)] == stamp_;
+  }
+  void Add(int32_t tile) {
+    if (tile < 0) return;
+    if (size_t(tile) >= marks_.size()) marks_.resize(size_t(tile) + 1, 0u);
+    marks_[size_t(tile)] = stamp_;
+  }
+
+ private:
+  std::vector<uint32_t> marks_;
+  uint32_t stamp_ = 0;
+};
+
+int32_t UseOf(const std::vector<int32_t>& uses, int32_t tile) {
+  return (tile >= 0 && size_t(tile) < uses.size()) ? uses[size_t(tile)] : 0;
+}
+
+// For every tile, the cells whose candidates hold it and the (last) row it has there, by rising row.
+struct TTileIndex {
+  std::vector<int64_t> Start;  // per tile, into Entries
+  std::vector<uint64_t> Entries;  // row << 32 | cell
+  std::vector<int64_t> Head;   // entries before Head[t] are for cells that can no longer give way
+
+  void Build(int32_t cells, int32_t tileCount) {
+    Start.assign(size_t(tileCount) + 2, 0);
+    std::vector<int32_t> lastCell(size_t(tileCount) + 1, 0);
+    for (int32_t n = 1; n <= cells; ++n) {
+      const int32_t len = Candidates.Length(n);
+      const int32_t* col = Candidates.Column(n);
+      for (int32_t r = 1; r <= len; ++r) {
+        const int32_t t = col[r - 1];
+        if (t >= 1 && t <= tileCount && lastCell[size_t(t)] != n) {
+          lastCell[size_t(t)] = n;
+          ++Start[size_t(t) + 1];
+        }
+      }
+    }
+    for (int32_t t = 1; t <= tileCount + 1; ++t) Start[size_t(t)] += Start[size_t(t) - 1];
+    Entries.assign(size_t(Start[size_t(tileCount) + 1]), 0);
+    std::vector<int64_t> fill(Start.begin(), Start.end());
+    std::fill(lastCell.begin(), lastCell.end(), 0);
+    std::vector<int64_t> lastEntry(size_t(tileCount) + 1, 0);
+    for (int32_t n = 1; n <= cells; ++n) {
+      const int32_t len = Candidates.Length(n);
+      const int32_t* col = Candidates.Column(n);
+      for (int32_t r = 1; r <= len; ++r) {
+        const int32_t t = col[r - 1];
+        if (t < 1 || t > tileCount) continue;
+        const uint64_t entry = (uint64_t(uint32_t(r)) << 32) | uint32_t(n);
+        if (lastCell[size_t(t)] != n) {
+          lastCell[size_t(t)] = n;
+          lastEntry[size_t(t)] = fill[size_t(t)]++;
+        }
+        Entries[size_t(lastEntry[size_t(t)])] = entry;  // a later row of the same cell replaces it
+      }
+    }
+    for (int32_t t = 1; t <= tileCount; ++t)
+      std::sort(Entries.begin() + Start[size_t(t)], Entries.begin() + Start[size_t(t) + 1]);
+    Head.assign(Start.begin(), Start.end());
+  }
+};
+
+}  // namespace
+
+int32_t CountUsedTiles(std::vector<int32_t> uses) {
+  int32_t used = 0;
+  const int32_t last = std::min<int32_t>(LibraryIO::TileCount, int32_t(uses.size()) - 1);
+  for (int32_t t = 1; t <= last; ++t)
+    if (uses[size_t(t)] > 0) ++used;
+  return used;
+}
+
+void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) {
+  SetGaugeMax(16);
+  for (int32_t pass = 1; pass <= 15; ++pass) {
+    int32_t changes = 0;
+    for (int32_t c = 2; c <= XCells - 1; ++c) {
+      for (int32_t w = 2; w <= YCells - 1; ++w) {
+        const int32_t n = CellOf(c, w);
+        bool changed = false;
+        for (int32_t u = c - 1; u <= c + 1 && !changed; ++u) {
+          for (int32_t m = w - 1; m <= w + 1 && !changed; ++m) {
+            if (u == c && m == w) continue;
+            if (tiles[size_t(CellOf(u, m))] != tiles[size_t(n)]) continue;
+            int32_t r = Candidates[0][n];
+            r = r >= 2 ? r - 1 : Random(TopX) + 1;
+            Candidates[0][n] = r;
+            tiles[size_t(n)] = Candidates[r][n];
+            ++changes;
+            changed = true;
+          }
+        }
+      }
+    }
+    if (changes == 0) {
+      SetGauge(16);
+      break;
+    }
+    SetGauge(pass);
+    ProcessMessages();
+  }
+  Support::AddLogLine("Optimization engine 1 used (duplicates removed)");
+}
+
+void SpreadDuplicates(std::vector<int32_t>& tiles) {
+  const int32_t cells = XCells * YCells;
+  SetGaugeMax(7);
+  float previousMean = 0.0f;
+  std::vector<int32_t> snapshot(size_t(std::max(cells, 0)) + 1, 0);
+  TTileSet seen;
+  for (int32_t pass = 1; pass <= 7; ++pass) {
+    const int32_t r = 2 * pass;
+    for (int32_t n = 1; n <= cells; ++n) snapshot[size_t(n)] = Candidates[0][n];
+    float sum = 0.0f;
+    int32_t pairs = 0;
+    for (int32_t c = 1; c <= XCells - r; c += r - 1) {
+      for (int32_t w = 1; w <= YCells - r; w += r - 1) {
+        seen.Start(tiles[size_t(CellOf(c, w))]);
+        for (int32_t u = c - r; u <= c + r; ++u) {
+          if (u < 1 || u > XCells) continue;
+          for (int32_t m = w - r; m <= w + r; ++m) {
+            if (m < 1 || m > YCells || (u == c && m == w)) continue;
+            const int32_t nb = CellOf(u, m);
+            if (!seen.Contains(tiles[size_t(nb)])) continue;
+            ++pairs;
+            const double d = std::sqrt(double((u - c) * (u - c) + (m - w) * (m - w)));
+            sum = float(double(sum) + d);
+            if (d >= r) continue;
+            const int32_t start = Candidates[0][nb];
+            int32_t cur = start;
+            for (int32_t steps = 0; seen.Contains(Candidates[cur][nb]) && steps < TopX; ++steps)
+              cur = cur >= TopX ? 1 : cur + 1;
+            if (cur == start) cur = Random(TopX) + 1;
+            Candidates[0][nb] = cur;
+            tiles[size_t(nb)] = Candidates[cur][nb];
+            seen.Add(tiles[size_t(nb)]);
+          }
+        }
+      }
+    }
+    SetGauge(pass);
+    ProcessMessages();
+    const float mean = pairs > 0 ? float(double(sum) / pairs) : 0.0f;
+    if (previousMean > mean) {
+      // The pass packed repeats closer together: undo it completely.
+      for (int32_t n = 1; n <= cells; ++n) {
+        Candidates[0][n] = snapshot[size_t(n)];
+        tiles[size_t(n)] = Candidates[snapshot[size_t(n)]][n];
+      }
+    } else {
+      previousMean = mean;
+    }
+  }
+  Support::AddLogLine("Optimization engine 2 used (optimized tiles)");
+}
+
+void UseAllTiles(std::vector<int32_t>& tiles) {
+  Randomize();
+  UseAllTilesFromCurrentSeed(tiles);
+}
+
+void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
+  SpreadDuplicates(tiles);
+  const int32_t cells = XCells * YCells;
+  const int32_t tileCount = LibraryIO::TileCount;
+  std::vector<int32_t> uses(size_t(std::max(tileCount, 0)) + 1, 0);
+  auto countUses = [&] {
+    std::fill(uses.begin(), uses.end(), 0);
+    for (int32_t n = 1; n <= cells; ++n) {
+      const int32_t t = tiles[size_t(n)];
+      if (t >= 0 && t <= tileCount) ++uses[size_t(t)];
+    }
+  };
+  countUses();
+  int32_t used = CountUsedTiles(uses);
+
+  if (tileCount > 0 && cells > 0) {
+    // The index replaces a scan of every cell's candidates for every unused tile. A cell can only
+    // give way while its tile is used more than once, and during these rounds that never becomes
+    // true again once false, so the cells found unable are skipped for good.
+    TTileIndex index;
+    index.Build(cells, tileCount);
+    std::vector<int32_t> order, rank(size_t(cells) + 1, 0);
+    auto canGiveWay = [&](int32_t n) { return UseOf(uses, tiles[size_t(n)]) > 1; };
+    for (int32_t round = 1; round <= 4; ++round) {
+      if (round > 1 && used >= tileCount) break;
+      RandomPermutation(order, cells, cells);
+      for (int32_t i = 1; i <= cells; ++i) rank[size_t(order[size_t(i)])] = i;
+      SetGaugeMax(tileCount);
+      for (int32_t t = 1; t <= tileCount; ++t) {
+        if (uses[size_t(t)] == 0) {
+          int64_t& head = index.Head[size_t(t)];
+          const int64_t end = index.Start[size_t(t) + 1];
+          while (head < end && !canGiveWay(int32_t(uint32_t(index.Entries[size_t(head)])))) ++head;
+          // The lowest row wins (a row of TileCount or more is never taken); among cells with
+          // that row, the one visited first.
+          if (head < end && int64_t(index.Entries[size_t(head)] >> 32) < tileCount) {
+            const uint32_t row = uint32_t(index.Entries[size_t(head)] >> 32);
+            int32_t best = int32_t(uint32_t(index.Entries[size_t(head)]));
+            for (int64_t e = head + 1; e < end && uint32_t(index.Entries[size_t(e)] >> 32) == row; ++e) {
+              const int32_t n = int32_t(uint32_t(index.Entries[size_t(e)]));
+              if (rank[size_t(n)] < rank[size_t(best)] && canGiveWay(n)) best = n;
+            }
+            --uses[size_t(tiles[size_t(best)])];
+            Candidates[0][best] = int32_t(row);
+            tiles[size_t(best)] = t;
+            ++uses[size_t(t)];
+          }
+        }
+        if (t % 15 == 0) {
+          SetGauge(t);
+          ProcessMessages();
+        }
+      }
+      used = CountUsedTiles(uses);
+    }
+
+    // Repeat limiter: cells of much repeated tiles move down their list to a less used tile.
+    countUses();
+    RandomPermutation(order, cells, cells);
+    const double h = double(cells) / double(tileCount);
+    const float threshold = Form1 ? float(Form1->ThresholdEdit->Value()) : 4.0f;
+    const double limit = std::max(double(threshold), h);
+    const double crowded = std::max(1.0, h);
+    const float deepest = float(tileCount) / threshold;
+    for (int32_t i = 1; i <= cells; ++i) {
+      const int32_t n = order[size_t(i)];
+      if (!(UseOf(uses, tiles[size_t(n)]) > crowded)) continue;
+      int32_t m = 2;
+      while (!(UseOf(uses, Candidates[m][n]) < limit) && !(float(m) > deepest)) ++m;
+      const int32_t old = tiles[size_t(n)];
+      if (old >= 0 && old <= tileCount) --uses[size_t(old)];
+      Candidates[0][n] = m;
+      tiles[size_t(n)] = Candidates[m][n];
+      if (tiles[size_t(n)] >= 0 && tiles[size_t(n)] <= tileCount) ++uses[size_t(tiles[size_t(n)])];
+    }
+  }
+
+  double rowSum = 0;
+  for (int32_t n = 1; n <= cells; ++n) rowSum += Candidates[0][n];
+  Support::AddLogLine(Format("Number of used pictures: %d/%d", CountUsedTiles(uses), tileCount));
+  Support::AddLogLine(Format("Distance from optimum: %4.2f", cells > 0 ? rowSum / cells : 0.0));
+}
+
+}  // namespace Engine

@@ -1,0 +1,83 @@
+// Fixtures of the engine tests: a main window of their own, a library of flat-colour tiles made in
+// memory, and sources painted in code.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "platform/Bitmap32.h"
+
+namespace EngineTest {
+
+struct Rgb {
+  int32_t r, g, b;
+};
+
+// A library of flat-colour tiles: every block of tile t has colours[t - 1], sorted by key.
+inline void MakeFlatLibrary(const std::vector<Rgb>& colours) {
+  using namespace LibraryIO;
+  const int32_t n = int32_t(colours.size());
+  GridSize = 3;
+  TileCount = n;
+  TileR.Reset(n);
+  TileG.Reset(n);
+  TileB.Reset(n);
+  TileFiles.assign(size_t(n) + 1, "");
+  TileKeys.assign(size_t(n) + 1, 0);
+  for (int32_t t = 1; t <= n; ++t) {
+    const Rgb c = colours[size_t(t) - 1];
+    for (int32_t k = 1; k <= 9; ++k) {
+      TileR.Tile(t)[k] = c.r;
+      TileG.Tile(t)[k] = c.g;
+      TileB.Tile(t)[k] = c.b;
+    }
+    TileKeys[size_t(t)] = c.g * 100;
+  }
+  SortTilesByLuminance();
+}
+
+inline int32_t FlatDistance(const Rgb& a, const Rgb& b) {
+  return 9 * (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b));
+}
+
+// The tile each cell ended with, by cell number (robust to placement order).
+inline std::vector<int32_t> TilesByCell() {
+  const size_t cells = size_t(XCells) * size_t(YCells);
+  std::vector<int32_t> byCell(cells + 1, -1);
+  for (size_t k = 1; k < Engine::CellNumbers.size() && k <= cells; ++k) {
+    const int32_t cell = Engine::CellNumbers[k];
+    if (cell >= 1 && size_t(cell) <= cells) byCell[size_t(cell)] = Engine::CellTiles[k];
+  }
+  return byCell;
+}
+
+inline bool LogHas(const std::string& text) {
+  for (const auto& line : Form1->LogBook->Lines())
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+class EngineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<TMainFormBase>();
+    Form1 = form_.get();
+    Form1->LogEnabled = true;
+    LayoutCopy.clear();
+    LayoutCopyXCells = LayoutCopyYCells = 0;
+    Engine::XMLLayout.clear();
+    CellEditReady = false;
+  }
+  void TearDown() override { Form1 = nullptr; }
+
+  std::unique_ptr<TMainFormBase> form_;
+};
+
+}  // namespace EngineTest
