@@ -54,6 +54,7 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
     return Captioned(Make<TLabel>(n), parent, caption);
   };
   auto view = [this](const char* n, const char* parent) { return On(Make<TImageView>(n), parent); };
+  auto thumbs = [this](const char* n, const char* parent) { return On(Make<TThumbnailView>(n), parent); };
   auto shape = [this](const char* n, const char* parent, uint32_t colour) {
     auto* s = On(Make<TShape>(n), parent);
     s->SetBrushColor(colour);
@@ -469,12 +470,12 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   ShadeView = view("ShadeView", "AdvancedGroup");
   ShapeImg = view("ShapeImg", "PatternGroup");
   MaskImg32 = view("MaskImg32", "MasksGroup");
-  LeftView = view("LeftView", "LeftGroup");
-  RightView = view("RightView", "RightGroup");
+  LeftView = thumbs("LeftView", "LeftGroup");
+  RightView = thumbs("RightView", "RightGroup");
   ChromaImg = view("ChromaImg", "TranspGroup");
   DensMask = view("DensMask", "DensMaskPanel");
-  LibImgFiles = view("LibImgFiles", "LibraryGroup");
-  LibBrowser = view("LibBrowser", "LibraryGroup");
+  LibImgFiles = thumbs("LibImgFiles", "LibraryGroup");
+  LibBrowser = thumbs("LibBrowser", "LibraryGroup");
   LibBrowser->SetVisible(false);
   LibPic32 = view("LibPic32", "LibResizeGroup");
   LibCountBar = On(Make<TGauge>("LibCountBar"), "LibSelectPanel");

@@ -145,8 +145,11 @@ class TMainFormBase : public TForm {
   // ---- Picture views ----
   TImageView *PreViewer, *Viewer32, *ViewL32, *ViewR32, *ViewB32;
   TImageView *ImgSrc32, *ImgLib32, *LibPrev32, *ImgGray32, *ImgSource32;
-  TImageView *ShadeView, *LeftView, *RightView, *SingleView, *MaskImg32, *DensMask;
-  TImageView *LibImgFiles, *LibBrowser, *LibPic32, *LibPreview;
+  TImageView *ShadeView, *SingleView, *MaskImg32, *DensMask;
+  TImageView *LibPic32, *LibPreview;
+  TThumbnailView *LeftView, *RightView;  // the available and the chosen masks
+  TThumbnailView *LibImgFiles;           // pictures chosen for a new library
+  TThumbnailView *LibBrowser;            // the folder's pictures
   TImageView *ChromaImg, *TextureImg, *ShapeImg;
   TImageView *EditPosImg, *OldImage, *NewImage, *EditImage;
   TGauge *LibCountBar, *LibBar;

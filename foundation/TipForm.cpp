@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "foundation/MainFormBase.h"
+#include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/SysUtils.h"
 
@@ -28,13 +29,6 @@ constexpr PageEntry kGroupPages[] = {
 };
 constexpr PageEntry kTabPages[] = {
     {"TabPreproc", 27}, {"TabResult", 28}, {"TabColour", 29}, {"TabLib", 30}, {"TabMask", 31}};
-
-// The window's own scaling: design pixels times the main window's scale factor when high-DPI
-// scaling is on (Qt scales whole windows, so the factor is normally 1).
-int32_t ScaleForDpi(int32_t value) {
-  if (!Form1 || !Form1->SWHighDPI->IsOn()) return value;
-  return value;
-}
 
 }  // namespace
 
@@ -122,9 +116,7 @@ std::string TForm4::ShowInformation(TObject* Snd) const {
 
 std::string TForm4::BuildPage(const std::string& info, float scaleFactor) {
   const std::string fontSize = Format("%3.3f", std::sqrt(double(scaleFactor)) * 0.8);
-  const uint32_t background = 0xFAFAFA;  // window colour: R in the low byte
-  const std::string hex = Format("%02X%02X%02X", background & 0xFF, (background >> 8) & 0xFF,
-                                 (background >> 16) & 0xFF);
+  const std::string hex = Support::ColorToHex(0xFAFAFA);
   const std::string lines[] = {
       "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title></title>",
       "</head><body bgColor=#" + hex + ">",
@@ -143,12 +135,12 @@ void TForm4::AddTextToWebBrowser(const std::string& info) {
 
   HidMemo->ClearLines();
   HidMemo->AddLine(info);
-  HidMemoWidth = ScaleForDpi(pageWidth);
+  HidMemoWidth = Support::ScaleForDPI(pageWidth);
   const int32_t extraLines = info.find("<ul>") != std::string::npos ? 4 : 2;
   const int32_t wrapped = WrappedLineCount ? WrappedLineCount(info, HidMemoWidth) : 0;
 
   Width = HidMemoWidth;
-  Height = ScaleForDpi(std::max(int32_t(Round(float(wrapped + extraLines) * lineHeight)), 100));
+  Height = Support::ScaleForDPI(std::max(int32_t(Round(float(wrapped + extraLines) * lineHeight)), 100));
   TipWeb->Width = HidMemoWidth + ScrollBarWidth;
   TipWeb->Height = Height;
   TipWeb->Refresh();

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSizePolicy>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -87,6 +88,9 @@ void TForm1::ArrangeWindow() {
            {SingleView, 18, 0}, {TabHelpBtn, 19, 0}, {Panel4, 20, 0}},
           {0, 18}, {0});
   if (QWidget* w = W(ImgSource32)) w->setMinimumHeight(140);
+
+  // The hidden page that carries the control panels must not set the pages' minimum size.
+  if (QWidget* w = W(TabControls)) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
   // Pre-process: the preview with its crop selection, the correction bars beside it.
   Arrange(W(TabPreproc), {{PreViewer, 0, 0}, {Panel12, 0, 1}}, {0}, {0});
