@@ -473,6 +473,8 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   LeftView = thumbs("LeftView", "LeftGroup");
   RightView = thumbs("RightView", "RightGroup");
   ChromaImg = view("ChromaImg", "TranspGroup");
+  HueSat32 = view("HueSat32", "TranspGroup");
+  SatLum32 = view("SatLum32", "TranspGroup");
   DensMask = view("DensMask", "DensMaskPanel");
   LibImgFiles = thumbs("LibImgFiles", "LibraryGroup");
   LibBrowser = thumbs("LibBrowser", "LibraryGroup");

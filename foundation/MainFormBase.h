@@ -151,6 +151,7 @@ class TMainFormBase : public TForm {
   TThumbnailView *LibImgFiles;           // pictures chosen for a new library
   TThumbnailView *LibBrowser;            // the folder's pictures
   TImageView *ChromaImg, *TextureImg, *ShapeImg;
+  TImageView *HueSat32, *SatLum32;        // the chroma-key colour ranges
   TImageView *EditPosImg, *OldImage, *NewImage, *EditImage;
   TGauge *LibCountBar, *LibBar;
 
