@@ -54,15 +54,40 @@ const char* BoolText(bool b) { return b ? "True" : "False"; }
 
 int32_t ClampedGridSize() { return std::clamp(GridSize, 1, MaxGridSize); }
 
-void ResetLibraryArrays(int32_t tiles) {
-  TileCount = tiles;
-  TileFiles.assign(size_t(tiles + 1), std::string());
-  TileKeys.assign(size_t(tiles + 1), 0);
-  TileOrder.assign(size_t(tiles + 1), 0);
-  TileR.Reset(tiles);
-  TileG.Reset(tiles);
-  TileB.Reset(tiles);
-  LumIndex.assign(256, 1);
+// The R, G, B and alpha means of block (i, j) from at most 9 x 9 samples of the block's rectangle;
+// pixels right of S x bw and below S x bh never count. Touches no shared state.
+void BlockMeans(const TBitmap32& bitmap, int32_t i, int32_t j, int32_t bw, int32_t bh, int32_t sx, int32_t sy,
+                float& mr, float& mg, float& mb, float& ma) {
+  const int32_t W = bitmap.Width(), H = bitmap.Height();
+  double rs[kMaxSamples], gs[kMaxSamples], bs[kMaxSamples], as[kMaxSamples];
+  const int32_t x0 = (i - 1) * bw, y0 = (j - 1) * bh;
+  const int32_t x1 = std::min(i * bw, W), y1 = std::min(j * bh, H);
+  int32_t n = 0;
+  for (int32_t y = 0; y <= bh - 1 && y0 + y < y1; y += sy) {
+    const TColor32* row = bitmap.ScanLine(y0 + y);
+    for (int32_t x = 0; x <= bw - 1 && x0 + x < x1 && n < kMaxSamples; x += sx) {
+      const TColor32 c = row[x0 + x];
+      rs[n] = RedComponent(c);
+      gs[n] = GreenComponent(c);
+      bs[n] = BlueComponent(c);
+      as[n] = AlphaComponent(c);
+      ++n;
+    }
+  }
+  mr = Support::MeanValue(rs, n);
+  mg = Support::MeanValue(gs, n);
+  mb = Support::MeanValue(bs, n);
+  ma = Support::MeanValue(as, n);
+}
+
+// Block size and sampling steps of a picture for S x S blocks.
+void BlockGeometry(const TBitmap32& bitmap, int32_t S, int32_t& bw, int32_t& bh, int32_t& sx, int32_t& sy) {
+  bw = int32_t(Round(double(bitmap.Width() - S) / S));
+  bh = int32_t(Round(double(bitmap.Height() - S) / S));
+  sx = int32_t(Round(bw / 8.0 + 0.5));
+  sy = int32_t(Round(bh / 8.0 + 0.5));
+  if (sx <= 0) sx = 1;
+  if (sy <= 0) sy = 1;
 }
 
 // Field k (0-based) of a line of fixed-width fields; blanks around the number are allowed.
@@ -101,17 +126,19 @@ std::string ListFileDate(const std::string& listFile) {
   return FormatDateTime("dd-mmm-yyyy, hh:mm", DateTimeFromTimeT(FileAge(listFile)));
 }
 
-// The colour data as read from a .dat file, kept apart until the whole file has been checked.
-struct TLibraryData {
-  std::vector<int32_t> keys, order, lum;
-  TTileChannel r, g, b;
-  bool hasSizes = false;
-  TPictureSize largest, smallest;
-  bool hasStamp = false;
-  TDateTime stamp = 0;
-};
+}  // namespace
 
-// Reads the rows of a .dat file for `tiles` tiles. On a mismatch `reason` says what does not fit.
+void ResetLibraryArrays(int32_t tiles) {
+  TileCount = tiles;
+  TileFiles.assign(size_t(tiles + 1), std::string());
+  TileKeys.assign(size_t(tiles + 1), 0);
+  TileOrder.assign(size_t(tiles + 1), 0);
+  TileR.Reset(tiles);
+  TileG.Reset(tiles);
+  TileB.Reset(tiles);
+  LumIndex.assign(256, 1);
+}
+
 bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& data, std::string& reason) {
   const std::string first = lines.Count() > 0 ? Trim(lines[0]) : std::string();
   const bool h16 = first == kHeader16, h12 = first == kHeader12, none = !h16 && !h12;
@@ -196,6 +223,8 @@ bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& dat
   return true;
 }
 
+namespace {
+
 void LoadPreviewPicture(const std::string& file) {
   if (Form1 == nullptr || Form1->LibPreview == nullptr) return;
   TBitmap32 sheet;
@@ -211,40 +240,20 @@ void LoadPreviewPicture(const std::string& file) {
 
 bool AnalyseBitmapBlocks(const TBitmap32& bitmap, int32_t index, int32_t mode) {
   const int32_t S = ClampedGridSize();
-  const int32_t W = bitmap.Width(), H = bitmap.Height();
   if (mode == 0 && (index < 1 || index > TileR.Tiles() || index > TileG.Tiles() || index > TileB.Tiles() ||
                     size_t(index) >= TileKeys.size()))
     return false;
-  const int32_t bw = int32_t(Round(double(W - S) / S)), bh = int32_t(Round(double(H - S) / S));
-  int32_t sx = int32_t(Round(bw / 8.0 + 0.5)), sy = int32_t(Round(bh / 8.0 + 0.5));
-  if (sx <= 0) sx = 1;
-  if (sy <= 0) sy = 1;
+  int32_t bw = 0, bh = 0, sx = 1, sy = 1;
+  BlockGeometry(bitmap, S, bw, bh, sx, sy);
 
   int64_t keySum = 0;
   int64_t sumR = 0, sumG = 0, sumB = 0, sumA = 0;
   CellMeanR = CellMeanG = CellMeanB = CellMeanA = CellLum = 0;
-  double rs[kMaxSamples], gs[kMaxSamples], bs[kMaxSamples], as[kMaxSamples];
   try {
     for (int32_t i = 1; i <= S; ++i) {
       for (int32_t j = 1; j <= S; ++j) {
-        // Samples straight from the block's rectangle of the picture; pixels right of S x bw and
-        // below S x bh never count.
-        const int32_t x0 = (i - 1) * bw, y0 = (j - 1) * bh;
-        const int32_t x1 = std::min(i * bw, W), y1 = std::min(j * bh, H);
-        int32_t n = 0;
-        for (int32_t y = 0; y <= bh - 1 && y0 + y < y1; y += sy) {
-          const TColor32* row = bitmap.ScanLine(y0 + y);
-          for (int32_t x = 0; x <= bw - 1 && x0 + x < x1 && n < kMaxSamples; x += sx) {
-            const TColor32 c = row[x0 + x];
-            rs[n] = RedComponent(c);
-            gs[n] = GreenComponent(c);
-            bs[n] = BlueComponent(c);
-            as[n] = AlphaComponent(c);
-            ++n;
-          }
-        }
-        const float mr = Support::MeanValue(rs, n), mg = Support::MeanValue(gs, n);
-        const float mb = Support::MeanValue(bs, n), ma = Support::MeanValue(as, n);
+        float mr = 0, mg = 0, mb = 0, ma = 0;
+        BlockMeans(bitmap, i, j, bw, bh, sx, sy, mr, mg, mb, ma);
         if (!std::isfinite(mr) || !std::isfinite(mg) || !std::isfinite(mb) || !std::isfinite(ma)) return false;
         if (mode == 0) {
           TileR[index][i][j] = int32_t(Round(mr));
@@ -274,6 +283,40 @@ bool AnalyseBitmapBlocks(const TBitmap32& bitmap, int32_t index, int32_t mode) {
   CellMeanB = int32_t(Round(sumB / blocks));
   CellMeanA = int32_t(Round(sumA / blocks));
   CellLum = CellMeanG;
+  return true;
+}
+
+bool ComputeTileSignature(const TBitmap32& bitmap, TTileSignature& signature) {
+  const int32_t S = ClampedGridSize();
+  int32_t bw = 0, bh = 0, sx = 1, sy = 1;
+  BlockGeometry(bitmap, S, bw, bh, sx, sy);
+  signature = TTileSignature();
+  int64_t keySum = 0;
+  for (int32_t i = 1; i <= S; ++i) {
+    for (int32_t j = 1; j <= S; ++j) {
+      float mr = 0, mg = 0, mb = 0, ma = 0;
+      BlockMeans(bitmap, i, j, bw, bh, sx, sy, mr, mg, mb, ma);
+      if (!std::isfinite(mr) || !std::isfinite(mg) || !std::isfinite(mb) || !std::isfinite(ma)) return false;
+      const int32_t k = (i - 1) * MaxGridSize + j;
+      signature.R[k] = int32_t(Round(mr));
+      signature.G[k] = int32_t(Round(mg));
+      signature.B[k] = int32_t(Round(mb));
+      keySum += Round(double(mg) * 100.0);
+    }
+  }
+  signature.Key = int32_t(Round(keySum / (double(S) * S)));
+  return true;
+}
+
+bool StoreTileSignature(int32_t index, const TTileSignature& signature) {
+  if (index < 1 || index > TileR.Tiles() || index > TileG.Tiles() || index > TileB.Tiles() ||
+      size_t(index) >= TileKeys.size())
+    return false;
+  std::copy_n(signature.R, BlockStride, TileR.Tile(index));
+  std::copy_n(signature.G, BlockStride, TileG.Tile(index));
+  std::copy_n(signature.B, BlockStride, TileB.Tile(index));
+  TileKeys[size_t(index)] = signature.Key;
+  CellMeanR = CellMeanG = CellMeanB = CellMeanA = CellLum = 0;
   return true;
 }
 

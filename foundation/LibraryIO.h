@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Bitmap32.h"
+#include "platform/IniFiles.h"
 
 // Library identity, kept by the program's settings and library lists: LibraryName is the picture-list
 // file name ("<name>.lst") of the current library, LibraryLists[1..] the known list files and
@@ -104,6 +105,16 @@ extern std::function<void()> RedrawLibraryViews;
 // the cell arrays. False only when a mean could not be computed; nothing more is stored then.
 bool AnalyseBitmapBlocks(const TBitmap32& bitmap, int32_t index, int32_t mode);
 
+// The mode-0 signature of a picture without touching any shared state, so worker threads can compute
+// it: R, G, B [k] as TileR.Tile(t)[k] (k = (i - 1) * 3 + j, slot 0 and unused blocks 0) and the key.
+// StoreTileSignature(t, s) then leaves exactly what AnalyseBitmapBlocks(picture, t, 0) leaves.
+struct TTileSignature {
+  int32_t R[BlockStride] = {}, G[BlockStride] = {}, B[BlockStride] = {};
+  int32_t Key = 0;
+};
+bool ComputeTileSignature(const TBitmap32& bitmap, TTileSignature& signature);
+bool StoreTileSignature(int32_t index, const TTileSignature& signature);
+
 // Luminance level of a key: key / 100 rounded (halves to even).
 int32_t LuminanceLevel(int32_t key);
 // After all tiles 1..TileCount are analysed (TileKeys[t] = key of tile t): sorts the keys with their
@@ -124,6 +135,22 @@ bool WriteLibraryData(const std::string& name);
 // Builds the preview sheet from TileFiles, measures the pictures, rewrites the .dat and updates the
 // size labels; true when the sheet was saved.
 bool RebuildLibraryPreview(const std::string& listFile);
+
+// Sizes every array of the library in memory for `tiles` tiles, all empty and zero (LumIndex all 1).
+void ResetLibraryArrays(int32_t tiles);
+
+// The colour data of a .dat file, kept apart until the whole file has been checked.
+struct TLibraryData {
+  std::vector<int32_t> keys, order, lum;  // sorted keys and their tiles [1..n], LumIndex [0..255]
+  TTileChannel r, g, b;
+  bool hasSizes = false;                  // header 16: the largest and smallest picture
+  TPictureSize largest, smallest;
+  bool hasStamp = false;
+  double stamp = 0;                       // TDateTime of line 6
+};
+// Reads the lines of a .dat file (any of its three forms) for a library of `tiles` pictures; false,
+// with `reason` saying what does not fit, when the rows do not match the count or a field is damaged.
+bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& data, std::string& reason);
 
 // Rows, columns and thumbnail size of the preview sheet for n pictures (n >= 1).
 struct TPreviewLayout {

@@ -42,18 +42,6 @@ int32_t Utf8Length(const std::string& s) {
   return n;
 }
 
-// A picture with an alpha channel is merged over white, its alpha kept beside the merged colours.
-void MergeOverWhiteKeepAlpha(TBitmap32& bmp) {
-  const size_t n = size_t(bmp.Width()) * size_t(bmp.Height());
-  TColor32* p = bmp.Bits();
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t a = AlphaComponent(p[i]);
-    if (a == 255) continue;
-    auto mix = [a](uint32_t c) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); };
-    p[i] = Color32(mix(RedComponent(p[i])), mix(GreenComponent(p[i])), mix(BlueComponent(p[i])), uint8_t(a));
-  }
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -329,31 +317,58 @@ int32_t MemoryInUseMB() {
 
 // ---- Pictures ----
 
-bool LoadPictureChecked(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha) {
+void MergeOverWhiteKeepAlpha(TBitmap32& bmp) {
+  const size_t n = size_t(bmp.Width()) * size_t(bmp.Height());
+  TColor32* p = bmp.Bits();
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t a = AlphaComponent(p[i]);
+    if (a == 255) continue;
+    auto mix = [a](uint32_t c) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); };
+    p[i] = Color32(mix(RedComponent(p[i])), mix(GreenComponent(p[i])), mix(BlueComponent(p[i])), uint8_t(a));
+  }
+}
+
+TPictureLoad LoadPictureQuiet(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha, int64_t* estimatedMB,
+                              std::string* error) {
   if (hasAlpha != nullptr) *hasAlpha = false;
-  if (!FileExists(fileName)) return false;
+  if (!FileExists(fileName)) return TPictureLoad::Unreadable;
   try {
     int32_t w = 0, h = 0;
-    if (!Pictures::ReadPictureSize(fileName, w, h)) return false;
+    if (!Pictures::ReadPictureSize(fileName, w, h)) return TPictureLoad::Unreadable;
     const int64_t estimateMB = Round(double(w) * 4 / 1000 * h / 1024);
-    if (estimateMB > 100) {
-      MessageDlg(Interactive(138) + Format(" (%d MB) ", int(estimateMB)) + Interactive(139) + "   \r" +
-                     Interactive(140) + "   ",
-                 TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-      return false;
-    }
+    if (estimatedMB != nullptr) *estimatedMB = estimateMB;
+    if (estimateMB > 100) return TPictureLoad::TooLarge;
     TBitmap32 picture;
     bool alpha = false;
-    if (!Pictures::LoadPicture(fileName, picture, &alpha)) return false;
+    if (!Pictures::LoadPicture(fileName, picture, &alpha)) return TPictureLoad::Unreadable;
     if (alpha) MergeOverWhiteKeepAlpha(picture);
     bitmap = std::move(picture);
-    if (&bitmap == &SourceBitmap) SourceHasAlpha = alpha;
     if (hasAlpha != nullptr) *hasAlpha = alpha;
-    return bitmap.Width() >= 16 && bitmap.Height() >= 16;
+    return bitmap.Width() >= 16 && bitmap.Height() >= 16 ? TPictureLoad::Loaded : TPictureLoad::TooSmall;
   } catch (const std::exception& e) {
-    AddLogLine(Format("LoadPictureChecked: %s: %s", fileName.c_str(), e.what()));
-    return false;
+    if (error != nullptr) *error = e.what();
+    return TPictureLoad::Unreadable;
   }
+}
+
+void WarnPictureTooLarge(int64_t estimatedMB) {
+  MessageDlg(Interactive(138) + Format(" (%d MB) ", int(estimatedMB)) + Interactive(139) + "   \r" + Interactive(140) +
+                 "   ",
+             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+bool LoadPictureChecked(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha) {
+  bool alpha = false;
+  int64_t estimateMB = 0;
+  std::string error;
+  const TPictureLoad result = LoadPictureQuiet(fileName, bitmap, &alpha, &estimateMB, &error);
+  if (hasAlpha != nullptr) *hasAlpha = alpha;
+  if (result == TPictureLoad::TooLarge) WarnPictureTooLarge(estimateMB);
+  if (!error.empty()) AddLogLine(Format("LoadPictureChecked: %s: %s", fileName.c_str(), error.c_str()));
+  // A picture too small to use still lands in the bitmap, as the source loader expects.
+  if ((result == TPictureLoad::Loaded || result == TPictureLoad::TooSmall) && &bitmap == &SourceBitmap)
+    SourceHasAlpha = alpha;
+  return result == TPictureLoad::Loaded;
 }
 
 bool ImageEnViewToBitmap32(const TImageView& view, TBitmap32& bitmap) {

@@ -95,6 +95,16 @@ int32_t MemoryInUseMB();       // also refreshes PhysicalMemoryMB
 // with its alpha kept; hasAlpha (when given) tells whether it had one. Loading into SourceBitmap
 // sets SourceHasAlpha.
 bool LoadPictureChecked(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha = nullptr);
+// The same load and size test without the warning and the log, safe on any thread: Loaded is what
+// LoadPictureChecked answers true for; TooSmall leaves the picture in the bitmap all the same.
+// estimatedMB gets the size estimate that the test compares with 100, error an exception's text.
+enum class TPictureLoad { Loaded, Unreadable, TooLarge, TooSmall };
+TPictureLoad LoadPictureQuiet(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha = nullptr,
+                              int64_t* estimatedMB = nullptr, std::string* error = nullptr);
+// The warning LoadPictureChecked shows for a picture refused as too large.
+void WarnPictureTooLarge(int64_t estimatedMB);
+// Merges the colours of pixels that are not opaque over white, keeping their alpha.
+void MergeOverWhiteKeepAlpha(TBitmap32& bitmap);
 // The view's picture into the bitmap. A picture with transparency is merged over white and keeps its
 // alpha; answers whether it had transparency. Writes SourceHasAlpha only when bitmap is SourceBitmap.
 bool ImageEnViewToBitmap32(const TImageView& view, TBitmap32& bitmap);
