@@ -32,8 +32,13 @@ class TDialogHandler {
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
 };
 
+// Until a handler is set (and after setting nullptr) a headless default answers like the
+// recorder's defaults and writes each message to stderr, so nothing ever waits for a user.
 void SetDialogHandler(std::shared_ptr<TDialogHandler> handler);
 TDialogHandler& DialogHandler();
+
+// The modal result a button gives (mbYes -> mrYes, mbOK -> mrOk, ...).
+int ModalResultOf(TMsgDlgBtn button);
 
 int MessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons);
 inline int ShowMessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons) {
@@ -51,9 +56,12 @@ class TDialogRecorder : public TDialogHandler {
   std::vector<Message> Messages;
   std::deque<int> Answers;                 // for MessageDlg
   std::deque<std::string> FileAnswers;     // for FileDialog/SelectFolder; "" means Cancel
-  std::deque<int> FilterIndexAnswers;      // for FileDialog
+  std::deque<int> FilterIndexAnswers;      // for FileDialog, used by answers that are not Cancel
   std::deque<std::string> InputAnswers;    // for InputQuery; "\x1b" means Cancel
-  std::vector<TFileDialogRequest> FileRequests;
+  std::vector<TFileDialogRequest> FileRequests;  // each as asked, before the answer
+  std::vector<std::string> FolderTitles;         // the title of each SelectFolder
+  struct Input { std::string caption, prompt, value; };
+  std::vector<Input> InputRequests;              // each InputQuery with the value it offered
 
   int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) override;
   bool FileDialog(TFileDialogRequest& request) override;

@@ -5,7 +5,10 @@
 
 // Section and key names without regard to case; the first of two equal keys wins; a value runs
 // to the end of its line; Booleans "1"/"0"; an unreadable number reads as the default.
-// Every write goes to disk at once, whole, through a temporary file and a rename.
+// Every write goes to disk at once, whole, through a temporary file and a rename; a change made
+// to the file by someone else is read again. UTF-8 without byte-order mark, CR LF line ends.
+// Blanks around names and values are ignored, as on the original platform; a line break in a
+// written value becomes a blank so that it cannot break the file's structure.
 class TIniFile {
  public:
   explicit TIniFile(std::string fileName);
@@ -33,14 +36,28 @@ class TIniFile {
   bool EndUpdate();
 
  private:
-  struct Entry { std::string key, value; bool isComment = false; };
+  // raw: the line as read, written back unchanged until the entry is changed.
+  struct Entry { std::string key, value; bool isComment = false; std::string raw; };
   struct Section { std::string name; std::vector<Entry> entries; };
-  void Load();
+  // What the file on disk looked like when it was last read or written.
+  struct DiskState {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long mtimeSec = 0, mtimeNsec = 0;
+    bool operator==(const DiskState&) const = default;
+  };
+  void Load() const;
+  void Refresh() const;  // reloads when the file changed on disk and nothing is pending
+  DiskState ReadDiskState() const;
+  bool Changed();        // after an edit: writes now, or later when batched
   bool Flush();
   Section* FindSection(const std::string& name);
   const Section* FindSection(const std::string& name) const;
   std::string fileName_;
-  std::vector<Section> sections_;
+  // sections_[0] holds the lines before the first section header.
+  mutable std::vector<Section> sections_;
+  mutable DiskState disk_;
+  mutable bool loaded_ = false;
   int updateDepth_ = 0;
   bool dirty_ = false;
 };

@@ -1,13 +1,28 @@
 // Numbers, texts, dates, files and the one shared random generator, independent of the user's locale.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
 // Rounds to the nearest integer, halves to the even neighbour (0.5 -> 0, 1.5 -> 2, 2.5 -> 2).
-int64_t Round(double x);
-int64_t Trunc(double x);  // toward zero
+// Inline: the pixel loops call it. NaN gives 0, values beyond 64 bits the nearest limit.
+inline int64_t Round(double x) {
+  if (std::isnan(x)) return 0;
+  const double r = std::nearbyint(x);  // the default rounding mode: ties to even
+  if (r >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+  if (r <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+  return int64_t(r);
+}
+inline int64_t Trunc(double x) {  // toward zero
+  if (std::isnan(x)) return 0;
+  const double r = std::trunc(x);
+  if (r >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+  if (r <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+  return int64_t(r);
+}
 
 // printf-style formatting ("%8d", "%2.1f", "%s" with const char* or std::string via .c_str()),
 // always with '.' as the decimal separator.
@@ -25,14 +40,17 @@ std::string LowerCase(const std::string& s);  // ASCII
 std::string UpperCase(const std::string& s);
 bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
 std::string StringReplaceAll(const std::string& s, const std::string& from, const std::string& to);
-std::vector<std::string> SplitString(const std::string& s, char sep);
+std::vector<std::string> SplitString(const std::string& s, char sep);  // "" gives no parts
 
 // Date and time as days since 1899-12-30 with the fraction of the day (local time).
 using TDateTime = double;
 TDateTime Now();
 TDateTime DateTimeFromTimeT(std::time_t t);
-// Patterns: dd d mmmm mmm mm m yyyy yy hh h nn ss; "mm" after "hh"/"h" means minutes.
-// Month names are English, whatever the locale.
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int msec = 0);
+void DecodeDateTime(TDateTime t, int& year, int& month, int& day, int& hour, int& minute, int& second, int& msec);
+// Patterns: dd d mmmm mmm mm m yyyy yy hh h nn ss (also dddd ddd zzz z am/pm a/p, 'quoted' text),
+// letters in any case; "mm" after "hh"/"h" means minutes. Month and day names are English, whatever
+// the locale.
 std::string FormatDateTime(const std::string& pattern, TDateTime t);
 uint64_t GetTickCount();  // milliseconds, monotonic
 

@@ -1,0 +1,154 @@
+#include "platform/Dialogs.h"
+
+#include <cstdio>
+
+namespace {
+
+int DefaultAnswer(const std::vector<TMsgDlgBtn>& buttons) {
+  return buttons.empty() ? mrOk : ModalResultOf(buttons.front());
+}
+
+const char* TypeName(TMsgDlgType type) {
+  switch (type) {
+    case TMsgDlgType::mtWarning: return "Warning";
+    case TMsgDlgType::mtError: return "Error";
+    case TMsgDlgType::mtInformation: return "Information";
+    case TMsgDlgType::mtConfirmation: return "Confirm";
+    case TMsgDlgType::mtCustom: break;
+  }
+  return "Message";
+}
+
+std::string OneLine(const std::string& text) {
+  std::string r;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!r.empty() && r.back() != ' ') r += ' ';
+    } else {
+      r += c;
+    }
+  }
+  return r;
+}
+
+// Before the program installs its Qt dialogs (and in programs without windows): never waits,
+// answers as the recorder does by default, and leaves a trace on stderr.
+class THeadlessDialogs : public TDialogHandler {
+ public:
+  int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) override {
+    std::fprintf(stderr, "[%s] %s\n", TypeName(type), OneLine(text).c_str());
+    return DefaultAnswer(buttons);
+  }
+  bool FileDialog(TFileDialogRequest& request) override {
+    std::fprintf(stderr, "[File dialog] %s: cancelled (no dialogs available)\n", request.title.c_str());
+    return false;
+  }
+  bool SelectFolder(const std::string& title, std::string&) override {
+    std::fprintf(stderr, "[Folder dialog] %s: cancelled (no dialogs available)\n", title.c_str());
+    return false;
+  }
+  bool InputQuery(const std::string& caption, const std::string&, std::string&) override {
+    std::fprintf(stderr, "[Input] %s: cancelled (no dialogs available)\n", caption.c_str());
+    return false;
+  }
+};
+
+std::shared_ptr<TDialogHandler>& CurrentHandler() {
+  static std::shared_ptr<TDialogHandler> handler = std::make_shared<THeadlessDialogs>();
+  return handler;
+}
+
+}  // namespace
+
+int ModalResultOf(TMsgDlgBtn button) {
+  switch (button) {
+    case TMsgDlgBtn::mbYes: return mrYes;
+    case TMsgDlgBtn::mbNo: return mrNo;
+    case TMsgDlgBtn::mbOK: return mrOk;
+    case TMsgDlgBtn::mbCancel: return mrCancel;
+    case TMsgDlgBtn::mbAbort: return mrAbort;
+    case TMsgDlgBtn::mbRetry: return mrRetry;
+    case TMsgDlgBtn::mbIgnore: return mrIgnore;
+  }
+  return mrNone;
+}
+
+void SetDialogHandler(std::shared_ptr<TDialogHandler> handler) {
+  CurrentHandler() = handler ? std::move(handler) : std::make_shared<THeadlessDialogs>();
+}
+
+TDialogHandler& DialogHandler() { return *CurrentHandler(); }
+
+int MessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons) {
+  // Held for the call, so a handler that replaces itself stays alive until it returns.
+  const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  return handler->MessageDlg(text, type, std::vector<TMsgDlgBtn>(buttons));
+}
+
+void ShowMessage(const std::string& text) {
+  const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  handler->MessageDlg(text, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
+}
+
+bool PromptForFile(TFileDialogRequest& request) {
+  const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  return handler->FileDialog(request);
+}
+
+bool SelectDirectory(const std::string& title, std::string& folder) {
+  const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  return handler->SelectFolder(title, folder);
+}
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  return handler->InputQuery(caption, prompt, value);
+}
+
+int TDialogRecorder::MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) {
+  Messages.push_back(Message{text, type, buttons});
+  if (Answers.empty()) return DefaultAnswer(buttons);
+  const int answer = Answers.front();
+  Answers.pop_front();
+  return answer;
+}
+
+bool TDialogRecorder::FileDialog(TFileDialogRequest& request) {
+  FileRequests.push_back(request);
+  if (FileAnswers.empty()) return false;
+  const std::string answer = FileAnswers.front();
+  FileAnswers.pop_front();
+  if (answer.empty()) return false;
+  request.fileName = answer;
+  if (!FilterIndexAnswers.empty()) {  // else the proposed filter stays chosen
+    request.filterIndex = FilterIndexAnswers.front();
+    FilterIndexAnswers.pop_front();
+  }
+  return true;
+}
+
+bool TDialogRecorder::SelectFolder(const std::string& title, std::string& folder) {
+  FolderTitles.push_back(title);
+  if (FileAnswers.empty()) return false;
+  const std::string answer = FileAnswers.front();
+  FileAnswers.pop_front();
+  if (answer.empty()) return false;
+  folder = answer;
+  return true;
+}
+
+bool TDialogRecorder::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  InputRequests.push_back(Input{caption, prompt, value});
+  if (InputAnswers.empty()) return false;
+  const std::string answer = InputAnswers.front();
+  InputAnswers.pop_front();
+  if (answer == "\x1b") return false;
+  value = answer;
+  return true;
+}
+
+std::shared_ptr<TDialogRecorder> InstallDialogRecorder() {
+  auto recorder = std::make_shared<TDialogRecorder>();
+  SetDialogHandler(recorder);
+  return recorder;
+}

@@ -1,0 +1,313 @@
+#include "platform/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/QtDialogs.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using B = TMsgDlgBtn;
+using T = TMsgDlgType;
+
+// Puts the dialogs back to the headless default after each test.
+class DialogTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetDialogHandler(nullptr); }
+};
+
+// ---- The recorder ----
+
+TEST_F(DialogTest, RecorderKeepsEachMessageAndAnswersFromItsQueue) {
+  auto rec = InstallDialogRecorder();
+  rec->Answers = {mrNo};
+  const std::string text = std::string("Delete the library?") + "   \r" + "It cannot be undone.   ";
+  EXPECT_EQ(MessageDlg(text, T::mtConfirmation, {B::mbYes, B::mbNo}), mrNo);
+  // The queue is empty: the first button answers.
+  EXPECT_EQ(ShowMessageDlg("Saved", T::mtInformation, {B::mbOK}), mrOk);
+  EXPECT_EQ(MessageDlg("Again?", T::mtConfirmation, {B::mbYes, B::mbNo}), mrYes);
+  EXPECT_EQ(MessageDlg("Stop?", T::mtWarning, {B::mbCancel, B::mbOK}), mrCancel);
+  ShowMessage("Plain");
+
+  ASSERT_EQ(rec->Messages.size(), 5u);
+  EXPECT_EQ(rec->Messages[0].text, text);
+  EXPECT_EQ(rec->Messages[0].type, T::mtConfirmation);
+  EXPECT_EQ(rec->Messages[0].buttons, (std::vector<B>{B::mbYes, B::mbNo}));
+  EXPECT_EQ(rec->Messages[4].type, T::mtCustom);
+  EXPECT_EQ(rec->Messages[4].buttons, (std::vector<B>{B::mbOK}));
+  EXPECT_EQ(rec->LastText(), "Plain");
+}
+
+TEST_F(DialogTest, RecorderAnswersFileFolderAndInputQueries) {
+  auto rec = InstallDialogRecorder();
+  rec->FileAnswers = {"/pics/a.png", "", "/pics/b.jpg", "/libs"};
+  rec->FilterIndexAnswers = {2};
+  rec->InputAnswers = {"My library", "\x1b"};
+
+  TFileDialogRequest save;
+  save.save = true;
+  save.title = "Save mosaic";
+  save.filter = "JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png";
+  ASSERT_TRUE(PromptForFile(save));
+  EXPECT_EQ(save.fileName, "/pics/a.png");
+  EXPECT_EQ(save.filterIndex, 2);
+
+  TFileDialogRequest cancelled;
+  cancelled.fileName = "proposed.jpg";
+  EXPECT_FALSE(PromptForFile(cancelled));
+  EXPECT_EQ(cancelled.fileName, "proposed.jpg");
+
+  TFileDialogRequest open;
+  open.filterIndex = 1;
+  ASSERT_TRUE(PromptForFile(open));
+  EXPECT_EQ(open.fileName, "/pics/b.jpg");
+  EXPECT_EQ(open.filterIndex, 1);  // no index queued: the proposed one stays
+
+  std::string folder = "/start";
+  ASSERT_TRUE(SelectDirectory("Choose a folder", folder));
+  EXPECT_EQ(folder, "/libs");
+  EXPECT_FALSE(SelectDirectory("Again", folder));  // nothing queued: Cancel
+  EXPECT_EQ(folder, "/libs");
+
+  std::string name = "old";
+  ASSERT_TRUE(InputQuery("New library", "Name:", name));
+  EXPECT_EQ(name, "My library");
+  EXPECT_FALSE(InputQuery("New library", "Name:", name));
+  EXPECT_EQ(name, "My library");
+
+  ASSERT_EQ(rec->FileRequests.size(), 3u);
+  EXPECT_EQ(rec->FileRequests[0].title, "Save mosaic");
+  EXPECT_TRUE(rec->FileRequests[0].save);
+  EXPECT_EQ(rec->FileRequests[0].fileName, "");  // recorded as asked, before the answer
+  EXPECT_EQ(rec->FolderTitles, (std::vector<std::string>{"Choose a folder", "Again"}));
+  ASSERT_EQ(rec->InputRequests.size(), 2u);
+  EXPECT_EQ(rec->InputRequests[0].value, "old");
+  EXPECT_EQ(rec->InputRequests[1].prompt, "Name:");
+}
+
+TEST_F(DialogTest, DefaultHandlerNeverWaitsAndLogsToStderr) {
+  SetDialogHandler(nullptr);
+  ::testing::internal::CaptureStderr();
+  const int answer = MessageDlg("Out of memory   \rTry a smaller size   ", T::mtWarning, {B::mbYes, B::mbNo});
+  TFileDialogRequest request;
+  const bool file = PromptForFile(request);
+  std::string value = "v";
+  const bool input = InputQuery("c", "p", value);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer, mrYes);
+  EXPECT_FALSE(file);
+  EXPECT_FALSE(input);
+  EXPECT_EQ(value, "v");
+  EXPECT_NE(log.find("Out of memory"), std::string::npos);
+  EXPECT_NE(log.find("Try a smaller size"), std::string::npos);
+}
+
+// ---- The Qt dialogs ----
+
+// Runs act on the modal dialog as soon as it is shown.
+void WhenModal(std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      act(w);
+    }
+  });
+  timer->start();
+}
+
+// Another dialog than expected: fail and close it so that the test cannot hang.
+void Unexpected(QWidget* w) {
+  ADD_FAILURE() << "unexpected modal widget " << w->metaObject()->className();
+  w->close();
+}
+
+// As typed by the user (selectFile leaves a focused name field alone once the dialog is shown).
+void TypeFileName(QFileDialog* dialog, const char* name) {
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (edit) edit->setText(QString::fromUtf8(name));
+  else ADD_FAILURE() << "no file name field";
+}
+
+void PressKey(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &press);
+}
+
+QAbstractButton* ButtonOf(QWidget* w, QMessageBox::StandardButton which) {
+  auto* box = qobject_cast<QMessageBox*>(w);
+  return box ? box->button(which) : nullptr;
+}
+
+struct BoxCase {
+  const char* what;
+  T type;
+  std::vector<B> buttons;
+  std::function<void(QWidget*)> act;
+  int want;
+  QMessageBox::Icon icon;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.what; }
+
+const BoxCase kBoxCases[] = {
+    {"Escape on a Yes/No question means No", T::mtConfirmation, {B::mbYes, B::mbNo},
+     [](QWidget* w) { PressKey(w, Qt::Key_Escape); }, mrNo, QMessageBox::Question},
+    {"closing a Yes/No question means No", T::mtConfirmation, {B::mbYes, B::mbNo}, [](QWidget* w) { w->close(); }, mrNo,
+     QMessageBox::Question},
+    {"Yes clicked", T::mtConfirmation, {B::mbYes, B::mbNo},
+     [](QWidget* w) { ButtonOf(w, QMessageBox::Yes)->click(); }, mrYes, QMessageBox::Question},
+    {"Enter takes the first button", T::mtWarning, {B::mbYes, B::mbNo}, [](QWidget* w) { PressKey(w, Qt::Key_Return); },
+     mrYes, QMessageBox::Warning},
+    {"Escape with Cancel offered means Cancel", T::mtWarning, {B::mbOK, B::mbCancel},
+     [](QWidget* w) { PressKey(w, Qt::Key_Escape); }, mrCancel, QMessageBox::Warning},
+    {"Escape on a message means OK", T::mtInformation, {B::mbOK}, [](QWidget* w) { PressKey(w, Qt::Key_Escape); }, mrOk,
+     QMessageBox::Information},
+    {"an error shows the error icon", T::mtError, {B::mbOK}, [](QWidget* w) { ButtonOf(w, QMessageBox::Ok)->click(); },
+     mrOk, QMessageBox::Critical},
+    {"a plain message has no icon", T::mtCustom, {B::mbOK}, [](QWidget* w) { ButtonOf(w, QMessageBox::Ok)->click(); },
+     mrOk, QMessageBox::NoIcon},
+};
+
+class QtMessageBox : public ::testing::TestWithParam<BoxCase> {
+ protected:
+  void TearDown() override { SetDialogHandler(nullptr); }
+};
+
+TEST_P(QtMessageBox, AnswersAndLooks) {
+  InstallQtDialogHandler();
+  const BoxCase& c = GetParam();
+  QString shownText;
+  QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+  int buttonCount = -1;
+  WhenModal([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      shownText = box->text();
+      shownIcon = box->icon();
+      buttonCount = int(box->buttons().size());
+    }
+    c.act(w);
+  });
+  std::vector<B> buttons = c.buttons;
+  const int answer =
+      DialogHandler().MessageDlg("First line   \rSecond line   ", c.type, buttons);
+  EXPECT_EQ(answer, c.want) << c.what;
+  EXPECT_EQ(shownText, QStringLiteral("First line   \nSecond line   ")) << c.what;
+  EXPECT_EQ(shownIcon, c.icon) << c.what;
+  EXPECT_EQ(buttonCount, int(c.buttons.size())) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QtMessageBox, ::testing::ValuesIn(kBoxCases));
+
+TEST(QtDialogHelpers, FiltersBecomeQtNameFilters) {
+  struct Case { const char* filter; QStringList want; };
+  const Case cases[] = {
+      {"JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png", {"JPEG (*.jpg)", "PNG (*.png)"}},
+      {"Pictures|*.jpg;*.JPEG;*.png", {"Pictures (*.jpg *.JPEG *.png)"}},
+      {"Bitmap (*.bmp;*.dib)|*.bmp;*.dib", {"Bitmap (*.bmp *.dib)"}},
+      {"All files (*.*)|*.*", {"All files (*)"}},
+      {"Text (*.x)|*.x|Projects|*.mpr", {"Text (*.x)", "Projects (*.mpr)"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QtNameFilters(c.filter), c.want) << c.filter;
+  EXPECT_EQ(DialogText("a\rb\r\nc\nd"), QStringLiteral("a\nb\nc\nd"));
+}
+
+class QtFileDialogs : public DialogTest {};
+
+TEST_F(QtFileDialogs, ChosenFileAndFilterComeBackOneBased) {
+  TestSupport::TempHome home;
+  InstallQtDialogHandler();
+  QStringList offered;
+  QString preselected;
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) return Unexpected(w);
+    offered = dialog->nameFilters();
+    preselected = dialog->selectedNameFilter();
+    dialog->selectNameFilter(offered[1]);
+    TypeFileName(dialog, "result.png");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  TFileDialogRequest request;
+  request.save = true;
+  request.title = "Save";
+  request.filter = "JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png|Bitmap (*.bmp)|*.bmp";
+  request.initialDir = home.Path();
+  request.defaultExt = "jpg";
+  request.filterIndex = 3;
+  ASSERT_TRUE(PromptForFile(request));
+  EXPECT_EQ(offered, (QStringList{"JPEG (*.jpg)", "PNG (*.png)", "Bitmap (*.bmp)"}));
+  EXPECT_EQ(preselected, QStringLiteral("Bitmap (*.bmp)"));
+  EXPECT_EQ(request.fileName, home / "result.png");
+  EXPECT_EQ(request.filterIndex, 2);
+}
+
+TEST_F(QtFileDialogs, ANameWithoutExtensionGetsTheChosenTypes) {
+  TestSupport::TempHome home;
+  InstallQtDialogHandler();
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) return Unexpected(w);
+    dialog->selectNameFilter(dialog->nameFilters()[1]);
+    emit dialog->filterSelected(dialog->nameFilters()[1]);
+    TypeFileName(dialog, "mosaic");
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  TFileDialogRequest request;
+  request.save = true;
+  request.filter = "JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png";
+  request.initialDir = home.Path();
+  request.defaultExt = "jpg";
+  ASSERT_TRUE(PromptForFile(request));
+  EXPECT_EQ(request.fileName, home / "mosaic.png");
+  EXPECT_EQ(request.filterIndex, 2);
+}
+
+TEST_F(QtFileDialogs, CancelLeavesTheRequestAlone) {
+  InstallQtDialogHandler();
+  WhenModal([](QWidget* w) { PressKey(w, Qt::Key_Escape); });
+  TFileDialogRequest request;
+  request.fileName = "proposed.jpg";
+  request.filter = "JPEG (*.jpg)|*.jpg";
+  EXPECT_FALSE(PromptForFile(request));
+  EXPECT_EQ(request.fileName, "proposed.jpg");
+  EXPECT_EQ(request.filterIndex, 1);
+}
+
+TEST_F(QtFileDialogs, InputQueryReturnsTheTypedText) {
+  InstallQtDialogHandler();
+  QString offered;
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QInputDialog*>(w);
+    if (!dialog) return Unexpected(w);
+    offered = dialog->textValue();
+    dialog->setTextValue("Flowers");
+    dialog->accept();
+  });
+  std::string value = "Old name";
+  ASSERT_TRUE(InputQuery("Library", "Name:", value));
+  EXPECT_EQ(offered, QStringLiteral("Old name"));
+  EXPECT_EQ(value, "Flowers");
+
+  WhenModal([](QWidget* w) { PressKey(w, Qt::Key_Escape); });
+  EXPECT_FALSE(InputQuery("Library", "Name:", value));
+  EXPECT_EQ(value, "Flowers");
+}
+
+}  // namespace
