@@ -641,8 +641,10 @@ bool ReadFileText(const std::string& path, std::string& content) {
 uint32_t RandSeed = 0;
 
 int32_t Random(int32_t n) {
-  if (n <= 0) return 0;
+  // Every call advances the generator, as the original's did, so a draw of Random(0) keeps
+  // the sequence of the draws after it.
   RandSeed = RandSeed * 134775813u + 1u;
+  if (n <= 0) return 0;
   return int32_t((uint64_t(RandSeed) * uint64_t(n)) >> 32);
 }
 

@@ -218,11 +218,11 @@ TEST(Generator, SeedZeroGivesTheKnownDraws) {
   EXPECT_EQ(RandSeed, 134775814u);
 }
 
-TEST(Generator, EmptyRangesGiveZeroWithoutDrawing) {
+TEST(Generator, EmptyRangesGiveZeroAndStillAdvance) {
   for (int32_t n : {0, -1, -100, INT32_MIN}) {
     RandSeed = 777;
     EXPECT_EQ(Random(n), 0) << n;
-    EXPECT_EQ(RandSeed, 777u) << n;
+    EXPECT_EQ(RandSeed, 777u * 134775813u + 1u) << n;
   }
   RandSeed = 5;
   for (int i = 0; i < 100; ++i) EXPECT_EQ(Random(1), 0);
