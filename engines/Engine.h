@@ -50,8 +50,10 @@ extern TRunSwitches RunSwitches;
 void SetMosaicGeometry();
 // The whole rectangular run; SetMosaicGeometry must have run for the current controls and source.
 void CreateMosaic();
-// The placement order, reports, layout files, assembly and result of a run (the second half of
-// CreateMosaic). Answers whether it produced a result.
+// The preparation of the blend source, mask and shade, the placement order, reports, layout files,
+// assembly and result of a run (the second half of CreateMosaic). It writes each assembled cell's
+// tile into row 0 through Candidates.SetPlacedTile, so the layout record knows when every cell holds
+// its tile. Answers whether it produced a result.
 bool AssembleMosaic();
 // values[1..n] := a random order of 1..n (n draws, then a shell sort of the draws).
 void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n);
@@ -107,5 +109,10 @@ void TileDistances(int32_t t, int32_t n, int32_t& plain, int32_t& mirrored);
 // The shell sort of the matcher: ShellSortPaired's gaps and moves on (key << 32 | companion) pairs,
 // a[1..count].
 void ShellSortPacked(uint64_t* a, int32_t count);
+// The first k entries that ShellSortPacked(a, count) would leave in a[1..k], into top[0..k-1],
+// without sorting the rest: a stable pass moves an entry only past greater keys, so the entries with
+// the k smallest keys (and all ties of the largest of them) take through every pass the same places
+// whatever the others do. a is left unchanged.
+void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top);
 
 }  // namespace Engine

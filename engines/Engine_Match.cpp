@@ -89,9 +89,17 @@ void RankCell(int32_t n, int32_t first, int32_t last, int32_t keep, const TMatch
     for (int32_t k = 1, p = first; p <= last; ++k, ++p)
       a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
   }
-  ShellSortPacked(a, count);
   int32_t* out = Candidates.Column(n);
   const int32_t* tileOfPos = TileOfPos.data();
+  if (keep * 8 < count) {
+    uint64_t top[64];
+    if (keep <= 64) {
+      ShellSortTop(a, count, keep, top);
+      for (int32_t r = 0; r < keep; ++r) out[r] = tileOfPos[uint32_t(top[r])];
+      return;
+    }
+  }
+  ShellSortPacked(a, count);
   for (int32_t r = 0; r < keep; ++r) out[r] = tileOfPos[uint32_t(a[r + 1])];
 }
 
@@ -116,6 +124,65 @@ void ShellSortPacked(uint64_t* a, int32_t count) {
     }
     h /= 3;
   }
+}
+
+void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top) {
+  k = std::min(k, count);
+  if (k <= 0) return;
+  // The k-th smallest key: every entry up to it takes part, ties included.
+  thread_local std::vector<uint32_t> heap;
+  heap.assign(size_t(k), 0);
+  for (int32_t i = 1; i <= k; ++i) heap[size_t(i) - 1] = uint32_t(a[i] >> 32);
+  std::make_heap(heap.begin(), heap.end());
+  for (int32_t i = k + 1; i <= count; ++i) {
+    const uint32_t key = uint32_t(a[i] >> 32);
+    if (key < heap.front()) {
+      std::pop_heap(heap.begin(), heap.end());
+      heap.back() = key;
+      std::push_heap(heap.begin(), heap.end());
+    }
+  }
+  const uint32_t limit = heap.front();
+
+  struct TEntry {
+    uint32_t key;
+    int32_t pos;    // place in the array before the current pass
+    int32_t group;  // (pos - 1) mod gap
+    uint64_t value;
+  };
+  thread_local std::vector<TEntry> part;
+  part.clear();
+  for (int32_t i = 1; i <= count; ++i)
+    if (uint32_t(a[i] >> 32) <= limit) part.push_back(TEntry{uint32_t(a[i] >> 32), i, 0, a[i]});
+  if (int64_t(part.size()) * 4 > count) {
+    // Mostly ties: sorting everything costs no more.
+    thread_local std::vector<uint64_t> copy;
+    copy.assign(a, a + count + 1);
+    ShellSortPacked(copy.data(), count);
+    std::copy_n(copy.data() + 1, k, top);
+    return;
+  }
+  // Each pass is a stable insertion sort within every residue class of the gap, so an entry lands
+  // at the place of its class given by its rank among the entries of that class with a smaller
+  // key, or an equal key placed before it: all of them belong to the part followed here.
+  int32_t h = 1;
+  while (h <= count) h = 3 * h + 1;
+  h /= 3;
+  while (h >= 1) {
+    for (auto& e : part) e.group = (e.pos - 1) % h;
+    std::sort(part.begin(), part.end(), [](const TEntry& x, const TEntry& y) {
+      if (x.group != y.group) return x.group < y.group;
+      if (x.key != y.key) return x.key < y.key;
+      return x.pos < y.pos;
+    });
+    int32_t rank = 0;
+    for (size_t i = 0; i < part.size(); ++i) {
+      rank = (i > 0 && part[i].group == part[i - 1].group) ? rank + 1 : 0;
+      part[i].pos = part[i].group + 1 + h * rank;
+    }
+    h /= 3;
+  }
+  for (int32_t i = 0; i < k; ++i) top[i] = part[size_t(i)].value;
 }
 
 void BrightnessWindow(int32_t meanR, int32_t q, int32_t& lo, int32_t& hi) {
@@ -251,11 +318,19 @@ void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& op
       if (lengths[size_t(n)] > 0)
         RankCell(n, first[size_t(n)], last[size_t(n)], lengths[size_t(n)], options, scratch[size_t(worker)]);
   };
-  // Columns go in blocks; the cells of a block are shared among the threads, and the progress of
-  // each column is reported in order once its block is done.
-  const int32_t blockColumns = threads == 1 ? 1 : std::max(1, columns / 64);
-  for (int32_t c0 = 1; c0 <= columns; c0 += blockColumns) {
-    const int32_t c1 = std::min(columns, c0 + blockColumns - 1);
+  // Columns go in blocks of enough work to be worth the threads; the cells of a block are shared
+  // among the threads, and the progress of each column is reported in order once its block is done.
+  constexpr int64_t kBlockWork = 4000000;
+  for (int32_t c0 = 1, c1 = 1; c0 <= columns; c0 = c1 + 1) {
+    c1 = c0;
+    if (threads > 1) {
+      int64_t blockWork = 0;
+      for (c1 = c0; c1 <= columns; ++c1) {
+        for (int32_t n = (c1 - 1) * perColumn + 1; n <= std::min(cells, c1 * perColumn); ++n)
+          blockWork += last[size_t(n)] - first[size_t(n)] + 1;
+        if (blockWork >= kBlockWork || c1 == columns) break;
+      }
+    }
     const int32_t from = (c0 - 1) * perColumn + 1, to = std::min(cells, c1 * perColumn);
     if (threads == 1) {
       rankRange(from, to, 0);

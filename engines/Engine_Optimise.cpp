@@ -1,7 +1,10 @@
 // The three duplicate optimisers. Each moves cells between their own candidate rows; row 0 of
 // Candidates always names the row that the cell's tile comes from.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "engines/Engine.h"
 #include "foundation/LibraryIO.h"
@@ -52,11 +55,10 @@ int32_t UseOf(const std::vector<int32_t>& uses, int32_t tile) {
   return (tile >= 0 && size_t(tile) < uses.size()) ? uses[size_t(tile)] : 0;
 }
 
-// For every tile, the cells whose candidates hold it and the (last) row it has there, by rising row.
+// For every tile, the cells whose candidates hold it with the (last) row it has there.
 struct TTileIndex {
-  std::vector<int64_t> Start;  // per tile, into Entries
-  std::vector<uint64_t> Entries;  // row << 32 | cell
-  std::vector<int64_t> Head;   // entries before Head[t] are for cells that can no longer give way
+  std::vector<int64_t> Start, End;  // per tile, into Entries
+  std::unique_ptr<uint64_t[]> Entries;  // row << 32 | cell; every slot is written by Build
 
   void Build(int32_t cells, int32_t tileCount) {
     Start.assign(size_t(tileCount) + 2, 0);
@@ -73,8 +75,8 @@ struct TTileIndex {
       }
     }
     for (int32_t t = 1; t <= tileCount + 1; ++t) Start[size_t(t)] += Start[size_t(t) - 1];
-    Entries.assign(size_t(Start[size_t(tileCount) + 1]), 0);
-    std::vector<int64_t> fill(Start.begin(), Start.end());
+    Entries = std::make_unique_for_overwrite<uint64_t[]>(size_t(Start[size_t(tileCount) + 1]));
+    End.assign(Start.begin(), Start.end());
     std::fill(lastCell.begin(), lastCell.end(), 0);
     std::vector<int64_t> lastEntry(size_t(tileCount) + 1, 0);
     for (int32_t n = 1; n <= cells; ++n) {
@@ -83,17 +85,14 @@ struct TTileIndex {
       for (int32_t r = 1; r <= len; ++r) {
         const int32_t t = col[r - 1];
         if (t < 1 || t > tileCount) continue;
-        const uint64_t entry = (uint64_t(uint32_t(r)) << 32) | uint32_t(n);
         if (lastCell[size_t(t)] != n) {
           lastCell[size_t(t)] = n;
-          lastEntry[size_t(t)] = fill[size_t(t)]++;
+          lastEntry[size_t(t)] = End[size_t(t)]++;
         }
-        Entries[size_t(lastEntry[size_t(t)])] = entry;  // a later row of the same cell replaces it
+        // A later row of the same cell replaces the earlier one: the last row holding t counts.
+        Entries[size_t(lastEntry[size_t(t)])] = (uint64_t(uint32_t(r)) << 32) | uint32_t(n);
       }
     }
-    for (int32_t t = 1; t <= tileCount; ++t)
-      std::sort(Entries.begin() + Start[size_t(t)], Entries.begin() + Start[size_t(t) + 1]);
-    Head.assign(Start.begin(), Start.end());
   }
 };
 
@@ -226,20 +225,29 @@ void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
       SetGaugeMax(tileCount);
       for (int32_t t = 1; t <= tileCount; ++t) {
         if (uses[size_t(t)] == 0) {
-          int64_t& head = index.Head[size_t(t)];
-          const int64_t end = index.Start[size_t(t) + 1];
-          while (head < end && !canGiveWay(int32_t(uint32_t(index.Entries[size_t(head)])))) ++head;
           // The lowest row wins (a row of TileCount or more is never taken); among cells with
-          // that row, the one visited first.
-          if (head < end && int64_t(index.Entries[size_t(head)] >> 32) < tileCount) {
-            const uint32_t row = uint32_t(index.Entries[size_t(head)] >> 32);
-            int32_t best = int32_t(uint32_t(index.Entries[size_t(head)]));
-            for (int64_t e = head + 1; e < end && uint32_t(index.Entries[size_t(e)] >> 32) == row; ++e) {
-              const int32_t n = int32_t(uint32_t(index.Entries[size_t(e)]));
-              if (rank[size_t(n)] < rank[size_t(best)] && canGiveWay(n)) best = n;
+          // that row, the one visited first. Entries of cells that cannot give way are dropped
+          // from the index on the way, for good.
+          const int64_t begin = index.Start[size_t(t)], end = index.End[size_t(t)];
+          uint64_t* entries = index.Entries.get();
+          int64_t kept = begin;
+          int32_t best = 0;
+          uint32_t bestRow = UINT32_MAX;
+          for (int64_t e = begin; e < end; ++e) {
+            const uint64_t entry = entries[e];
+            const uint32_t row = uint32_t(entry >> 32);
+            const int32_t n = int32_t(uint32_t(entry));
+            if (row >= uint32_t(tileCount) || !canGiveWay(n)) continue;
+            entries[kept++] = entry;
+            if (row < bestRow || (row == bestRow && rank[size_t(n)] < rank[size_t(best)])) {
+              best = n;
+              bestRow = row;
             }
+          }
+          index.End[size_t(t)] = kept;
+          if (best > 0) {
             --uses[size_t(tiles[size_t(best)])];
-            Candidates[0][best] = int32_t(row);
+            Candidates[0][best] = int32_t(bestRow);
             tiles[size_t(best)] = t;
             ++uses[size_t(t)];
           }

@@ -379,6 +379,26 @@ TEST(ShellSortPacked, KeepsShellSortPairedTieOrder) {
   }
 }
 
+TEST(ShellSortTop, GivesTheFirstEntriesOfTheFullSort) {
+  std::mt19937 gen(23);
+  for (int32_t count : {1, 3, 16, 17, 40, 41, 200, 1093, 5000, 30000}) {
+    for (int32_t spread : {2, 30, 7000}) {  // from nearly all ties to nearly none
+      std::uniform_int_distribution<int32_t> key(0, spread);
+      std::vector<uint64_t> packed(size_t(count) + 1);
+      for (int32_t i = 1; i <= count; ++i)
+        packed[size_t(i)] = (uint64_t(uint32_t(key(gen))) << 32) | uint32_t(i);
+      std::vector<uint64_t> sorted = packed;
+      Engine::ShellSortPacked(sorted.data(), count);
+      for (int32_t k : {1, 15, 17, 64}) {
+        std::vector<uint64_t> top(size_t(std::min(k, count)));
+        Engine::ShellSortTop(packed.data(), count, k, top.data());
+        for (size_t i = 0; i < top.size(); ++i)
+          ASSERT_EQ(top[i], sorted[i + 1]) << "count " << count << " spread " << spread << " k " << k << " i " << i;
+      }
+    }
+  }
+}
+
 TEST_F(EngineFixture, SeveralThreadsRankExactlyAsOne) {
   MakeFlatLibrary(RandomColours(3000, 44));
   // Tiles with varied blocks, so distances differ by block and many tie.
@@ -408,12 +428,17 @@ TEST_F(EngineFixture, SeveralThreadsRankExactlyAsOne) {
     Engine::RankCandidates(cells, 3001, options, [&](int32_t c) { columns.push_back(c); });
     EXPECT_EQ(columns.size(), size_t(XCells));
     EXPECT_TRUE(std::is_sorted(columns.begin(), columns.end()));
-    const TCandidateTable single = Candidates;
-    options.Threads = 4;
-    Engine::RankCandidates(cells, 3001, options);
-    for (int32_t n = 1; n <= cells; ++n) {
-      ASSERT_EQ(Candidates.Length(n), single.Length(n)) << n;
-      for (int32_t r = 1; r <= single.Length(n); ++r) ASSERT_EQ(Candidates[r][n], single[r][n]) << n << " " << r;
+    const TCandidateTable full = Candidates;
+    // Several threads, the whole ranking and only its head: always the single thread's rows.
+    for (int32_t keep : {3000, 15}) {
+      options.KeepRows = keep;
+      options.Threads = 4;
+      Engine::RankCandidates(cells, 3001, options);
+      for (int32_t n = 1; n <= cells; ++n) {
+        ASSERT_EQ(Candidates.Length(n), std::min(full.Length(n), keep)) << n;
+        for (int32_t r = 1; r <= Candidates.Length(n); ++r)
+          ASSERT_EQ(Candidates[r][n], full[r][n]) << "cell " << n << " row " << r << " keep " << keep;
+      }
     }
   }
 }

@@ -1,0 +1,143 @@
+// Time of the use-all-tiles optimiser on 10,000 tiles and 10,000 cells, each cell ranking `depth`
+// tiles (the whole window of "Force to use all tiles"), and, on a smaller problem, the same search
+// done plainly (every unused tile against every cell's candidates) for comparison.
+// Usage: bench_UseAllTilesBench [tiles (10000)] [cells (10000)] [depth (= tiles)]
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <random>
+
+#include "engines/Engine.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+// Each cell ranks a window of `depth` tiles around a brightness of its own, in a shuffled order
+// that favours tiles near the cell's brightness.
+void MakeTable(int32_t tiles, int32_t cells, int32_t depth, std::vector<int32_t>& cellTiles, std::mt19937& gen) {
+  LibraryIO::TileCount = tiles;
+  Engine::TopX = tiles;
+  YCells = std::max(1, int32_t(std::sqrt(double(cells))));
+  XCells = cells / YCells;
+  cells = XCells * YCells;
+  Candidates.SetShape(std::max(tiles, 15) + 1, std::vector<int32_t>(size_t(cells) + 1, depth));
+  std::vector<int32_t> all(static_cast<size_t>(tiles));
+  std::iota(all.begin(), all.end(), 1);
+  std::uniform_int_distribution<int32_t> centre(0, tiles - 1);
+  for (int32_t n = 1; n <= cells; ++n) {
+    const int32_t c = centre(gen);
+    const int32_t lo = std::clamp(c - depth / 2, 0, tiles - depth);
+    int32_t* col = Candidates.Column(n);
+    std::copy(all.begin() + lo, all.begin() + lo + depth, col);
+    std::sort(col, col + depth, [&](int32_t a, int32_t b) { return std::abs(a - 1 - c) < std::abs(b - 1 - c); });
+    // A little disorder, as colour distances have.
+    for (int32_t i = 0; i + 1 < depth; i += 3) std::swap(col[i], col[i + 1]);
+    Candidates[0][n] = 1;
+  }
+  cellTiles.assign(size_t(cells) + 1, 0);
+  for (int32_t n = 1; n <= cells; ++n) cellTiles[size_t(n)] = Candidates[1][n];
+}
+
+// The optimiser written plainly: every unused tile scans every cell's candidates.
+void PlainUseAllTiles(std::vector<int32_t>& tiles) {
+  Engine::SpreadDuplicates(tiles);
+  const int32_t cells = XCells * YCells, t = LibraryIO::TileCount;
+  std::vector<int32_t> uses(size_t(t) + 1, 0), order;
+  auto recount = [&] {
+    std::fill(uses.begin(), uses.end(), 0);
+    for (int32_t n = 1; n <= cells; ++n) ++uses[size_t(tiles[size_t(n)])];
+  };
+  recount();
+  for (int32_t round = 1; round <= 4; ++round) {
+    int32_t used = 0;
+    for (int32_t k = 1; k <= t; ++k) used += uses[size_t(k)] > 0;
+    if (round > 1 && used >= t) break;
+    Engine::RandomPermutation(order, cells, cells);
+    for (int32_t tile = 1; tile <= t; ++tile) {
+      if (uses[size_t(tile)] != 0) continue;
+      int32_t best = 0, bestRow = INT_MAX;
+      for (int32_t i = 1; i <= cells; ++i) {
+        const int32_t n = order[size_t(i)];
+        if (uses[size_t(tiles[size_t(n)])] <= 1) continue;
+        int32_t row = 0;
+        for (int32_t r = 1; r <= Candidates.Length(n); ++r)
+          if (Candidates.Column(n)[r - 1] == tile) row = r;
+        if (row > 0 && row < bestRow) {
+          bestRow = row;
+          best = n;
+        }
+      }
+      if (best > 0 && bestRow < t) {
+        --uses[size_t(tiles[size_t(best)])];
+        Candidates[0][best] = bestRow;
+        tiles[size_t(best)] = tile;
+        ++uses[size_t(tile)];
+      }
+    }
+  }
+  recount();
+  Engine::RandomPermutation(order, cells, cells);
+  const double h = double(cells) / t;
+  const float threshold = 4.0f;
+  for (int32_t i = 1; i <= cells; ++i) {
+    const int32_t n = order[size_t(i)];
+    if (!(uses[size_t(tiles[size_t(n)])] > std::max(1.0, h))) continue;
+    int32_t m = 2;
+    while (!(uses[size_t(Candidates[m][n])] < std::max(double(threshold), h)) && !(float(m) > float(t) / threshold)) ++m;
+    --uses[size_t(tiles[size_t(n)])];
+    Candidates[0][n] = m;
+    tiles[size_t(n)] = Candidates[m][n];
+    ++uses[size_t(tiles[size_t(n)])];
+  }
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t tiles = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10000;
+  const int32_t cells = argc > 2 ? std::max(4, std::atoi(argv[2])) : 10000;
+  const int32_t depth = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, tiles) : tiles;
+  std::mt19937 gen(7);
+  std::vector<int32_t> cellTiles;
+
+  MakeTable(tiles, cells, depth, cellTiles, gen);
+  std::printf("tiles: %d\ncells: %d\ncandidate rows per cell: %d\n", tiles, XCells * YCells, depth);
+  std::printf("candidate table: %.0f MB\n", Candidates.MemoryBytes() / 1048576.0);
+  RandSeed = 1;
+  auto start = std::chrono::steady_clock::now();
+  Engine::UseAllTilesFromCurrentSeed(cellTiles);
+  std::printf("UseAllTiles: %.3f s\n", Seconds(start));
+  std::vector<int32_t> uses(size_t(tiles) + 1, 0);
+  for (size_t n = 1; n < cellTiles.size(); ++n) ++uses[size_t(cellTiles[n])];
+  std::printf("used tiles: %d\n", Engine::CountUsedTiles(uses));
+
+  // The plain optimiser and this one on a problem the plain one can finish: same result, times.
+  const int32_t smallTiles = std::min(tiles, 2000), smallCells = std::min(cells, 2000);
+  std::vector<int32_t> rows[2], placed[2];
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    std::mt19937 again(11);
+    MakeTable(smallTiles, smallCells, smallTiles, cellTiles, again);
+    RandSeed = 5;
+    start = std::chrono::steady_clock::now();
+    if (pass == 0)
+      PlainUseAllTiles(cellTiles);
+    else
+      Engine::UseAllTilesFromCurrentSeed(cellTiles);
+    std::printf("%s (%d tiles, %d cells): %.3f s\n", pass == 0 ? "plain UseAllTiles" : "UseAllTiles", smallTiles,
+                XCells * YCells, Seconds(start));
+    placed[pass] = cellTiles;
+    for (int32_t n = 0; n <= XCells * YCells; ++n) rows[pass].push_back(Candidates[0][n]);
+  }
+  std::printf("same result: %s\n", placed[0] == placed[1] && rows[0] == rows[1] ? "yes" : "NO");
+  return 0;
+}
