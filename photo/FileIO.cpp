@@ -1,0 +1,583 @@
+#include "photo/FileIO.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "photo/Artwork.h"
+#include "photo/LanguageIO.h"
+#include "photo/Projects.h"
+#include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "platform/IniFiles.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+
+// The projects module writes the built-in default project. A build without it (a test binary that
+// does not use projects) still lists the projects folder; the reference is then null.
+namespace Projects {
+[[gnu::weak]] void LoadProject(int32_t mode);
+}
+
+namespace FileIO {
+
+int32_t SourceMax = 8;
+std::vector<std::string> SourceFiles(ListSlots);
+int32_t SourceCount = 0, SourceIndex = 0;
+std::vector<std::string> MaskFiles(ListSlots);
+int32_t MaskCount = 0, MaskIndex = 0;
+std::vector<std::string> TextureFiles(ListSlots);
+int32_t TextureCount = 0, TextureIndex = 0;
+std::vector<std::string> ProjectFiles(ListSlots);
+int32_t ProjectCount = 0, ProjectIndex = 0;
+std::vector<std::string> LanguageFiles(ListSlots);
+int32_t LanguageIndex = 0;
+
+std::string WindowViews = "100";
+TMenuItem* LastMenuItem = nullptr;
+int32_t Starts = 0;
+bool AdminNoticeSeen = false;
+
+TNotifyEvent OnSourceChange;
+TNotifyEvent OnProjectOpenOrSave;
+
+namespace {
+
+using Support::AddLogLine;
+using Support::FileNameWithoutExt;
+
+const char* const kSettings = "Settings";
+const char* const kFiles = "Files";
+const char* const kXML = "XML";
+constexpr int32_t kLastSlot = ListSlots - 1;
+
+// No settings file existed when this start began: the folders are being filled for the first time,
+// so writing the default files is the normal course and not a broken installation.
+bool FirstStart = false;
+
+std::string SourceKey(int32_t n) { return Format("Source_%d", int(n)); }
+
+std::string ListCaption(int32_t k, const std::string& name) { return Format("%2d.  %s", int(k), name.c_str()); }
+
+void ShowInstallFilesMissing(const std::string& what) {
+  if (FirstStart) {
+    AddLogLine("First start: " + what + " written");
+    return;
+  }
+  MessageDlg(Interactive(110) + "   \r" + Interactive(111) + "   \r" + Interactive(112) + "   ", TMsgDlgType::mtError,
+             {TMsgDlgBtn::mbOK});
+}
+
+bool SaveResourcePicture(const std::string& resource, const std::string& fileName) {
+  TBitmap32 picture;
+  if (!Artwork::LoadResourcePicture(resource, picture)) {
+    AddLogLine("Missing picture resource: " + resource);
+    return false;
+  }
+  ForceDirectories(ExtractFileDir(fileName));
+  if (!Pictures::SavePicture(picture, fileName, TPictureFormat::Jpeg, 90)) {
+    AddLogLine("Cannot write " + fileName);
+    return false;
+  }
+  return true;
+}
+
+// A menu item of a list (recent sources, projects): one per slot, made once and reused, so the
+// form's controls do not grow each time a list changes.
+TMenuItem* ListItem(TMenuItem* parent, const char* prefix, int32_t k, TNotifyEvent* handler) {
+  const std::string name = Format("%s%d", prefix, int(k));
+  TMenuItem* item = Form1->FindAs<TMenuItem>(name);
+  if (item == nullptr) {
+    item = Form1->Make<TMenuItem>(name);
+    LastMenuItem = item;
+  }
+  item->ParentName = parent->Name;
+  item->OnClick = [handler](TObject* sender) {
+    if (*handler) (*handler)(sender);
+  };
+  return item;
+}
+
+// Radio behaviour: item k (1-based) checked, the others cleared.
+void CheckListItem(TMenuItem* parent, int32_t k) {
+  for (size_t i = 0; i < parent->Items.size(); ++i) parent->Items[i]->SetChecked(int32_t(i) + 1 == k);
+}
+
+void FillListMenu(TMenuItem* parent, const char* prefix, TNotifyEvent* handler,
+                  const std::vector<std::string>& captions, int32_t checked) {
+  if (Form1 == nullptr || parent == nullptr) return;
+  std::vector<TMenuItem*> items;
+  for (size_t i = 0; i < captions.size(); ++i) {
+    TMenuItem* item = ListItem(parent, prefix, int32_t(i) + 1, handler);
+    item->SetCaption(captions[i]);
+    items.push_back(item);
+  }
+  parent->Items = std::move(items);
+  parent->Rebuild();
+  CheckListItem(parent, checked);
+}
+
+void FillSourceMenu() {
+  if (Form1 == nullptr) return;
+  std::vector<std::string> captions;
+  for (int32_t k = 1; k <= SourceCount; ++k) captions.push_back(ListCaption(k, ExtractFileName(SourceFiles[size_t(k)])));
+  FillListMenu(Form1->Open1, "SourceItem", &OnSourceChange, captions, 1);
+}
+
+// The recent-source menu item k as the sender of SourceChange.
+void ChooseSource(int32_t k) {
+  if (Form1 == nullptr || k < 1 || size_t(k) > Form1->Open1->Items.size()) return;
+  TMenuItem* item = Form1->Open1->Items[size_t(k) - 1];
+  if (OnSourceChange) OnSourceChange(item);
+  else CheckListItem(Form1->Open1, k);
+}
+
+// Source_1..Source_SourceCount, and no key above the count: a stale key would bring back a file
+// that is listed under another number already.
+void WriteSourceKeys(TIniFile& ini) {
+  for (int32_t k = 1; k <= SourceCount; ++k) ini.WriteString(kFiles, SourceKey(k), SourceFiles[size_t(k)]);
+  for (const std::string& key : ini.ReadSection(kFiles)) {
+    if (key.size() <= 7 || !SameText(key.substr(0, 7), "Source_")) continue;
+    int64_t n = 0;
+    if (TryStrToInt(key.substr(7), n) && n > SourceCount)
+      while (ini.ValueExists(kFiles, key)) ini.DeleteKey(kFiles, key);
+  }
+}
+
+std::vector<std::string> WithoutExtensions(const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string& n : names) out.push_back(FileNameWithoutExt(n));
+  return out;
+}
+
+// Slots 1..count of a list as a plain vector.
+std::vector<std::string> Entries(const std::vector<std::string>& list, int32_t count) {
+  return std::vector<std::string>(list.begin() + 1, list.begin() + 1 + count);
+}
+
+// Copies names into slots first.. of list (at most up to slot 250); answers how many were taken.
+int32_t FillSlots(std::vector<std::string>& list, int32_t first, const std::vector<std::string>& names,
+                  const char* what) {
+  list.assign(ListSlots, std::string());
+  int32_t n = 0;
+  for (const std::string& name : names) {
+    if (first + n > kLastSlot) {
+      AddLogLine(Format("%s: only the first %d files are listed", what, int(n)));
+      break;
+    }
+    list[size_t(first + n)] = name;
+    ++n;
+  }
+  return n;
+}
+
+bool MatchesPattern(const std::string& name, const std::string& prefix, const std::string& ext) {
+  return name.size() >= prefix.size() + ext.size() && SameText(name.substr(0, prefix.size()), prefix) &&
+         SameText(name.substr(name.size() - ext.size()), ext);
+}
+
+// The colour data and preview of a new list, so that the list is a library the engines can use.
+void AnalyseEmergencyLibrary(const std::string& listFile, const std::vector<std::string>& files) {
+  using namespace LibraryIO;
+  const int32_t n = int32_t(files.size());
+  TileCount = n;
+  TileFiles.assign(size_t(n) + 1, std::string());
+  TileKeys.assign(size_t(n) + 1, 0);
+  TileOrder.assign(size_t(n) + 1, 0);
+  TileR.Reset(n);
+  TileG.Reset(n);
+  TileB.Reset(n);
+  LumIndex.assign(256, 1);
+  for (int32_t t = 1; t <= n; ++t) {
+    TileFiles[size_t(t)] = files[size_t(t) - 1];
+    TBitmap32 picture;
+    if (!Pictures::LoadPicture(TileFiles[size_t(t)], picture) || !AnalyseBitmapBlocks(picture, t, 0))
+      AddLogLine("Emergency library: cannot analyse " + TileFiles[size_t(t)]);
+  }
+  SortTilesByLuminance();
+  // The preview rebuild measures the pictures and writes the colour data with them.
+  if (n < 1 || !RebuildLibraryPreview(listFile)) {
+    if (n < 1) WriteLibraryData(ChangeFileExt(ExtractFileName(listFile), ""));
+    AddLogLine("Emergency library: no preview for " + listFile);
+  }
+}
+
+void ScanProjectsPass(bool mayWriteDefault) {
+  ProjectIndex = 0;
+  const std::vector<std::string> names = ListFiles(PrjPath, {".mpr"});
+  ProjectCount = FillSlots(ProjectFiles, 1, names, "Projects");
+  for (int32_t k = 1; k <= ProjectCount; ++k)
+    if (SameText(ProjectFiles[size_t(k)], "DefaultZel.mpr")) ProjectIndex = k;
+
+  if (ProjectIndex > 0 || !mayWriteDefault) {
+    RebuildProjectMenu();
+    return;
+  }
+  if (Projects::LoadProject == nullptr) {
+    AddLogLine("No default project in " + PrjPath + " and none built in");
+    RebuildProjectMenu();
+    return;
+  }
+  ForceDirectories(PrjPath);
+  Projects::LoadProject(2);  // writes DefaultZel.mpr from the built-in project and loads it
+  if (FirstStart) AddLogLine("First start: DefaultZel.mpr written");
+  else MessageDlg(Interactive(113) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  ScanProjectsPass(false);
+}
+
+}  // namespace
+
+// ---- Folders ----
+
+void DeriveFolders() { DeriveFolders(ApplicationFolder()); }
+
+void DeriveFolders(const std::string& appPath) {
+  AppPath = ExcludeTrailingPathDelimiter(appPath);
+  TmpPath = GetSpecialFolder(TSpecialFolder::Temp);
+  if (!DirectoryExists(TmpPath)) ForceDirectories(TmpPath);
+  HomPath = GetSpecialFolder(TSpecialFolder::CommonAppData) + "/Orv/Vantrell Zel";
+  DocPath = GetSpecialFolder(TSpecialFolder::CommonDocuments) + "/Orv/Vantrell Zel";
+  SavPath = GetSpecialFolder(TSpecialFolder::MyPictures);
+  DeskPath = GetSpecialFolder(TSpecialFolder::Desktop);
+  LanPath = AppPath + "/Languages";
+  LibPath = DocPath + "/Libraries";
+  TxtPath = DocPath + "/Textures";
+  PrjPath = DocPath + "/Projects";
+  MskPath = DocPath + "/Masks";
+  SmtPath = DocPath + "/Smart masks";
+  SrcPath = DocPath + "/Sources";
+  // No installer prepares these on this platform.
+  for (const std::string& folder : {HomPath + "/Settings", LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath})
+    if (!ForceDirectories(folder)) AddLogLine("Cannot create the folder " + folder);
+}
+
+std::string SettingsFileName() { return HomPath + "/Settings/VantrellZel.ini"; }
+
+std::string BackupPictureFile() { return TmpPath + "/VantrellZel_Backup_Picture.jpg"; }
+
+// ---- Settings ----
+
+void ReadSettings() {
+  const std::string fileName = SettingsFileName();
+  AddLogLine("Z: " + fileName);
+  if (Form1 == nullptr) return;
+  TMainFormBase* f = Form1;
+  try {
+    // The language file is read after the settings; the messages below need texts before that.
+    if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
+
+    FirstStart = !FileExists(fileName);
+    if (FirstStart) {
+      ForceDirectories(ExtractFileDir(fileName));
+      AddLogLine("No settings file: starting with the defaults");
+    }
+    TIniFile ini(fileName);
+    Starts = ini.ReadInteger(kSettings, "Starts", 0);
+    if (!ini.WriteInteger(kSettings, "Starts", Starts + 1)) AddLogLine("Cannot write " + fileName);
+
+    PrintDPI = float(ini.ReadInteger(kSettings, "DPI", 300));
+    WindowViews = ini.ReadString(kSettings, "Windows", "100000");
+    f->ResampleQuality = ini.ReadInteger(kSettings, "ResampleQuality", 1);
+    LanguageIO::LanguageName = Trim(ini.ReadString(kSettings, "Language", "English"));
+    if (LanguageIO::LanguageName.empty()) LanguageIO::LanguageName = "English";
+    AdminNoticeSeen = ini.ReadBool(kSettings, "AdminSet", false);
+    f->SWSaveStone->SetOn(ini.ReadBool(kSettings, "SaveStoneData", false));
+    f->SuperSizeBar->SetPosition(ini.ReadInteger(kSettings, "SupersizeThreshold", 250));
+    f->JPGQSpin->SetValue(int32_t(Round(ini.ReadFloat(kSettings, "JPEGQuality", 10))));
+    f->SWAutoUpdate->SetOn(ini.ReadBool(kSettings, "AutoUpdate", true));
+    f->CBLowRes->SetChecked(ini.ReadBool(kSettings, "LowResSuperMosaic", true));
+    f->SWSaveRaw->SetOn(ini.ReadBool(kSettings, "SaveFreqencyData", false));
+    f->SWExitSave->SetOn(ini.ReadBool(kSettings, "SaveAtExit", true));
+    f->SWStartImg->SetOn(ini.ReadBool(kSettings, "StartWithImage", true));
+
+    f->LogEnabled = ini.ReadBool(kXML, "HasTracer", false);
+    f->XMLToolsEnabled = ini.ReadBool(kXML, "Quabbendrixel", false);
+    f->DeveloperMode = ini.ReadBool(kXML, "Vorstenkappelijn", false);
+    if (f->XMLToolsEnabled) {
+      f->CBFreqBox->SetChecked(ini.ReadBool(kXML, "FrequencyXML", false));
+      f->CBFreqCSV->SetChecked(ini.ReadBool(kXML, "FrequencyCSV", false));
+      f->CBShowFreq->SetChecked(ini.ReadBool(kXML, "PlotExtremes", false));
+      f->CBQuickEdit->SetChecked(ini.ReadBool(kXML, "QuickEdit", false));
+      f->ThresholdEdit->SetValue(ini.ReadInteger(kXML, "RepeatThreshold", 4));
+      f->CBSaveSuperBlend->SetChecked(ini.ReadBool(kXML, "SaveBlendBitmap", true));
+      f->CBStopAfterXML->SetChecked(ini.ReadBool(kXML, "CBStopAfterXML", true));
+      f->SaveFreqXML = f->CBFreqBox->Checked();
+      f->SaveFreqCSV = f->CBFreqCSV->Checked();
+      f->UseXMLData = f->UseXMLBox->Checked();
+      f->ShowMostUsed = f->CBShowFreq->Checked();
+    }
+    const bool metric = ini.ReadBool(kSettings, "Metric", true);
+    f->RBMetric->SetChecked(metric);
+    f->RBAnsi->SetChecked(!metric);
+    f->SWHighDPI->SetOn(ini.ReadBool(kSettings, "UseHighDPI", true));
+
+    f->DPISpin->SetValue(int32_t(Round(PrintDPI)));
+
+    LoadSourceHistory(ini);
+    ScanLibraryLists(ini);
+    ScanMasks();
+    ScanTextures();
+    ScanProjects();
+    ScanLanguages();
+    ApplyWindowViews();
+
+    f->MskCombo->SetItemIndex(MaskIndex - 1);
+    f->TxtCombo->SetItemIndex(TextureIndex - 1);
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("Error in reading the settings: ") + e.what());
+  }
+  FirstStart = false;
+}
+
+void SaveSettings() {
+  if (Form1 == nullptr) return;
+  TMainFormBase* f = Form1;
+  const std::string fileName = SettingsFileName();
+  try {
+    ForceDirectories(ExtractFileDir(fileName));
+    TIniFile ini(fileName);
+    ini.BeginUpdate();
+    ini.WriteString(kSettings, "Windows", WindowViews);
+    ini.WriteInteger(kSettings, "ResampleQuality", f->ResampleQuality);
+    // An empty language would make the next start look for ".lan".
+    std::string language = LanguageIO::LanguageName;
+    if (language.empty()) language = f->LanguageCombo->Text();
+    if (language.empty()) language = "English";
+    ini.WriteString(kSettings, "Language", language);
+    ini.WriteBool(kSettings, "AdminSet", AdminNoticeSeen);
+    // Whole dots per inch: the reader takes the key as an integer.
+    ini.WriteString(kSettings, "DPI", IntToStr(Round(PrintDPI)));
+    ini.WriteBool(kSettings, "SaveStoneData", f->SWSaveStone->IsOn());
+    ini.WriteInteger(kSettings, "SupersizeThreshold", f->SuperSizeBar->Position());
+    ini.WriteInteger(kSettings, "JPEGQuality", f->JPGQSpin->Value());
+    ini.WriteBool(kSettings, "AutoUpdate", f->SWAutoUpdate->IsOn());
+    ini.WriteBool(kSettings, "LowResSuperMosaic", f->CBLowRes->Checked());
+    ini.WriteBool(kSettings, "SaveFreqencyData", f->SWSaveRaw->IsOn());
+    ini.WriteBool(kSettings, "SaveAtExit", f->SWExitSave->IsOn());
+    ini.WriteBool(kSettings, "StartWithImage", f->SWStartImg->IsOn());
+    ini.WriteBool(kSettings, "UseHighDPI", f->SWHighDPI->IsOn());
+    ini.WriteBool(kSettings, "Metric", f->RBMetric->Checked());
+    if (LibraryListCount > 0 && LibraryListIndex >= 1 && size_t(LibraryListIndex) < LibraryLists.size())
+      ini.WriteString(kFiles, "Library", LibraryLists[size_t(LibraryListIndex)]);
+    WriteSourceKeys(ini);
+    if (!ini.EndUpdate()) AddLogLine("Cannot write " + fileName);
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("Error in saving the settings: ") + e.what());
+  }
+}
+
+// ---- Recent sources ----
+
+void LoadSourceHistory(TIniFile& ini) {
+  SourceMax = 8;
+  SourceFiles.assign(ListSlots, std::string());
+  SourceCount = 0;
+  for (int32_t n = 1; n <= SourceMax; ++n) {
+    const std::string key = SourceKey(n);
+    if (!ini.ValueExists(kFiles, key)) continue;
+    const std::string file = ini.ReadString(kFiles, key, "");
+    if (FileExists(file)) {
+      SourceFiles[size_t(++SourceCount)] = file;
+    } else {
+      while (ini.ValueExists(kFiles, key)) ini.DeleteKey(kFiles, key);
+    }
+  }
+  if (SourceCount == 0) {
+    SaveResourcePicture("Emergency", BackupPictureFile());
+    SourceFiles[1] = BackupPictureFile();
+    ShowInstallFilesMissing("the backup source picture");
+    SourceCount = 1;
+  }
+  FillSourceMenu();
+  SourceIndex = 1;
+  SourceFileName = SourceFiles[1];
+}
+
+void AddSourceToHistory(const std::string& fileName) {
+  if (Form1 == nullptr || fileName.empty()) return;
+  for (int32_t k = 1; k <= SourceCount; ++k) {
+    if (SourceFiles[size_t(k)] == fileName) {
+      ChooseSource(k);
+      return;
+    }
+  }
+  SourceCount = std::min(SourceCount + 1, SourceMax);
+  for (int32_t k = SourceCount; k >= 2; --k) SourceFiles[size_t(k)] = SourceFiles[size_t(k) - 1];
+  SourceFiles[1] = fileName;
+
+  // The backup picture only stood in for an empty list.
+  const std::string backup = BackupPictureFile();
+  int32_t kept = 0;
+  for (int32_t k = 1; k <= SourceCount; ++k)
+    if (SourceFiles[size_t(k)] != backup) SourceFiles[size_t(++kept)] = SourceFiles[size_t(k)];
+  for (int32_t k = kept + 1; k <= SourceCount; ++k) SourceFiles[size_t(k)].clear();
+  SourceCount = kept;
+
+  FillSourceMenu();
+  try {
+    const std::string settings = SettingsFileName();
+    ForceDirectories(ExtractFileDir(settings));
+    TIniFile ini(settings);
+    ini.BeginUpdate();
+    WriteSourceKeys(ini);
+    if (!ini.EndUpdate()) AddLogLine("Cannot write " + settings);
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("Error in storing the recent sources: ") + e.what());
+  }
+  SourceIndex = 1;
+  SourceFileName = SourceFiles[1];
+  ChooseSource(1);
+}
+
+void MoveSourceToTop() {
+  if (Form1 == nullptr || !Form1->FormActivated) return;
+  const int32_t from = std::clamp(SourceIndex, 1, kLastSlot);
+  for (int32_t k = from; k >= 2; --k) SourceFiles[size_t(k)] = SourceFiles[size_t(k) - 1];
+  SourceFiles[1] = SourceFileName;
+  SourceCount = std::max(SourceCount, 1);
+  FillSourceMenu();
+  SourceIndex = 1;
+}
+
+// ---- Libraries ----
+
+void ScanLibraryLists(TIniFile& ini) {
+  const bool startUp = Form1 == nullptr || !Form1->FormActivated;
+  const std::string stored = startUp ? ini.ReadString(kFiles, "Library", "") : std::string();
+
+  std::vector<std::string> names = ListFiles(LibPath, {".lst"});
+  if (names.empty()) {
+    WriteEmergencyLibrary();
+    names = ListFiles(LibPath, {".lst"});
+  }
+  LibraryListCount = FillSlots(LibraryLists, 1, names, "Libraries");
+
+  if (startUp && stored.empty() && LibraryListCount > 0) ini.WriteString(kFiles, "Library", LibraryLists[1]);
+  if (!stored.empty()) {
+    int32_t found = 0;
+    for (int32_t k = 1; k <= LibraryListCount; ++k)
+      if (LibraryLists[size_t(k)] == stored) found = k;
+    if (found > 1) std::swap(LibraryLists[1], LibraryLists[size_t(found)]);
+  }
+
+  LibraryListIndex = 1;
+  LibraryName = LibraryLists[1];
+  if (Form1 == nullptr) return;
+  const std::vector<std::string> shown = WithoutExtensions(Entries(LibraryLists, LibraryListCount));
+  Form1->LibOneCombo->SetItems(shown);
+  Form1->LibTwoCombo->SetItems(shown);
+  Form1->OpenLibCombo->SetItems(shown);
+  Form1->OpenLibCombo->SetItemIndex(0);
+  if (LibraryListCount > 0) {
+    Form1->LibOneCombo->SetItemIndex(0);
+    Form1->LibTwoCombo->SetItemIndex(LibraryListCount >= 2 ? 1 : 0);
+  }
+}
+
+void WriteEmergencyLibrary() {
+  // At start-up the textures are scanned after the libraries; the list needs them now.
+  if (TextureCount < 1 || Form1 == nullptr || !Form1->FormActivated) ScanTextures();
+  std::vector<std::string> files;
+  for (int32_t k = 1; k <= TextureCount; ++k) files.push_back(TxtPath + "/" + TextureFiles[size_t(k)]);
+  const std::string listFile = LibPath + "/EmergencyLib.lst";
+  ForceDirectories(LibPath);
+  TStringList list;
+  list.Lines = files;
+  if (!list.SaveToFile(listFile)) {
+    AddLogLine("Cannot write " + listFile);
+    return;
+  }
+  AnalyseEmergencyLibrary(listFile, files);
+}
+
+// ---- Masks, textures, projects, languages ----
+
+void ScanMasks() {
+  const std::vector<std::string> all = ListFiles(MskPath);
+  std::vector<std::string> found;
+  const std::pair<const char*, const char*> patterns[] = {{"o32_", ".png"}, {"o32_", ".bmp"}, {"a_", ".jpg"}, {"b_", ".jpg"}};
+  for (const auto& [prefix, ext] : patterns)
+    for (const std::string& name : all)
+      if (MatchesPattern(name, prefix, ext)) found.push_back(name);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
+  MaskCount = FillSlots(MaskFiles, 1, found, "Masks");
+  MaskIndex = 1;
+  if (MaskCount == 0) {
+    SaveResourcePicture("aMask", MskPath + "/a_Circle.jpg");
+    ShowInstallFilesMissing("the default mask");
+    MaskFiles[1] = "a_Circle.jpg";
+    MaskCount = 1;
+  }
+  if (Form1 == nullptr) return;
+  Form1->MskCombo->SetItems(WithoutExtensions(Entries(MaskFiles, MaskCount)));
+  Form1->MskCombo->SetItemIndex(0);
+}
+
+void ScanTextures() {
+  if (Form1 != nullptr) Form1->TxtCombo->ClearItems();
+  TextureCount = FillSlots(TextureFiles, 1, ListFiles(TxtPath, {".jpg"}), "Textures");
+  TextureIndex = 1;
+  if (TextureCount == 0) {
+    SaveResourcePicture("tMask", TxtPath + "/t_Canvas.jpg");
+    ShowInstallFilesMissing("the default texture");
+    TextureFiles[1] = "t_Canvas.jpg";
+    TextureCount = 1;
+  }
+  if (Form1 != nullptr) Form1->TxtCombo->SetItems(WithoutExtensions(Entries(TextureFiles, TextureCount)));
+}
+
+void ScanProjects() { ScanProjectsPass(true); }
+
+void RebuildProjectMenu() {
+  if (Form1 == nullptr) return;
+  std::vector<std::string> captions;
+  for (int32_t k = 1; k <= ProjectCount; ++k) captions.push_back(ListCaption(k, FileNameWithoutExt(ProjectFiles[size_t(k)])));
+  FillListMenu(Form1->OpenProject1, "ProjectItem", &OnProjectOpenOrSave, captions, ProjectIndex);
+}
+
+void ScanLanguages() {
+  LanguageIndex = 0;
+  if (Form1 != nullptr) Form1->LanguageCombo->ClearItems();
+  const std::vector<std::string> names = ListFiles(LanPath, {".lan"});
+  int32_t count = FillSlots(LanguageFiles, 0, names, "Languages");
+  if (count == 0) {
+    if (!LanguageIO::WriteDefaultLanguageFile()) AddLogLine("Cannot write " + LanPath + "/Default.lan");
+    LanguageFiles[0] = "Default.lan";
+    count = 1;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string name = FileNameWithoutExt(LanguageFiles[size_t(i)]);
+    if (Form1 != nullptr) Form1->LanguageCombo->AddItem(name);
+    if (name == LanguageIO::LanguageName) LanguageIndex = i;
+  }
+  if (Form1 != nullptr) Form1->LanguageCombo->SetItemIndex(LanguageIndex);
+}
+
+// ---- View menu ----
+
+void ApplyWindowViews() {
+  if (WindowViews.size() < 3) WindowViews = "100";
+  if (Form1 == nullptr) return;
+  Form1->TabColour->SetTabVisible(WindowViews[0] == '1');
+  Form1->TabMask->SetTabVisible(WindowViews[1] == '1');
+  Form1->TabLib->SetTabVisible(WindowViews[2] == '1');
+  Form1->Colourtuning1->SetChecked(Form1->TabColour->TabVisible());
+  Form1->Smart1->SetChecked(Form1->TabMask->TabVisible());
+  Form1->Librarymgt1->SetChecked(Form1->TabLib->TabVisible());
+}
+
+void StoreWindowViews() {
+  if (Form1 == nullptr) return;
+  WindowViews = std::string(Form1->Colourtuning1->Checked ? "1" : "0") + (Form1->Smart1->Checked ? "1" : "0") +
+                (Form1->Librarymgt1->Checked ? "1" : "0");
+  ApplyWindowViews();
+}
+
+}  // namespace FileIO
