@@ -25,6 +25,7 @@ class TMainFormBase : public TForm {
   bool SaveFreqXML = false, UseXMLData = false, ShowMostUsed = false;
   bool SaveFreqCSV = false;
   bool StressTestActive = false;     // the developer stress test runs: engines show no dialogs
+  int32_t StressTestRun = 0;         // number of the stress test now running (names its files)
   bool SmartGridBusy = false;
   bool Busy = false;                 // re-entry guard: previews, circular runs, single-cell tuning
   bool SmartGridGenerating = false;
