@@ -25,10 +25,6 @@ extern int32_t BlendBlurRadius;  // BlurBar
 // ---- State of the current run ----
 extern int32_t CanvasMargin, CanvasOffset;
 extern TBitmap32 MosaicCanvas;
-// WorkBitmap with the brightness, contrast and saturation correction, made afresh from WorkBitmap by
-// every run (WorkBitmap itself is never corrected, so a second Start does not correct twice). The
-// canvas and the blend source are made from it.
-extern TBitmap32 CorrectedSource;
 // Per run, 1-based: tile of each placement, its cell number, mirror flag (1 = draw mirrored).
 extern std::vector<int32_t> CellTiles, CellNumbers, CellFlipped;
 // The tiles read from the layout file, used instead of the run's choice while UseXMLData is set.
