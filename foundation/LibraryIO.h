@@ -19,6 +19,7 @@
 
 #include "platform/Bitmap32.h"
 #include "platform/IniFiles.h"
+#include "platform/Vcl.h"
 
 // Library identity, kept by the program's settings and library lists: LibraryName is the picture-list
 // file name ("<name>.lst") of the current library, LibraryLists[1..] the known list files and
@@ -27,6 +28,8 @@ extern std::string LibraryName;
 extern std::vector<std::string> LibraryLists;
 extern int32_t LibraryListIndex;
 extern int32_t LibraryListCount;  // entries in LibraryLists[1..]
+// The checked picture types of the library page as a comma-separated list ("jpg,jpeg,png").
+extern std::string FileTypesMask;
 
 namespace LibraryIO {
 
@@ -157,5 +160,98 @@ struct TPreviewLayout {
   int32_t Rows = 0, Columns = 0, ThumbWidth = 0, ThumbHeight = 0;
 };
 TPreviewLayout PreviewLayout(int32_t n);
+
+// ---- Creation and maintenance (LibraryIO_Create.cpp) ----
+
+// Threads that decode and analyse pictures: 0 uses every core, 1 works one picture at a time on the
+// calling thread. The results, their order and the files written are the same for every value.
+extern int32_t LibraryThreads;
+
+// Runs work(i) for i = 0..count-1 on LibraryThreads threads, a few pictures ahead of the caller at
+// most, and done(i) on the calling thread in ascending order as soon as work(i) has finished. work
+// must touch no shared state. When done answers false no further work starts; work under way
+// finishes and gets no done.
+void RunInPictureOrder(int32_t count, const std::function<void(int32_t)>& work,
+                       const std::function<bool(int32_t)>& done);
+
+// A name that may become the files LibPath/<name>.lst, .dat and .jpg: not empty, at most 200 bytes,
+// no '/' or '\\' or control character, no blank at either end, not starting with a dot.
+bool IsPlainLibraryName(const std::string& name);
+// An entry of LibraryLists: a plain name followed by ".lst" (any case).
+bool IsLibraryListEntry(const std::string& entry);
+
+// Rebuilds LibraryLists and the three library choice boxes from LibPath after a library was deleted
+// (the program's list routine with its own settings file); set by the program.
+extern std::function<void()> RescanLibraryLists;
+
+// Makes a new library from the pictures of LibImgFiles (asks the name, offers resized copies).
+void CreateLibrary();
+// Writes the resized and centre-cropped copies of the list's pictures into folder as JPEG files and
+// replaces the list's contents by their paths. A copy whose file exists already is left as it is and
+// not listed. The progress window's Cancel skips the remaining pictures; the copies made are kept.
+void ResizeLibraryPictures(const std::string& folder, TStringList& list);
+// The rectangle (right and bottom exclusive) that a centre crop of a width x height picture to the
+// ratio width / height = ratio keeps.
+TRect AspectCropRect(int32_t width, int32_t height, float ratio);
+// Centre-crops the view's picture to CellShape.
+void CropViewToAspect(TImageView& view);
+// Turns a list of pictures into the library in memory and its files LibPath/<name>.lst, .dat and .jpg;
+// pictures that cannot be read are left out. The files of that name are replaced only once all three
+// new ones are written. False, with no file changed and the library in memory as it was, for an empty
+// list, when no picture could be read or when the files could not be written.
+bool AnalyseLibraryPictures(const std::string& name, const TStringList& list, TGauge* bar);
+// Lists the current library's missing or damaged pictures and offers RepairLibrary.
+void CheckLibraryIntegrity();
+// Rebuilds the current library without the listed pictures; the old .dat and .lst are kept as
+// <name>_dat.err and <name>_lst.err.
+void RepairLibrary(const TStringList& missing);
+// Deletes the files of the library chosen in OpenLibCombo (never its pictures).
+void DeleteLibrary();
+// Merges the libraries chosen in LibOneCombo and LibTwoCombo into the one named by NewLibEdit. Checks
+// the name and the sources itself and asks before it replaces an existing library.
+void MergeLibraries();
+// Puts the lines of a picture list into TileFiles[offset + 1..]; the number of lines, -1 when the file
+// cannot be read.
+int32_t ReadLibraryListAt(int32_t offset, const std::string& listFile);
+// Puts the colour data of a library of `count` pictures at tiles offset + 1..offset + count: its
+// sorted keys with their tile numbers raised by offset into TileKeys and TileOrder, its block means
+// into TileR, TileG, TileB. False, with nothing stored, when the file does not fit (reason says why).
+bool ReadLibraryDataAt(int32_t offset, int32_t count, const std::string& dataFile, std::string* reason = nullptr);
+// Appends a library to LibraryLists and the three choice boxes and makes it the current entry (a name
+// that is listed already is only made current).
+void AddLibraryToLists(const std::string& name);
+
+// ---- The library page (LibraryIO_Page.cpp) ----
+
+// The folder whose pictures the page offers (the folder selected in FileListView).
+extern std::string LibraryFolder;
+// FileListBox's file mask, "*.jpg;*.jpeg" for the file types jpg,jpeg.
+extern std::string FileListMask;
+// The six file types of FileTypesCombo and whether each is checked.
+constexpr int32_t FileTypeCount = 6;
+extern const char* const FileTypeLists[FileTypeCount];  // "jpg,jpeg", "png", "bmp", "gif", "tiff", "ico"
+extern std::vector<bool> FileTypeChecked;
+
+// Fills FileTypesCombo, sets the thumbnail views and the shape preview up and shows folder.
+void InitLibraryPage(const std::string& folder);
+// Shows a folder: LibTreeView lists the folders from the root down to it and its subfolders,
+// FileListView its subfolders, FileListBox its files that match FileListMask.
+void ShowLibraryFolder(const std::string& folder);
+// The folder of an item of LibTreeView or FileListView; "" for no item.
+std::string LibraryTreeFolder(int32_t item);
+std::string LibraryListFolder(int32_t item);
+// FileTypesMask and FileListMask from FileTypeChecked (jpg,jpeg when none is checked, which checks
+// it again), FileListBox refilled, then UpdateImageCount.
+void SetImageFileTypes();
+// Appends the thumbnails of the files to the view, decoded on all cores, in the files' order.
+void AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files);
+
+void ShowSelectedImagesInfo();
+void ShowImageListView();
+void ShowShellView();
+void DeleteSelectedImages();
+void UpdateImageCount();
+void UpdateResizeLabel();
+void ToggleLibraryPanels();
 
 }  // namespace LibraryIO

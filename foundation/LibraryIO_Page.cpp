@@ -1,0 +1,325 @@
+// The library page: the folder tree and lists, the file types, the pictures chosen for a new library
+// with their counts and sizes, and the shape preview of the resized copies.
+#include <algorithm>
+#include <exception>
+
+#include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+
+std::string FileTypesMask = "jpg,jpeg";
+
+namespace LibraryIO {
+
+std::string LibraryFolder;
+std::string FileListMask = "*.jpg;*.jpeg";
+const char* const FileTypeLists[FileTypeCount] = {"jpg,jpeg", "png", "bmp", "gif", "tiff", "ico"};
+std::vector<bool> FileTypeChecked = {true, false, false, false, false, false};
+
+namespace {
+
+using Support::AddLogLine;
+
+constexpr int32_t kShellIconSize = 96;
+constexpr int32_t kMinPictureSide = 24;
+// The shape preview when its view has no size yet (no window).
+constexpr int32_t kShapePreviewSize = 150;
+const char* const kFileTypeCaptions[FileTypeCount] = {"JPEG", "PNG", "BMP", "GIF", "TIFF", "ICO"};
+
+// The items of LibTreeView and FileListView as folders.
+std::vector<std::string> TreeItemFolders, ListItemFolders;
+
+std::vector<std::string> MaskExtensions() {
+  std::vector<std::string> exts;
+  for (const std::string& ext : SplitString(FileTypesMask, ','))
+    if (!Trim(ext).empty()) exts.push_back(std::string(".").append(Trim(ext)));
+  return exts;
+}
+
+// Full paths of the folder's files of the chosen types, sorted by name.
+std::vector<std::string> FolderPictures(const std::string& folder) {
+  std::vector<std::string> files;
+  if (folder.empty() || !DirectoryExists(folder)) return files;
+  for (const std::string& name : ListFiles(folder, MaskExtensions()))
+    files.push_back(IncludeTrailingPathDelimiter(folder) + name);
+  return files;
+}
+
+std::vector<std::string> VisibleSubfolders(const std::string& folder) {
+  std::vector<std::string> subfolders;
+  for (const std::string& name : ListFolders(folder))
+    if (!name.empty() && name[0] != '.') subfolders.push_back(name);
+  return subfolders;
+}
+
+void FillFileListBox() {
+  TListBox* box = Form1->FileListBox;
+  box->Items.clear();
+  for (const std::string& file : FolderPictures(LibraryFolder)) box->Items.push_back(ExtractFileName(file));
+  box->Selected.assign(box->Items.size(), false);
+  box->ItemIndex = -1;
+  box->Refresh();
+}
+
+void ShowPictureCounts() {
+  Form1->Label6->SetCaption(
+      Format("%d (%d)", int(Form1->LibImgFiles->Count()), int(Form1->FileListBox->Items.size())));
+}
+
+std::string SizeText(const TPictureSize& s) { return Format("%d x %d", int(s.Width), int(s.Height)); }
+
+}  // namespace
+
+// ---- Folders and file types ----
+
+void InitLibraryPage(const std::string& folder) {
+  if (Form1 == nullptr) return;
+  std::vector<std::string> captions(kFileTypeCaptions, kFileTypeCaptions + FileTypeCount);
+  Form1->FileTypesCombo->SetItems(captions);
+  Form1->FileTypesCombo->SetItemIndex(0);
+  Form1->LibImgFiles->MultiSelect = true;
+  Form1->LibBrowser->ThumbWidth = Form1->LibBrowser->ThumbHeight = kShellIconSize;
+  Form1->LibBrowser->Update();
+  UpdateResizeLabel();
+  ShowLibraryFolder(folder);
+}
+
+void ShowLibraryFolder(const std::string& folder) {
+  if (Form1 == nullptr) return;
+  std::string path = folder.size() > 1 ? ExcludeTrailingPathDelimiter(folder) : folder;
+  if (path.empty() || !DirectoryExists(path)) return;
+  LibraryFolder = path;
+
+  // The tree: every folder from the root down to this one, then its subfolders one step further in.
+  TreeItemFolders.clear();
+  std::vector<std::string> captions;
+  std::string walked;
+  int32_t depth = 0;
+  TreeItemFolders.push_back("/");
+  captions.push_back("/");
+  for (const std::string& part : SplitString(path, '/')) {
+    if (part.empty()) continue;
+    walked.append("/").append(part);
+    ++depth;
+    TreeItemFolders.push_back(walked);
+    captions.push_back(std::string(size_t(depth) * 3, ' ') + part);
+  }
+  const int32_t current = int32_t(TreeItemFolders.size()) - 1;
+  const std::vector<std::string> subfolders = VisibleSubfolders(path);
+  ListItemFolders.clear();
+  for (const std::string& name : subfolders) {
+    const std::string sub = (path == "/" ? std::string() : path) + "/" + name;
+    TreeItemFolders.push_back(sub);
+    captions.push_back(std::string(size_t(depth + 1) * 3, ' ') + name);
+    ListItemFolders.push_back(sub);
+  }
+  TListBox* tree = Form1->LibTreeView;
+  tree->Items = captions;
+  tree->Selected.assign(captions.size(), false);
+  tree->ItemIndex = current;
+  tree->Refresh();
+
+  TListBox* list = Form1->FileListView;
+  list->Items = subfolders;
+  list->Selected.assign(subfolders.size(), false);
+  list->ItemIndex = -1;
+  list->Refresh();
+  FillFileListBox();
+}
+
+std::string LibraryTreeFolder(int32_t item) {
+  return item >= 0 && size_t(item) < TreeItemFolders.size() ? TreeItemFolders[size_t(item)] : std::string();
+}
+
+std::string LibraryListFolder(int32_t item) {
+  return item >= 0 && size_t(item) < ListItemFolders.size() ? ListItemFolders[size_t(item)] : std::string();
+}
+
+void SetImageFileTypes() {
+  FileTypeChecked.resize(FileTypeCount, false);
+  std::string types;
+  for (int32_t k = 0; k < FileTypeCount; ++k) {
+    if (!FileTypeChecked[size_t(k)]) continue;
+    if (!types.empty()) types += ",";
+    types += FileTypeLists[k];
+  }
+  if (types.empty()) {
+    FileTypeChecked[0] = true;
+    types = FileTypeLists[0];
+  }
+  FileTypesMask = types;
+  FileListMask = std::string("*.").append(StringReplaceAll(types, ",", ";*."));
+  AddLogLine(std::string("Filetypes: ").append(FileListMask));
+  if (Form1 == nullptr) return;
+  FillFileListBox();
+  UpdateImageCount();
+}
+
+void AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files) {
+  const int32_t n = int32_t(files.size());
+  const int32_t tw = view.ThumbWidth, th = view.ThumbHeight;
+  std::vector<TThumbnailView::TThumbItem> items(static_cast<size_t>(n));
+  std::vector<char> read(static_cast<size_t>(n), 0);
+  RunInPictureOrder(
+      n,
+      [&](int32_t i) {
+        // A view of its own per picture, so the decoding runs off the shown view.
+        TThumbnailView one("thumbnail");
+        one.ThumbWidth = tw;
+        one.ThumbHeight = th;
+        try {
+          if (one.AddFile(files[size_t(i)])) {
+            items[size_t(i)] = one.Item(0);
+            read[size_t(i)] = 1;
+          }
+        } catch (const std::exception&) {
+        }
+      },
+      [&](int32_t i) {
+        if (read[size_t(i)] != 0) view.AddItem(std::move(items[size_t(i)]));
+        if (i % 8 == 0) ProcessMessages();
+        return true;
+      });
+}
+
+// ---- The pictures of a new library ----
+
+void ShowSelectedImagesInfo() {
+  if (Form1 == nullptr) return;
+  TThumbnailView* view = Form1->LibImgFiles;
+  TGauge* bar = Form1->LibCountBar;
+  bar->SetMaxValue(view->Count());
+  bar->SetEnabled(true);
+  Form1->LibMinLbl->SetEnabled(true);
+  Form1->LibMaxLbl->SetEnabled(true);
+  int64_t largestArea = 0, smallestArea = 1000000000;
+  // A removed picture's successor moves into its place and is looked at in the next turn.
+  int32_t i = 0, seen = 0;
+  while (i < view->Count() && !Form1->EscapePressed) {
+    try {
+      bar->SetProgress(++seen);
+      const TThumbnailView::TThumbItem& item = view->Item(i);
+      const TPictureSize size{item.PictureWidth, item.PictureHeight};
+      if (size.Width < kMinPictureSide || size.Height < kMinPictureSide) {
+        view->DeleteItem(i);
+        ProcessMessages();
+        continue;
+      }
+      const int64_t area = int64_t(size.Width) * size.Height;
+      if (area > largestArea) {
+        largestArea = area;
+        LargestPicture = size;
+        Form1->LibMaxLbl->SetCaption(SizeText(size));
+      }
+      if (area < smallestArea) {
+        smallestArea = area;
+        SmallestPicture = size;
+        Form1->LibMinLbl->SetCaption(SizeText(size));
+      }
+    } catch (const std::exception&) {  // one picture's trouble does not stop the count
+    }
+    ++i;
+    ProcessMessages();
+  }
+  ShowPictureCounts();
+  bar->SetProgress(0);
+  bar->SetEnabled(false);
+}
+
+void ShowImageListView() {
+  if (Form1 == nullptr) return;
+  Form1->LibImgFiles->SetVisible(true);
+  Form1->LibBrowser->SetVisible(false);
+}
+
+void ShowShellView() {
+  if (Form1 == nullptr) return;
+  TThumbnailView* browser = Form1->LibBrowser;
+  browser->ThumbWidth = browser->ThumbHeight = kShellIconSize;
+  browser->Clear();
+  browser->SetVisible(true);
+  Form1->LibImgFiles->SetVisible(false);
+  Form1->RemoveFileBtn->SetEnabled(false);
+  AddThumbnails(*browser, FolderPictures(LibraryFolder));
+}
+
+void DeleteSelectedImages() {
+  if (Form1 == nullptr) return;
+  Form1->LibImgFiles->DeleteSelected();
+  Form1->LibImgFiles->Update();
+  ShowPictureCounts();
+}
+
+void UpdateImageCount() {
+  if (Form1 == nullptr) return;
+  const int32_t pictures = Form1->LibImgFiles->Count();
+  const int32_t files = int32_t(Form1->FileListBox->Items.size());
+  ShowPictureCounts();
+  if (pictures < 1 && files < 1) {
+    Form1->Label6->SetEnabled(false);
+    Form1->AvailBmpLbl->SetEnabled(false);
+    return;
+  }
+  Form1->Label6->SetEnabled(true);
+  Form1->AvailBmpLbl->SetEnabled(true);
+  Form1->RemoveFileBtn->SetEnabled(true);
+  Form1->LibImgFiles->Clear();
+  ProcessMessages();
+  AddThumbnails(*Form1->LibImgFiles, FolderPictures(LibraryFolder));
+}
+
+// ---- Shape of the resized copies ----
+
+void UpdateResizeLabel() {
+  if (Form1 == nullptr) return;
+  Form1->LibResizeLbl->SetCaption(Interface(88));
+  const int32_t s = Form1->LibResizeBar->Position();
+  const float r = float(Form1->LibRatioBar->Position()) / 100.0f;
+  const float c = r * r - 1.5f * r + 1.0f;
+  const int32_t h = int32_t(Round(s / double(c)));
+  Form1->Label26->SetCaption(Format("= %d x %d", int(s), int(h)));
+
+  TImageView* view = Form1->LibPic32;
+  const int32_t vw = view->ViewWidth > 0 ? view->ViewWidth : kShapePreviewSize;
+  const int32_t vh = view->ViewHeight > 0 ? view->ViewHeight : kShapePreviewSize;
+  if (view->Picture.Width() != vw || view->Picture.Height() != vh) {
+    view->Picture = TBitmap32(vw, vh, clWhite32);
+    view->Picture.FrameRect(view->Picture.BoundsRect(), Color32(160, 160, 160));
+  }
+  if (view->Layers.empty()) view->Layers.resize(1);
+  TImageView::TLayer& layer = view->Layers[0];  // the shape layer
+  layer.X = layer.Y = 0;
+  layer.Scaled = true;
+  layer.Bitmap = TBitmap32(vw, vh, clTransparent32);
+  const TColor32 face = WinColorToColor32(Form1->StyleFaceColour);
+  if (c > 1) {
+    const double g = double(h) / s * vh;
+    const int32_t top = int32_t(Round((vh - g) / 2)), bottom = int32_t(Round((vh + g) / 2));
+    layer.Bitmap.FillRect(TRect{0, 0, vw, top}, face);
+    layer.Bitmap.FillRect(TRect{0, bottom, vw, vh}, face);
+  } else {
+    const double g = h > 0 ? double(s) / h * vw : vw;
+    const int32_t left = int32_t(Round((vw - g) / 2)), right = int32_t(Round((vw + g) / 2));
+    layer.Bitmap.FillRect(TRect{0, 0, left, vh}, face);
+    layer.Bitmap.FillRect(TRect{right, 0, vw, vh}, face);
+  }
+  view->Update();
+}
+
+void ToggleLibraryPanels() {
+  if (Form1 == nullptr) return;
+  if (Form1->LibMgtPanel->Visible()) {
+    Form1->LibMgtPanel->SetVisible(false);
+    Form1->LibSelectPanel->SetVisible(true);
+    Form1->RemoveFileBtn->SetEnabled(true);
+  } else {
+    Form1->LibMgtPanel->SetVisible(true);
+    Form1->LibSelectPanel->SetVisible(false);
+  }
+}
+
+}  // namespace LibraryIO
