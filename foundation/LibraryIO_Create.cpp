@@ -418,6 +418,7 @@ void ResizeLibraryPictures(const std::string& folder, TStringList& list) {
   const float ratio = CellShape;
   const std::string target = ExcludeTrailingPathDelimiter(folder);
   const int32_t n = int32_t(pictures.size());
+  if (!DirectoryExists(target)) ForceDirectories(target);
 
   if (Form6 != nullptr) Form6->ShowProgPanel(Interactive(171), Interactive(68), n, 0);
   ScopeExit cleanUp([] {
