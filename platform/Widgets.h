@@ -1,0 +1,91 @@
+// The widget binder: makes the Qt widget of a control model, keeps it mirroring the model and
+// reports the user's changes back to the model.
+//
+// Binding rules (for every kind):
+// - the widget's objectName is the control's Name;
+// - the model is the master copy: after any model change (the model calls Sync) the widget is set
+//   from the model with its own signals blocked, so code never fires a handler through the widget;
+// - a change the user makes on the widget goes to the model, which fires its handler once (a scroll
+//   bar, spin edit, check box, radio button, switch, combo box, edit, list, page control, button);
+// - Caption, Hint (tool tip), Visible, Enabled and Cursor are mirrored for every kind;
+// - the binding ends by itself when either side is destroyed.
+//
+// Kinds: TScrollBar -> horizontal QScrollBar; TSpinEdit -> QSpinBox; TCheckBox -> QCheckBox;
+// TRadioButton -> QRadioButton (exclusivity comes from the model's groups, not from Qt);
+// TToggleSwitch -> a painted on/off switch (a checkable QAbstractButton); TComboBox -> QComboBox;
+// TListBox -> QListWidget; TLabel -> QLabel; TEdit -> QLineEdit; TButton -> QPushButton (checkable
+// while Down); TPanel -> QGroupBox when it has a caption, else QFrame; TPageControl -> QTabWidget
+// whose pages are the widgets of its TTabSheets; TStatusBar -> QStatusBar with one QLabel per panel;
+// TMemo -> read-only QPlainTextEdit; TGauge -> QProgressBar (a maximum of 0 shows an empty bar, never
+// the busy animation); TShape -> a colour swatch; TImageView -> ImageViewWidget; TThumbnailView ->
+// ThumbnailViewWidget; TTimer -> a QTimer child of parent (no widget: CreateWidget returns nullptr);
+// TMenuItem -> use BuildMenu / BuildMenuBar.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Vcl.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QObject;
+class QTimer;
+class QWidget;
+
+namespace Widgets {
+
+// A binding's hold on its model: *link is the model, or nullptr once the model is gone.
+using ModelLink = std::shared_ptr<TControl*>;
+
+// The low-level binding used by every kind (and by custom widgets): sets obj's objectName to c's Name,
+// stores obj in c->Widget, installs c->Sync (calling sync while the model lives) and c->Detach (which
+// clears the link and calls onModelGone), ends the binding when obj is destroyed, replaces any earlier
+// binding of c, and calls sync once. Handlers that forward user changes check the returned link.
+ModelLink BindControl(TControl* c, QObject* obj, std::function<void()> sync, std::function<void()> onModelGone = {});
+
+// Mirrors Enabled, Hint, Visible and Cursor of c onto w (the part of Sync that every kind shares).
+// Visible is not applied to a window that is not shown yet, so binding never pops up a window.
+void ApplyCommon(const TControl* c, QWidget* w);
+
+// Makes and binds the widget of c as a child of parent. nullptr for kinds without a widget (TTimer,
+// whose QTimer becomes a child of parent; TMenuItem; TForm).
+QWidget* CreateWidget(TControl* c, QWidget* parent);
+
+// The widget bound to c, or nullptr.
+QWidget* WidgetOf(const TControl* c);
+
+// The QTimer bound to a timer model: fires OnTimer every Interval ms while TimerEnabled.
+QTimer* CreateTimer(TTimer* timer, QObject* parent);
+
+// A menu item with sub-items becomes a QMenu, one without an action; both bound to the model
+// (Caption, Visible, Enabled, Checked; a click runs UserClick). Items are rebuilt on Rebuild().
+QMenu* BuildMenu(TMenuItem* item, QWidget* parent);
+QAction* BuildAction(TMenuItem* item, QObject* parent);
+
+// The menu bar of a form: the items of every top-level menu item (a TMenuItem that is no other item's
+// sub-item) whose ParentName is "" or the form's name. A top-level item with sub-items whose caption is
+// empty is a main menu: its sub-items become the bar's menus.
+QMenuBar* BuildMenuBar(TForm* form, QWidget* parent);
+
+// Lays out every control of the form inside parent and binds it. Each control goes into the container
+// named by its ParentName (a TPanel, TTabSheet or, for tab sheets, a TPageControl); controls whose
+// ParentName is "", the form's name or an unknown name go to parent itself. Each container stacks its
+// controls in form rows: a control that does not show its own caption (scroll bar, spin edit, combo box,
+// edit, list) gets its Caption as a label on the left when it has one; views, lists, memos, page
+// controls and panels stretch. Menu items, status bars and timers are left out (see BuildMainWindow).
+// Returns the widget that holds the form's own controls (parent itself).
+QWidget* BuildFormContents(TForm* form, QWidget* parent);
+
+// A whole window for a form: a QMainWindow with the menu bar, the contents in a scroll area and the
+// form's status bar (the first TStatusBar on the form itself). The window title mirrors Caption, the
+// size is Width x Height; Show()/Hide() on the model show and hide it; closing it asks OnCloseQuery
+// (when set), then runs OnClose and hides the model. Timers of the form start running.
+QMainWindow* BuildMainWindow(TForm* form);
+
+// Window colour (R | G << 8 | B << 16) as a Qt style-sheet colour "#rrggbb".
+std::string ColorName(uint32_t winColor);
+
+}  // namespace Widgets
