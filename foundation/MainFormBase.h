@@ -26,6 +26,7 @@ class TMainFormBase : public TForm {
   bool SaveFreqCSV = false;
   bool StressTestActive = false;     // the developer stress test runs: engines show no dialogs
   int32_t StressTestRun = 0;         // number of the stress test now running (names its files)
+  bool SuperMosaicRun = false;       // a super mosaic runs: the engines record placements, draw only a low-res copy
   bool SmartGridBusy = false;
   bool Busy = false;                 // re-entry guard: previews, circular runs, single-cell tuning
   bool SmartGridGenerating = false;
