@@ -4,12 +4,18 @@
 // The routines read their settings from the main window's controls (Form1) and the shared geometry
 // (foundation/Geometry.h); they keep no state of their own except the single-cell picture below.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Bitmap32.h"
+#include "platform/Dialogs.h"
+#include "platform/Vcl.h"
+
+class TMainFormBase;
 
 namespace Functions {
 
@@ -64,5 +70,133 @@ void LoadSingleCellTile();
 // picture file behind a self-tile: TileFiles holds only empty names, and a self-tile's picture must
 // be cut from the source again.
 void CreateSelfTileLibrary();
+
+}  // namespace Functions
+
+// ---- Views, size read-outs and main-window helpers ----------------------------------------------
+// The small views beside the controls (source and library colours, sizes, thumbnail, preview with
+// its cell pattern, result and example views, shape and chroma-key examples, mask lists) and the
+// helpers that keep the main window consistent with its parameters (layers, crop, saving, the
+// density-mask brush, bar limits, labels). All of it works on the control models of Form1.
+
+// State shared by the views, the window's handlers and the engines.
+extern float MosaicSizeMB;                      // xpix / 1000 * ypix / 1024 * 4
+extern float SourceAspect;                      // height / width of the working source (or crop)
+extern int32_t PreviewWidth, PreviewHeight;     // the source fitted into PreViewer
+extern TRect CropRect;                          // the crop in preview pixels
+extern float ViewerZoom;                        // result-view scale that shows the whole mosaic
+extern std::string MaskFileName;                // the mask picture of the mask mode
+extern std::vector<std::string> MaskViewFiles;  // the masks chosen in RightView (full paths)
+extern int32_t MaskDragState;                   // 0: a mask drag began in LeftView, 1: in RightView
+extern int32_t LeftViewIndex, RightViewIndex;   // the mask last selected in each view
+extern uint8_t MaskBrushMode;                   // density-mask brush: 0 pen, 1 eraser, 2 fill
+
+namespace Functions {
+
+// Hue, saturation and lightness (0..1) of each cell of CellColourBitmap in entries 1..3; cells are
+// 1-based, column by column (index 0 unused).
+extern std::vector<std::array<float, 4>> CellHSL;
+
+// A layer that CreateViewLayers puts on a view of Form1: the view (as a member of the main window,
+// so it always names the current window's view) and the layer's index in its Layers.
+struct TViewLayer {
+  TImageView* TMainFormBase::*View;
+  int32_t Index;
+  TImageView* Owner() const;  // Form1's view, nullptr without a window
+  bool Valid() const;         // the view carries the layer
+  TImageView::TLayer* operator->() const { return &Layer(); }
+  TImageView::TLayer& Layer() const;  // only when Valid()
+  TBitmap32& Bitmap() const { return Layer().Bitmap; }
+};
+extern const TViewLayer SourceThumbLayer;     // crop frame over the source thumbnail ImgSource32
+extern const TViewLayer ZoomFrameLayer;       // frame of the part the result view shows, on ImgSource32
+extern const TViewLayer LibPicLayer;          // drawing layer over LibPic32
+extern const TViewLayer TexturePreviewLayer;  // texture over the blend example ViewB32
+
+// Icon sizes of the window's buttons (square), set by ScaleImageLists.
+struct TImageListSize {
+  int32_t Width = 0, Height = 0;
+};
+extern TImageListSize VirtualImageList40, VirtualImageList24, VirtualImageList30;
+
+// Brush cursors of the density-mask view (the picture platform's numbers).
+constexpr int32_t crMaskPen = 1783, crMaskEraser = 1781, crMaskFill = 1799;
+
+// The tool windows Form2 (print), Form3 (control panels), Form4 (help), Form5 (web update) and
+// Form6 (progress) by number; the program registers each as it makes it. Unregistered Form4 and Form6
+// are found through their own globals.
+void RegisterToolWindow(int32_t number, TForm* form);
+TForm* ToolWindow(int32_t number);
+
+// Call sites that other modules fill: the main window's change handlers that CellsizeBar switches
+// between (ParamChange, CircParamChange), and the circular layouts' InitCircularBars. Unset hooks are
+// skipped.
+extern TNotifyEvent ParamChangeEvent, CircParamChangeEvent;
+extern std::function<void()> InitCircularBarsHook;
+
+// The save dialog of the mosaic and the smart mask: file name and chosen type (filter index 1 JPEG,
+// 2 BMP, 3 PNG) after it was confirmed.
+extern TFileDialogRequest SaveMosaicDlg;
+
+// Client size of a view: the widget's when the window shows it, else the view's design size.
+void ViewClientSize(const TImageView* view, int32_t& width, int32_t& height);
+
+// ---- Source, library and size views ----
+// CellColourBitmap and CellHSL from WorkBitmap, then the source colour view (or the gray graphs).
+void UpdateSourceColourMap();
+void DrawSourceColourScatter(TImageView* view);
+void DrawLibraryColourScatter(TImageView* view, TImageView* preview);
+void DrawGrayHistograms();
+void DrawColourChartBackground(TBitmap32& bitmap, int32_t width, int32_t height);
+// MosaicSizeMB, PrintDPI and the size texts (status panel 3, Label7, Label15, PaperLbl, TileLbl) and
+// the too-few-tiles sign WarnImg.
+void CalculateAndShowSize();
+void UpdateSizeWarning();
+void ShowSourceThumbnail();
+// 12 x 12 squares of gray and white over the view's whole picture.
+void FillCheckerboard(TImageView* view);
+void FitPreviewToSource();
+void DrawPatternPreviewLayer();
+// mode 0: the working source into ViewL32; mode 1: the result into ViewR32.
+void ShowResultViews(int32_t mode);
+void UpdateZoomLabel();
+// "hide" hides the showing tool windows and remembers them; "show" shows those again.
+void ShowHelperForms(const std::string& command);
+void UpdateShadePreview();
+void ListMaskFiles();
+void MoveMaskToRightView();
+
+// ---- Main-window helpers ----
+void ScaleImageLists();
+void UpdatePatternPanel();
+void CreateViewLayers();
+void ApplySourceCrop();
+// JPEG quality of saved pictures: Round(JPGQSpin * 100 / 12).
+int32_t MosaicJpegQuality();
+// Asks for the file (SaveMosaicDlg in SavPath) and saves the shown mosaic; false when cancelled or
+// when the save failed (the user has then been told).
+bool SaveMosaicImageAs();
+// Saves the result view's picture under SaveMosaicDlg's name in the chosen type (a BMP above 300 MB);
+// a failure is reported to the user and answered false.
+bool SaveMosaicImage();
+bool SaveSmartMaskImage();
+// The density mask's picture: DensMask's current layer (the mask layer 1 made by CreateViewLayers).
+TBitmap32& DensityMaskPicture();
+void SetMaskBrushButtons(TButton* button);
+// MaskIndex := MskCombo index + 1 and MaskFileName from the mask list; MaskImg32 shows the mask.
+void SetMaskFileName(const std::vector<std::string>& maskFiles, int32_t& maskIndex);
+void SetButtonCursors();
+void UpdateAmountLimits();
+void ApplyFormLayout();
+void CheckMaskOptions();
+void ShowTexturePreview();
+void UpdateBlendPreviews();
+void SyncViewerZoom();
+void UpdateCircularLabels();
+void UpdateParamLabels();
+void DrawShapePreview();
+void ShowChromaKeyPatch();
+void UpdateChromaKeyViews();
+void ShowChromaKeyMask();
 
 }  // namespace Functions
