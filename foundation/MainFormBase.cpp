@@ -492,6 +492,8 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   MosNumberLbl = label("MosNumberLbl", "Panel7", "");
   MinDivLbl = label("MinDivLbl", "SuperGroup", "");
   RenderLbl = label("RenderLbl", "SuperGroup", "");
+  SuperInfo = label("SuperInfo", "Panel7", "");
+  SuperInfo->SetVisible(false);
   Label7 = label("Label7", "Panel7", "");
   Label15 = label("Label15", "Panel7", "");
   AvailBmpLbl = label("AvailBmpLbl", "LibSelectPanel", "Available pictures");

@@ -159,6 +159,7 @@ class TMainFormBase : public TForm {
 
   // ---- Labels ----
   TLabel *ZoomLbl, *PaperLbl, *TileLbl, *MosSizeLbl, *MosNumberLbl, *MinDivLbl, *RenderLbl;
+  TLabel* SuperInfo;  // the super-mosaic indicator: shown while a super mosaic is set up
   TLabel *BrightLbl, *ContrastLbl, *SaturationLbl;
   TLabel *AmountLbl, *AmountRLbl, *CellsizeLbl, *DistLbl, *QLbl, *FlipLbl;
   TLabel *AngLbl1, *AngLbl2, *AngLbl3, *ShapeLbl, *RandomLbl, *AccuLbl, *FuzzyLbl, *NestLbl,
