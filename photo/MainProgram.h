@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "foundation/MainFormBase.h"
+#include "platform/Dialogs.h"
 
 class QMainWindow;
 
@@ -17,6 +18,58 @@ class TForm1 : public TMainFormBase {
   void BuildWindow();
   QMainWindow* Window() const { return window_.get(); }
 
+  // ---- Picture, view and menu handlers (MainProgram_Handlers.cpp) ----
+  // Sets the click, change and mouse handlers of the controls below (and the recent-source hook of
+  // FileIO). The window's constructor calls it; calling it again changes nothing.
+  void BindViewAndMenuHandlers();
+
+  // Loads SourceFileName and brings the preview, thumbnail, result and example views to it. A picture
+  // that is refused (unreadable, too large, under 16 pixels) changes nothing and answers false. A file
+  // already decoded by OpenNewSourceFile or SourceChange is not decoded again.
+  bool LoadSourcePicture();
+  void OpenNewSourceFile(TObject* Sender);
+  // A recent-source menu item (made by FileIO) was chosen.
+  void SourceChange(TObject* Sender);
+  void SelectSinglePicture(TObject* Sender);
+  // The preview's crop selection and the circles' centre; X, Y in preview picture pixels.
+  void PreViewerMouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
+  void PreViewerMouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
+  void PreViewerSelectionChanging(TObject* Sender);
+  // Dragging the result view (and the example views ViewL32, ViewR32, ViewB32); X, Y in view pixels.
+  void Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
+  void Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y);
+  void Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
+  // ZoomBtn0 (fit), ZoomBtn1 (100 %), ZoomBtn2 (200 %) and ZoomBar.
+  void Viewer32Zoom(TObject* Sender);
+  void ShowEditor(TObject* Sender);
+  // File > Save mosaic and File > Save smart mask.
+  void SaveAnything(TObject* Sender);
+  void PrintMosaic(TObject* Sender);
+  void ShowAboutUs(TObject* Sender);
+  void OpenManual(TObject* Sender);
+  void ShowOnlineHelp(TObject* Sender);
+  void ShowUpdateForm(TObject* Sender);
+  // The four Folders menu items.
+  void OpenFolderExplorer(TObject* Sender);
+  // Help on a group box: X, Y relative to the box (its caption line is Y < 20).
+  void GroupBoxMouseDown(TObject* Sender, int32_t X, int32_t Y);
+  void GroupBoxMouseMove(TObject* Sender, int32_t X, int32_t Y);
+  // Help on the buttons TabHelpBtn and EditHelpBtn.
+  void GroupButtonMouseDown(TObject* Sender);
+  // The "?" menu.
+  void QuestionMarkhelp(TObject* Sender);
+
+  struct TMousePoint {
+    int32_t X = 0, Y = 0;
+  };
+  bool MouseDragging = false;  // a left-button drag is under way in a view
+  bool CropDown = false;       // the last press in the preview fell inside the crop selection
+  int32_t offX = 0, offY = 0;  // the result view's offsets at the end of a drag
+  TMousePoint OldMousePos;     // last mouse position of a drag (view pixels)
+  TMousePoint EditPos;         // the result view's offsets when the drag began
+  // The picture dialogs; they open where the last picture was chosen.
+  TFileDialogRequest OpenSourceDlg, OpenSingleDlg;
+
  private:
   void ArrangeWindow();
   std::unique_ptr<QMainWindow> window_;
@@ -24,3 +77,17 @@ class TForm1 : public TMainFormBase {
 
 // The running main window as the photo program's own class (Form1 is always a TForm1 here).
 TForm1* MainForm1();
+
+namespace MainProgram {
+
+// The program's title in the window caption, before " - " and the source picture's name.
+extern const char* const ProgramTitle;
+// The maker's online help page.
+extern const char* const OnlineHelpAddress;
+// Opens a file or folder with the desktop's own handler (a folder window, the PDF viewer); false when
+// nothing could open it. Replaceable, so tests record instead of opening.
+extern std::function<bool(const std::string& path)> OpenLocalPath;
+// Opens a web address in the desktop's browser; replaceable as OpenLocalPath.
+extern std::function<bool(const std::string& address)> OpenWebAddress;
+
+}  // namespace MainProgram
