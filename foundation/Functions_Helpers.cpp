@@ -8,6 +8,7 @@
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
@@ -145,6 +146,17 @@ void CreateViewLayers() {
   f->DensMask->Layers[0].MasterAlpha = 120;
   f->DensMask->CurrentLayer = 1;
   for (TImageView* v : {f->ImgSource32, f->LibPic32, f->ViewB32, f->PreViewer, f->DensMask}) v->Update();
+
+  // A newly loaded library redraws its colour view (or the gray graphs of the gray method).
+  if (!LibraryIO::RedrawLibraryViews) {
+    LibraryIO::RedrawLibraryViews = [] {
+      if (Form1 == nullptr) return;
+      if (Form1->MethodCombo->ItemIndex() == 4)
+        DrawGrayHistograms();
+      else
+        DrawLibraryColourScatter(Form1->ImgLib32, Form1->LibPrev32);
+    };
+  }
 }
 
 void ApplyFormLayout() {

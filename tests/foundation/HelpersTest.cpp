@@ -12,6 +12,7 @@
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
@@ -48,6 +49,7 @@ class HelpersTest : public ::testing::Test {
   void TearDown() override {
     Form1 = nullptr;
     SetDialogHandler(nullptr);
+    LibraryIO::RedrawLibraryViews = nullptr;  // set by CreateViewLayers
   }
 
   static std::string FirstBytes(const std::string& path, size_t n) {
@@ -563,6 +565,17 @@ TEST_F(HelpersTest, ViewLayersAreMadeOnceWithTheirRoles) {
   EXPECT_EQ(Form1->PreViewer->Layers[0].MasterAlpha, 60);
   EXPECT_EQ(Form1->DensMask->Layers[0].MasterAlpha, 120);
   EXPECT_EQ(Form1->DensMask->CurrentLayer, 1);
+}
+
+TEST_F(HelpersTest, ALoadedLibraryRedrawsItsColourView) {
+  LibraryIO::RedrawLibraryViews = nullptr;
+  Functions::CreateViewLayers();
+  ASSERT_TRUE(LibraryIO::RedrawLibraryViews);
+  LibraryIO::TileCount = 0;
+  LibraryIO::RedrawLibraryViews();
+  EXPECT_FALSE(Form1->ImgLib32->Picture.Empty());
+  EXPECT_FALSE(Form1->LibPrev32->Picture.Empty());
+  LibraryIO::RedrawLibraryViews = nullptr;
 }
 
 TEST_F(HelpersTest, LayersNameTheCurrentWindowsViews) {

@@ -51,6 +51,7 @@ class ViewsTest : public ::testing::Test {
   void TearDown() override {
     Form1 = nullptr;
     SetDialogHandler(nullptr);
+    LibraryIO::RedrawLibraryViews = nullptr;  // set by CreateViewLayers
   }
 
   // A small library whose tiles are uniform in the given colours.
