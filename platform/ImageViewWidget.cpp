@@ -151,6 +151,10 @@ void ImageViewWidget::PaintPicture(QPainter& p) {
           cache_.width() != sw || cache_.height() != sh) {
         // Area-averaged reduction once per picture and zoom; RGB32 so a transparent pixel keeps its colour.
         QImage src = ViewOf(pic, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        // A big reduction first picks every n-th pixel down to twice the size, so a huge mosaic shown
+        // small costs about what the screen shows rather than the whole picture.
+        if (int64_t(pic.Width()) * pic.Height() > 16 * int64_t(sw) * sh)
+          src = src.scaled(sw * 2, sh * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         cache_ = src.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (!alpha) ForceOpaque(cache_);
