@@ -285,6 +285,7 @@ bool ReadDataAt(int32_t offset, int32_t count, const std::string& dataFile, std:
 void RunInPictureOrder(int32_t count, const std::function<void(int32_t)>& work,
                        const std::function<bool(int32_t)>& done) {
   if (count <= 0) return;
+  Support::KeepPictureBuffers();
   int32_t threads = LibraryThreads > 0 ? LibraryThreads : int32_t(std::thread::hardware_concurrency());
   threads = std::clamp(threads, 1, count);
   if (threads == 1) {

@@ -1,6 +1,9 @@
 #include "foundation/Support.h"
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -286,6 +289,19 @@ void AddLogLine(const std::string& text) {
 }
 
 // ---- Memory ----
+
+void KeepPictureBuffers() {
+#ifdef __GLIBC__
+  static const bool done = [] {
+    // Buffers up to 32 MB (a 2800 x 2800 picture) come from the heap, and up to 256 MB of freed heap
+    // stay with the process.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    return true;
+  }();
+  (void)done;
+#endif
+}
 
 uint64_t ProcessWorkingSet() {
   std::ifstream statm("/proc/self/statm");

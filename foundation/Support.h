@@ -87,6 +87,10 @@ void AddLogLine(const std::string& text);
 // ---- Memory ----
 uint64_t ProcessWorkingSet();  // resident size of this process in bytes; 0 when unknown
 int32_t MemoryInUseMB();       // also refreshes PhysicalMemoryMB
+// Lets the allocator keep the large buffers of decoded pictures for the next picture instead of
+// handing their pages back to the system and faulting them in again, which costs more than the
+// decoding itself. Call once at program start; later calls do nothing.
+void KeepPictureBuffers();
 
 // ---- Pictures ----
 // Loads a picture with a size test: false (silently) for a missing or unreadable file; false with a
