@@ -246,6 +246,7 @@ void CreateMosaic() {
     WorkBitmap.StretchDrawTo(MosaicCanvas,
                              Rect(CanvasOffset, CanvasOffset, CanvasOffset + xpix, CanvasOffset + ypix));
     SetGauge(2);
+    PrepareAssembly();
   } catch (const std::exception& e) {
     Support::AddLogLine(std::string("CreateMosaic: ") + e.what());
     MosaicCanvas = TBitmap32();

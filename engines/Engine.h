@@ -51,6 +51,9 @@ void CreateMosaic();
 // tile into row 0 through Candidates.SetPlacedTile, so the layout record knows when every cell holds
 // its tile. Answers whether it produced a result.
 bool AssembleMosaic();
+// The blend source, mask and shade of a run (the preparation stage of CreateMosaic, inside its
+// protected block: an exception there means the mosaic is too large for memory).
+void PrepareAssembly();
 // values[1..n] := a random order of 1..n (n draws, then a shell sort of the draws).
 void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n);
 
@@ -110,5 +113,38 @@ void ShellSortPacked(uint64_t* a, int32_t count);
 // the k smallest keys (and all ties of the largest of them) take through every pass the same places
 // whatever the others do. a is left unchanged.
 void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top);
+
+// ---- Tile assembly and the drawing routines every engine shares ----
+
+// Threads that decode tile pictures ahead of the placements: 0 as many as the machine has (at most
+// 8), 1 everything on the calling thread. The mosaic is the same for every value.
+extern int32_t AssemblyThreads;
+
+// The shade darkens the canvas under a tile (modulation), only while SWShade is on.
+void PasteShade(TBitmap32& canvas, const TBitmap32& shade, const TRect& rect);
+// Copies or blends the tile into rect as MaskMode and OverlayMode say; the tile's alpha (and in
+// overlay mode its colours) may change on the way.
+void PasteTile(TBitmap32& canvas, TBitmap32& tile, const TBitmap32& mask, const TRect& rect);
+// Grid lines around one cell while the grid of the current layout is switched on.
+void DrawCellGrid(TBitmap32& canvas, const TRect& rect);
+// Piece n of the self-tile grid of WorkBitmap, stretched over the whole tile bitmap.
+void CutSelfTile(TBitmap32& tile, int32_t n);
+// Lays the texture of TextureImg over the bitmap while CBTexture is checked.
+void ApplyTexture(TBitmap32& bitmap);
+void ApplyTextureToView();
+// Library coverage into Label17 and the log, and the share of mirrored cells into the log.
+void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped);
+// A coloured square and the tile number on every cell of the most used tiles.
+void MarkMostUsedTiles(TBitmap32& canvas, const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
+                       int32_t offset);
+// The variant a placement uses from a list of variants (entry 0 the plain mask): one draw from the
+// shared generator, 1..length - 1, or 0 when the list holds no transformed variant.
+int32_t PickMaskVariant(size_t length);
+
+// ---- Layout files (SavPath/MosaicDetails.xml and MosaicDetails_Ex.xml) ----
+// Both take the paired per-cell lists of a run in any order. A file that cannot be written throws
+// std::runtime_error, which ends the run that asked for it.
+void WriteMosaicDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
+void WriteMosaicDetailsXml(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
 
 }  // namespace Engine

@@ -1,14 +1,649 @@
 // The second half of the rectangular run: blend source, mask and shade, placement order, reports
 // and layout files, the assembly of the tiles and the result.
-// The assembly is not built yet: the run ends after the stored layout and says so.
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "engines/Engine.h"
+#include "engines/Reports.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
 
 namespace Engine {
 
+int32_t AssemblyThreads = 0;
+
+namespace {
+
+using Support::AddLogLine;
+
+void SetGauge(int32_t value) {
+  if (Form6) Form6->ProgGauge->SetProgress(value);
+}
+void SetGaugeMax(int32_t value) {
+  if (Form6) Form6->ProgGauge->SetMaxValue(value);
+}
+void SetProgressText(const std::string& text) {
+  if (Form6) Form6->ProgLbl->SetCaption(text);
+}
+
+// What a run prepares for its placements; made by PrepareAssembly, released by the result stage.
+struct TAssemblyRun {
+  bool Prepared = false;
+  bool ColorizeOn = false, BlendOn = false;
+  bool TilesDrawn = true;   // a super mosaic's whole pass only records, unless it keeps a low-res copy
+  bool ChromaKey = false;   // CBChroma at the start: the tile needs its key mask before resampling
+  int32_t Quality = 1;      // ResampleQuality of the run
+  int32_t MaskIndex = 0;    // CBMultiMask: the RightView picture in use
+  TBitmap32 BlendSource;    // xpix x ypix, only with colorize or blend
+  TBitmap32 Mask, Shade;
+  std::vector<TBitmap32> MaskVariants, ShadeVariants;
+  TBitmap32 KeptMask, KeptMaskTurned;  // CBAltMaskRot: the mask and its turned copy for even cells
+  // The mask and shade the last placement pasted with (a variant or a kept copy).
+  const TBitmap32* CurrentMask = nullptr;
+  const TBitmap32* CurrentShade = nullptr;
+};
+TAssemblyRun Run;
+
+const TBitmap32& CurrentMask() { return Run.CurrentMask ? *Run.CurrentMask : Run.Mask; }
+const TBitmap32& CurrentShade() { return Run.CurrentShade ? *Run.CurrentShade : Run.Shade; }
+
+// The cell mask from a picture file, as the mask mode wants it; an opaque white cell without the
+// mask mode (or when the picture cannot be read, so that tiles are still pasted whole).
+void LoadRunMask(const std::string& file, bool gauge) {
+  TMainFormBase* f = Form1;
+  Run.CurrentMask = nullptr;
+  if (f->MaskMode) {
+    TBitmap32 mask;
+    if (Support::LoadPictureChecked(file, mask)) {
+      if (!OverlayMode) Bitmap32Ops::IntensityToAlpha(mask, mask);
+      Support::ResampleBitmap32(mask, CellWidth, CellHeight, 3);
+    } else {
+      AddLogLine(Format("CreateMosaic: the mask \"%s\" cannot be read; tiles are pasted without it", file.c_str()));
+      mask = TBitmap32(CellWidth, CellHeight, clWhite32);
+    }
+    Run.Mask = std::move(mask);
+    if (gauge) SetGauge(6);
+    if (RunSwitches.MaskTransformed) Functions::TransformMask(Run.MaskVariants, Run.Mask, false, true, true);
+  } else {
+    Run.Mask = TBitmap32(CellWidth, CellHeight, clWhite32);
+    if (gauge) SetGauge(6);
+  }
+  if (gauge) SetGauge(7);
+}
+
+void MakeRunShade(bool gauge) {
+  Run.CurrentShade = nullptr;
+  Functions::MakeShadeBitmap(Run.Shade, Run.Mask);
+  if (gauge) SetGauge(8);
+  if (RunSwitches.MaskTransformed) Functions::TransformMask(Run.ShadeVariants, Run.Shade, true, true, true);
+  if (gauge) SetGauge(9);
+}
+
+void FreeRun() { Run = TAssemblyRun{}; }
+
+// ---- Tile pictures ----
+
+// Load, crop to the cell shape and (unless a chroma key must cut the full picture first) resample
+// to the cell size: what a tile needs before the per-placement effects. Safe on any thread.
+bool PrepareTilePicture(const std::string& file, bool resample, int32_t width, int32_t height, int32_t quality,
+                        TBitmap32& out) {
+  if (file.empty()) return false;
+  TBitmap32 picture;
+  if (Support::LoadPictureQuiet(file, picture) != Support::TPictureLoad::Loaded) return false;
+  Functions::CropToCellShape(picture);
+  if (resample) Support::ResampleBitmap32(picture, width, height, quality);
+  out = std::move(picture);
+  return true;
+}
+
+// Decodes the tile pictures of a run on worker threads, in the order the placements first need
+// them, a few pictures ahead of the placement loop. Take(j) hands out job j; jobs are taken in
+// ascending order (a skipped job is dropped).
+class TTilePipeline {
+ public:
+  TTilePipeline(std::vector<std::string> files, bool resample, int32_t width, int32_t height, int32_t quality,
+                int32_t threads)
+      : files_(std::move(files)), resample_(resample), width_(width), height_(height), quality_(quality) {
+    const int32_t n = int32_t(files_.size());
+    results_.resize(size_t(n));
+    ok_.assign(size_t(n), 0);
+    done_.assign(size_t(n), 0);
+    threads = std::min(threads, n);
+    window_ = 4 * std::max(threads, 1);
+    if (threads > 1)
+      for (int32_t i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~TTilePipeline() { Stop(); }
+  TTilePipeline(const TTilePipeline&) = delete;
+  TTilePipeline& operator=(const TTilePipeline&) = delete;
+
+  bool Take(int32_t j, TBitmap32& out) {
+    if (j < 0 || j >= int32_t(files_.size())) return false;
+    std::unique_lock lock(mutex_);
+    if (workers_.empty() || j < consumed_) {
+      lock.unlock();
+      return PrepareTilePicture(files_[size_t(j)], resample_, width_, height_, quality_, out);
+    }
+    for (int32_t i = consumed_; i < j; ++i) results_[size_t(i)] = TBitmap32();
+    consumed_ = std::max(consumed_, j);
+    workReady_.notify_all();
+    resultReady_.wait(lock, [&] { return done_[size_t(j)] != 0; });
+    const bool ok = ok_[size_t(j)] != 0;
+    if (ok) out = std::move(results_[size_t(j)]);
+    results_[size_t(j)] = TBitmap32();
+    consumed_ = j + 1;
+    workReady_.notify_all();
+    return ok;
+  }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    workReady_.notify_all();
+    for (auto& w : workers_)
+      if (w.joinable()) w.join();
+    workers_.clear();
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      int32_t i = 0;
+      {
+        std::unique_lock lock(mutex_);
+        workReady_.wait(lock, [&] { return stop_ || next_ >= int32_t(files_.size()) || next_ < consumed_ + window_; });
+        if (stop_ || next_ >= int32_t(files_.size())) return;
+        i = next_++;
+      }
+      TBitmap32 picture;
+      bool ok = false;
+      try {
+        ok = PrepareTilePicture(files_[size_t(i)], resample_, width_, height_, quality_, picture);
+      } catch (...) {  // nothing may leave a thread; the placement then counts as not loaded
+        ok = false;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (i >= consumed_) results_[size_t(i)] = std::move(picture);
+        ok_[size_t(i)] = ok ? 1 : 0;
+        done_[size_t(i)] = 1;
+      }
+      resultReady_.notify_all();
+    }
+  }
+
+  std::vector<std::string> files_;
+  const bool resample_;
+  const int32_t width_, height_, quality_;
+  std::vector<TBitmap32> results_;
+  std::vector<uint8_t> ok_, done_;
+  int32_t next_ = 0, consumed_ = 0, window_ = 4;
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable workReady_, resultReady_;
+  std::vector<std::thread> workers_;
+};
+
+// The pictures of the library tiles for the placement loop. Every distinct tile is decoded once per
+// run: the first time the loop needs it the pipeline has it ready; later needs (random order,
+// rotation with the mask) are served from a copy kept while the tile has placements left.
+class TTileSource {
+ public:
+  void Plan(const std::vector<int32_t>& placementTiles, bool everyPlacementPrepares, int32_t threads) {
+    const int32_t tileCount = LibraryIO::TileCount;
+    jobOf_.assign(size_t(tileCount) + 1, -1);
+    missesLeft_.assign(size_t(tileCount) + 1, 0);
+    failed_.assign(size_t(tileCount) + 1, 0);
+    kept_.assign(size_t(tileCount) + 1, TBitmap32());
+    std::vector<std::string> files;
+    int32_t previous = -1;
+    for (const int32_t t : placementTiles) {
+      if (t < 1 || t > tileCount) continue;
+      if (jobOf_[size_t(t)] < 0) {
+        jobOf_[size_t(t)] = int32_t(files.size());
+        files.push_back(size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : std::string());
+      }
+      if (everyPlacementPrepares || t != previous) ++missesLeft_[size_t(t)];
+      if (!everyPlacementPrepares) previous = t;
+    }
+    resample_ = !Run.ChromaKey;
+    pipeline_ = std::make_unique<TTilePipeline>(std::move(files), resample_, CellWidth, CellHeight, Run.Quality, threads);
+  }
+
+  // The tile as the pipeline prepared it; resampled tells whether it is already at cell size.
+  bool Fetch(int32_t t, TBitmap32& out, bool& resampled) {
+    resampled = resample_;
+    if (t < 1 || size_t(t) >= jobOf_.size() || jobOf_[size_t(t)] < 0) return false;
+    if (failed_[size_t(t)]) return false;
+    --missesLeft_[size_t(t)];
+    if (!kept_[size_t(t)].Empty()) {
+      out = kept_[size_t(t)];
+      if (missesLeft_[size_t(t)] <= 0) Release(t);
+      return true;
+    }
+    bool ok;
+    if (!taken_.empty() && taken_[size_t(t)]) {
+      // Taken before and not kept (over the memory budget): decode it again.
+      ok = PrepareTilePicture(LibraryIO::TileFiles[size_t(t)], resample_, CellWidth, CellHeight, Run.Quality, out);
+    } else {
+      if (taken_.empty()) taken_.assign(jobOf_.size(), 0);
+      taken_[size_t(t)] = 1;
+      ok = pipeline_->Take(jobOf_[size_t(t)], out);
+    }
+    if (!ok) {
+      failed_[size_t(t)] = 1;
+      ++failedTiles_;
+      if (firstFailure_.empty()) firstFailure_ = LibraryIO::TileFiles[size_t(t)];
+      return false;
+    }
+    if (missesLeft_[size_t(t)] > 0) {
+      const size_t bytes = size_t(out.Width()) * size_t(out.Height()) * sizeof(TColor32);
+      if (keptBytes_ + bytes <= kKeepBudget) {
+        kept_[size_t(t)] = out;
+        keptBytes_ += bytes;
+      }
+    }
+    return true;
+  }
+
+  void Stop() {
+    if (pipeline_) pipeline_->Stop();
+  }
+  int32_t FailedTiles() const { return failedTiles_; }
+  const std::string& FirstFailure() const { return firstFailure_; }
+
+ private:
+  static constexpr size_t kKeepBudget = size_t(512) << 20;
+  void Release(int32_t t) {
+    TBitmap32& k = kept_[size_t(t)];
+    keptBytes_ -= size_t(k.Width()) * size_t(k.Height()) * sizeof(TColor32);
+    k = TBitmap32();
+  }
+  std::vector<int32_t> jobOf_, missesLeft_;
+  std::vector<uint8_t> failed_, taken_;
+  std::vector<TBitmap32> kept_;
+  size_t keptBytes_ = 0;
+  bool resample_ = true;
+  int32_t failedTiles_ = 0;
+  std::string firstFailure_;
+  std::unique_ptr<TTilePipeline> pipeline_;
+};
+
+int32_t ThreadsToUse() {
+  if (AssemblyThreads > 0) return AssemblyThreads;
+  const int32_t cores = int32_t(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, 8);
+}
+
+// The blend source's rectangle of a cell (x, y without the canvas offset) into out; a cell that
+// reaches past the picture reads the nearest edge pixel there.
+void CopyBlendRect(TBitmap32& out, int32_t x, int32_t y) {
+  const TBitmap32& src = Run.BlendSource;
+  out.SetSize(CellWidth, CellHeight);
+  if (src.Empty()) {
+    out.Clear(clWhite32);
+    return;
+  }
+  const int32_t w = src.Width(), h = src.Height();
+  const int32_t inFrom = std::clamp(-x, 0, CellWidth);                // first column inside the picture
+  const int32_t inTo = std::clamp(w - x, inFrom, CellWidth);          // first column past it
+  for (int32_t r = 0; r < CellHeight; ++r) {
+    const TColor32* s = src.ScanLine(std::clamp(y + r, 0, h - 1));
+    TColor32* d = out.ScanLine(r);
+    std::fill(d, d + inFrom, s[0]);
+    std::copy(s + x + inFrom, s + x + inTo, d + inFrom);
+    std::fill(d + inTo, d + CellWidth, s[w - 1]);
+  }
+}
+
+void ShowPlacementFailure() {
+  if (!Form1->StressTestActive)
+    MessageDlg(Interactive(130) + "   " + "\r" + Interactive(131) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  Form1->MosaicReady = false;
+}
+
+// ---- The placements ----
+
+void PlaceTiles(int32_t cells) {
+  TMainFormBase* f = Form1;
+  if (RunSwitches.BackCol) MosaicCanvas.Clear(f->BackColour);
+  if (RunSwitches.SingleCell) Functions::LoadSingleCellTile();
+  if (RunSwitches.AltMaskRot) {
+    Run.KeptMask = Run.Mask;
+    Run.KeptMaskTurned = Run.Mask;
+    Support::RotateBitmap32(Run.KeptMaskTurned, RunSwitches.QuartRot ? 90.0f : 180.0f);
+  }
+
+  std::vector<int32_t> order;
+  if (RunSwitches.RandSeq) {
+    std::vector<int32_t> keys(size_t(cells) + 1, 0);
+    order.assign(size_t(cells) + 1, 0);
+    for (int32_t i = 1; i <= cells; ++i) keys[size_t(i)] = Random(cells);
+    for (int32_t i = 1; i <= cells; ++i) order[size_t(i)] = i;
+    Support::ShellSortPaired(keys, order, cells);
+  }
+  auto entryOf = [&order](int32_t p) { return order.empty() ? p : order[size_t(p)]; };
+  auto validCell = [](int32_t cell) { return cell >= 1 && size_t(cell) < CellPositions.size(); };
+
+  SetGaugeMax(cells);
+  SetProgressText(Interactive(106) + "...");
+
+  const bool fromFiles = !RunSwitches.SingleCell && !RunSwitches.SelfTiles;
+  TTileSource source;
+  if (fromFiles) {
+    std::vector<int32_t> planned;
+    planned.reserve(size_t(cells));
+    for (int32_t p = 1; p <= cells; ++p) {
+      const int32_t k = entryOf(p);
+      if (validCell(CellNumbers[size_t(k)])) planned.push_back(CellTiles[size_t(k)]);
+    }
+    source.Plan(planned, RunSwitches.RotateWithMask, ThreadsToUse());
+  }
+
+  const bool shadeOn = RunSwitches.Shade;
+  int32_t cachedTile = -1;  // the cache starts empty
+  int32_t skipped = 0;
+  TBitmap32 cache, tile, output;
+  Run.CurrentMask = &Run.Mask;
+  Run.CurrentShade = &Run.Shade;
+
+  for (int32_t p = 1; p <= cells; ++p) {
+    if (!bgo) break;
+    try {
+      const int32_t k = entryOf(p);
+      const int32_t cell = CellNumbers[size_t(k)];
+      const int32_t t = CellTiles[size_t(k)];
+      Candidates.SetPlacedTile(cell, t);
+      if (t > 0 && validCell(cell)) {
+        const TCellPosition pos = CellPositions[size_t(cell)];
+        const int32_t x = pos.X, y = pos.Y;
+        const TRect cellRect = Rect(x + CanvasOffset, y + CanvasOffset, x + CanvasOffset + CellWidth,
+                                    y + CanvasOffset + CellHeight);
+        const TRect shadeRect = Rect(cellRect.Left - 4 * ShadeSize, cellRect.Top - 4 * ShadeSize,
+                                     cellRect.Right + 4 * ShadeSize, cellRect.Bottom + 4 * ShadeSize);
+        bool havePicture = true;
+        if (t == cachedTile) {
+          tile = cache;
+        } else {
+          if (RunSwitches.MultiMask && f->RightView->Count() > 0) {
+            Run.MaskIndex = Run.MaskIndex + 1 >= f->RightView->Count() ? 0 : Run.MaskIndex + 1;
+            LoadRunMask(f->RightView->Item(Run.MaskIndex).FileName, false);
+            if (shadeOn) MakeRunShade(false);
+            Run.CurrentMask = &Run.Mask;
+            Run.CurrentShade = &Run.Shade;
+          }
+          bool cropped = false, resampled = false;
+          if (RunSwitches.SingleCell) {
+            tile = SingleCellBitmap;
+          } else if (RunSwitches.SelfTiles) {
+            tile.SetSize(CellWidth, CellHeight);
+            CutSelfTile(tile, t);
+          } else {
+            // Cropped on the way in, and resampled there too unless the chroma key must cut first.
+            havePicture = source.Fetch(t, tile, resampled);
+            cropped = true;
+          }
+          if (havePicture) {
+            if (!cropped) Functions::CropToCellShape(tile);
+            if (!resampled) {
+              Functions::ApplyTileMask(tile, Run.Shade);
+              Support::ResampleBitmap32(tile, CellWidth, CellHeight, Run.Quality);
+            }
+            cache = tile;
+          }
+        }
+        if (!havePicture) {
+          ++skipped;  // the cell keeps what the canvas shows there
+        } else {
+          // The angle stays 0 (no rotation) unless a mask variant is drawn.
+          int32_t variant = 0;
+          float angle = 0.0f;
+          const bool variants = (shadeOn || f->MaskMode) && RunSwitches.MaskTransformed;
+          if (variants) {
+            if (shadeOn) variant = PickMaskVariant(Run.ShadeVariants.size());
+            if (f->MaskMode) variant = PickMaskVariant(Run.MaskVariants.size());
+            angle = float(Support::MaskRotationAngle(variant));
+          }
+          if (size_t(cell) < CellFlipped.size() && CellFlipped[size_t(cell)] == 1) tile.FlipHorz();
+          if (RunSwitches.RotateWithMask && angle != 0.0f) Support::RotateBitmap32(tile, angle);
+          if (Run.ColorizeOn || Run.BlendOn) {
+            CopyBlendRect(output, x, y);
+            if (Run.ColorizeOn) Functions::ColorizeTile(output, tile, Run.BlendOn);
+            if (Run.BlendOn) Functions::BlendTile(output, tile);
+          } else {
+            std::swap(output, tile);
+          }
+          if (variants) {
+            if (shadeOn && size_t(variant) < Run.ShadeVariants.size())
+              Run.CurrentShade = &Run.ShadeVariants[size_t(variant)];
+            if (f->MaskMode && size_t(variant) < Run.MaskVariants.size())
+              Run.CurrentMask = &Run.MaskVariants[size_t(variant)];
+          }
+          if (RunSwitches.AltMaskRot) Run.CurrentMask = cell % 2 == 0 ? &Run.KeptMaskTurned : &Run.KeptMask;
+          if (Run.TilesDrawn) {
+            PasteShade(MosaicCanvas, CurrentShade(), shadeRect);
+            PasteTile(MosaicCanvas, output, CurrentMask(), cellRect);
+            DrawCellGrid(MosaicCanvas, cellRect);
+          }
+          if (!RunSwitches.RotateWithMask) cachedTile = t;
+        }
+      }
+    } catch (const std::exception& e) {
+      AddLogLine(std::string("CreateMosaic: placement failed: ") + e.what());
+      source.Stop();
+      ShowPlacementFailure();
+      break;
+    }
+    if (p % 25 == 0) {
+      SetGauge(p);
+      ProcessMessages();
+    }
+  }
+  source.Stop();
+  if (skipped > 0)
+    AddLogLine(Format("CreateMosaic: %d tile pictures could not be loaded (first: \"%s\"); %d cells keep the source",
+                      source.FailedTiles(), source.FirstFailure().c_str(), skipped));
+}
+
+// ---- The result ----
+
+void ShowResultFailure(const std::string& reason) {
+  TMainFormBase* f = Form1;
+  AddLogLine("CreateMosaic: the result cannot be shown: " + reason);
+  try {
+    const TBitmap32& canvas = MosaicCanvas.Empty() ? f->Viewer32->Picture : MosaicCanvas;
+    if (!Pictures::SavePicture(canvas, SavPath + "/Mosaic_Autosave.bmp", TPictureFormat::Bmp))
+      AddLogLine("CreateMosaic: the autosave could not be written");
+    ProcessMessages();
+    TBitmap32 half(std::max(canvas.Width() / 2, 1), std::max(canvas.Height() / 2, 1), clWhite32);
+    canvas.StretchDrawTo(half, half.BoundsRect());
+    MosaicCanvas = TBitmap32();
+    f->Viewer32->Picture = std::move(half);
+    f->Viewer32->Update();
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("CreateMosaic: no half-size copy either: ") + e.what());
+  }
+  if (!f->StressTestActive)
+    MessageDlg(Interactive(132) + "   " + "\r" + Interactive(131) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  f->MosaicReady = true;
+}
+
+void ShowResult() {
+  TMainFormBase* f = Form1;
+  LogMosaicStatistics(CellTiles, CellFlipped);
+  Run.BlendSource = TBitmap32();
+  ApplyTexture(MosaicCanvas);
+  if (f->ShowMostUsed) MarkMostUsedTiles(MosaicCanvas, CellTiles, CellNumbers, CanvasOffset);
+
+  try {
+    StoreMosaicLayoutInfo(CanvasOffset, xpix, ypix, ColorizePct, BlendPct, CurrentMask(), CurrentShade());
+    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked();
+    if (lowRes && !Pictures::SavePicture(MosaicCanvas, SavPath + "/Mosaic_LowRes_Full.bmp", TPictureFormat::Bmp))
+      AddLogLine("CreateMosaic: the low-resolution copy could not be written");
+    if (!f->SuperMosaicRun || lowRes) {
+      f->Viewer32->Picture = std::move(MosaicCanvas);
+      f->Viewer32->Update();
+    }
+    if (f->StressTestActive) {
+      const std::string file = DeskPath + Format("/temp/test_%2.2d.bmp", f->StressTestRun);
+      ForceDirectories(ExtractFileDir(file));
+      const TBitmap32& shown = MosaicCanvas.Empty() ? f->Viewer32->Picture : MosaicCanvas;
+      if (!Pictures::SavePicture(shown, file, TPictureFormat::Bmp)) AddLogLine("CreateMosaic: cannot write " + file);
+    }
+    MosaicCanvas = TBitmap32();
+    f->MosaicReady = true;
+  } catch (const std::exception& e) {
+    ShowResultFailure(e.what());
+  }
+
+  if (MosaicSizeMB < 100) Functions::ShowResultViews(1);
+}
+
+}  // namespace
+
+int32_t PickMaskVariant(size_t length) {
+  const int32_t transformed = length > 1 ? int32_t(length) - 1 : 0;
+  const int32_t draw = Random(transformed);  // Random(0) gives 0 and still advances the generator
+  return transformed > 0 ? draw + 1 : 0;
+}
+
+void PrepareAssembly() {
+  TMainFormBase* f = Form1;
+  FreeRun();
+  try {
+    // Set-up.
+    if (RunSwitches.MultiMask && f->RightView->Count() > 0) {
+      MaskFileName = f->RightView->Item(0).FileName;
+      f->MaskMode = true;
+      if (f->CBM32Bit->Checked()) OverlayMode = true;
+    }
+    Run.ColorizeOn = f->CBColorize->Checked() && ColorizePct > 0;
+    Run.BlendOn = f->CBBlend->Checked() && BlendPct > 0;
+    Run.TilesDrawn = !f->SuperMosaicRun || f->CBLowRes->Checked();
+    Run.ChromaKey = f->CBChroma->Checked();
+    Run.Quality = f->ResampleQuality;
+    BlendBlurRadius = f->BlurBar->Position();
+    if (RunSwitches.SingleCell && f->CBAutoLum->Checked()) {
+      Run.BlendOn = true;
+      BlendPct = 40;
+      Run.ColorizeOn = true;
+      ColorizePct = 90;
+      BlendBlurRadius = 4;
+    }
+    const uint8_t blur = uint8_t(std::clamp(BlendBlurRadius, 0, 255));
+
+    // Blend source.
+    if (Run.ColorizeOn || Run.BlendOn) {
+      if (Run.Quality != 0) {
+        Run.BlendSource = WorkBitmap;
+        SetGauge(3);
+        Support::GaussianBlur32(Run.BlendSource, blur);
+        SetGauge(4);
+        Support::ResampleBitmap32(Run.BlendSource, xpix, ypix, 2);
+        SetGauge(5);
+      } else {
+        Run.BlendSource.SetSize(xpix, ypix);
+        SetGauge(3);
+        TBitmap32 blurred = WorkBitmap;
+        Support::GaussianBlur32(blurred, blur);
+        SetGauge(4);
+        blurred.StretchDrawTo(Run.BlendSource, Run.BlendSource.BoundsRect());
+        SetGauge(5);
+      }
+    }
+    // Mask and shade.
+    LoadRunMask(MaskFileName, true);
+    if (RunSwitches.Shade) MakeRunShade(true);
+    Run.Prepared = true;
+  } catch (...) {
+    FreeRun();
+    throw;
+  }
+}
+
+void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped) {
+  const int32_t tileCount = LibraryIO::TileCount;
+  const int64_t cells = int64_t(XCells) * int64_t(YCells);
+  std::vector<uint8_t> seen(size_t(std::max(tileCount, 0)) + 1, 0);
+  int32_t used = 0;
+  const int64_t entries = std::min<int64_t>(cells, int64_t(tiles.size()) - 1);
+  for (int64_t k = 1; k <= entries; ++k) {
+    const int32_t t = tiles[size_t(k)];
+    if (t >= 1 && t <= tileCount && !seen[size_t(t)]) {
+      seen[size_t(t)] = 1;
+      ++used;
+    }
+  }
+  const int64_t coverage = tileCount > 0 ? Round(used * 100.0 / tileCount) : 0;
+  const std::string text = Format("%s: %d", Interactive(120).c_str(), int(coverage)) + "%";
+  if (Form1) Form1->Label17->SetCaption(text);
+  AddLogLine(text);
+  int64_t mirrored = 0;
+  const int64_t flags = std::min<int64_t>(cells, int64_t(flipped.size()) - 1);
+  for (int64_t n = 1; n <= flags; ++n)
+    if (flipped[size_t(n)] >= 1) ++mirrored;
+  AddLogLine(Format("%s: %4.1f", Interactive(121).c_str(), cells > 0 ? mirrored * 100.0 / double(cells) : 0.0) + "%");
+}
+
 bool AssembleMosaic() {
-  Support::AddLogLine("CreateMosaic: tile assembly not built yet, no mosaic made");
-  return false;
+  TMainFormBase* f = Form1;
+  const int32_t cells = XCells * YCells;
+  if (f == nullptr || cells <= 0) return false;
+  if (!Run.Prepared) {
+    try {
+      PrepareAssembly();
+    } catch (const std::exception& e) {
+      AddLogLine(std::string("CreateMosaic: ") + e.what());
+      return false;
+    }
+  }
+
+  // Placements grouped by tile, so that each tile picture is prepared once per group.
+  Support::ShellSortPaired(CellTiles, CellNumbers, cells);
+
+  try {
+    if (f->SWSaveStone->IsOn()) {
+      Reports::SaveTileDetails(CellTiles, CellNumbers);
+      Reports::SaveFrequencyReport(CellTiles);
+    }
+    if (f->SWSaveRaw->IsOn() || f->SaveFreqXML) Reports::SavePictureLocations(CellTiles, CellNumbers);
+    if (f->SaveFreqXML && !f->UseXMLData) {
+      WriteMosaicDetails(CellTiles, CellNumbers);
+      WriteMosaicDetailsXml(CellTiles, CellNumbers);
+    }
+    if (f->SaveFreqCSV) Reports::SaveFrequencyReport(CellTiles);
+  } catch (const std::exception& e) {
+    // A report or layout file that cannot be made ends the run, as its writer asks.
+    AddLogLine(std::string("CreateMosaic: ") + e.what());
+    FreeRun();
+    MosaicCanvas = TBitmap32();
+    return false;
+  }
+
+  if (!f->CBStopAfterXML->Checked()) PlaceTiles(cells);
+  ShowResult();
+  FreeRun();
+  return true;
 }
 
 }  // namespace Engine

@@ -1,0 +1,39 @@
+// Report files that describe a computed mosaic, written to SavPath: the tile-frequency table
+// (MosaicFrequencies.csv), the tile-details table and picture sheet (TileDetails.csv,
+// TileDetails.jpg), the numbered layout drawing (Mosaic_Layout.jpg) and the picture of every cell
+// (Picture_Locations.csv). The engines decide when; every report is rewritten whole each time.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace Reports {
+
+// Per tile (1-based) four values, of which [1], [2], [3] hold hue, saturation and lightness (0..1)
+// of the tile's mean colour; filled by ComputeTileHSL.
+extern std::vector<std::array<float, 4>> TileHSL;
+
+// The placement lists are 1-based (index 0 unused): tiles[k] the tile placed (0 or less: none),
+// cells[k] the cell it was placed in (numbered column by column from 1).
+
+// MosaicFrequencies.csv: every library tile with its use count, and a summary.
+void SaveFrequencyReport(const std::vector<int32_t>& tiles);
+// TileDetails.csv (used tiles only), TileDetails.jpg (a sheet of the first 72 tiles) and
+// Mosaic_Layout.jpg (the cells with their tile numbers on a centimetre grid). A tile picture that
+// cannot be read or a picture that cannot be saved throws std::runtime_error.
+void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
+// Picture_Locations.csv: the file name of the tile of every cell, a row per grid row.
+void SavePictureLocations(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
+
+// True when the file exists and cannot be had for reading and writing on its own (no write access,
+// or another program holds a lock on it); false when it is missing or free.
+bool IsFileInUse(const std::string& path);
+void ComputeTileHSL();
+// The text rotated by angle (tenths of a degree, counter-clockwise) and centred on (x, y).
+void DrawRotatedText(QPainter& canvas, int32_t angle, int32_t x, int32_t y, bool bold, bool italic,
+                     const std::string& text);
+
+}  // namespace Reports
