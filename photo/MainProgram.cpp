@@ -60,6 +60,7 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   // Status panels: 0 memory, 1 library, 2 cell, 3 and 4 facts of the run, 5 spare, 6 date and time.
   const int32_t widths[] = {150, 320, 170, 170, 170, 120, 220};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, widths[i]);
+  WireRunHandlers();
 }
 
 TForm1::~TForm1() {

@@ -70,7 +70,41 @@ class TForm1 : public TMainFormBase {
   // The picture dialogs; they open where the last picture was chosen.
   TFileDialogRequest OpenSourceDlg, OpenSingleDlg;
 
+  // ---- Run dispatch and parameter handlers (MainProgram_Dispatch.cpp, MainProgram_Params.cpp) ----
+  // Start: the checks, the progress window, the engines in their order and the clean-up.
+  void StartMosaicCreation();
+  // A run is under way: Start and the controls the run reads stay disabled until it ends.
+  bool RunActive() const { return runActive_; }
+  // Asks a running mosaic to stop (clears bgo, hides the progress window); call it before the window
+  // closes. True when a run was under way.
+  bool StopRunningRun();
+  void ParamChange(TObject* Sender);
+  void CircParamChange(TObject* Sender);
+  void SmartBarChange();
+  void ActivateSmartGrid();
+  void GenerateSmartGrid();
+  void SWSmartChangeState(TObject* Sender);
+  void SWVantrellSingleDoubleState();
+  void MethodComboChange();
+  void MosaSizeChange();
+  void SelectPattern(TObject* Sender);
+  void ShapeBarChange();
+  void ShapePatternReset();
+  void ShowColorizeBlend(TObject* Sender);
+  void ChangeBrtCtrSat();
+  void ResetBSCAndCrop();
+  void PaperSizeComboChange();
+  void ApplyFinetune(TObject* Sender);
+  void XMLActions(TObject* Sender);
+  // Tells the user that a feature of a module still to come is not available (what: its name).
+  void ShowNotAvailable(const std::string& what) const;
+
+  int32_t LastCellCount = 0;     // XCells x YCells of the last run
+  bool ParamChangeBusy = false;  // ParamChange is running; a nested call does nothing
+
  private:
+  void WireRunHandlers();
+  bool runActive_ = false;
   void ArrangeWindow();
   std::unique_ptr<QMainWindow> window_;
 };

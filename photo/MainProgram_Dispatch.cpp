@@ -1,0 +1,274 @@
+// Start: the checks before a run, the progress window, the engines in their order and the clean-up.
+// One run at a time: while a run pumps messages, Start and the controls it reads are disabled, and a
+// run that makes no mosaic says so instead of ending as "Ready".
+#include <QApplication>
+#include <QCursor>
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "engines/SuperMosaic.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "photo/MainProgram.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+
+using Support::AddLogLine;
+
+namespace {
+
+// Runs of modules still to come. Each entry becomes a direct call when its module lands; until then
+// Start refuses a run that needs it, with a message, before anything is changed.
+struct TLateRun {
+  const char* What;  // as the refusal names it
+  void (*Run)();
+};
+const TLateRun SuperMosaicEngine{"The super mosaic", nullptr};            // SuperMosaic::CreateRectangularMosaic
+const TLateRun SmartMosaicEngine{"The adaptive grid", nullptr};           // SmartGrid::CreateSmartMosaic
+const TLateRun CircularMosaicEngine{"The circular patterns", nullptr};    // Circulars::CreateCircularMosaic
+const TLateRun GrayScaleEngine{"The black and white method", nullptr};  // GrayEngine::CreateGrayScaleMosaic
+const TLateRun TextureOnlyAction{"Adding only the texture", nullptr};     // Engine::ApplyTextureToView
+
+void RunIfBuilt(const TLateRun& run) {
+  if (run.Run != nullptr) run.Run();
+}
+
+// The first run that the current switches need but that is not built yet; nullptr when all are.
+const TLateRun* MissingRun(const TForm1& f) {
+  if (f.SuperInfo->Visible()) return SuperMosaicEngine.Run ? nullptr : &SuperMosaicEngine;
+  for (const auto& [needed, run] : {std::pair{f.SWSmart->IsOn(), &SmartMosaicEngine},
+                                    std::pair{!f.RBRectangular->Checked(), &CircularMosaicEngine},
+                                    std::pair{f.MethodCombo->ItemIndex() == 4, &GrayScaleEngine}})
+    if (needed && run->Run == nullptr) return run;
+  return nullptr;
+}
+
+// Everything a run reads besides the two pictures: the control panels, the colour-tuning and library
+// pages, the crop on the preview, and the menu commands that load a source, a library, a mask or a
+// project. Labels and containers keep their look.
+const char* const kLockedContainers[] = {
+    "QualityPanel", "MaskPanel",     "PatternPanel",  "SpecialPanel", "SmartPanel",    "MultiPanel",
+    "TransPanel",   "SettingPanel",  "XMLPanel",      "FinePanel",    "OpenLibPanel",  "Panel12",
+    "FinetuneGroup", "TextureGroup", "ExplorerGroup", "FolderGroup",  "LibMgtPanel",   "DensMaskPanel",
+    "EditPanel"};
+
+bool LockedKind(const TControl* c) {
+  return !dynamic_cast<const TLabel*>(c) && !dynamic_cast<const TPanel*>(c) && !dynamic_cast<const TTabSheet*>(c) &&
+         !dynamic_cast<const TPageControl*>(c) && !dynamic_cast<const TGauge*>(c) &&
+         !dynamic_cast<const TMemo*>(c) && !dynamic_cast<const TTimer*>(c) && !dynamic_cast<const TStatusBar*>(c);
+}
+
+bool InsideLockedContainer(const TForm& form, const TControl* c) {
+  std::string parent = c->ParentName;
+  for (int32_t depth = 0; depth < 32 && !parent.empty(); ++depth) {
+    for (const char* name : kLockedContainers)
+      if (SameText(parent, name)) return true;
+    const TControl* p = form.FindControl(parent);
+    if (p == nullptr) return false;
+    parent = p->ParentName;
+  }
+  return false;
+}
+
+// Disables Start and the controls a run reads for as long as it lives, and gives every control back
+// the state it had, on every path out of the run.
+class TRunLock {
+ public:
+  explicit TRunLock(TForm1& f) {
+    std::vector<TControl*> controls = {f.StartBtn,   f.EditBtn,           f.PreViewer,   f.Open1,
+                                       f.New1,       f.OpenMaskBtn,       f.Savemosaic1, f.Printmosaic1,
+                                       f.UseLibBtn,  f.LibryBtn,          f.Singlepict1, f.MenuDataIntegrity,
+                                       f.OpenProject1, f.Resettodefault1, f.SaveProject1};
+    for (const auto& c : f.Controls())
+      if (LockedKind(c.get()) && InsideLockedContainer(f, c.get())) controls.push_back(c.get());
+    for (TControl* c : controls) {
+      saved_.emplace_back(c, c->Enabled());
+      c->SetEnabled(false);
+    }
+  }
+  ~TRunLock() {
+    for (auto& [c, enabled] : saved_) c->SetEnabled(enabled);
+  }
+  TRunLock(const TRunLock&) = delete;
+  TRunLock& operator=(const TRunLock&) = delete;
+
+  // The state c takes when the lock ends (a run that enables a control does it through here).
+  void RestoreAs(TControl* c, bool enabled) {
+    for (auto& entry : saved_)
+      if (entry.first == c) {
+        entry.second = enabled;
+        return;
+      }
+    c->SetEnabled(enabled);
+  }
+
+ private:
+  std::vector<std::pair<TControl*, bool>> saved_;
+};
+
+// The hour-glass for the whole screen, taken back when the run ends.
+class TBusyCursor {
+ public:
+  void Set() {
+    if (set_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    set_ = true;
+  }
+  ~TBusyCursor() {
+    if (set_) QApplication::restoreOverrideCursor();
+  }
+
+ private:
+  bool set_ = false;
+};
+
+// A text of the status bar's panel 1, which starts with a blank.
+std::string StatusText(const std::string& text) {
+  std::string s(" ");
+  s += text;
+  return s;
+}
+
+// Why a run that should have made a mosaic made none.
+std::string NoMosaicReason() {
+  if (XCells * YCells <= 0) return "The grid has no cells.";
+  if (LibraryIO::TileCount <= 0) return "The current library holds no tiles.";
+  return "";
+}
+
+}  // namespace
+
+void TForm1::ShowNotAvailable(const std::string& what) const {
+  AddLogLine(what + " is not available in this version");
+  if (!StressTestActive)
+    MessageDlg(what + " is not available in this version.   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+bool TForm1::StopRunningRun() {
+  if (!runActive_) return false;
+  bgo = false;
+  if (Form6) Form6->Hide();
+  AddLogLine("The running mosaic is stopped");
+  return true;
+}
+
+void TForm1::StartMosaicCreation() {
+  if (runActive_) return;  // Start again while the running one pumps messages
+  if (!SourceLoaded) return;
+
+  if (CBJustAddTexture->Checked() && CBTexture->Checked()) {
+    if (TextureOnlyAction.Run == nullptr) {
+      ShowNotAvailable(TextureOnlyAction.What);
+      return;
+    }
+    TextureOnlyAction.Run();
+    PageControl1->SetActivePage(TabResult);
+    return;
+  }
+
+  const TDateTime start = Now();
+  Engine::SetMosaicGeometry();
+  if (SWSingleCell->IsOn() && SWVantrell->IsOn()) {
+    MessageDlg(Interactive(183) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (SWSingleCell->IsOn() && !RBRectangular->Checked()) {
+    MessageDlg(Interactive(186) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (const TLateRun* missing = MissingRun(*this)) {
+    ShowNotAvailable(missing->What);
+    return;
+  }
+
+  const int32_t cells = XCells * YCells;
+  if (!MosaicReady) LastCellCount = cells;
+  if (LastCellCount != cells) StoreLayout = true;  // the grid changed: store the new tile choice
+
+  runActive_ = true;
+  ScopeExit endRun([this] { runActive_ = false; });
+  std::string failure;  // set when the run made no mosaic; its reason may stay empty
+  bool failed = false;
+  {
+    TRunLock lock(*this);
+    TBusyCursor cursor;
+    ScopeExit cleanUp([&] {
+      if (Form6) Form6->Hide();
+      StatusBar->SetPanelText(1, StatusText(failed ? Interactive(131) : Interface(154)));
+      RenderLbl->SetCaption(Support::ElapsedTimeText(start));
+    });
+    try {
+      StatusBar->SetPanelText(1, StatusText(Interactive(102) + "..."));
+      if (Form6) Form6->ShowProgPanel(Interactive(165), Interactive(58), cells, 0);
+      // The cell editor (open while EditPanel shows) is closed by its own handler, ShowEditor, once
+      // that handler exists; until then the editor cannot be opened.
+      AddLogLine(Format("StartMosaicCreation 1 %d %d", int(SuperMosaic::SuperPartsH), int(SuperMosaic::SuperPartsV)));
+      cursor.Set();
+
+      if (SelfTilesActive && !SWVantrell->IsOn()) {
+        // The last run cut its tiles from the source; this one uses the current library again.
+        try {
+          if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
+          Functions::CalculateAndShowSize();
+          AddLogLine(Format("StartMosaicCreation 2 %d %d", int(SuperMosaic::SuperPartsH), int(SuperMosaic::SuperPartsV)));
+        } catch (const std::exception& e) {
+          if (DeveloperMode) AddLogLine(std::string("Error at start: ") + e.what());
+        }
+      }
+
+      if (SuperInfo->Visible()) {
+        MosaicReady = false;
+        RunIfBuilt(SuperMosaicEngine);
+        failed = !MosaicReady;
+      } else {
+        bgo = true;
+        CellEditReady = false;
+        const int32_t method = MethodCombo->ItemIndex();
+        AddLogLine(Format("StartMosaicCreation 3 %d", int(method)));
+        // The result of this run replaces the shown one; an engine that ends without a result leaves
+        // this clear, and the user is told.
+        MosaicReady = false;
+        if (SWVantrell->IsOn()) Functions::CreateSelfTileLibrary();
+        if (SWSmart->IsOn()) RunIfBuilt(SmartMosaicEngine);
+        if (!RBRectangular->Checked()) RunIfBuilt(CircularMosaicEngine);
+        if (method == 4) RunIfBuilt(GrayScaleEngine);
+        if (RBRectangular->Checked() && !SWSmart->IsOn() && method < 4) Engine::CreateMosaic();
+        lock.RestoreAs(CBJustAddTexture, true);
+        if (bgo) Functions::UpdateZoomLabel();
+        bgo = true;
+        failed = !MosaicReady;
+      }
+      if (failed) failure = NoMosaicReason();
+    } catch (const std::exception& e) {
+      if (DeveloperMode) AddLogLine(std::string("Error at start: ") + e.what());
+      failed = true;
+      failure = e.what();
+    } catch (...) {
+      failed = true;
+    }
+  }
+  runActive_ = false;
+
+  StoreLayout = true;
+  LastCellCount = XCells * YCells;
+  PageControl1->SetActivePage(TabResult);
+
+  if (failed) {
+    AddLogLine("StartMosaicCreation: no mosaic was made" + (failure.empty() ? std::string() : ": " + failure));
+    if (!StressTestActive) {
+      std::string text = Interactive(131) + "   ";
+      if (!failure.empty()) text += "\r" + failure + "   ";
+      MessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    }
+  }
+}

@@ -1,0 +1,378 @@
+// The change handlers of the parameter controls: they keep the labels, the pattern preview, the size
+// read-out, the super-mosaic split and the size warning up to date while the user moves the
+// controls, and leave the mosaic work to the engines. Also the binding of these handlers.
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "engines/Circulars.h"
+#include "engines/Engine.h"
+#include "engines/SuperMosaic.h"
+#include "foundation/ColorMath.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "photo/FileIO.h"
+#include "photo/MainProgram.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+
+using Support::AddLogLine;
+
+namespace {
+
+// Routines of modules still to come. Each becomes a direct call when its module lands; until then the
+// view updates skip them and the actions that need them say that they are not available.
+bool (*const CheckSuperMosaic)() = nullptr;                  // SuperMosaic
+void (*const BuildSmartGrid)() = nullptr;                    // SmartGrid
+void (*const ShowNotEnoughTiles)() = nullptr;                // SmartGrid
+void (*const ResetSmartControls)() = nullptr;                // SmartGrid
+void (*const PreviewCircularPattern)(TObject*) = nullptr;    // Circulars
+void (*const ReadMosaicDetails)() = nullptr;                 // Engine, layout files
+void (*const RandomizeRepeatedTile)() = nullptr;             // Engine, layout files
+void (*const RandomizeTopTiles)() = nullptr;                 // Engine, layout files
+void (*const RunBlendColorizeSensitivity)() = nullptr;       // Engine, layout files
+void (*const ChooseSinglePicture)() = nullptr;               // TForm1::SelectSinglePicture, picture handlers
+
+void CheckSuperMosaicIfBuilt() {
+  if (CheckSuperMosaic != nullptr) CheckSuperMosaic();
+}
+
+constexpr int32_t kGrayMethod = 4;  // MethodCombo's "Black and white optimized"
+
+}  // namespace
+
+// ---- Geometry, pattern and size ----
+
+void TForm1::ParamChange(TObject* Sender) {
+  if (!FormReady || Loading) return;
+  Functions::UpdateParamLabels();
+  // During a run the geometry belongs to the engine.
+  if (!SourceLoaded || ParamChangeBusy || runActive_) return;
+  ParamChangeBusy = true;
+  ScopeExit release([this] { ParamChangeBusy = false; });
+  try {
+    if (!SWSmart->IsOn())
+      Functions::DrawPatternPreviewLayer();
+    else if (CBRedraw->Checked() && !SmartGridGenerating && BuildSmartGrid != nullptr)
+      BuildSmartGrid();
+    if (Sender == TransBar3 && Functions::TexturePreviewLayer.Valid()) {
+      Functions::TexturePreviewLayer->MasterAlpha = uint8_t(Round(255 - TransBar3->Position() * 2.55));
+      ViewB32->Update();
+    }
+    if (SWSmart->IsOn() && PageControl1->ActivePage() == TabResult) PageControl1->SetActivePage(TabPreproc);
+    if (Sender == ShadeSizeBar || Sender == ShadeDepthBar) Functions::UpdateShadePreview();
+    Engine::SetMosaicGeometry();
+    Functions::UpdateSourceColourMap();
+    Functions::CalculateAndShowSize();
+    CheckSuperMosaicIfBuilt();
+    Functions::UpdateSizeWarning();
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("ParamChange: ") + e.what());
+  }
+}
+
+void TForm1::CircParamChange(TObject* Sender) {
+  if (Loading) return;
+  Functions::UpdateCircularLabels();
+  if (PreviewCircularPattern != nullptr) PreviewCircularPattern(Sender);
+  CheckSuperMosaicIfBuilt();
+  Functions::UpdateSizeWarning();
+  PageControl1->SetActivePage(TabPreproc);
+}
+
+void TForm1::SelectPattern(TObject* Sender) {
+  Functions::UpdatePatternPanel();
+  Circulars::CircCenterX = Circulars::CircCenterY = 0.5f;  // the circular layouts are centred again
+  if (RBRectangular->Checked())
+    Functions::DrawPatternPreviewLayer();
+  else if (PreviewCircularPattern != nullptr)
+    PreviewCircularPattern(Sender);
+  PageControl1->SetActivePage(TabPreproc);
+}
+
+void TForm1::ShapeBarChange() {
+  Functions::DrawShapePreview();
+  Functions::DrawPatternPreviewLayer();
+}
+
+void TForm1::ShapePatternReset() {
+  ShiftBar->SetPosition(0);
+  ShapeBar->SetPosition(100);  // square cells, no shift
+}
+
+void TForm1::PaperSizeComboChange() { Functions::UpdateAmountLimits(); }
+
+void TForm1::MosaSizeChange() {
+  SelfTileWidth = SelfTileHeight = MosBar->Position();
+  SelfTileCols = SelfTileWidth > 0 ? SourceWidth / SelfTileWidth : 0;
+  SelfTileRows = SelfTileHeight > 0 ? SourceHeight / SelfTileHeight : 0;
+  MosSizeLbl->SetCaption(Format("%s: %d", Interface(100).c_str(), int(MosBar->Position())));
+  MosNumberLbl->SetCaption(Format("%d x %d (=%d)", int(SelfTileCols), int(SelfTileRows), int(SelfTileCols * SelfTileRows)));
+}
+
+void TForm1::MethodComboChange() {
+  if (MethodCombo->ItemIndex() == kGrayMethod) {
+    Functions::DrawGrayHistograms();  // the gray-level graphs replace the colour views
+    return;
+  }
+  ImgLib32->SetVisible(true);
+  ImgSrc32->SetVisible(true);
+  Label29->SetFontColor(0x000000);
+  ImgGray32->SetVisible(false);
+  SrcPatch->SetVisible(false);
+  LibPatch->SetVisible(false);
+}
+
+// ---- Adaptive grid ----
+
+void TForm1::SmartBarChange() {
+  if (Loading) return;
+  if (PageControl1->ActivePage() == TabResult) PageControl1->SetActivePage(TabPreproc);
+  if (!SWSmart->IsOn()) {
+    AmountBar->SetMin(4);
+    PaperSizeCombo->SetItemIndex(0);
+    AmountBar->SetPosition(36);
+  } else if (CBRedraw->Checked() && BuildSmartGrid != nullptr) {
+    BuildSmartGrid();
+  }
+  Functions::UpdateParamLabels();
+  CheckSuperMosaicIfBuilt();
+}
+
+void TForm1::ActivateSmartGrid() {
+  if (Loading) return;
+  const bool smart = SWSmart->IsOn();
+  if (smart) {
+    PaperSizeCombo->SetItemIndex(3);
+    MultBar->SetPosition(50);
+    if (ResetSmartControls != nullptr) ResetSmartControls();
+    MethodCombo->SetItemIndex(0);
+    if (MethodCombo->Count() > kGrayMethod) {
+      std::vector<std::string> items = MethodCombo->Items();
+      items.erase(items.begin() + kGrayMethod);
+      MethodCombo->SetItems(std::move(items));
+    }
+  } else {
+    AmountBar->SetMin(4);
+    PaperSizeCombo->SetItemIndex(0);
+    AmountBar->SetPosition(36);
+    SourceWidth = SourceBitmap.Width();
+    SourceHeight = SourceBitmap.Height();
+    // Back once: the list never carries the gray method twice.
+    if (MethodCombo->Count() == kGrayMethod) MethodCombo->AddItem(Interface(99));
+    Functions::ApplySourceCrop();
+  }
+  Functions::UpdateParamLabels();
+  for (TControl* c : std::initializer_list<TControl*>{MaskBtn, SpecialBtn, PatternBtn, MultBar}) c->SetEnabled(!smart);
+  Label51->SetEnabled(MultBar->Enabled());
+  CBResizeMask->SetChecked(false);
+  CBRotMask->SetChecked(false);
+}
+
+void TForm1::GenerateSmartGrid() {
+  if (Loading || SmartGridGenerating) return;
+  SmartGridGenerating = true;
+  ScopeExit release([this] { SmartGridGenerating = false; });
+  try {
+    SWSmart->SetOn(true);
+    ShapeBar->SetPosition(100);
+    // Whole cells over the working source. The size comes from the working source itself (a crop
+    // leaves SourceWidth in preview pixels), and a source smaller than one cell is left as it is.
+    Engine::SetMosaicGeometry();
+    const int32_t cols = CellWidth > 0 ? SourceWidth / CellWidth : 0;
+    const int32_t rows = CellHeight > 0 ? SourceHeight / CellHeight : 0;
+    if (cols >= 1 && rows >= 1) Support::StretchBitmap32(WorkBitmap, cols * CellWidth, rows * CellHeight);
+    SourceWidth = WorkBitmap.Width();
+    SourceHeight = WorkBitmap.Height();
+    if (CBMask->Checked() || CBOverlay->Checked()) MultBar->SetPosition(50);
+    const bool tooFewTiles = (int64_t(1) << (NestBar->Position() + 1)) > AmountBar->Position();
+    void (*const step)() = tooFewTiles ? ShowNotEnoughTiles : BuildSmartGrid;
+    if (step != nullptr)
+      step();
+    else
+      ShowNotAvailable("The adaptive grid");
+    CheckSuperMosaicIfBuilt();
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("GenerateSmartGrid: ") + e.what());
+  }
+}
+
+void TForm1::SWSmartChangeState(TObject* Sender) {
+  if (Sender == SWSmartMask) SWSmart->SetOn(SWSmartMask->IsOn());
+  const bool off = !SWSmart->IsOn();
+  PatternBtn->SetEnabled(off);
+  MaskBtn->SetEnabled(off);
+  EditBtn->SetEnabled(off);
+}
+
+// ---- Special modes ----
+
+void TForm1::SWVantrellSingleDoubleState() {
+  if (SWSingleCell->IsOn() && SWVantrell->IsOn())
+    MessageDlg(Interactive(183) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  if (SWSingleCell->IsOn() && !FileExists(Functions::SinglePictureFile)) {
+    const int answer = MessageDlg(Interactive(184) + "   \r" + Interactive(185) + "   ", TMsgDlgType::mtWarning,
+                                  {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
+    if (answer == mrYes) {
+      if (ChooseSinglePicture != nullptr)
+        ChooseSinglePicture();
+      else
+        ShowNotAvailable("Choosing the single-cell picture here");
+    }
+  }
+  EditBtn->SetEnabled(!SWSingleCell->IsOn() && !SWVantrell->IsOn());
+}
+
+// ---- Colour tuning and the pre-process page ----
+
+void TForm1::ShowColorizeBlend(TObject* Sender) {
+  Functions::UpdateParamLabels();
+  if (!SourceLoaded) return;
+  if (Sender == ZoomBar3) {
+    for (TImageView* view : {ViewL32, ViewR32, ViewB32}) view->SetZoom(ZoomBar3->Position());
+    return;
+  }
+  Functions::UpdateBlendPreviews();
+}
+
+void TForm1::ChangeBrtCtrSat() {
+  if (Loading) return;
+  BrightLbl->SetCaption(Format("%d", int(2 * BrgtBar->Position())));
+  ContrastLbl->SetCaption(Format("%d", int(2 * CntrBar->Position())));
+  SaturationLbl->SetCaption(Format("%d", int(SatnBar->Position())));
+  if (!SourceLoaded) return;
+  // Always from the unadjusted preview, so adjustments never add up.
+  PreViewer->CurrentLayer = 0;
+  Support::Bitmap32ToImageEnView(PreviewBitmap, *PreViewer);
+  ColorMath::AdjustBCS(PreViewer->Picture, BrgtBar->Position(), CntrBar->Position(), SatnBar->Position());
+  PreViewer->Update();
+}
+
+void TForm1::ResetBSCAndCrop() {
+  SatnBar->SetPosition(0);
+  BrgtBar->SetPosition(0);
+  CntrBar->SetPosition(0);
+  PreViewer->ClearSelection();
+  Functions::ApplySourceCrop();  // without a selection the whole source is used
+}
+
+// ---- Super mosaic and XML panels ----
+
+void TForm1::ApplyFinetune(TObject* Sender) {
+  if (Sender == FineCancelBtn) {
+    if (TForm* tools = Functions::ToolWindow(3)) tools->Hide();
+    FineCancelBtn->SetCaption(Interactive(2));
+    return;
+  }
+  if (Sender != FineApplyBtn) return;
+  int64_t minimum = 0;
+  if (!TryStrToInt(MinDivLbl->Caption(), minimum)) {
+    FineCancelBtn->SetCaption(Interactive(2));
+    return;
+  }
+  if (minimum > int64_t(FineH->Value()) * FineV->Value()) {
+    MessageDlg(Interactive(36) + "   \r" + Interactive(37) + " " + IntToStr(minimum) + " " + Interactive(38) + "   ",
+               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  SuperMosaic::SuperPartsH = FineH->Value();
+  SuperMosaic::SuperPartsV = FineV->Value();
+  FineCancelBtn->SetCaption(Interactive(3));
+  SuperBtn->SetCaption(Interactive(123) + "\r" +
+                       Format("%s: %dH x %dV", Interactive(124).c_str(), int(SuperMosaic::SuperPartsH),
+                              int(SuperMosaic::SuperPartsV)));
+}
+
+void TForm1::XMLActions(TObject* Sender) {
+  if (!FormReady) return;
+  struct TAction {
+    TObject* Button;
+    void (*Run)();
+    const char* What;
+  };
+  const TAction actions[] = {{ReadXMLBtn, ReadMosaicDetails, "Reading the layout file"},
+                             {RandomizeBtn, RandomizeRepeatedTile, "Randomizing a repeated tile"},
+                             {SensBtn, RunBlendColorizeSensitivity, "The blend and colorize series"},
+                             {RandTopBtn, RandomizeTopTiles, "Randomizing the most used tiles"}};
+  for (const TAction& action : actions) {
+    if (Sender != action.Button) continue;
+    if (action.Run != nullptr)
+      action.Run();
+    else
+      ShowNotAvailable(action.What);
+  }
+  if (Sender == CBFreqBox) SaveFreqXML = CBFreqBox->Checked();
+  if (Sender == CBFreqCSV) SaveFreqCSV = CBFreqCSV->Checked();
+  if (Sender == UseXMLBox) UseXMLData = UseXMLBox->Checked();
+  if (Sender == CBShowFreq) ShowMostUsed = CBShowFreq->Checked();
+
+  try {
+    const std::string fileName = FileIO::SettingsFileName();
+    ForceDirectories(ExtractFileDir(fileName));
+    TIniFile ini(fileName);
+    ini.BeginUpdate();
+    ini.WriteInteger("XML", "RepeatThreshold", ThresholdEdit->Value());
+    ini.WriteBool("XML", "PlotExtremes", CBShowFreq->Checked());
+    ini.WriteBool("XML", "SaveBlendBitmap", CBSaveSuperBlend->Checked());
+    ini.WriteBool("XML", "QuickEdit", CBQuickEdit->Checked());
+    ini.WriteBool("XML", "FrequencyXML", CBFreqBox->Checked());
+    ini.WriteBool("XML", "FrequencyCSV", CBFreqCSV->Checked());
+    ini.WriteBool("XML", "CBStopAfterXML", CBStopAfterXML->Checked());
+    if (!ini.EndUpdate()) AddLogLine("Cannot write " + fileName);
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("XMLActions: ") + e.what());
+  }
+}
+
+// ---- Binding ----
+
+void TForm1::WireRunHandlers() {
+  StartBtn->OnClick = [this](TObject*) { StartMosaicCreation(); };
+
+  const TNotifyEvent paramChange = [this](TObject* s) { ParamChange(s); };
+  for (TScrollBar* bar : {TransBar3, PenWidthBar, AmountBar, CellsizeBar, DistBar, QBar, MultBar, FlipBar, AngBar1,
+                          AngBar2, AngBar3, DensityBar, RandomBar, ShadeSizeBar, ShadeDepthBar, SuperSizeBar})
+    bar->OnChange = paramChange;
+  RBAnsi->OnClick = RBMetric->OnClick = paramChange;
+  DPISpin->OnChange = paramChange;
+  // The pattern panel switches CellsizeBar between the two handlers.
+  Functions::ParamChangeEvent = [](TObject* s) { if (TForm1* f = MainForm1()) f->ParamChange(s); };
+  Functions::CircParamChangeEvent = [](TObject* s) { if (TForm1* f = MainForm1()) f->CircParamChange(s); };
+
+  for (TScrollBar* bar : {CircAmountBar, CircBalanceBar, CircAngleBar, CircDensityBar})
+    bar->OnChange = [this](TObject* s) { CircParamChange(s); };
+  for (TScrollBar* bar : {NestBar, NestBar2, FuzzyBar, AccuBar}) bar->OnChange = [this](TObject*) { SmartBarChange(); };
+  AdaptiveBtn->OnClick = [this](TObject*) { GenerateSmartGrid(); };
+  CBRedraw->OnClick = [this](TObject*) { GenerateSmartGrid(); };
+  SWSmart->OnClick = SWSmartMask->OnClick = [this](TObject* s) { SWSmartChangeState(s); };
+  SWVantrell->OnClick = SWSingleCell->OnClick = [this](TObject*) { SWVantrellSingleDoubleState(); };
+  MethodCombo->OnChange = [this](TObject*) { MethodComboChange(); };
+  MosBar->OnChange = [this](TObject*) { MosaSizeChange(); };
+  for (TRadioButton* rb : {RBRectangular, RBSpiral, RBCircle, RBHexagons, RBDiamonds})
+    rb->OnClick = [this](TObject* s) { SelectPattern(s); };
+  ShapeBar->OnChange = ShiftBar->OnChange = [this](TObject*) { ShapeBarChange(); };
+
+  const TNotifyEvent colorizeBlend = [this](TObject* s) { ShowColorizeBlend(s); };
+  for (TScrollBar* bar : {ColBar, PreBlurBar, BlendBar, BlurBar, ZoomBar3}) bar->OnChange = colorizeBlend;
+  for (TCheckBox* box : {CBBlend, CBColorize, CBUseLum}) box->OnClick = colorizeBlend;
+  for (TScrollBar* bar : {BrgtBar, CntrBar, SatnBar}) bar->OnChange = [this](TObject*) { ChangeBrtCtrSat(); };
+  ResetPreBtn->OnClick = [this](TObject*) { ResetBSCAndCrop(); };
+  PaperSizeCombo->OnChange = [this](TObject*) { PaperSizeComboChange(); };
+  FineApplyBtn->OnClick = FineCancelBtn->OnClick = [this](TObject* s) { ApplyFinetune(s); };
+
+  const TNotifyEvent xmlActions = [this](TObject* s) { XMLActions(s); };
+  for (TButton* button : {ReadXMLBtn, RandomizeBtn, RandTopBtn, SensBtn}) button->OnClick = xmlActions;
+  for (TCheckBox* box : {UseXMLBox, CBFreqBox, CBFreqCSV, CBShowFreq, CBSaveSuperBlend, CBQuickEdit})
+    box->OnClick = xmlActions;
+
+  // Closing the window stops a running mosaic first, then asks whatever else closing asks.
+  OnCloseQuery = [this, closeQuery = OnCloseQuery](TObject* s, bool& canClose) {
+    StopRunningRun();
+    if (closeQuery) closeQuery(s, canClose);
+  };
+}
