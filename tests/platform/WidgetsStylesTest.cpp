@@ -1,0 +1,70 @@
+// The style manager: the styles offered, refusing an unknown one, our own styles' sheet and colours,
+// and the way back to the plain system look.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/SysUtils.h"
+#include "platform/WidgetsStyles.h"
+
+namespace {
+
+class StyleManager : public ::testing::Test {
+ protected:
+  void TearDown() override { Styles::TrySetStyle(Styles::SystemStyleName); }
+  static QApplication* App() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+};
+
+TEST_F(StyleManager, OffersSortedStylesWithTheSystemLookAndTheDefault) {
+  const std::vector<std::string> names = Styles::StyleNames();
+  EXPECT_GE(names.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                             [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); }));
+  EXPECT_NE(std::find(names.begin(), names.end(), Styles::SystemStyleName), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), Styles::DefaultStyleName), names.end());
+  EXPECT_EQ(Styles::CanonicalStyleName("dIaMoNd"), "Diamond");
+  EXPECT_EQ(Styles::CanonicalStyleName("NoSuch"), "");
+}
+
+TEST_F(StyleManager, AnUnknownStyleIsRefusedAndChangesNothing) {
+  ASSERT_TRUE(Styles::TrySetStyle("Emerald"));
+  const QString sheet = App()->styleSheet();
+  EXPECT_FALSE(Styles::TrySetStyle("NoSuch"));
+  EXPECT_FALSE(Styles::TrySetStyle(""));
+  EXPECT_EQ(Styles::ActiveStyleName(), "Emerald");
+  EXPECT_EQ(App()->styleSheet(), sheet);
+}
+
+TEST_F(StyleManager, OwnStylesCarryTheirColoursAndTheSystemLookComesBack) {
+  ASSERT_TRUE(Styles::TrySetStyle(Styles::SystemStyleName));
+  const QString systemStyle = App()->style()->name();
+  const QColor systemWindow = QApplication::palette().color(QPalette::Window);
+
+  for (const std::string& name : Styles::StyleNames()) {
+    if (name == Styles::SystemStyleName) continue;
+    ASSERT_TRUE(Styles::TrySetStyle(LowerCase(name))) << name;
+    EXPECT_EQ(Styles::ActiveStyleName(), name);
+    const std::string sheet = Styles::StyleSheetOf(name);
+    ASSERT_FALSE(sheet.empty()) << name;
+    EXPECT_EQ(sheet.find('@'), std::string::npos) << name;  // every colour filled in
+    EXPECT_EQ(App()->styleSheet().toStdString(), sheet);
+    // The face colour is the palette's window colour, as a window colour R | G << 8 | B << 16.
+    const QColor window = QApplication::palette().color(QPalette::Window);
+    const uint32_t face = Styles::FaceColour();
+    EXPECT_EQ(face, uint32_t(window.red()) | uint32_t(window.green()) << 8 | uint32_t(window.blue()) << 16) << name;
+    EXPECT_NE(Styles::HighlightColour(), face) << name;
+  }
+
+  ASSERT_TRUE(Styles::TrySetStyle("WINDOWS"));
+  EXPECT_EQ(Styles::ActiveStyleName(), Styles::SystemStyleName);
+  EXPECT_TRUE(App()->styleSheet().isEmpty());
+  EXPECT_EQ(App()->style()->name(), systemStyle);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Window), systemWindow);
+}
+
+}  // namespace
