@@ -1,5 +1,7 @@
 #include "photo/MainProgram.h"
 
+#include "photo/LibraryPage.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -61,6 +63,7 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   const int32_t widths[] = {150, 320, 170, 170, 170, 120, 220};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, widths[i]);
   WireRunHandlers();
+  LibraryPage::Bind(*this);
 }
 
 TForm1::~TForm1() {
@@ -72,6 +75,7 @@ void TForm1::BuildWindow() {
   if (window_) return;
   window_.reset(Widgets::BuildMainWindow(this));
   ArrangeWindow();
+  LibraryPage::BuildWidgets(*this);
 }
 
 void TForm1::ArrangeWindow() {
