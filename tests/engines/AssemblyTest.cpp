@@ -1,0 +1,459 @@
+// The assembly of the rectangular mosaic: whole runs over a library of flat-colour tile pictures, the
+// paste and grid routines, cancel, missing tile pictures and the statistics.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "foundation/Functions.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "tests/engines/EngineTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace EngineTest;
+
+namespace {
+
+TColor32 ToColor(const Rgb& c) { return Color32(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
+
+// Ten clearly different colours: the library's tiles.
+const std::vector<Rgb> kTileColours = {{220, 30, 30},  {30, 200, 40},  {40, 50, 210}, {230, 220, 40}, {30, 200, 200},
+                                       {200, 40, 200}, {250, 250, 250}, {20, 20, 20},  {130, 130, 130}, {240, 140, 20}};
+
+// An 8 x 8 grid of 36-pixel cells over a 400 x 400 source painted in 50-pixel squares; the library
+// is ten flat-colour PNG pictures in a temporary folder.
+class AssemblyRun : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    saved_ = {SavPath, DeskPath, InteractiveTexts, bgo, Engine::AssemblyThreads};
+    home_ = std::make_unique<TestSupport::TempHome>();
+    SavPath = home_->Path();
+    DeskPath = home_->Path();
+    recorder_ = std::make_shared<TDialogRecorder>();
+    SetDialogHandler(recorder_);
+    form6_ = std::make_unique<TForm6>();
+    Form6 = form6_.get();
+    InteractiveTexts[106] = "Creating the mosaic";
+    InteractiveTexts[120] = "Library coverage";
+    InteractiveTexts[121] = "Percentage flipped pictures";
+    Engine::AssemblyThreads = 0;
+    bgo = true;
+
+    Form1->AmountBar->SetPosition(8);
+    Form1->CellsizeBar->SetPosition(36);
+    Form1->CBRandom->SetChecked(false);
+    Form1->QBar->SetPosition(10);
+    Form1->DistBar->SetPosition(1);
+    Form1->MethodCombo->SetItemIndex(1);
+    Form1->CBBackCol->SetChecked(false);  // the scaled source stays under the tiles
+    MakeFlatLibrary(kTileColours);
+    for (int32_t t = 1; t <= int32_t(kTileColours.size()); ++t)
+      LibraryIO::TileFiles[size_t(t)] = TestSupport::WriteUniformPng(
+          *home_ / ("tile" + std::to_string(t) + ".png"), 64, 48, ToColor(kTileColours[size_t(t) - 1]));
+    PaintSource(0);
+  }
+  void TearDown() override {
+    Form6 = nullptr;
+    SetDialogHandler(nullptr);
+    SavPath = saved_.savPath;
+    DeskPath = saved_.deskPath;
+    InteractiveTexts = saved_.texts;
+    bgo = saved_.bgo;
+    Engine::AssemblyThreads = saved_.threads;
+    EngineFixture::TearDown();
+  }
+
+  // Square (column, row) of the source gets tile colour SquareTile(column, row), moved by `shift`
+  // in every channel so that the source and the tile can be told apart.
+  static int32_t SquareTile(int32_t column, int32_t row) { return (column * 3 + row * 7) % 10 + 1; }
+  static TColor32 SourceColour(int32_t tile, int32_t shift) {
+    const Rgb c = kTileColours[size_t(tile) - 1];
+    auto ch = [shift](int32_t v) { return uint8_t(std::clamp(v + (v > 127 ? -shift : shift), 0, 255)); };
+    return Color32(ch(c.r), ch(c.g), ch(c.b));
+  }
+  void PaintSource(int32_t shift) {
+    shift_ = shift;
+    WorkBitmap = TBitmap32(400, 400, clWhite32);
+    for (int32_t c = 1; c <= 8; ++c)
+      for (int32_t r = 1; r <= 8; ++r)
+        WorkBitmap.FillRect(Rect((c - 1) * 50, (r - 1) * 50, c * 50, r * 50), SourceColour(SquareTile(c, r), shift));
+  }
+  void Run() {
+    Engine::SetMosaicGeometry();
+    ASSERT_EQ(XCells * YCells, 64);
+    Engine::CreateMosaic();
+  }
+  // Whether every pixel of cell n's rectangle in the result (less `inset` on every side) has colour c.
+  bool CellIs(int32_t n, TColor32 c, int32_t inset = 0) const {
+    const TBitmap32& result = Form1->Viewer32->Picture;
+    const TCellPosition pos = CellPositions[size_t(n)];
+    const int32_t o = Engine::CanvasOffset;
+    for (int32_t y = pos.Y + o + inset; y < pos.Y + o + CellHeight - inset; ++y)
+      for (int32_t x = pos.X + o + inset; x < pos.X + o + CellWidth - inset; ++x)
+        if ((result.Pixel(x, y) | 0xFF000000u) != c) return false;
+    return true;
+  }
+  // The scaled source under a cell: its edges may mix with the neighbouring squares.
+  bool CellShowsSource(int32_t n, int32_t tile) const { return CellIs(n, SourceColour(tile, shift_), 2); }
+  // The tile the source square under cell n matches exactly.
+  static int32_t ExpectedTile(int32_t n) { return SquareTile((n - 1) / 8 + 1, (n - 1) % 8 + 1); }
+
+  struct Saved {
+    std::string savPath, deskPath;
+    std::vector<std::string> texts;
+    bool bgo;
+    int32_t threads;
+  } saved_;
+  std::unique_ptr<TestSupport::TempHome> home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm6> form6_;
+  int32_t shift_ = 0;
+};
+
+class WholeRun : public AssemblyRun, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(WholeRun, EveryCellHoldsExactlyItsTileColour) {
+  Form1->ResizeQCombo->SetItemIndex(GetParam());
+  Run();
+  EXPECT_TRUE(Form1->MosaicReady);
+  EXPECT_TRUE(CellEditReady);
+  const TBitmap32& result = Form1->Viewer32->Picture;
+  EXPECT_EQ(result.Width(), xpix + 2 * Engine::CanvasMargin);
+  EXPECT_EQ(result.Height(), ypix + 2 * Engine::CanvasMargin);
+  EXPECT_EQ(result.Width(), 288);
+  EXPECT_EQ(result.Height(), 288);
+  const auto byCell = TilesByCell();
+  for (int32_t n = 1; n <= 64; ++n) {
+    ASSERT_EQ(byCell[size_t(n)], ExpectedTile(n)) << "cell " << n;
+    EXPECT_TRUE(CellIs(n, ToColor(kTileColours[size_t(byCell[size_t(n)]) - 1]))) << "cell " << n;
+    EXPECT_EQ(Candidates[0][n], byCell[size_t(n)]) << "row 0 holds the placed tile";
+  }
+  EXPECT_TRUE(recorder_->Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ResampleQualities, WholeRun, ::testing::Values(0, 1, 2, 3));
+
+TEST_F(AssemblyRun, TheSameMosaicWhateverTheDecodingThreads) {
+  PaintSource(6);
+  Form1->CBRandSeq->SetChecked(true);  // random placement order: tiles recur out of their groups
+  Form1->CBAlsoRotate->SetChecked(true);
+  Form1->CBRotMask->SetChecked(true);  // every placement prepares its tile afresh
+  Form1->CBColorize->SetChecked(true);
+  Form1->ColBar->SetPosition(30);
+  std::vector<TBitmap32> results;
+  for (int32_t threads : {1, 3, 8}) {
+    Engine::AssemblyThreads = threads;
+    RandSeed = 42;
+    Run();
+    results.push_back(Form1->Viewer32->Picture);
+  }
+  ASSERT_FALSE(results[0].Empty());
+  for (size_t i = 1; i < results.size(); ++i) {
+    ASSERT_EQ(results[i].Width(), results[0].Width());
+    EXPECT_TRUE(std::equal(results[0].Bits(), results[0].Bits() + size_t(results[0].Width()) * results[0].Height(),
+                           results[i].Bits()));
+  }
+}
+
+TEST_F(AssemblyRun, RotationWithTheMaskButNeitherShadeNorMaskModeTurnsNothing) {
+  PaintSource(6);
+  Form1->CBAlsoRotate->SetChecked(true);
+  Form1->CBRotMask->SetChecked(true);
+  Form1->AngBar1->SetPosition(40);
+  Form1->AngBar2->SetPosition(60);
+  Form1->SWShade->SetOn(false);
+  Form1->CBMask->SetChecked(false);
+  RandSeed = 7;
+  Run();
+  ASSERT_TRUE(Form1->MosaicReady);
+  // A turned tile would leave its corners to the source picture.
+  const auto byCell = TilesByCell();
+  for (int32_t n = 1; n <= 64; ++n)
+    EXPECT_TRUE(CellIs(n, ToColor(kTileColours[size_t(byCell[size_t(n)]) - 1]))) << "cell " << n;
+}
+
+TEST_F(AssemblyRun, ADeletedTilePictureLeavesTheSourceInItsCells) {
+  PaintSource(6);
+  const int32_t missing = ExpectedTile(1);
+  ASSERT_TRUE(DeleteFile(LibraryIO::TileFiles[size_t(missing)]));
+  Run();
+  EXPECT_TRUE(Form1->MosaicReady);
+  EXPECT_TRUE(recorder_->Messages.empty()) << "no message for a missing tile";
+  const auto byCell = TilesByCell();
+  int32_t sourceCells = 0;
+  for (int32_t n = 1; n <= 64; ++n) {
+    const int32_t t = byCell[size_t(n)];
+    if (t == missing) {
+      EXPECT_TRUE(CellShowsSource(n, t)) << "cell " << n;
+      ++sourceCells;
+    } else {
+      EXPECT_TRUE(CellIs(n, ToColor(kTileColours[size_t(t) - 1]))) << "cell " << n;
+    }
+  }
+  EXPECT_GT(sourceCells, 0);
+  EXPECT_TRUE(LogHas("1 tile pictures could not be loaded"));
+  EXPECT_TRUE(LogHas(Format("%d cells keep the source", sourceCells)));
+}
+
+TEST_F(AssemblyRun, CancelStopsTheAssemblyAndTheNextRunIsWhole) {
+  PaintSource(6);
+  bool cancelled = false;
+  Form6->ProgGauge->Sync = [&] {
+    if (!cancelled && Form6->ProgLbl->Caption() == Interactive(106) + "..." && Form6->ProgGauge->Progress() >= 25) {
+      cancelled = true;
+      Form6->ExitForm6(nullptr);  // the Cancel button
+    }
+  };
+  Run();
+  ASSERT_TRUE(cancelled);
+  EXPECT_FALSE(bgo);
+  EXPECT_TRUE(Form1->MosaicReady) << "the partly assembled mosaic is shown";
+  EXPECT_FALSE(CellEditReady) << "row 0 still holds candidate rows for the cells not placed";
+  const auto byCell = TilesByCell();
+  int32_t placed = 0, source = 0;
+  for (int32_t n = 1; n <= 64; ++n) {
+    const int32_t t = byCell[size_t(n)];
+    if (CellIs(n, ToColor(kTileColours[size_t(t) - 1]))) ++placed;
+    else if (CellShowsSource(n, t)) ++source;
+  }
+  EXPECT_EQ(placed, 25);
+  EXPECT_EQ(source, 64 - 25);
+
+  Form6->ProgGauge->Sync = nullptr;
+  bgo = true;  // as the next Start sets it
+  Run();
+  EXPECT_TRUE(CellEditReady);
+  const auto again = TilesByCell();
+  for (int32_t n = 1; n <= 64; ++n) EXPECT_TRUE(CellIs(n, ToColor(kTileColours[size_t(again[size_t(n)]) - 1])));
+}
+
+TEST_F(AssemblyRun, StopAfterLayoutFilesShowsTheSourceAndWritesTheFiles) {
+  PaintSource(6);
+  Form1->SaveFreqXML = true;
+  Form1->CBStopAfterXML->SetChecked(true);
+  Run();
+  EXPECT_TRUE(Form1->MosaicReady);
+  EXPECT_FALSE(CellEditReady);
+  EXPECT_TRUE(FileExists(SavPath + "/MosaicDetails.xml"));
+  EXPECT_TRUE(FileExists(SavPath + "/MosaicDetails_Ex.xml"));
+  EXPECT_TRUE(FileExists(SavPath + "/Picture_Locations.csv"));
+  for (int32_t n = 1; n <= 64; ++n) EXPECT_TRUE(CellShowsSource(n, ExpectedTile(n))) << "cell " << n;
+}
+
+TEST_F(AssemblyRun, BackgroundColourShowsWhereNoTileIsPlaced) {
+  PaintSource(6);
+  Form1->CBBackCol->SetChecked(true);
+  Form1->BackShape->SetBrushColor(0x00FF00);  // window colour: green
+  const int32_t missing = ExpectedTile(1);
+  ASSERT_TRUE(DeleteFile(LibraryIO::TileFiles[size_t(missing)]));
+  Run();
+  EXPECT_TRUE(CellIs(1, Color32(0, 255, 0)));
+}
+
+TEST_F(AssemblyRun, DisplacedCellsWithBlendAndColorizeStayOnTheCanvas) {
+  // Random displacement pushes cells past the picture's edges; their blend-source rectangles too.
+  Form1->CBRandom->SetChecked(true);
+  Form1->RandomBar->SetPosition(100);
+  Form1->DensityBar->SetPosition(0);
+  Form1->CBBlend->SetChecked(true);
+  Form1->BlendBar->SetPosition(100);
+  Form1->CBColorize->SetChecked(true);
+  Form1->ColBar->SetPosition(50);
+  RandSeed = 11;
+  Engine::SetMosaicGeometry();
+  Engine::CreateMosaic();
+  ASSERT_TRUE(Form1->MosaicReady);
+  EXPECT_TRUE(CellEditReady);
+  EXPECT_EQ(Form1->Viewer32->Picture.Width(), xpix + 2 * Engine::CanvasMargin);
+  bool outside = false;
+  for (int32_t n = 1; n <= XCells * YCells; ++n)
+    outside = outside || CellPositions[size_t(n)].X < 0 || CellPositions[size_t(n)].Y < 0 ||
+              CellPositions[size_t(n)].X + CellWidth > xpix || CellPositions[size_t(n)].Y + CellHeight > ypix;
+  EXPECT_TRUE(outside) << "the case needs cells reaching past the picture";
+}
+
+TEST_F(AssemblyRun, MostUsedMarksGoOnEveryCellWhenEveryTileIsUsedOnce) {
+  PaintSource(6);
+  Form1->ShowMostUsed = true;
+  // Every cell gets a different tile: 64 tiles, each used once, so every tile counts as most used.
+  std::vector<Rgb> colours;
+  for (int32_t i = 0; i < 64; ++i) colours.push_back({(i * 37) % 256, (i * 91) % 256, (i * 53) % 256});
+  MakeFlatLibrary(colours);
+  std::vector<int32_t> tiles(65), cells(65);
+  for (int32_t k = 1; k <= 64; ++k) {
+    tiles[size_t(k)] = k;
+    cells[size_t(k)] = k;
+  }
+  Engine::SetMosaicGeometry();
+  Functions::BuildCellPositions();
+  TBitmap32 canvas(xpix, ypix, clWhite32);
+  Engine::MarkMostUsedTiles(canvas, tiles, cells, 0);
+  for (int32_t n = 1; n <= 64; ++n) {
+    const TCellPosition p = CellPositions[size_t(n)];
+    EXPECT_NE(canvas.Pixel(p.X + 5, p.Y + 5), clWhite32) << "cell " << n;
+    EXPECT_EQ(canvas.Pixel(p.X + 1, p.Y + 1), clWhite32);
+  }
+}
+
+// ---- Statistics ----
+
+TEST_F(AssemblyRun, LibraryCoverageAndMirroredShare) {
+  XCells = 2;
+  YCells = 3;
+  const std::vector<int32_t> tiles = {0, 1, 2, 3, 4, 1, 2};  // 4 of the 10 tiles
+  const std::vector<int32_t> flipped = {0, 1, 0, 0, 1, 0, 0};
+  Engine::LogMosaicStatistics(tiles, flipped);
+  EXPECT_EQ(Form1->Label17->Caption(), "Library coverage: 40%");
+  EXPECT_TRUE(LogHas("Library coverage: 40%"));
+  EXPECT_TRUE(LogHas("Percentage flipped pictures: 33.3%"));
+}
+
+// ---- Mask variants ----
+
+TEST(PickMaskVariant, OnlyTransformedVariantsAreDrawnAndASingleEntryGivesThePlainMask) {
+  RandSeed = 5;
+  EXPECT_EQ(Engine::PickMaskVariant(1), 0);
+  EXPECT_NE(RandSeed, 5u) << "the empty draw still advances the generator";
+  EXPECT_EQ(Engine::PickMaskVariant(0), 0);
+  std::vector<int32_t> seen(27, 0);
+  for (int32_t i = 0; i < 5000; ++i) {
+    const int32_t v = Engine::PickMaskVariant(26);
+    ASSERT_GE(v, 1);
+    ASSERT_LE(v, 25);
+    ++seen[size_t(v)];
+  }
+  for (int32_t v = 1; v <= 25; ++v) EXPECT_GT(seen[size_t(v)], 0) << "variant " << v;
+}
+
+// ---- Paste routines ----
+
+struct PasteCase {
+  const char* name;
+  bool maskMode, overlay;
+  TColor32 tile, mask, canvas, expected;
+};
+
+class Paste : public EngineFixture, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(Paste, OnePixelThroughTheMask) {
+  const PasteCase& c = GetParam();
+  Form1->MaskMode = c.maskMode;
+  OverlayMode = c.overlay;
+  TBitmap32 canvas(4, 4, c.canvas), tile(2, 2, c.tile), mask(2, 2, c.mask);
+  Engine::PasteTile(canvas, tile, mask, Rect(1, 1, 3, 3));
+  EXPECT_EQ(canvas.Pixel(1, 1), c.expected);
+  EXPECT_EQ(canvas.Pixel(2, 2), c.expected);
+  EXPECT_EQ(canvas.Pixel(0, 0), c.canvas) << "outside the rectangle";
+  EXPECT_EQ(canvas.Pixel(3, 3), c.canvas);
+  OverlayMode = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Paste,
+    ::testing::Values(
+        PasteCase{"PlainCopy", false, false, 0xFF102030u, 0xFF000000u, 0xFFFFFFFFu, 0xFF102030u},
+        PasteCase{"PlainSkipsTransparent", false, false, 0x00102030u, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        PasteCase{"MaskWhitePastes", true, false, 0xFF102030u, 0xFFFFFFFFu, 0xFF000000u, 0xFF102030u},
+        PasteCase{"MaskBlackKeepsCanvas", true, false, 0xFF102030u, 0xFF000000u, 0xFF405060u, 0xFF405060u},
+        // Intensity of (128, 128, 128) is 128: (16 * 128 + 255 * 127 + 127) / 255 = 135 for red.
+        PasteCase{"MaskGrayBlends", true, false, 0xFF102030u, 0xFF808080u, 0xFFFFFFFFu, 0xFF878F97u},
+        // Overlay: the mask (128, 255, 0) modulates the tile to (100, 199, 0) with alpha 254, which is
+        // then blended on the white canvas.
+        PasteCase{"OverlayModulates", true, true, 0xFFC8C8C8u, 0xFF80FF00u, 0xFFFFFFFFu, 0xFF65C701u},
+        PasteCase{"OverlaySkipsTransparentTile", true, true, 0x00C8C8C8u, 0xFFFFFFFFu, 0xFF123456u, 0xFF123456u}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, PasteTileIsClippedToTheCanvas) {
+  Form1->MaskMode = false;
+  TBitmap32 canvas(10, 10, clWhite32), tile(6, 6, clBlack32), mask(6, 6, clWhite32);
+  Engine::PasteTile(canvas, tile, mask, Rect(-3, 7, 3, 13));
+  int32_t black = 0;
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) black += canvas.Pixel(x, y) == clBlack32;
+  EXPECT_EQ(black, 3 * 3);
+  EXPECT_EQ(canvas.Pixel(2, 9), clBlack32);
+}
+
+TEST_F(EngineFixture, PasteShadeDarkensOnlyWhileTheShadeIsOn) {
+  TBitmap32 canvas(6, 6, 0xFFC8C8C8u), shade(4, 4, 0xFF808080u);
+  Form1->SWShade->SetOn(false);
+  Engine::PasteShade(canvas, shade, Rect(1, 1, 5, 5));
+  EXPECT_EQ(canvas.Pixel(2, 2), 0xFFC8C8C8u);
+  Form1->SWShade->SetOn(true);
+  Engine::PasteShade(canvas, shade, Rect(1, 1, 5, 5));
+  // (128 * 200 + 128) >> 8 = 100 per colour channel, (255 * 255 + 128) >> 8 = 254 for alpha.
+  EXPECT_EQ(canvas.Pixel(2, 2), 0xFE646464u);
+  EXPECT_EQ(canvas.Pixel(0, 0), 0xFFC8C8C8u);
+}
+
+// ---- Grid lines ----
+
+struct GridCase {
+  const char* name;
+  int32_t width, height, spin;
+  bool smart;
+  int32_t expected;  // rings drawn
+};
+
+class Grid : public EngineFixture, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(Grid, ThicknessIsAtMostAQuarterOfTheSmallerSide) {
+  const GridCase& c = GetParam();
+  Form1->SWSmart->SetOn(c.smart);
+  (c.smart ? Form1->CBSmartGrid : Form1->CBShowGrid)->SetChecked(true);
+  (c.smart ? Form1->GridThck2 : Form1->GridThickSpin)->SetValue(c.spin);
+  Form1->GridColour = 0xFF0000FFu;
+  TBitmap32 canvas(c.width, c.height, clWhite32);
+  Engine::DrawCellGrid(canvas, canvas.BoundsRect());
+  const int32_t mx = c.width / 2, my = c.height / 2;
+  for (int32_t k = 0; k < c.expected; ++k) {
+    EXPECT_EQ(canvas.Pixel(mx, k), 0xFF0000FFu) << "top ring " << k;
+    EXPECT_EQ(canvas.Pixel(k, my), 0xFF0000FFu) << "left ring " << k;
+  }
+  EXPECT_EQ(canvas.Pixel(mx, c.expected), clWhite32);
+  EXPECT_EQ(canvas.Pixel(c.expected, my), clWhite32);
+  // Right and bottom lines lie on the first column and row past the rectangle: off this canvas,
+  // so the ring k = 0 leaves the last column; ring k = 1 paints width - 1.
+  if (c.expected >= 2) {
+    EXPECT_EQ(canvas.Pixel(c.width - 1, my), 0xFF0000FFu);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Grid,
+                         ::testing::Values(GridCase{"Narrow80", 80, 60, 25, false, 15},
+                                           GridCase{"Narrow99", 99, 99, 25, false, 24},
+                                           GridCase{"Wide", 400, 300, 25, false, 25},
+                                           GridCase{"Thin", 80, 60, 3, false, 3},
+                                           GridCase{"AdaptiveGrid", 80, 60, 25, true, 15}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, NoGridWhileItIsSwitchedOff) {
+  Form1->CBShowGrid->SetChecked(false);
+  Form1->SWSmart->SetOn(false);
+  TBitmap32 canvas(40, 40, clWhite32);
+  Engine::DrawCellGrid(canvas, Rect(5, 5, 20, 20));
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(canvas.Pixel(x, y), clWhite32);
+}
+
+TEST_F(EngineFixture, GridLinesRunAroundTheCellAndPastItsRightAndBottom) {
+  Form1->CBShowGrid->SetChecked(true);
+  Form1->GridThickSpin->SetValue(1);
+  Form1->GridColour = clBlack32;
+  TBitmap32 canvas(40, 40, clWhite32);
+  Engine::DrawCellGrid(canvas, Rect(5, 5, 20, 20));
+  EXPECT_EQ(canvas.Pixel(5, 5), clBlack32);
+  EXPECT_EQ(canvas.Pixel(19, 5), clBlack32);
+  EXPECT_EQ(canvas.Pixel(20, 12), clBlack32);
+  EXPECT_EQ(canvas.Pixel(12, 20), clBlack32);
+  EXPECT_EQ(canvas.Pixel(20, 20), clBlack32);
+  EXPECT_EQ(canvas.Pixel(12, 12), clWhite32);
+  EXPECT_EQ(canvas.Pixel(21, 12), clWhite32);
+}
+
+}  // namespace
