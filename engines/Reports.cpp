@@ -227,7 +227,9 @@ void DrawLayoutPage(const std::vector<int32_t>& tiles, const std::vector<int32_t
     p.setPen(Qt::black);
     TextOut(p, 36, 36, "cm");
     const int32_t k = Form1 ? Form1->CellsizeBar->Position() : 36;
-    p.setPen(Pen(QColor(0x80, 0x80, 0x80), 1));
+    // Lines in the grey pen, numbers in the black font.
+    const QPen grey = Pen(QColor(0x80, 0x80, 0x80), 1);
+    p.setPen(grey);
     // Rulers: a mark per step, a number every ten steps.
     {
       int32_t x = 0;
@@ -236,14 +238,20 @@ void DrawLayoutPage(const std::vector<int32_t>& tiles, const std::vector<int32_t
         p.drawLine(x, 50, x, i % 10 == 0 ? 58 : 53);
         if (i % 10 == 0) {
           const std::string number = IntToStr(i);
+          p.setPen(Qt::black);
           TextOut(p, x - TextWidth(p, number) / 2, 35, number);
+          p.setPen(grey);
         }
       }
       int32_t y = 0;
       for (int32_t j = 0; y < (YCells + 3) * 24; ++j) {
         y = int32_t(Round(j * 10.0 * YCells * 24 / (YCells * (k + 1.0) + 1))) + 72;
         p.drawLine(48, y, j % 10 == 0 ? 55 : 50, y);
-        if (j % 10 == 0) DrawRotatedText(p, -900, 37, y, false, false, IntToStr(j));
+        if (j % 10 == 0) {
+          p.setPen(Qt::black);
+          DrawRotatedText(p, -900, 37, y, false, false, IntToStr(j));
+          p.setPen(grey);
+        }
       }
     }
     for (int32_t i = 4; i <= XCells + 2; ++i)

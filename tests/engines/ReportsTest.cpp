@@ -1,0 +1,313 @@
+// The report files and the layout files that describe a finished mosaic.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "engines/Reports.h"
+#include "foundation/Support.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "tests/engines/EngineTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace EngineTest;
+
+namespace {
+
+std::vector<std::string> FileLines(const std::string& path) {
+  std::string text;
+  if (!ReadFileText(path, text)) return {};
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// A grid, a library of `tiles` tiles named tileN.png in a temporary folder (pictures only when asked
+// for) and SavPath in that folder.
+class ReportFiles : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    savedSavPath_ = SavPath;
+    home_ = std::make_unique<TestSupport::TempHome>();
+    SavPath = home_->Path();
+  }
+  void TearDown() override {
+    SavPath = savedSavPath_;
+    EngineFixture::TearDown();
+  }
+  void MakeLibrary(int32_t tiles, int32_t withPictures = 0) {
+    std::vector<Rgb> colours;
+    for (int32_t t = 1; t <= tiles; ++t) colours.push_back({(t * 53) % 256, (t * 97) % 256, (t * 31) % 256});
+    MakeFlatLibrary(colours);
+    for (int32_t t = 1; t <= tiles; ++t) {
+      const std::string file = *home_ / ("tile" + std::to_string(t) + ".png");
+      LibraryIO::TileFiles[size_t(t)] = file;
+      if (t <= withPictures) {
+        const Rgb c = colours[size_t(t) - 1];
+        TestSupport::WriteUniformPng(file, 20, 20, Color32(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)));
+      }
+    }
+  }
+  void SetGrid(int32_t xc, int32_t yc) {
+    XCells = xc;
+    YCells = yc;
+    CellWidth = CellHeight = 36;
+    xpix = xc * 36;
+    ypix = yc * 36;
+    CellPositions.assign(size_t(xc * yc) + 1, TCellPosition{});
+    for (int32_t n = 1; n <= xc * yc; ++n) CellPositions[size_t(n)] = {(n - 1) / yc * 36, (n - 1) % yc * 36};
+  }
+  // Placement lists 1..cells in a shuffled order.
+  static void Shuffle(std::vector<int32_t>& tiles, std::vector<int32_t>& cells, uint32_t seed) {
+    std::vector<size_t> idx(tiles.size() - 1);
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = i + 1;
+    std::shuffle(idx.begin(), idx.end(), std::mt19937(seed));
+    std::vector<int32_t> t(tiles.size()), c(cells.size());
+    for (size_t i = 0; i < idx.size(); ++i) {
+      t[i + 1] = tiles[idx[i]];
+      c[i + 1] = cells[idx[i]];
+    }
+    tiles = t;
+    cells = c;
+  }
+
+  std::string savedSavPath_;
+  std::unique_ptr<TestSupport::TempHome> home_;
+};
+
+TEST_F(ReportFiles, FrequencyReportListsEveryTileAndSumsUp) {
+  MakeLibrary(30);
+  SetGrid(10, 8);
+  std::vector<int32_t> tiles(81, 0), cells(81, 0);
+  int32_t other = 0;
+  for (int32_t k = 1; k <= 80; ++k) {
+    cells[size_t(k)] = k;
+    if (k <= 20) {
+      tiles[size_t(k)] = 5;
+    } else {
+      do other = other % 30 + 1;
+      while (other == 5);
+      tiles[size_t(k)] = other;
+    }
+  }
+  Shuffle(tiles, cells, 3);
+  Reports::SaveFrequencyReport(tiles);
+  const auto lines = FileLines(SavPath + "/MosaicFrequencies.csv");
+  ASSERT_EQ(lines.size(), 1u + 30u + 5u);
+  EXPECT_EQ(lines[0], "Tile ID,Used,File name");
+  EXPECT_EQ(lines[5], "5,20 x,tile5.png");
+  EXPECT_EQ(lines[1], "1,3 x,tile1.png");
+  EXPECT_EQ(lines[31], "Summary:");
+  EXPECT_EQ(lines[32], "Mosaic size (HxV): 10 x 8");
+  EXPECT_EQ(lines[33], "Number of tiles: 80");
+  EXPECT_EQ(lines[34], "Number of unique tiles: 30");
+  EXPECT_EQ(lines[35], "Maximum number of a tile: 20 (25%)");
+}
+
+TEST_F(ReportFiles, TileDetailsListOnlyUsedTilesAndDrawTheSheetAndLayout) {
+  MakeLibrary(100, 72);
+  SetGrid(6, 5);
+  PrintDPI = 300;
+  LibraryName = "Holiday.lst";
+  // 30 cells, tiles 2, 4, ..., 60: 30 of the 100 tiles used once each.
+  std::vector<int32_t> tiles(31, 0), cells(31, 0);
+  for (int32_t k = 1; k <= 30; ++k) {
+    tiles[size_t(k)] = 2 * k;
+    cells[size_t(k)] = k;
+  }
+  Reports::SaveTileDetails(tiles, cells);
+
+  const auto lines = FileLines(SavPath + "/TileDetails.csv");
+  ASSERT_EQ(lines.size(), 1u + 30u + 5u);
+  EXPECT_EQ(lines[1], "2,1 x,tile2.png");
+  EXPECT_EQ(lines[30], "60,1 x,tile60.png");
+  EXPECT_EQ(lines[34], "Number of unique tiles: 30");
+  EXPECT_EQ(lines[35], "Maximum number of a tile: 1 (3%)");
+
+  TBitmap32 sheet;
+  ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/TileDetails.jpg", sheet));
+  EXPECT_EQ(sheet.Width(), 3508);   // A4 across at 300 dpi
+  EXPECT_EQ(sheet.Height(), 2480);
+  // Tile 1 (unused) is crossed out in red; tile 2 (used) shows its picture.
+  const TColor32 cross = sheet.Pixel(84 + 112, 188 + 112);
+  EXPECT_GT(RedComponent(cross), 180);
+  EXPECT_LT(GreenComponent(cross), 80);
+  const TColor32 used = sheet.Pixel(284 + 84 + 60, 188 + 60);
+  const int32_t r2 = (2 * 53) % 256, g2 = (2 * 97) % 256, b2 = (2 * 31) % 256;
+  EXPECT_NEAR(RedComponent(used), r2, 12);
+  EXPECT_NEAR(GreenComponent(used), g2, 12);
+  EXPECT_NEAR(BlueComponent(used), b2, 12);
+
+  TBitmap32 layout;
+  ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/Mosaic_Layout.jpg", layout));
+  EXPECT_EQ(layout.Width(), (6 + 5) * 24);
+  EXPECT_EQ(layout.Height(), (5 + 5) * 24);
+  // Cell 1 (tile 2) sits at (78, 78) with its pale square from (72, 72).
+  const auto& hsl = Reports::TileHSL[2];
+  const uint32_t pale = Support::HSLToColor(hsl[1], hsl[2] * 0.6f, hsl[3] + (1 - hsl[3]) * 0.8f);
+  const TColor32 square = layout.Pixel(74, 92);
+  EXPECT_NEAR(RedComponent(square), int(pale & 255), 12);
+  EXPECT_NEAR(GreenComponent(square), int((pale >> 8) & 255), 12);
+  EXPECT_NEAR(BlueComponent(square), int((pale >> 16) & 255), 12);
+  EXPECT_EQ(layout.Pixel(5, 200) | 0x0F0F0F00u, 0xFFFFFFFFu) << "the page is white";
+}
+
+TEST_F(ReportFiles, TileDetailsStopAtAMissingTilePicture) {
+  MakeLibrary(5, 4);  // tile 5 has no picture
+  SetGrid(2, 2);
+  std::vector<int32_t> tiles = {0, 1, 2, 3, 4}, cells = {0, 1, 2, 3, 4};
+  EXPECT_THROW(Reports::SaveTileDetails(tiles, cells), std::runtime_error);
+}
+
+TEST_F(ReportFiles, PictureLocationsComeInCellOrderWhateverThePlacementOrder) {
+  MakeLibrary(6);
+  SetGrid(3, 2);
+  std::vector<int32_t> tiles = {0, 6, 5, 4, 3, 2, 1}, cells = {0, 1, 2, 3, 4, 5, 6};
+  Shuffle(tiles, cells, 9);
+  Reports::SavePictureLocations(tiles, cells);
+  const auto lines = FileLines(SavPath + "/Picture_Locations.csv");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], ",1,2,3");
+  EXPECT_EQ(lines[1], "1,tile6.png,tile4.png,tile2.png,");
+  EXPECT_EQ(lines[2], "2,tile5.png,tile3.png,tile1.png,");
+}
+
+TEST_F(ReportFiles, AReportLockedByAnotherProgramIsLeftAlone) {
+  MakeLibrary(3);
+  SetGrid(1, 3);
+  const std::string path = SavPath + "/MosaicFrequencies.csv";
+  ASSERT_TRUE(WriteFileAtomic(path, "old"));
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  EXPECT_TRUE(Reports::IsFileInUse(path));
+  const std::vector<int32_t> tiles = {0, 1, 2, 3};
+  Reports::SaveFrequencyReport(tiles);
+  std::string text;
+  ASSERT_TRUE(ReadFileText(path, text));
+  EXPECT_EQ(text, "old");
+  ::close(fd);
+  EXPECT_FALSE(Reports::IsFileInUse(path));
+  EXPECT_FALSE(Reports::IsFileInUse(SavPath + "/none.csv"));
+  Reports::SaveFrequencyReport(tiles);
+  ASSERT_TRUE(ReadFileText(path, text));
+  EXPECT_EQ(text.rfind("Tile ID,Used,File name\r\n", 0), 0u);
+}
+
+// ---- Layout files ----
+
+class LayoutFiles : public ReportFiles {
+ protected:
+  void SetUp() override {
+    ReportFiles::SetUp();
+    MakeLibrary(9);
+    SetGrid(2, 2);
+    CellShape = 1.33f;
+    CellWidth = 48;
+    CellHeight = 36;
+    Engine::MatchMethod = 1;
+    Engine::Variety = 6;
+    BlendPct = 20;
+    ColorizePct = 30;
+    ColBlurRadius = 6;
+    Engine::BlendBlurRadius = 2;
+    Form1->ShiftBar->SetPosition(4);
+    savedSource_ = SourceFileName;
+    SourceFileName = "/pictures/sea & sky.jpg";
+    CellColourBitmap = TBitmap32(2, 2, clBlack32);
+    CellColourBitmap.SetPixel(0, 0, Color32(1, 2, 3));
+    CellColourBitmap.SetPixel(0, 1, Color32(4, 5, 6));
+    CellColourBitmap.SetPixel(1, 0, Color32(7, 8, 9));
+    CellColourBitmap.SetPixel(1, 1, Color32(250, 251, 252));
+  }
+  void TearDown() override {
+    SourceFileName = savedSource_;
+    ReportFiles::TearDown();
+  }
+  // Grouped by tile, as the assembly passes them: cell 1 tile 3, cell 2 tile 9, cell 3 tile 7, cell 4 tile 3.
+  std::vector<int32_t> tiles_ = {0, 3, 3, 7, 9}, cells_ = {0, 4, 1, 3, 2};
+  std::string savedSource_;
+};
+
+TEST_F(LayoutFiles, MosaicDetailsInCellOrder) {
+  Engine::WriteMosaicDetails(tiles_, cells_);
+  std::string text;
+  ASSERT_TRUE(ReadFileText(SavPath + "/MosaicDetails.xml", text));
+  EXPECT_EQ(text,
+            "[Size]\r\nXcells=2\r\nYcells=2\r\nShape=1.33\r\nWidth=48\r\nEngine=1\r\nVariety=6\r\nBlend=20\r\n"
+            "Colorize=30\r\nColBlur=6\r\nBlendBlur=2\r\n[Mosaic]\r\n1=3\r\n2=9\r\n3=7\r\n4=3\r\n");
+}
+
+TEST_F(LayoutFiles, ExtendedDetailsDescribeEveryCell) {
+  Engine::WriteMosaicDetailsXml(tiles_, cells_);
+  const auto lines = FileLines(SavPath + "/MosaicDetails_Ex.xml");
+  const std::string dir = home_->Path() + "/";
+  const std::vector<std::string> expected = {
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+      "<data>",
+      "\t<settings>",
+      "\t\t<source>/pictures/sea &amp; sky.jpg</source>",
+      "\t\t<width>48</width>",
+      "\t\t<height>36</height>",
+      "\t\t<shape>133</shape>",
+      "\t\t<shift>0.020</shift>",
+      "\t</settings>",
+      "\t<mosaicdata>",
+      "\t\t<column number=\"1\">",
+      "\t\t\t<row number=\"1\">",
+      "\t\t\t\t<file>" + dir + "tile3.png</file>",
+      "\t\t\t\t<R>1</R>",
+      "\t\t\t\t<G>2</G>",
+      "\t\t\t\t<B>3</B>",
+      "\t\t\t</row>",
+      "\t\t\t<row number=\"2\">",
+      "\t\t\t\t<file>" + dir + "tile9.png</file>",
+      "\t\t\t\t<R>4</R>",
+      "\t\t\t\t<G>5</G>",
+      "\t\t\t\t<B>6</B>",
+      "\t\t\t</row>",
+      "\t\t</column>",
+      "\t\t<column number=\"2\">",
+      "\t\t\t<row number=\"1\">",
+      "\t\t\t\t<file>" + dir + "tile7.png</file>",
+      "\t\t\t\t<R>7</R>",
+      "\t\t\t\t<G>8</G>",
+      "\t\t\t\t<B>9</B>",
+      "\t\t\t</row>",
+      "\t\t\t<row number=\"2\">",
+      "\t\t\t\t<file>" + dir + "tile3.png</file>",
+      "\t\t\t\t<R>250</R>",
+      "\t\t\t\t<G>251</G>",
+      "\t\t\t\t<B>252</B>",
+      "\t\t\t</row>",
+      "\t\t</column>",
+      "\t</mosaicdata>",
+      "</data>"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(LayoutFiles, AFolderThatCannotBeWrittenEndsTheWriterWithAnError) {
+  SavPath = home_->Path() + "/missing/folder";
+  EXPECT_THROW(Engine::WriteMosaicDetails(tiles_, cells_), std::runtime_error);
+  EXPECT_THROW(Engine::WriteMosaicDetailsXml(tiles_, cells_), std::runtime_error);
+}
+
+}  // namespace
