@@ -270,6 +270,8 @@ void UpdateImageCount() {
   Form1->LibImgFiles->Clear();
   ProcessMessages();
   AddThumbnails(*Form1->LibImgFiles, FolderPictures(LibraryFolder));
+  // Image 4 marks a selection of a size that is quick to analyse.
+  Form1->AddLibBtn->SetImageIndex(files <= 100 ? 4 : 2);
 }
 
 // ---- Shape of the resized copies ----

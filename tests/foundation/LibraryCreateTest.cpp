@@ -718,6 +718,7 @@ TEST_F(LibraryCreate, FolderTreeFileTypesAndImageCount) {
   EXPECT_EQ(FileListMask, "*.png;*.tiff");
   EXPECT_EQ(Form1->FileListBox->Items, std::vector<std::string>{"b.png"});
   EXPECT_EQ(Form1->LibImgFiles->FileNames(), std::vector<std::string>{home_ / "album/b.png"});
+  EXPECT_EQ(Form1->AddLibBtn->ImageIndex, 4);
 
   FileTypeChecked.assign(FileTypeCount, false);
   SetImageFileTypes();
