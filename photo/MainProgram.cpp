@@ -63,6 +63,7 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   const int32_t widths[] = {150, 320, 170, 170, 170, 120, 220};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, widths[i]);
   WireRunHandlers();
+  BindViewAndMenuHandlers();
   LibraryPage::Bind(*this);
 }
 

@@ -1,0 +1,603 @@
+// The main window's handlers of the source picture, the recent sources, the single-cell picture, the
+// preview's crop, the result view's drag and zoom, the cell-editor toggle, saving, printing, the
+// manual, help, folder and update commands.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "engines/Circulars.h"
+#include "engines/Engine.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "foundation/TipForm.h"
+#include "photo/FileIO.h"
+#include "photo/MainProgram.h"
+#include "photo/Projects.h"
+#include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "platform/Widgets.h"
+
+namespace MainProgram {
+
+const char* const ProgramTitle = "Vantrell Zel";
+const char* const OnlineHelpAddress = "https://www.vantrell.com/help/";
+
+std::function<bool(const std::string& path)> OpenLocalPath = [](const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+};
+std::function<bool(const std::string& address)> OpenWebAddress = [](const std::string& address) {
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+};
+
+}  // namespace MainProgram
+
+namespace {
+
+using Support::AddLogLine;
+using Support::ScaleForDPI;
+
+// Routines of modules still to come. Each becomes a direct call when its module lands; until then the
+// handlers skip them.
+void (*const PreviewCircularPattern)(TObject*) = nullptr;          // Circulars
+void (*const DrawEditCellFrame)() = nullptr;                       // the cell editor
+void (*const ShowCellUnderCursor)(int32_t, int32_t) = nullptr;     // the cell editor
+void (*const ShowCellPosition)(int32_t, int32_t) = nullptr;        // the cell editor
+
+constexpr const char* kPictureFilter =
+    "Pictures (*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff)|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff|"
+    "JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG (*.png)|*.png|Bitmap (*.bmp)|*.bmp|TIFF (*.tif;*.tiff)|*.tif;*.tiff";
+constexpr const char* kSaveFilter =
+    "JPEG Image (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|Portable Network Graphics (*.png)|*.png";
+
+// A source picture that has been decoded and accepted but not yet shown. OpenNewSourceFile and
+// SourceChange decode the chosen file once, before anything changes; LoadSourcePicture then takes the
+// picture from here instead of reading the file again. It lives only for one handler call.
+struct TDecodedSource {
+  std::string FileName;
+  TBitmap32 Picture;
+  bool HasAlpha = false;
+  bool Valid = false;
+};
+TDecodedSource DecodedSource;
+
+void DropDecodedSource() { DecodedSource = TDecodedSource{}; }
+
+// Tells the user why a chosen picture was refused. The size warning of a too large picture has
+// already been shown by LoadPictureChecked.
+void ReportRefusedPicture(const std::string& fileName, const TBitmap32& leftOver) {
+  if (!leftOver.Empty()) {
+    MessageDlg("The picture is too small to use (at least 16 x 16 pixels are needed):   \r" + fileName + "   ",
+               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  int32_t w = 0, h = 0;
+  if (Pictures::ReadPictureSize(fileName, w, h) && Round(double(w) * 4 / 1000 * h / 1024) > 100) return;
+  MessageDlg("The picture could not be read:   \r" + fileName + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+// Decodes the file into DecodedSource unless it is there already. A refused picture changes nothing.
+bool DecodeSource(const std::string& fileName, bool report) {
+  if (DecodedSource.Valid && DecodedSource.FileName == fileName) return true;
+  TBitmap32 picture;
+  bool alpha = false;
+  if (!Support::LoadPictureChecked(fileName, picture, &alpha)) {
+    if (report) ReportRefusedPicture(fileName, picture);
+    return false;
+  }
+  DecodedSource.FileName = fileName;
+  DecodedSource.Picture = std::move(picture);
+  DecodedSource.HasAlpha = alpha;
+  DecodedSource.Valid = true;
+  return true;
+}
+
+void PreparePictureDialog(TFileDialogRequest& dialog) {
+  dialog.save = false;
+  dialog.filter = kPictureFilter;
+  if (dialog.initialDir.empty()) dialog.initialDir = GetSpecialFolder(TSpecialFolder::MyPictures);
+}
+
+void SetCursor(TControl* control, int32_t cursor) {
+  control->Cursor = cursor;
+  if (control->Sync) control->Sync();
+}
+
+// The control's client origin on the screen; (0, 0) while it has no widget.
+void ScreenOrigin(const TControl* control, int32_t& x, int32_t& y) {
+  x = y = 0;
+  if (QWidget* w = Widgets::WidgetOf(control)) {
+    const QPoint p = w->mapToGlobal(QPoint(0, 0));
+    x = p.x();
+    y = p.y();
+  }
+}
+
+// Shows the help text of sender in Form4 beside the point (ox, oy) on the screen, moved left by the
+// window's width when it would pass the main window's right edge.
+void ShowHelpWindow(TObject* sender, const std::string& title, int32_t ox, int32_t oy, int32_t mainRight) {
+  if (Form4 == nullptr) return;
+  Form4->SetCaption(Interactive(169) + " " + title);
+  Form4->AddTextToWebBrowser(Form4->ShowInformation(sender));
+  int32_t x = ox + ScaleForDPI(24);
+  if (x + Form4->Width > mainRight) x -= Form4->Width;
+  Form4->Left = ScaleForDPI(x);
+  Form4->Top = ScaleForDPI(ScaleForDPI(24) + oy);
+  if (Form4->Sync) Form4->Sync();
+  Form4->Show();
+}
+
+// The group boxes that carry a help icon on their caption line.
+std::vector<TGroupBox*> HelpGroups(TForm1* f) {
+  return {f->BotGroup,       f->CircularsGroup, f->DensityGroup,  f->ExplorerGroup, f->FineGroup,
+          f->FinetuneGroup,  f->FolderGroup,    f->GeneralGroup,  f->LibraryGroup,  f->LeftGroup,
+          f->LibMatchGroup,  f->LibResizeGroup, f->MasksGroup,    f->NewLibGroup,   f->PatternGroup,
+          f->AdvancedGroup,  f->QualityGroup,   f->QualSizeGroup, f->RandomGroup,   f->RightGroup,
+          f->SmartGroup,     f->SuperGroup,     f->TextureGroup,  f->TranspGroup};
+}
+
+// Group boxes have no mouse events of their own in the control models: this filter hands the presses
+// and moves on a help group's widget to the main window's handlers.
+class GroupHelpFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::Enter) return false;
+    if (!watched->isWidgetType()) return false;
+    TForm1* f = MainForm1();
+    if (f == nullptr) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    for (TGroupBox* group : HelpGroups(f)) {
+      if (Widgets::WidgetOf(group) != widget) continue;
+      if (type == QEvent::Enter) {
+        widget->setMouseTracking(true);  // the cursor follows the help icon without a button down
+      } else {
+        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (type == QEvent::MouseMove)
+          f->GroupBoxMouseMove(group, p.x(), p.y());
+        else if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+          f->GroupBoxMouseDown(group, p.x(), p.y());
+      }
+      break;
+    }
+    return false;
+  }
+};
+
+void InstallGroupHelpFilter() {
+  static bool installed = false;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (installed || app == nullptr) return;
+  app->installEventFilter(new GroupHelpFilter(app));
+  installed = true;
+}
+
+bool ShiftOnlyHeld() {
+  return qGuiApp != nullptr && QGuiApplication::queryKeyboardModifiers() == Qt::ShiftModifier;
+}
+
+}  // namespace
+
+// ---- Wiring ----
+
+void TForm1::BindViewAndMenuHandlers() {
+  New1->OnClick = [this](TObject* s) { OpenNewSourceFile(s); };
+  FileIO::OnSourceChange = [](TObject* s) {
+    if (TForm1* f = MainForm1()) f->SourceChange(s);
+  };
+  Singlepict1->OnClick = [this](TObject* s) { SelectSinglePicture(s); };
+
+  PreViewer->SelectionEnabled = true;
+  PreViewer->OnMouseDown = [this](TObject* s, int32_t x, int32_t y, int32_t button) { PreViewerMouseDown(s, button, x, y); };
+  PreViewer->OnMouseUp = [this](TObject* s, int32_t x, int32_t y, int32_t button) { PreViewerMouseUp(s, button, x, y); };
+  PreViewer->OnSelectionChanging = [this](TObject* s) { PreViewerSelectionChanging(s); };
+
+  for (TImageView* view : {Viewer32, ViewL32, ViewR32, ViewB32}) {
+    view->MousePan = false;  // the drag handlers below scroll these views
+    view->OnMouseDown = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
+      Viewer32MouseDown(s, button, view->MouseViewX, view->MouseViewY);
+    };
+    view->OnMouseMove = [this, view](TObject* s, int32_t, int32_t, int32_t) {
+      Viewer32MouseMove(s, view->MouseViewX, view->MouseViewY);
+    };
+    view->OnMouseUp = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
+      Viewer32MouseUp(s, button, view->MouseViewX, view->MouseViewY);
+    };
+  }
+  const TNotifyEvent zoom = [this](TObject* s) { Viewer32Zoom(s); };
+  ZoomBtn0->OnClick = ZoomBtn1->OnClick = ZoomBtn2->OnClick = zoom;
+  ZoomBar->OnChange = zoom;
+  EditBtn->OnClick = [this](TObject* s) { ShowEditor(s); };
+
+  Savemosaic1->OnClick = SaveMaskBtn->OnClick = [this](TObject* s) { SaveAnything(s); };
+  Printmosaic1->OnClick = [this](TObject* s) { PrintMosaic(s); };
+  Aboutus1->OnClick = [this](TObject* s) { ShowAboutUs(s); };
+  Manual1->OnClick = [this](TObject* s) { OpenManual(s); };
+  Legacyhelp1->OnClick = [this](TObject* s) { ShowOnlineHelp(s); };
+  UpdateBtn->OnClick = [this](TObject* s) { ShowUpdateForm(s); };
+  for (TMenuItem* item : {Opensavefolder1, Openprojectfolder1, Openmaskfolder1, Opensourcefolder1})
+    item->OnClick = [this](TObject* s) { OpenFolderExplorer(s); };
+  EditHelpBtn->OnClick = TabHelpBtn->OnClick = [this](TObject* s) { GroupButtonMouseDown(s); };
+  MainHelpBtn->OnClick = [this](TObject* s) { QuestionMarkhelp(s); };
+
+  // The project commands and "I feel lucky" belong to the projects module.
+  FileIO::OnProjectOpenOrSave = Projects::ProjectOpenOrSave;
+  SaveProject1->OnClick = Resettodefault1->OnClick = Projects::ProjectOpenOrSave;
+  LuckyBtn->OnClick = Projects::IFeelLucky;
+
+  InstallGroupHelpFilter();
+}
+
+// ---- Source picture ----
+
+bool TForm1::LoadSourcePicture() {
+  if (!DecodeSource(SourceFileName, false)) return false;
+  TDecodedSource decoded = std::move(DecodedSource);
+  DropDecodedSource();
+  try {
+    SourceBitmap = std::move(decoded.Picture);
+    SourceHasAlpha = decoded.HasAlpha;
+
+    PreViewer->ClearSelection();
+    Support::Bitmap32ToImageEnView(SourceBitmap, *PreViewer);
+    Functions::FitPreviewToSource();
+    WorkBitmap = SourceBitmap;
+    SourceAspect = float(SourceBitmap.Height()) / float(SourceBitmap.Width());
+    Functions::ShowSourceThumbnail();
+
+    // The density mask is painted on layer 1 over a copy of the preview; a mask already painted
+    // follows the new preview size.
+    if (PreViewer->Layers.empty() || DensMask->Layers.empty()) Functions::CreateViewLayers();
+    DensMask->Picture = PreViewer->Picture;
+    TBitmap32& mask = DensMask->Layers[0].Bitmap;
+    if (mask.Empty())
+      mask = TBitmap32(PreviewWidth, PreviewHeight, clWhite32);
+    else if (mask.Width() != PreviewWidth || mask.Height() != PreviewHeight)
+      Support::StretchBitmap32(mask, PreviewWidth, PreviewHeight);
+    DensMask->CurrentLayer = 1;
+    PreViewer->CurrentLayer = 1;
+    DensMask->Update();
+
+    SetCaption(std::string(MainProgram::ProgramTitle) + " - " + ExtractFileName(SourceFileName));
+
+    CropRect = TRect{0, 0, PreviewWidth, PreviewHeight};
+    if (Functions::ZoomFrameLayer.Valid()) Functions::ZoomFrameLayer->Bitmap.SetSize(PreviewWidth, PreviewHeight);
+    Viewer32->Picture = WorkBitmap;
+    Viewer32->Update();
+    MosaicReady = false;  // the result view now shows the source, not a mosaic
+
+    Functions::UpdateZoomLabel();
+    Engine::SetMosaicGeometry();
+    Functions::ShowResultViews(0);
+    Functions::CalculateAndShowSize();
+    Viewer32Zoom(ZoomBtn0);
+    Functions::UpdateSourceColourMap();
+    MosaSizeChange();
+    Functions::DrawPatternPreviewLayer();
+    return true;
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("Error in LoadSourcePicture: ") + e.what());
+    return false;
+  }
+}
+
+void TForm1::OpenNewSourceFile(TObject*) {
+  PreparePictureDialog(OpenSourceDlg);
+  if (!PromptForFile(OpenSourceDlg)) return;
+  const std::string chosen = OpenSourceDlg.fileName;
+  OpenSourceDlg.initialDir = ExtractFileDir(chosen);
+  ScopeExit drop([] { DropDecodedSource(); });
+
+  // Decoded and tested first: a refused picture leaves the picture, the recent list and the settings
+  // as they were.
+  if (!DecodeSource(chosen, true)) return;
+  const std::string previous = SourceFileName;
+  SourceFileName = chosen;
+  // The history chooses the new entry through SourceChange, which shows the picture decoded above.
+  FileIO::AddSourceToHistory(chosen);
+  if (DecodedSource.Valid && DecodedSource.FileName == chosen) {
+    if (LoadSourcePicture())
+      SourceLoaded = true;
+    else
+      SourceFileName = previous;
+  }
+}
+
+void TForm1::SourceChange(TObject* Sender) {
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (item == nullptr) return;
+  const std::vector<TMenuItem*>& items = Open1->Items;
+  const auto it = std::find(items.begin(), items.end(), item);
+  if (it == items.end()) return;
+  const int32_t index = int32_t(it - items.begin()) + 1;
+  if (index > FileIO::SourceCount || size_t(index) >= FileIO::SourceFiles.size()) return;
+  const std::string file = FileIO::SourceFiles[size_t(index)];
+  ScopeExit drop([] { DropDecodedSource(); });
+
+  if (!DecodeSource(file, true)) {
+    if (item->Sync) item->Sync();  // the menu keeps its check mark where it was
+    return;
+  }
+  FileIO::SourceIndex = index;
+  for (TMenuItem* other : items) other->SetChecked(other == item);
+  SourceFileName = file;
+  FileIO::MoveSourceToTop();
+  SourceLoaded = LoadSourcePicture();
+  SetCaption(std::string(MainProgram::ProgramTitle) + " - " + ExtractFileName(SourceFileName));
+}
+
+void TForm1::SelectSinglePicture(TObject*) {
+  if (Singlepict1->Checked) {
+    Singlepict1->SetChecked(false);
+    return;
+  }
+  PreparePictureDialog(OpenSingleDlg);
+  if (!PromptForFile(OpenSingleDlg)) {
+    Singlepict1->SetChecked(false);
+    return;
+  }
+  OpenSingleDlg.initialDir = ExtractFileDir(OpenSingleDlg.fileName);
+  SWSingleCell->SetEnabled(true);
+  Functions::SinglePictureFile = OpenSingleDlg.fileName;
+  Singlepict1->SetChecked(true);
+  TBitmap32 picture;
+  if (!Pictures::LoadPicture(Functions::SinglePictureFile, picture))
+    AddLogLine("SelectSinglePicture: cannot read " + Functions::SinglePictureFile);
+  Support::Bitmap32ToImageEnView(picture, *SingleView, false);
+}
+
+// ---- Preview: crop selection and circle centre ----
+
+void TForm1::PreViewerMouseDown(TObject*, int32_t, int32_t X, int32_t Y) {
+  CropDown = true;
+  if (PreViewer->HasSelection() && PreViewer->Selection.Contains(X, Y)) return;  // the user moves it
+  CropDown = false;
+  PreViewer->ClearSelection();
+  Functions::ApplySourceCrop();
+}
+
+void TForm1::PreViewerSelectionChanging(TObject*) {
+  const TRect& s = PreViewer->Selection;
+  if (s.Width() > 0)
+    SourceAspect = float(s.Height()) / float(s.Width());
+  else if (SourceBitmap.Width() > 0)
+    SourceAspect = float(SourceBitmap.Height()) / float(SourceBitmap.Width());
+  StatusBar->SetPanelText(2, Format(" %s: %dx%d", Interactive(55).c_str(), int(s.Width()), int(s.Height())));
+  const int32_t rows = int32_t(Round(float(XCells) * SourceAspect * CellShape));
+  Label15->SetCaption(
+      Format("%s: %d x %d = %d", Interactive(104).c_str(), int(XCells), int(rows), int(XCells * rows)));
+}
+
+void TForm1::PreViewerMouseUp(TObject* Sender, int32_t, int32_t X, int32_t Y) {
+  if (RBRectangular->Checked()) {
+    Functions::ApplySourceCrop();
+    Functions::DrawPatternPreviewLayer();
+    Engine::SetMosaicGeometry();
+    Functions::CalculateAndShowSize();
+  } else if (PreViewer->Picture.Width() > 0 && PreViewer->Picture.Height() > 0) {
+    Circulars::CircCenterX = float(X) / float(PreViewer->Picture.Width());
+    Circulars::CircCenterY = float(Y) / float(PreViewer->Picture.Height());
+    if (PreviewCircularPattern != nullptr) PreviewCircularPattern(Sender);
+  }
+  // A new selection drawn after the press is a crop, not the full picture.
+  if (!CropDown && !PreViewer->HasSelection()) {
+    std::string text(1, ' ');
+    text += Interactive(54);
+    StatusBar->SetPanelText(2, text);
+  }
+  CropDown = false;
+}
+
+// ---- Result view: drag and zoom ----
+
+void TForm1::Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y) {
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr || Button != 0) return;  // right and middle: the view's own menu and panning
+  OldMousePos = {X, Y};
+  MouseDragging = true;
+  EditPos = {view->ScrollX, view->ScrollY};
+  SetCursor(view, crSizeAll);
+}
+
+void TForm1::Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y) {
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr) return;
+  if (ShiftOnlyHeld()) {
+    Label87->SetVisible(true);
+    if (MosaicReady && CellEditReady && ShowCellUnderCursor != nullptr) ShowCellUnderCursor(X, Y);
+  }
+  if (!MouseDragging) return;
+  if (MosaicReady && CellEditReady) EditPosImg->SetVisible(false);
+  view->SetScroll(view->ScrollX + OldMousePos.X - X, view->ScrollY + OldMousePos.Y - Y);
+  OldMousePos = {X, Y};
+  if (view == Viewer32) Functions::SyncViewerZoom();
+}
+
+void TForm1::Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t, int32_t) {
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr || Button != 0) return;
+  MouseDragging = false;
+  SetCursor(view, crDefault);
+  offX = view->ScrollX;
+  offY = view->ScrollY;
+  if (MosaicReady && CellEditReady && ShowCellPosition != nullptr) {
+    // The cell frame moves with the picture, then marks the cell now under it.
+    ShowCellPosition(offX - EditPos.X, offY - EditPos.Y);
+    EditPosImg->SetVisible(true);
+  }
+}
+
+void TForm1::Viewer32Zoom(TObject* Sender) {
+  // Setting ZoomBar below fires this handler again; the outer call does the work once.
+  static bool busy = false;
+  if (busy) return;
+  busy = true;
+  ScopeExit release([] { busy = false; });
+
+  if (Sender == ZoomBtn0)
+    ZoomBar->SetPosition(int32_t(Round(ViewerZoom * 100.0f)));
+  else if (Sender == ZoomBtn1)
+    ZoomBar->SetPosition(100);
+  else if (Sender == ZoomBtn2)
+    ZoomBar->SetPosition(200);
+  const int32_t zoom = ZoomBar->Position();
+  Viewer32->SetZoom(zoom);
+  Functions::SyncViewerZoom();
+  ZoomLbl->SetCaption(Format("%d%%", int(zoom)));
+  SetCursor(Viewer32, zoom <= 100 ? crArrow : crHandPoint);
+  if (CellEditReady) EditPosImg->SetVisible(zoom == 100 && EditPanel->Visible());
+}
+
+// ---- Cell editor ----
+
+void TForm1::ShowEditor(TObject*) {
+  if (!SourceLoaded || !CellEditReady) return;
+  Viewer32Zoom(ZoomBtn1);
+  // The editor is open while its panel shows.
+  const bool open = !EditPanel->Visible();
+  EditPanel->SetVisible(open);
+  EditBtn->SetCaption(open ? Interface(232) : Interface(34));
+  if (open && DrawEditCellFrame != nullptr)
+    DrawEditCellFrame();
+  else
+    EditPosImg->SetVisible(false);
+}
+
+// ---- File menu ----
+
+void TForm1::SaveAnything(TObject* Sender) {
+  if (Sender == Savemosaic1) {
+    if (MosaicReady) Functions::SaveMosaicImageAs();
+    return;
+  }
+  if (Sender != SaveMaskBtn || Functions::DensityMaskPicture().Empty()) return;
+  TFileDialogRequest& dialog = Functions::SaveMosaicDlg;
+  dialog.save = true;
+  dialog.initialDir = SavPath;
+  dialog.filter = kSaveFilter;
+  dialog.defaultExt = "jpg";
+  if (dialog.filterIndex < 1 || dialog.filterIndex > 3) dialog.filterIndex = 1;
+  if (PromptForFile(dialog)) Functions::SaveSmartMaskImage();
+}
+
+void TForm1::PrintMosaic(TObject*) {
+  if (!MosaicReady) return;
+  ShowNotAvailable("Printing");
+}
+
+// ---- Tools menu ----
+
+void TForm1::ShowAboutUs(TObject*) {
+  if (Form6 != nullptr) Form6->ShowPanel(Form6->AboutPanel, Interface(1));
+}
+
+void TForm1::OpenManual(TObject*) {
+  const std::string manual = HomPath + "/VantrellZel_Manual.pdf";
+  bool opened = false;
+  if (FileExists(manual)) {
+    try {
+      opened = MainProgram::OpenLocalPath && MainProgram::OpenLocalPath(manual);
+    } catch (const std::exception& e) {
+      AddLogLine(std::string("OpenManual: ") + e.what());
+    }
+  }
+  if (!opened) MessageDlg(Interactive(166) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+void TForm1::ShowOnlineHelp(TObject*) {
+  if (!MainProgram::OpenWebAddress || !MainProgram::OpenWebAddress(MainProgram::OnlineHelpAddress))
+    AddLogLine(std::string("Cannot open ") + MainProgram::OnlineHelpAddress);
+}
+
+void TForm1::ShowUpdateForm(TObject*) {
+  Functions::ShowHelperForms("hide");
+  ScopeExit showAgain([] { Functions::ShowHelperForms("show"); });
+  ShowNotAvailable("The web update");
+}
+
+void TForm1::OpenFolderExplorer(TObject* Sender) {
+  const std::pair<const TObject*, const std::string*> folders[] = {
+      {Opensavefolder1, &SavPath}, {Openprojectfolder1, &PrjPath}, {Openmaskfolder1, &MskPath}, {Opensourcefolder1, &SrcPath}};
+  for (const auto& [item, folder] : folders) {
+    if (item != Sender) continue;
+    if (!MainProgram::OpenLocalPath || !MainProgram::OpenLocalPath(*folder)) AddLogLine("Cannot open the folder " + *folder);
+    return;
+  }
+}
+
+// ---- Help ----
+
+void TForm1::GroupBoxMouseMove(TObject* Sender, int32_t X, int32_t Y) {
+  auto* group = dynamic_cast<TGroupBox*>(Sender);
+  if (group == nullptr) return;
+  const bool onIcon = X >= ScaleForDPI(10) && X <= ScaleForDPI(30) && Y >= 0 && Y <= ScaleForDPI(20);
+  const int32_t cursor = onIcon ? crHandPoint : crDefault;
+  if (group->Cursor != cursor) SetCursor(group, cursor);
+}
+
+void TForm1::GroupBoxMouseDown(TObject* Sender, int32_t, int32_t Y) {
+  auto* group = dynamic_cast<TGroupBox*>(Sender);
+  if (group == nullptr || Y >= 20) return;
+  int32_t ox = 0, oy = 0;
+  ScreenOrigin(group, ox, oy);
+  const int32_t mainRight = window_ ? window_->geometry().right() : Width;
+  ShowHelpWindow(group, group->Caption(), ox, oy, mainRight);
+}
+
+void TForm1::GroupButtonMouseDown(TObject* Sender) {
+  std::string title;
+  if (Sender == TabHelpBtn) {
+    // The page's caption without its two leading and two trailing blanks.
+    const TTabSheet* page = PageControl1->ActivePage();
+    const std::string caption = page != nullptr ? page->Caption() : std::string();
+    title = caption.size() > 4 ? caption.substr(2, caption.size() - 4) : std::string();
+  } else if (Sender == EditHelpBtn) {
+    title = Interface(58);
+  } else {
+    return;
+  }
+  int32_t ox = 0, oy = 0;
+  ScreenOrigin(dynamic_cast<TControl*>(Sender), ox, oy);
+  const int32_t mainRight = window_ ? window_->geometry().right() : Width;
+  ShowHelpWindow(Sender, title, ox, oy, mainRight);
+}
+
+void TForm1::QuestionMarkhelp(TObject* Sender) {
+  if (Form4 == nullptr) return;
+  Form4->SetCaption(Interactive(169) + " " + Interactive(176));
+  Form4->AddTextToWebBrowser(Form4->ShowInformation(Sender));
+  // Beside the left column of the main window, just below its menu.
+  int32_t panelWidth = 0, ox = 0, oy = 0;
+  if (QWidget* panel = Widgets::WidgetOf(Panel7)) panelWidth = panel->width();
+  if (window_) {
+    const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
+    ox = origin.x();
+    oy = origin.y();
+  }
+  Form4->Left = ox + ScaleForDPI(panelWidth);
+  Form4->Top = oy + ScaleForDPI(32);
+  if (Form4->Sync) Form4->Sync();
+  Form4->Show();
+}

@@ -1,0 +1,489 @@
+// The main window's picture, view and menu handlers: opening a source (and refusing one without a
+// trace), the recent sources, the single-cell picture, the preview's crop and circle centre, the
+// result view's drag and zoom, the editor toggle, saving, printing, the manual, folders and help.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/Circulars.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Texts.h"
+#include "foundation/TipForm.h"
+#include "photo/FileIO.h"
+#include "photo/MainProgram.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  ReadFileText(path, text);
+  return text;
+}
+
+bool IsPngFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[8] = {};
+  in.read(head, 8);
+  return in.gcount() == 8 && std::string(head + 1, 3) == "PNG";
+}
+
+// A started main window (fresh machine: the backup picture is the only recent source) showing that
+// source, with the dialogs recorded and the desktop openers recording instead of opening.
+class Handlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    help_ = std::make_unique<TForm4>();
+    Form4 = help_.get();
+    progress_ = std::make_unique<TForm6>();
+    Form6 = progress_.get();
+    savedOpenPath_ = MainProgram::OpenLocalPath;
+    savedOpenWeb_ = MainProgram::OpenWebAddress;
+    MainProgram::OpenLocalPath = [this](const std::string& path) {
+      opened_.push_back(path);
+      return true;
+    };
+    MainProgram::OpenWebAddress = [this](const std::string& address) {
+      opened_.push_back(address);
+      return true;
+    };
+    form_->StartFolder = home_ / "app";
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady) << recorder_->LastText();
+    form_->FormActivated = true;
+    ASSERT_GE(FileIO::SourceCount, 1);
+    SourceFileName = FileIO::SourceFiles[1];
+    form_->SourceLoaded = form_->LoadSourcePicture();
+    ASSERT_TRUE(form_->SourceLoaded) << SourceFileName;
+    recorder_->Messages.clear();
+  }
+  void TearDown() override {
+    MainProgram::OpenLocalPath = savedOpenPath_;
+    MainProgram::OpenWebAddress = savedOpenWeb_;
+    CellEditReady = false;
+    FileIO::OnSourceChange = nullptr;
+    FileIO::OnProjectOpenOrSave = nullptr;
+    form_.reset();
+    Form1 = nullptr;
+    Form4 = nullptr;
+    Form6 = nullptr;
+    SetDialogHandler(nullptr);
+  }
+
+  std::string Picture(const std::string& name, int w, int h) {
+    return TestSupport::WriteUniformPng(home_ / name, w, h, Color32(200, 120, 40));
+  }
+  void Open(const std::string& file) {
+    recorder_->FileAnswers.push_back(file);
+    form_->New1->Click();
+  }
+  std::vector<std::string> RecentSources() const {
+    return {FileIO::SourceFiles.begin() + 1, FileIO::SourceFiles.begin() + 1 + FileIO::SourceCount};
+  }
+
+  TestSupport::TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm4> help_;
+  std::unique_ptr<TForm6> progress_;
+  std::vector<std::string> opened_;
+  std::function<bool(const std::string&)> savedOpenPath_, savedOpenWeb_;
+};
+
+// ---- Opening a source picture ----
+
+struct RefusedCase {
+  const char* name;
+  int width, height;  // 0: a file that is no picture
+  const char* message;  // the exact text, or "" for a text that names the file and says this:
+  const char* says;
+};
+
+class RefusedPicture : public Handlers, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedPicture, LeavesPictureCaptionRecentListAndSettingsAsTheyWere) {
+  const RefusedCase& c = GetParam();
+  std::string file = home_ / c.name;
+  if (c.width > 0) {
+    file = Picture(c.name, c.width, c.height);
+  } else {
+    std::ofstream(file, std::ios::binary) << "this is no picture";
+  }
+  const std::string caption = form_->Caption();
+  const std::vector<std::string> recent = RecentSources();
+  const std::string settings = ReadAll(FileIO::SettingsFileName());
+  const std::string source = SourceFileName;
+  const int32_t width = SourceBitmap.Width(), height = SourceBitmap.Height();
+
+  Open(file);
+
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  if (*c.message) {
+    EXPECT_EQ(recorder_->LastText(), c.message);
+  } else {
+    EXPECT_NE(recorder_->LastText().find(c.says), std::string::npos) << recorder_->LastText();
+    EXPECT_NE(recorder_->LastText().find(file), std::string::npos) << recorder_->LastText();
+  }
+  EXPECT_EQ(form_->Caption(), caption);
+  EXPECT_EQ(RecentSources(), recent);
+  EXPECT_EQ(FileIO::SourceIndex, 1);
+  EXPECT_EQ(ReadAll(FileIO::SettingsFileName()), settings);
+  EXPECT_EQ(SourceFileName, source);
+  EXPECT_TRUE(form_->SourceLoaded);
+  EXPECT_EQ(SourceBitmap.Width(), width);
+  EXPECT_EQ(SourceBitmap.Height(), height);
+  EXPECT_EQ(WorkBitmap.Width(), width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedPicture,
+    ::testing::Values(
+        // The language file's values lose their surrounding blanks when read, as every INI value does.
+        RefusedCase{"huge.png", 6000, 5000,
+                    "This source image is too large (117 MB) to process in 32bit.   \r"
+                    "Please select a smaller image (< 100 MB).   ", ""},
+        RefusedCase{"tiny.png", 15, 40, "", "too small"},
+        RefusedCase{"broken.png", 0, 0, "", "could not be read"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::to_string(info.index); });
+
+TEST_F(Handlers, APictureJustUnderTheLimitLoadsAndBecomesTheFirstRecentSource) {
+  const std::string file = Picture("big.png", 5000, 5000);
+  Open(file);
+
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(form_->SourceLoaded);
+  EXPECT_EQ(SourceFileName, file);
+  EXPECT_EQ(SourceBitmap.Width(), 5000);
+  EXPECT_EQ(SourceBitmap.Height(), 5000);
+  EXPECT_EQ(form_->Caption(), "Vantrell Zel - big.png");
+  // The backup picture only stood in for an empty list.
+  EXPECT_EQ(RecentSources(), std::vector<std::string>{file});
+  EXPECT_NE(ReadAll(FileIO::SettingsFileName()).find("Source_1=" + file), std::string::npos);
+  EXPECT_EQ(form_->Open1->Items.size(), 1u);
+  EXPECT_TRUE(form_->Open1->Items[0]->Checked);
+  EXPECT_FLOAT_EQ(SourceAspect, 1.0f);
+  EXPECT_EQ(CropRect.Width(), PreviewWidth);
+  EXPECT_EQ(form_->Viewer32->Picture.Width(), 5000);
+}
+
+TEST_F(Handlers, AnOpenedPictureIsDecodedOnce) {
+  const std::string file = Picture("once.png", 300, 200);
+  // The history chooses the new entry; by then the file is gone, so a second read would fail.
+  FileIO::OnSourceChange = [this, file](TObject* s) {
+    std::filesystem::remove(file);
+    form_->SourceChange(s);
+  };
+  Open(file);
+  EXPECT_TRUE(form_->SourceLoaded);
+  EXPECT_EQ(SourceFileName, file);
+  EXPECT_EQ(SourceBitmap.Width(), 300);
+  EXPECT_EQ(SourceBitmap.Height(), 200);
+  EXPECT_EQ(FileIO::SourceFiles[1], file);
+}
+
+TEST_F(Handlers, ChoosingARecentSourceLoadsItAndMovesItToTheTop) {
+  const std::string a = Picture("a.png", 64, 48), b = Picture("b.png", 40, 80);
+  Open(a);
+  Open(b);
+  ASSERT_EQ(RecentSources(), (std::vector<std::string>{b, a}));
+
+  form_->Open1->Items[1]->Click();
+  EXPECT_EQ(SourceFileName, a);
+  EXPECT_EQ(SourceBitmap.Width(), 64);
+  EXPECT_EQ(RecentSources(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(form_->Caption(), "Vantrell Zel - a.png");
+  EXPECT_TRUE(form_->Open1->Items[0]->Checked);
+  EXPECT_FALSE(form_->Open1->Items[1]->Checked);
+
+  // A recent source that has gone bad since is refused and changes nothing.
+  std::ofstream(b, std::ios::binary | std::ios::trunc) << "no longer a picture";
+  form_->Open1->Items[1]->Click();
+  EXPECT_EQ(SourceFileName, a);
+  EXPECT_EQ(SourceBitmap.Width(), 64);
+  EXPECT_EQ(RecentSources(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(FileIO::SourceIndex, 1);
+  EXPECT_TRUE(form_->Open1->Items[0]->Checked);
+}
+
+TEST_F(Handlers, CancellingTheOpenDialogChangesNothing) {
+  const std::string source = SourceFileName;
+  recorder_->FileAnswers.push_back("");
+  form_->New1->Click();
+  ASSERT_EQ(recorder_->FileRequests.size(), 1u);
+  EXPECT_EQ(recorder_->FileRequests[0].initialDir, home_ / "Pictures");
+  EXPECT_EQ(SourceFileName, source);
+}
+
+// ---- Single-cell picture ----
+
+TEST_F(Handlers, TheSingleCellPictureIsChosenAndUncheckedAgain) {
+  const std::string file = Picture("single.png", 50, 30);
+  recorder_->FileAnswers = {file};
+  form_->Singlepict1->Click();
+  EXPECT_TRUE(form_->Singlepict1->Checked);
+  EXPECT_EQ(Functions::SinglePictureFile, file);
+  EXPECT_TRUE(form_->SWSingleCell->Enabled());
+  EXPECT_EQ(form_->SingleView->Picture.Width(), 50);
+
+  form_->Singlepict1->Click();  // checked: only unchecks
+  EXPECT_FALSE(form_->Singlepict1->Checked);
+  EXPECT_EQ(recorder_->FileRequests.size(), 1u);
+
+  recorder_->FileAnswers = {""};
+  form_->Singlepict1->Click();  // cancelled
+  EXPECT_FALSE(form_->Singlepict1->Checked);
+  EXPECT_EQ(recorder_->FileRequests.size(), 2u);
+}
+
+// ---- Preview ----
+
+TEST_F(Handlers, AClickOutsideTheCropRemovesItAndReportsTheFullPicture) {
+  TImageView* preview = form_->PreViewer;
+  ASSERT_GT(PreviewWidth, 20);
+  ASSERT_GT(PreviewHeight, 20);
+  preview->SetSelection(TRect{2, 2, PreviewWidth / 2, PreviewHeight / 2});
+  preview->OnMouseUp(preview, 0, 0, 0);  // the crop is taken
+  const float croppedWidth = float(WorkBitmap.Width());
+  ASSERT_LT(croppedWidth, float(SourceBitmap.Width()));
+
+  // Inside: the selection stays (the user moves it) and no full picture is reported.
+  form_->StatusBar->SetPanelText(2, "");
+  preview->OnMouseDown(preview, 4, 4, 0);
+  preview->OnMouseUp(preview, 4, 4, 0);
+  EXPECT_TRUE(preview->HasSelection());
+  EXPECT_EQ(form_->StatusBar->PanelText(2), "");
+  EXPECT_FALSE(form_->CropDown);
+
+  // Outside: the selection goes and the whole picture is used.
+  preview->OnMouseDown(preview, PreviewWidth - 2, PreviewHeight - 2, 0);
+  preview->OnMouseUp(preview, PreviewWidth - 2, PreviewHeight - 2, 0);
+  EXPECT_FALSE(preview->HasSelection());
+  EXPECT_EQ(form_->StatusBar->PanelText(2), " Full picture");
+  EXPECT_EQ(WorkBitmap.Width(), SourceBitmap.Width());
+  EXPECT_EQ(CropRect.Width(), PreviewWidth);
+}
+
+TEST_F(Handlers, DrawingASelectionReportsItsSizeAndTheTiles) {
+  TImageView* preview = form_->PreViewer;
+  preview->Selection = TRect{0, 0, 40, 20};
+  preview->OnSelectionChanging(preview);
+  EXPECT_EQ(form_->StatusBar->PanelText(2), " Select: 40x20");
+  EXPECT_FLOAT_EQ(SourceAspect, 0.5f);
+  const int32_t rows = int32_t(Round(float(XCells) * 0.5f * CellShape));
+  EXPECT_EQ(form_->Label15->Caption(), Format("Tiles: %d x %d = %d", int(XCells), int(rows), int(XCells * rows)));
+}
+
+TEST_F(Handlers, AClickWithACircularPatternMovesTheCentre) {
+  form_->RBCircle->SetChecked(true);
+  TImageView* preview = form_->PreViewer;
+  const int32_t w = preview->Picture.Width(), h = preview->Picture.Height();
+  preview->OnMouseDown(preview, w / 4, h / 2, 0);
+  preview->OnMouseUp(preview, w / 4, h / 2, 0);
+  EXPECT_FLOAT_EQ(Circulars::CircCenterX, float(w / 4) / float(w));
+  EXPECT_FLOAT_EQ(Circulars::CircCenterY, float(h / 2) / float(h));
+  form_->RBRectangular->SetChecked(true);
+}
+
+// ---- Result view ----
+
+struct ZoomCase {
+  const char* button;
+  float viewerZoom;
+  int32_t bar;
+  const char* label;
+};
+
+class Zoom : public Handlers, public ::testing::WithParamInterface<ZoomCase> {};
+
+TEST_P(Zoom, ButtonsSetTheBarTheViewAndTheLabel) {
+  const ZoomCase& c = GetParam();
+  ViewerZoom = c.viewerZoom;
+  form_->FindAs<TButton>(c.button)->Click();
+  EXPECT_EQ(form_->ZoomBar->Position(), c.bar);
+  EXPECT_DOUBLE_EQ(form_->Viewer32->Zoom, c.bar);
+  EXPECT_EQ(form_->ZoomLbl->Caption(), c.label);
+  EXPECT_EQ(form_->Viewer32->Cursor, c.bar <= 100 ? crArrow : crHandPoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Zoom,
+                         ::testing::Values(ZoomCase{"ZoomBtn1", 0.3f, 100, "100%"},
+                                           ZoomCase{"ZoomBtn2", 0.3f, 200, "200%"},
+                                           ZoomCase{"ZoomBtn0", 0.37f, 37, "37%"}),
+                         [](const ::testing::TestParamInfo<ZoomCase>& info) { return std::string(info.param.button); });
+
+TEST_F(Handlers, TheZoomBarZoomsTheResultView) {
+  form_->ZoomBar->SetPosition(150);
+  EXPECT_DOUBLE_EQ(form_->Viewer32->Zoom, 150);
+  EXPECT_EQ(form_->ZoomLbl->Caption(), "150%");
+}
+
+TEST_F(Handlers, DraggingScrollsTheResultView) {
+  TImageView* view = form_->Viewer32;
+  view->Picture = TBitmap32(800, 600, clWhite32);
+  view->SetViewSize(200, 150);
+  view->SetZoom(100);
+  view->SetScroll(100, 100);
+
+  form_->Viewer32MouseDown(view, 0, 120, 90);
+  EXPECT_TRUE(form_->MouseDragging);
+  EXPECT_EQ(view->Cursor, crSizeAll);
+  form_->Viewer32MouseMove(view, 80, 60);
+  EXPECT_EQ(view->ScrollX, 140);
+  EXPECT_EQ(view->ScrollY, 130);
+  form_->Viewer32MouseMove(view, 90, 60);
+  EXPECT_EQ(view->ScrollX, 130);
+  form_->Viewer32MouseUp(view, 0, 90, 60);
+  EXPECT_FALSE(form_->MouseDragging);
+  EXPECT_EQ(form_->offX, 130);
+  EXPECT_EQ(form_->offY, 130);
+  EXPECT_EQ(form_->EditPos.X, 100);
+
+  // Without a press a move scrolls nothing; the right button starts no drag.
+  form_->Viewer32MouseMove(view, 0, 0);
+  form_->Viewer32MouseDown(view, 1, 50, 50);
+  form_->Viewer32MouseMove(view, 10, 10);
+  EXPECT_EQ(view->ScrollX, 130);
+  EXPECT_FALSE(form_->MouseDragging);
+}
+
+TEST_F(Handlers, TheEditorOpensOnlyAfterAColourMosaicAndTogglesItsPanel) {
+  form_->EditBtn->Click();
+  EXPECT_FALSE(form_->EditPanel->Visible());
+
+  CellEditReady = true;
+  form_->EditBtn->Click();
+  EXPECT_TRUE(form_->EditPanel->Visible());
+  EXPECT_EQ(form_->EditBtn->Caption(), "Stop edit");
+  EXPECT_EQ(form_->ZoomBar->Position(), 100);
+  form_->EditBtn->Click();
+  EXPECT_FALSE(form_->EditPanel->Visible());
+  EXPECT_EQ(form_->EditBtn->Caption(), "Edit");
+  EXPECT_FALSE(form_->EditPosImg->Visible());
+}
+
+// ---- Saving and printing ----
+
+TEST_F(Handlers, SavingWithThePngTypeWritesAPngUnderThatExtension) {
+  form_->Viewer32->Picture = TBitmap32(40, 30, Color32(10, 200, 30));
+  form_->Savemosaic1->Click();  // no mosaic shown yet: nothing is asked
+  EXPECT_TRUE(recorder_->FileRequests.empty());
+
+  form_->MosaicReady = true;
+  ASSERT_TRUE(ForceDirectories(SavPath));
+  recorder_->FileAnswers = {SavPath + "/out.jpg"};
+  recorder_->FilterIndexAnswers = {3};
+  form_->Savemosaic1->Click();
+  ASSERT_EQ(recorder_->FileRequests.size(), 1u);
+  EXPECT_EQ(recorder_->FileRequests[0].initialDir, SavPath);
+  EXPECT_TRUE(IsPngFile(SavPath + "/out.png"));
+  EXPECT_FALSE(FileExists(SavPath + "/out.jpg"));
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
+TEST_F(Handlers, OpeningANewSourceEndsTheShownMosaic) {
+  form_->MosaicReady = true;
+  Open(Picture("next.png", 64, 64));
+  EXPECT_FALSE(form_->MosaicReady);
+  form_->Savemosaic1->Click();
+  EXPECT_EQ(recorder_->FileRequests.size(), 1u);  // only the open dialog
+}
+
+TEST_F(Handlers, PrintingWithoutThePrintWindowSaysSoInsteadOfPrinting) {
+  form_->Printmosaic1->Click();
+  EXPECT_TRUE(recorder_->Messages.empty());
+  form_->MosaicReady = true;
+  form_->Printmosaic1->Click();
+  EXPECT_EQ(recorder_->LastText(), "Printing is not available in this version.   ");
+}
+
+// ---- Manual, folders, online help ----
+
+TEST_F(Handlers, AMissingManualGivesItsWarning) {
+  form_->Manual1->Click();
+  EXPECT_EQ(recorder_->LastText(), "Warning: the Manual could not be found. Please reinstall the application.   ");
+  EXPECT_TRUE(opened_.empty());
+
+  const std::string manual = HomPath + "/VantrellZel_Manual.pdf";
+  std::ofstream(manual) << "%PDF-1.4";
+  recorder_->Messages.clear();
+  form_->Manual1->Click();
+  EXPECT_TRUE(recorder_->Messages.empty());
+  EXPECT_EQ(opened_, std::vector<std::string>{manual});
+
+  // The desktop could not open it: the same warning.
+  MainProgram::OpenLocalPath = [](const std::string&) { return false; };
+  form_->Manual1->Click();
+  EXPECT_EQ(recorder_->Messages.size(), 1u);
+}
+
+TEST_F(Handlers, TheFolderItemsOpenTheirFolders) {
+  const std::pair<TMenuItem*, std::string> cases[] = {{form_->Opensavefolder1, SavPath},
+                                                      {form_->Openprojectfolder1, PrjPath},
+                                                      {form_->Openmaskfolder1, MskPath},
+                                                      {form_->Opensourcefolder1, SrcPath}};
+  for (const auto& [item, folder] : cases) {
+    opened_.clear();
+    item->Click();
+    EXPECT_EQ(opened_, std::vector<std::string>{folder}) << item->Name;
+  }
+  opened_.clear();
+  form_->Legacyhelp1->Click();
+  EXPECT_EQ(opened_, std::vector<std::string>{MainProgram::OnlineHelpAddress});
+}
+
+// ---- Help windows ----
+
+TEST_F(Handlers, TheCaptionLineOfAGroupOpensItsHelp) {
+  TGroupBox* group = form_->QualSizeGroup;
+  form_->GroupBoxMouseDown(group, 200, 25);  // below the caption line
+  EXPECT_FALSE(Form4->Visible());
+  form_->GroupBoxMouseDown(group, 200, 19);
+  EXPECT_TRUE(Form4->Visible());
+  EXPECT_EQ(Form4->Caption(), "Information on " + group->Caption());
+  EXPECT_NE(Form4->TipWeb->Document.find(Information(18)), std::string::npos);
+}
+
+TEST_F(Handlers, TheHandAppearsOnlyOverTheHelpIcon) {
+  TGroupBox* group = form_->MasksGroup;
+  const struct { int32_t x, y, cursor; } cases[] = {
+      {10, 0, crHandPoint}, {30, 20, crHandPoint}, {20, 10, crHandPoint}, {9, 10, crDefault}, {31, 10, crDefault},
+      {20, 21, crDefault}};
+  for (const auto& c : cases) {
+    form_->GroupBoxMouseMove(group, c.x, c.y);
+    EXPECT_EQ(group->Cursor, c.cursor) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(Handlers, TheHelpButtonsNameTheirPageOrTheEditor) {
+  form_->PageControl1->SetActivePage(form_->TabResult);
+  form_->TabHelpBtn->Click();
+  const std::string page = form_->TabResult->Caption();
+  EXPECT_EQ(Form4->Caption(), "Information on " + page.substr(2, page.size() - 4));
+  form_->EditHelpBtn->Click();
+  EXPECT_EQ(Form4->Caption(), "Information on Tile Editor");
+  form_->MainHelpBtn->Click();
+  EXPECT_EQ(Form4->Caption(), "Information on Main interface");
+  EXPECT_TRUE(Form4->Visible());
+}
+
+TEST_F(Handlers, AboutUsShowsTheAboutPanel) {
+  form_->Aboutus1->Click();
+  EXPECT_TRUE(Form6->Visible());
+  EXPECT_TRUE(Form6->AboutPanel->Visible());
+  EXPECT_EQ(Form6->Caption(), "About us");
+}
+
+}  // namespace
