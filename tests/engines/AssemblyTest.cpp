@@ -10,6 +10,7 @@
 #include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
+#include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "tests/engines/EngineTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -298,6 +299,83 @@ TEST_F(AssemblyRun, MostUsedMarksGoOnEveryCellWhenEveryTileIsUsedOnce) {
     EXPECT_NE(canvas.Pixel(p.X + 5, p.Y + 5), clWhite32) << "cell " << n;
     EXPECT_EQ(canvas.Pixel(p.X + 1, p.Y + 1), clWhite32);
   }
+}
+
+TEST_F(AssemblyRun, TheMaskLetsTheSourceShowWhereItIsBlack) {
+  PaintSource(6);
+  TBitmap32 mask(64, 64, clWhite32);
+  mask.FillRect(Rect(32, 0, 64, 64), clBlack32);
+  MaskFileName = *home_ / "half.png";
+  ASSERT_TRUE(Pictures::SavePicture(mask, MaskFileName, TPictureFormat::Png));
+  Form1->CBMask->SetChecked(true);
+  Form1->CBOverlay->SetChecked(false);
+  Run();
+  ASSERT_TRUE(Form1->MosaicReady);
+  const TBitmap32& result = Form1->Viewer32->Picture;
+  const auto byCell = TilesByCell();
+  for (int32_t n = 1; n <= 64; ++n) {
+    const TCellPosition p = CellPositions[size_t(n)];
+    const int32_t t = byCell[size_t(n)];
+    for (int32_t y = p.Y + 3; y < p.Y + CellHeight - 3; ++y) {
+      EXPECT_EQ(result.Pixel(p.X + 4, y) | 0xFF000000u, ToColor(kTileColours[size_t(t) - 1])) << "cell " << n;
+      EXPECT_EQ(result.Pixel(p.X + 30, y) | 0xFF000000u, SourceColour(t, 6)) << "cell " << n;
+    }
+  }
+  EXPECT_EQ(LayoutInfo.MaskBitmap.Width(), CellWidth);
+}
+
+TEST_F(AssemblyRun, TilesCutFromTheSourceFillTheirCells) {
+  SelfTileWidth = SelfTileHeight = 50;
+  SelfTileCols = SelfTileRows = 8;
+  Functions::CreateSelfTileLibrary();
+  Form1->SWVantrell->SetOn(true);
+  Run();
+  ASSERT_TRUE(Form1->MosaicReady);
+  for (int32_t n = 1; n <= 64; ++n) EXPECT_TRUE(CellIs(n, SourceColour(ExpectedTile(n), 0))) << "cell " << n;
+}
+
+TEST_F(AssemblyRun, ReportsAreWrittenWhileTheirSwitchesAreOn) {
+  Form1->SWSaveStone->SetOn(true);
+  Form1->SWSaveRaw->SetOn(true);
+  Form1->SaveFreqCSV = true;
+  Run();
+  EXPECT_TRUE(Form1->MosaicReady);
+  for (const char* file : {"/TileDetails.csv", "/TileDetails.jpg", "/Mosaic_Layout.jpg", "/MosaicFrequencies.csv",
+                           "/Picture_Locations.csv"})
+    EXPECT_TRUE(FileExists(SavPath + file)) << file;
+  EXPECT_FALSE(FileExists(SavPath + "/MosaicDetails.xml"));
+}
+
+TEST_F(AssemblyRun, ALayoutFileThatCannotBeWrittenEndsTheRunWithoutResult) {
+  Form1->SaveFreqXML = true;
+  SavPath = home_->Path() + "/no/such/folder";
+  Run();
+  EXPECT_FALSE(Form1->MosaicReady);
+  EXPECT_TRUE(Form1->Viewer32->Picture.Empty());
+  EXPECT_TRUE(LogHas("cannot write"));
+}
+
+TEST_F(AssemblyRun, MultipleMasksWithShadeAndTurningVariantsMakeAWholeRun) {
+  TBitmap32 round(40, 40, clBlack32);
+  round.FillRect(Rect(8, 8, 32, 32), clWhite32);
+  const std::string a = *home_ / "a.png", b = *home_ / "b.png";
+  ASSERT_TRUE(Pictures::SavePicture(round, a, TPictureFormat::Png));
+  ASSERT_TRUE(Pictures::SavePicture(TBitmap32(40, 40, clWhite32), b, TPictureFormat::Png));
+  ASSERT_TRUE(Form1->RightView->AddFile(a));
+  ASSERT_TRUE(Form1->RightView->AddFile(b));
+  Form1->CBMultiMask->SetChecked(true);
+  Form1->SWShade->SetOn(true);
+  Form1->CBRotMask->SetChecked(true);
+  Form1->CBAlsoRotate->SetChecked(true);
+  Form1->CBAltMaskRot->SetChecked(true);
+  RandSeed = 1;
+  Run();
+  EXPECT_TRUE(Form1->MosaicReady);
+  EXPECT_TRUE(CellEditReady);
+  EXPECT_TRUE(Form1->MaskMode);
+  EXPECT_EQ(LayoutInfo.MaskBitmap.Width(), CellWidth);
+  EXPECT_EQ(LayoutInfo.ShadeBitmap.Width(), CellWidth + 8 * ShadeSize);
+  EXPECT_EQ(Form1->Viewer32->Picture.Width(), xpix + 2 * Engine::CanvasMargin);
 }
 
 // ---- Statistics ----
