@@ -6,6 +6,7 @@
 //   bench_LibraryBench FOLDER [RESIZE_SIDE=150]
 // Pictures: ../shared/bench/make-photo-tiles.sh FOLDER 2000
 #include <QCoreApplication>
+#include <sys/resource.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,21 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// CPU seconds of the whole process (all threads) so far.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double cpuMark = 0;
+
 void Report(const char* name, int pictures, double seconds) {
+  const double cpu = CpuSeconds() - cpuMark;
   std::printf("%s: %.1f pictures/s\n", name, seconds > 0 ? pictures / seconds : 0.0);
+  std::printf("%s, cpu: %.2f ms/picture on %.1f cores\n", name, pictures > 0 ? 1000.0 * cpu / pictures : 0.0,
+              seconds > 0 ? cpu / seconds : 0.0);
+  cpuMark = CpuSeconds();
 }
 
 // What a plain loop does per picture, one after the other on the calling thread.
@@ -127,6 +141,7 @@ int main(int argc, char** argv) {
   const int n = int(files.size());
   const int cores = int(std::thread::hardware_concurrency());
   std::printf("pictures: %d\ncores: %d\ncopy side: %d px\n", n, cores, int(form.LibResizeBar->Position()));
+  cpuMark = CpuSeconds();
   const double plain = PlainLoop(files);
   Report("plain loop", n, plain);
   const double one = Analyse("one", files, 1);
