@@ -37,7 +37,7 @@ const TLateRun SuperMosaicEngine{"The super mosaic", nullptr};            // Sup
 const TLateRun SmartMosaicEngine{"The adaptive grid", nullptr};           // SmartGrid::CreateSmartMosaic
 const TLateRun CircularMosaicEngine{"The circular patterns", nullptr};    // Circulars::CreateCircularMosaic
 const TLateRun GrayScaleEngine{"The black and white method", nullptr};  // GrayEngine::CreateGrayScaleMosaic
-const TLateRun TextureOnlyAction{"Adding only the texture", nullptr};     // Engine::ApplyTextureToView
+const TLateRun TextureOnlyAction{"Adding only the texture", &Engine::ApplyTextureToView};
 
 void RunIfBuilt(const TLateRun& run) {
   if (run.Run != nullptr) run.Run();

@@ -1,0 +1,734 @@
+// The Start button and the parameter handlers: the checks and refusals before a run, one run at a
+// time, a run that makes no mosaic and says so, the read-outs of the self-tile grid and the
+// super-mosaic split, and the whole road from a started window with a settings file, a source picture
+// and a small library to a finished mosaic, with Cancel from the progress window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/Circulars.h"
+#include "engines/Engine.h"
+#include "engines/SuperMosaic.h"
+#include "foundation/ColorMath.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "photo/FileIO.h"
+#include "photo/LanguageIO.h"
+#include "photo/MainProgram.h"
+#include "photo/PopUpFormWindow.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "platform/Widgets.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using TestSupport::TempHome;
+
+// The four regions of the source picture, top-left, top-right, bottom-left, bottom-right.
+const TColor32 kRegions[4] = {Color32(200, 40, 40), Color32(40, 170, 60), Color32(50, 70, 210),
+                              Color32(230, 210, 40)};
+
+// A picture in four equal quarters of the region colours.
+TBitmap32 Quarters(int32_t w, int32_t h) {
+  TBitmap32 picture(w, h, kRegions[0]);
+  picture.FillRect(Rect(w / 2, 0, w, h / 2), kRegions[1]);
+  picture.FillRect(Rect(0, h / 2, w / 2, h), kRegions[2]);
+  picture.FillRect(Rect(w / 2, h / 2, w, h), kRegions[3]);
+  return picture;
+}
+
+TColor32 Shade(TColor32 c, int32_t d) {
+  auto ch = [d](uint8_t v) { return uint8_t(std::clamp(int32_t(v) + d, 0, 255)); };
+  return Color32(ch(RedComponent(c)), ch(GreenComponent(c)), ch(BlueComponent(c)));
+}
+
+// Uniform tiles: four shades of every region colour (none of them the region's own, so a placed tile
+// tells itself from the source under it) and a few colours the source does not have.
+std::vector<TColor32> TileColours() {
+  std::vector<TColor32> colours;
+  for (TColor32 c : kRegions)
+    for (int32_t d : {-12, -6, 6, 12}) colours.push_back(Shade(c, d));
+  for (TColor32 c : {clWhite32, clBlack32, Color32(128, 128, 128), Color32(0, 200, 200)}) colours.push_back(c);
+  return colours;
+}
+
+// Writes the tiles as PNG pictures and makes them the library `name` (files in LibPath, and in memory).
+void MakeLibrary(const std::string& folder, const std::string& name, const std::vector<TColor32>& colours) {
+  TStringList list;
+  for (size_t i = 0; i < colours.size(); ++i)
+    list.Add(TestSupport::WriteUniformPng(folder + Format("/tile%02d.png", int(i)), 40, 40, colours[i]));
+  ASSERT_TRUE(LibraryIO::AnalyseLibraryPictures(name, list, nullptr));
+  LibraryName = name + ".lst";
+}
+
+bool Near(TColor32 a, TColor32 b, int32_t tolerance) {
+  return std::abs(RedComponent(a) - RedComponent(b)) <= tolerance &&
+         std::abs(GreenComponent(a) - GreenComponent(b)) <= tolerance &&
+         std::abs(BlueComponent(a) - BlueComponent(b)) <= tolerance;
+}
+
+// Every cell of the result, sampled at its centre, lies near the colour of the region under it.
+void ExpectCellsNearTheirRegions(const TBitmap32& result, int32_t sourceW, int32_t sourceH) {
+  ASSERT_FALSE(result.Empty());
+  int32_t checked = 0;
+  for (int32_t n = 1; n <= XCells * YCells; ++n) {
+    const int32_t cx = CellPositions[size_t(n)].X + CellWidth / 2, cy = CellPositions[size_t(n)].Y + CellHeight / 2;
+    // The source point under the cell centre; cells astride a border are left out.
+    const double sx = double(cx) * sourceW / result.Width(), sy = double(cy) * sourceH / result.Height();
+    const double bx = double(CellWidth) * sourceW / result.Width(), by = double(CellHeight) * sourceH / result.Height();
+    if (std::abs(sx - sourceW / 2.0) < bx || std::abs(sy - sourceH / 2.0) < by) continue;
+    const int32_t region = (sx >= sourceW / 2.0 ? 1 : 0) + (sy >= sourceH / 2.0 ? 2 : 0);
+    EXPECT_TRUE(Near(result.Pixel(cx, cy), kRegions[region], 16))
+        << "cell " << n << " at " << cx << "," << cy << " shows " << std::hex << result.Pixel(cx, cy);
+    EXPECT_NE(result.Pixel(cx, cy), kRegions[region]) << "cell " << n << " shows the source, not a tile";
+    ++checked;
+  }
+  EXPECT_GT(checked, XCells * YCells / 3);
+}
+
+// Runs action at the first message pump of what happens next (a run pumps messages while it works).
+void AtFirstPump(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+// ---- The handlers on the models, without a window ----
+
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileIO::DeriveFolders(home_ / "app");
+    LanguageIO::LoadBuiltInTexts();
+    recorder_ = InstallDialogRecorder();
+    SourceBitmap = WorkBitmap = PreviewBitmap = TBitmap32();
+    LibraryIO::ResetLibraryArrays(0);
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    progress_ = std::make_unique<TForm6>();
+    Form6 = progress_.get();
+    progress_->OnRepaint = [this](TObject*) { ++progressShown_; };
+    form_->FormReady = true;
+    bgo = true;
+  }
+  void TearDown() override {
+    Form6 = nullptr;
+    progress_.reset();
+    Form1 = nullptr;
+    form_.reset();
+    SetDialogHandler(nullptr);
+  }
+  void LoadSource(const TBitmap32& picture) {
+    SourceBitmap = picture;
+    WorkBitmap = picture;
+    form_->SourceLoaded = true;
+    Engine::SetMosaicGeometry();
+  }
+  std::string Status() const { return form_->StatusBar->PanelText(1); }
+
+  TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm6> progress_;
+  int32_t progressShown_ = 0;
+};
+
+TEST_F(Dispatch, StartWithoutAPictureDoesNothing) {
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->StatusBar->SetPanelText(1, " before");
+  form_->RenderLbl->SetCaption("before");
+  form_->StartBtn->Click();
+  EXPECT_TRUE(recorder_->Messages.empty());
+  EXPECT_EQ(progressShown_, 0);
+  EXPECT_EQ(Status(), " before");
+  EXPECT_EQ(form_->RenderLbl->Caption(), "before");
+  EXPECT_FALSE(form_->MosaicReady);
+  EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabPreproc);
+}
+
+struct RefusalCase {
+  const char* name;
+  bool selfTiles, singleCell, circle;
+  const char* text;
+};
+class StartRefusal : public Dispatch, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(StartRefusal, SaysWhyAndChangesNothing) {
+  const RefusalCase& c = GetParam();
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  recorder_->Answers = {mrNo, mrNo, mrNo};  // no single-cell picture chosen now
+  if (c.circle) form_->RBCircle->SetChecked(true);
+  form_->SWVantrell->SetOn(c.selfTiles);
+  form_->SWSingleCell->SetOn(c.singleCell);
+  recorder_->Messages.clear();
+  form_->StatusBar->SetPanelText(1, " before");
+
+  form_->StartBtn->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text, c.text);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(progressShown_, 0);
+  EXPECT_EQ(Status(), " before");
+  EXPECT_FALSE(form_->MosaicReady);
+  EXPECT_FALSE(form_->SelfTilesActive);
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartRefusal,
+    ::testing::Values(
+        RefusalCase{"BothSpecialSwitches", true, true, false,
+                    "You cannot have two special actions active the same time (Vantrell and Single Cell).   "},
+        RefusalCase{"BothSpecialSwitchesOnCircles", true, true, true,
+                    "You cannot have two special actions active the same time (Vantrell and Single Cell).   "},
+        RefusalCase{"SingleCellOnCircles", false, true, true,
+                    "The single-cell mode only works with the rectangular pattern.   "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, EitherSpecialSwitchWarnsWhenTheOtherIsOn) {
+  Functions::SinglePictureFile = TestSupport::WriteUniformPng(home_ / "single.png", 32, 32, clWhite32);
+  form_->SWVantrell->SetOn(true);
+  EXPECT_TRUE(recorder_->Messages.empty());
+  EXPECT_FALSE(form_->EditBtn->Enabled());
+  form_->SWSingleCell->SetOn(true);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(),
+            "You cannot have two special actions active the same time (Vantrell and Single Cell).   ");
+  form_->SWVantrell->SetOn(false);
+  form_->SWSingleCell->SetOn(false);
+  EXPECT_TRUE(form_->EditBtn->Enabled());
+}
+
+TEST_F(Dispatch, SingleCellWithoutItsPictureOffersToChooseOne) {
+  Functions::SinglePictureFile = home_ / "missing.png";
+  recorder_->Answers = {mrNo};
+  form_->SWSingleCell->SetOn(true);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text,
+            "You first need to select the image which will serve as the single image.   \r"
+            "Would you like to do this now?   ");
+  EXPECT_EQ(recorder_->Messages[0].buttons, (std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+  EXPECT_FALSE(form_->EditBtn->Enabled());
+}
+
+struct MissingEngineCase {
+  const char* name;
+  std::function<void(TForm1&)> arrange;
+  const char* text;
+};
+class MissingEngine : public Dispatch, public ::testing::WithParamInterface<MissingEngineCase> {};
+
+// Engines of modules still to come: Start refuses the run instead of pretending it.
+TEST_P(MissingEngine, IsRefusedBeforeAnythingChanges) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  GetParam().arrange(*form_);
+  recorder_->Messages.clear();
+  form_->StatusBar->SetPanelText(1, " before");
+  form_->StartBtn->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), GetParam().text);
+  EXPECT_EQ(progressShown_, 0);
+  EXPECT_EQ(Status(), " before");
+  EXPECT_FALSE(form_->MosaicReady);
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingEngine,
+    ::testing::Values(
+        MissingEngineCase{"AdaptiveGrid", [](TForm1& f) { f.SWSmart->SetOn(true); },
+                          "The adaptive grid is not available in this version.   "},
+        MissingEngineCase{"Circles", [](TForm1& f) { f.RBCircle->SetChecked(true); },
+                          "The circular patterns is not available in this version.   "},
+        MissingEngineCase{"GrayMethod", [](TForm1& f) { f.MethodCombo->SetItemIndex(4); },
+                          "The black and white method is not available in this version.   "},
+        MissingEngineCase{"SuperMosaic", [](TForm1& f) { f.SuperInfo->SetVisible(true); },
+                          "The super mosaic is not available in this version.   "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, JustTheTextureLaysItOverTheShownResultWithoutARun) {
+  LoadSource(Quarters(240, 160));
+  form_->Viewer32->Picture = TBitmap32(120, 80, Color32(10, 20, 30));
+  form_->TextureImg->Picture = TBitmap32(16, 16, clWhite32);
+  form_->CBTexture->SetChecked(true);
+  form_->CBJustAddTexture->SetChecked(true);
+  form_->StartBtn->Click();
+  EXPECT_TRUE(recorder_->Messages.empty());
+  EXPECT_EQ(progressShown_, 0);
+  EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabResult);
+  // TransBar3 at 80: the white texture covers the picture at a fifth of its strength.
+  EXPECT_TRUE(Near(form_->Viewer32->Picture.Pixel(60, 40), Color32(59, 67, 75), 2))
+      << std::hex << form_->Viewer32->Picture.Pixel(60, 40);
+}
+
+TEST_F(Dispatch, DuringARunStartAndTheControlsItReadsAreDisabled) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->LogEnabled = true;
+  form_->CBOverlay->SetEnabled(false);  // disabled before the run: stays so after it
+  bool seen = false, startEnabled = true, amountEnabled = true, openEnabled = true, runActive = false;
+  AtFirstPump([&] {
+    seen = true;
+    runActive = form_->RunActive();
+    startEnabled = form_->StartBtn->Enabled();
+    amountEnabled = form_->AmountBar->Enabled();
+    openEnabled = form_->Open1->Enabled();
+    form_->StartBtn->Click();           // a click on the disabled button does nothing
+    form_->StartMosaicCreation();        // nor does a call while the run is under way
+  });
+  form_->StartBtn->Click();
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(runActive);
+  EXPECT_FALSE(startEnabled);
+  EXPECT_FALSE(amountEnabled);
+  EXPECT_FALSE(openEnabled);
+
+  int32_t starts = 0;
+  for (const std::string& line : form_->LogBook->Lines())
+    if (line.find("StartMosaicCreation 1") != std::string::npos) ++starts;
+  EXPECT_EQ(starts, 1);
+  EXPECT_FALSE(form_->RunActive());
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+  EXPECT_TRUE(form_->AmountBar->Enabled());
+  EXPECT_TRUE(form_->Open1->Enabled());
+  EXPECT_FALSE(form_->CBOverlay->Enabled());
+  EXPECT_TRUE(form_->CBJustAddTexture->Enabled());
+}
+
+TEST_F(Dispatch, ClosingTheWindowStopsTheRunFirst) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  bool flagDuringClose = true, canClose = false;
+  AtFirstPump([&] {
+    form_->OnCloseQuery(form_.get(), canClose);
+    flagDuringClose = bgo;
+  });
+  form_->StartBtn->Click();
+  EXPECT_FALSE(flagDuringClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_FALSE(progress_->Visible());
+  EXPECT_FALSE(CellEditReady);  // the assembly stopped before the cells were placed
+  EXPECT_TRUE(bgo);             // set again for the next run
+  EXPECT_FALSE(form_->StopRunningRun());  // nothing runs any more
+}
+
+TEST_F(Dispatch, ARunWithTilesCutFromTheSourceIsFollowedByALibraryRun) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  const int32_t libraryTiles = LibraryIO::TileCount;
+  form_->MosBar->SetPosition(30);  // 8 x 5 pieces of the source
+  form_->SWVantrell->SetOn(true);
+  form_->StartBtn->Click();
+  EXPECT_TRUE(form_->SelfTilesActive);
+  EXPECT_EQ(LibraryIO::TileCount, 40);
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_EQ(Status(), " Ready");
+
+  form_->SWVantrell->SetOn(false);
+  form_->StartBtn->Click();
+  EXPECT_EQ(LibraryIO::TileCount, libraryTiles);
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_EQ(Status(), " Ready");
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
+struct FailureCase {
+  const char* name;
+  int32_t sourceW, sourceH;
+  bool library;
+  const char* reason;
+};
+class FailedRun : public Dispatch, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedRun, EndsWithAFailureStatusAndAMessage) {
+  const FailureCase& c = GetParam();
+  LoadSource(Quarters(c.sourceW, c.sourceH));
+  if (c.library) MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->StartBtn->Click();
+  EXPECT_EQ(progressShown_, 1);
+  EXPECT_FALSE(progress_->Visible());
+  EXPECT_FALSE(form_->MosaicReady);
+  EXPECT_EQ(Status(), " Mosaic creation is aborted.");
+  ASSERT_FALSE(recorder_->Messages.empty());
+  EXPECT_EQ(recorder_->LastText(), std::string("Mosaic creation is aborted.   \r") + c.reason + "   ");
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+  EXPECT_TRUE(bgo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedRun,
+                         ::testing::Values(FailureCase{"EmptyLibrary", 240, 160, false,
+                                                       "The current library holds no tiles."},
+                                           FailureCase{"NoRows", 2000, 16, true, "The grid has no cells."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Read-outs and parameter handlers ----
+
+struct SelfTileCase {
+  int32_t mosBar;
+  const char* numbers;
+};
+class SelfTileGrid : public Dispatch, public ::testing::WithParamInterface<SelfTileCase> {};
+
+TEST_P(SelfTileGrid, MosBarShowsTheCellSizeAndTheGrid) {
+  LoadSource(TBitmap32(1200, 800, clWhite32));
+  form_->MosBar->SetPosition(GetParam().mosBar == 24 ? 25 : 24);
+  form_->MosBar->SetPosition(GetParam().mosBar);
+  EXPECT_EQ(form_->MosNumberLbl->Caption(), GetParam().numbers);
+  EXPECT_EQ(form_->MosSizeLbl->Caption(), "Cell size: " + std::to_string(GetParam().mosBar));
+  EXPECT_EQ(SelfTileWidth, GetParam().mosBar);
+  EXPECT_EQ(SelfTileHeight, GetParam().mosBar);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelfTileGrid,
+                         ::testing::Values(SelfTileCase{24, "50 x 33 (=1650)"}, SelfTileCase{144, "8 x 5 (=40)"},
+                                           SelfTileCase{8, "150 x 100 (=15000)"}));
+
+TEST_F(Dispatch, FinetuneRefusesTooFewPartsAndAppliesEnough) {
+  SuperMosaic::SuperPartsH = SuperMosaic::SuperPartsV = 1;
+  form_->MinDivLbl->SetCaption("6");
+  form_->FineH->SetValue(2);
+  form_->FineV->SetValue(2);
+  form_->FineApplyBtn->Click();
+  EXPECT_EQ(recorder_->LastText(), "Not enough divisions.   \rYou should at least have 6 divisions.   ");
+  EXPECT_EQ(SuperMosaic::SuperPartsH, 1);
+  EXPECT_EQ(SuperMosaic::SuperPartsV, 1);
+
+  form_->FineH->SetValue(3);
+  form_->FineApplyBtn->Click();
+  EXPECT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(SuperMosaic::SuperPartsH, 3);
+  EXPECT_EQ(SuperMosaic::SuperPartsV, 2);
+  EXPECT_EQ(form_->FineCancelBtn->Caption(), "Close");
+  EXPECT_EQ(form_->SuperBtn->Caption(), "Super Mosaic activated\rNumber of parts: 3H x 2V");
+
+  form_->FineCancelBtn->Click();
+  EXPECT_EQ(form_->FineCancelBtn->Caption(), "Cancel");
+
+  // A minimum that is not a number applies nothing.
+  form_->FineCancelBtn->SetCaption("Close");
+  form_->MinDivLbl->SetCaption("");
+  form_->FineH->SetValue(5);
+  form_->FineApplyBtn->Click();
+  EXPECT_EQ(SuperMosaic::SuperPartsH, 3);
+  EXPECT_EQ(form_->FineCancelBtn->Caption(), "Cancel");
+  EXPECT_EQ(recorder_->Messages.size(), 1u);
+}
+
+TEST_F(Dispatch, ParamChangeFollowsTheBarsOnlyWhenTheWindowIsReady) {
+  LoadSource(Quarters(240, 160));
+  form_->FormReady = false;
+  form_->AmountBar->SetPosition(40);
+  EXPECT_EQ(XCells, 24);
+
+  form_->FormReady = true;
+  form_->AmountBar->SetPosition(50);
+  EXPECT_EQ(XCells, 50);
+  EXPECT_EQ(form_->AmountLbl->Caption().find("50") != std::string::npos, true);
+
+  // A nested call while one runs only updates the labels.
+  form_->ParamChangeBusy = true;
+  form_->AmountBar->SetPosition(60);
+  EXPECT_EQ(XCells, 50);
+  EXPECT_NE(form_->AmountLbl->Caption().find("60"), std::string::npos);
+  form_->ParamChangeBusy = false;
+}
+
+struct TextureAlphaCase {
+  int32_t position;
+  uint8_t alpha;
+};
+class TextureLayerAlpha : public Dispatch, public ::testing::WithParamInterface<TextureAlphaCase> {};
+
+TEST_P(TextureLayerAlpha, FollowsTransBar3) {
+  LoadSource(Quarters(240, 160));
+  Functions::CreateViewLayers();
+  ASSERT_TRUE(Functions::TexturePreviewLayer.Valid());
+  form_->TransBar3->SetPosition(GetParam().position == 50 ? 51 : 50);
+  form_->TransBar3->SetPosition(GetParam().position);
+  EXPECT_EQ(Functions::TexturePreviewLayer->MasterAlpha, GetParam().alpha);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextureLayerAlpha,
+                         ::testing::Values(TextureAlphaCase{100, 0}, TextureAlphaCase{0, 255},
+                                           TextureAlphaCase{50, 128}, TextureAlphaCase{80, 51}));
+
+TEST_F(Dispatch, BrightnessPreviewStartsEachTimeFromTheUnadjustedPreview) {
+  LoadSource(Quarters(240, 160));
+  PreviewBitmap = TBitmap32(20, 20, Color32(100, 100, 100));
+  form_->BrgtBar->SetPosition(10);
+  const TColor32 once = form_->PreViewer->Picture.Pixel(5, 5);
+  EXPECT_GT(RedComponent(once), 100);
+  EXPECT_EQ(form_->BrightLbl->Caption(), "20");
+  form_->BrgtBar->SetPosition(0);
+  EXPECT_EQ(form_->PreViewer->Picture.Pixel(5, 5), Color32(100, 100, 100));
+  form_->BrgtBar->SetPosition(10);
+  EXPECT_EQ(form_->PreViewer->Picture.Pixel(5, 5), once);
+
+  form_->CntrBar->SetPosition(-7);
+  form_->SatnBar->SetPosition(33);
+  EXPECT_EQ(form_->ContrastLbl->Caption(), "-14");
+  EXPECT_EQ(form_->SaturationLbl->Caption(), "33");
+
+  form_->ResetPreBtn->Click();
+  EXPECT_EQ(form_->BrgtBar->Position(), 0);
+  EXPECT_EQ(form_->CntrBar->Position(), 0);
+  EXPECT_EQ(form_->SatnBar->Position(), 0);
+  EXPECT_EQ(form_->PreViewer->Picture.Pixel(5, 5), Color32(100, 100, 100));
+}
+
+TEST_F(Dispatch, GenerateSmartGridKeepsTheWorkingSourceAtFullSize) {
+  LoadSource(TBitmap32(1200, 800, clWhite32));
+  form_->ShapeBar->SetPosition(150);
+  SourceWidth = 300;  // a crop leaves the size in preview pixels
+  SourceHeight = 200;
+  form_->AdaptiveBtn->Click();
+  EXPECT_TRUE(form_->SWSmart->IsOn());
+  EXPECT_EQ(form_->ShapeBar->Position(), 100);
+  EXPECT_FALSE(form_->SmartGridGenerating);
+  // Whole square cells of CellsizeBar (36) over the full working source.
+  EXPECT_EQ(WorkBitmap.Width(), 33 * 36);
+  EXPECT_EQ(WorkBitmap.Height(), 22 * 36);
+  EXPECT_EQ(SourceWidth, WorkBitmap.Width());
+  EXPECT_EQ(SourceHeight, WorkBitmap.Height());
+  EXPECT_EQ(recorder_->LastText(), "The adaptive grid is not available in this version.   ");
+}
+
+TEST_F(Dispatch, GenerateSmartGridLeavesASourceSmallerThanOneCell) {
+  LoadSource(TBitmap32(20, 30, clWhite32));
+  form_->AdaptiveBtn->Click();
+  EXPECT_EQ(WorkBitmap.Width(), 20);
+  EXPECT_EQ(WorkBitmap.Height(), 30);
+  EXPECT_EQ(SourceWidth, 20);
+}
+
+TEST_F(Dispatch, AdaptiveModeTakesTheGrayMethodAwayAndGivesItBackOnce) {
+  LoadSource(Quarters(240, 160));
+  const int32_t methods = form_->MethodCombo->Count();
+  ASSERT_EQ(methods, 5);
+  form_->CBRotMask->SetChecked(true);
+  form_->SWSmart->SetOn(true);
+  form_->ActivateSmartGrid();
+  EXPECT_EQ(form_->MethodCombo->Count(), 4);
+  EXPECT_EQ(form_->MethodCombo->ItemIndex(), 0);
+  EXPECT_EQ(form_->MultBar->Position(), 50);
+  for (TControl* c : std::vector<TControl*>{form_->MaskBtn, form_->SpecialBtn, form_->PatternBtn, form_->MultBar,
+                                           form_->Label51})
+    EXPECT_FALSE(c->Enabled()) << c->Name;
+  EXPECT_FALSE(form_->CBRotMask->Checked());
+  form_->ActivateSmartGrid();
+  EXPECT_EQ(form_->MethodCombo->Count(), 4);
+
+  form_->SWSmart->SetOn(false);
+  form_->ActivateSmartGrid();
+  form_->ActivateSmartGrid();
+  ASSERT_EQ(form_->MethodCombo->Count(), 5);
+  EXPECT_EQ(form_->MethodCombo->Items()[4], "Black and white optimized");
+  EXPECT_EQ(form_->AmountBar->Position(), 36);
+  EXPECT_EQ(form_->AmountBar->Min(), 4);
+  for (TControl* c : std::vector<TControl*>{form_->MaskBtn, form_->SpecialBtn, form_->PatternBtn, form_->MultBar,
+                                           form_->Label51})
+    EXPECT_TRUE(c->Enabled()) << c->Name;
+}
+
+TEST_F(Dispatch, SmartSwitchesEnableTheRectangularTools) {
+  form_->SWSmartMask->SetOn(true);
+  EXPECT_TRUE(form_->SWSmart->IsOn());
+  EXPECT_FALSE(form_->PatternBtn->Enabled());
+  EXPECT_FALSE(form_->MaskBtn->Enabled());
+  EXPECT_FALSE(form_->EditBtn->Enabled());
+  form_->SWSmartMask->SetOn(false);
+  EXPECT_FALSE(form_->SWSmart->IsOn());
+  EXPECT_TRUE(form_->PatternBtn->Enabled());
+  EXPECT_TRUE(form_->EditBtn->Enabled());
+}
+
+TEST_F(Dispatch, ChoosingAColourMethodShowsTheColourViews) {
+  form_->ImgGray32->SetVisible(true);
+  form_->ImgSrc32->SetVisible(false);
+  form_->MethodCombo->UserSetItemIndex(0);
+  EXPECT_FALSE(form_->ImgGray32->Visible());
+  EXPECT_TRUE(form_->ImgSrc32->Visible());
+  EXPECT_TRUE(form_->ImgLib32->Visible());
+  EXPECT_FALSE(form_->SrcPatch->Visible());
+  EXPECT_FALSE(form_->LibPatch->Visible());
+  EXPECT_TRUE(form_->Label29->HasFontColor());
+  EXPECT_EQ(form_->Label29->FontColor(), 0u);
+}
+
+TEST_F(Dispatch, ChoosingAPatternCentresTheCircles) {
+  LoadSource(Quarters(240, 160));
+  Circulars::CircCenterX = 0.2f;
+  Circulars::CircCenterY = 0.7f;
+  form_->PageControl1->SetActivePage(form_->TabResult);
+  form_->RBSpiral->SetChecked(true);
+  EXPECT_FLOAT_EQ(Circulars::CircCenterX, 0.5f);
+  EXPECT_FLOAT_EQ(Circulars::CircCenterY, 0.5f);
+  EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabPreproc);
+}
+
+TEST_F(Dispatch, ShapePatternResetGivesSquareCellsWithoutShift) {
+  form_->ShapeBar->SetPosition(180);
+  form_->ShiftBar->SetPosition(3);
+  form_->ShapePatternReset();
+  EXPECT_EQ(form_->ShapeBar->Position(), 100);
+  EXPECT_EQ(form_->ShiftBar->Position(), 0);
+}
+
+TEST_F(Dispatch, XMLPanelKeepsItsSwitchesAndWritesThem) {
+  form_->ThresholdEdit->SetValue(7);
+  form_->CBFreqBox->SetChecked(true);
+  EXPECT_TRUE(form_->SaveFreqXML);
+  form_->CBShowFreq->SetChecked(true);
+  EXPECT_TRUE(form_->ShowMostUsed);
+  TIniFile ini(FileIO::SettingsFileName());
+  EXPECT_TRUE(ini.ReadBool("XML", "FrequencyXML", false));
+  EXPECT_TRUE(ini.ReadBool("XML", "PlotExtremes", false));
+  EXPECT_EQ(ini.ReadInteger("XML", "RepeatThreshold", 0), 7);
+  EXPECT_EQ(ini.ReadString("XML", "FrequencyCSV", "?"), "0");
+
+  // Before the window is ready nothing is kept or written.
+  form_->FormReady = false;
+  form_->CBFreqCSV->SetChecked(true);
+  EXPECT_FALSE(form_->SaveFreqCSV);
+  EXPECT_EQ(TIniFile(FileIO::SettingsFileName()).ReadString("XML", "FrequencyCSV", "?"), "0");
+}
+
+// ---- The whole road through the window ----
+
+class DispatchWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileIO::DeriveFolders(home_ / "app");
+    recorder_ = InstallDialogRecorder();
+    SourceBitmap = WorkBitmap = PreviewBitmap = TBitmap32();
+
+    // What the machine holds before the program starts: a source picture, a small library and a
+    // settings file that names both.
+    sourceFile_ = SrcPath + "/Quarters.png";
+    ASSERT_TRUE(Pictures::SavePicture(Quarters(kSourceW, kSourceH), sourceFile_, TPictureFormat::Png));
+    MakeLibrary(home_ / "tiles", "Quads", TileColours());
+    LibraryIO::ResetLibraryArrays(0);
+    LibraryName.clear();
+    ASSERT_TRUE(WriteFileAtomic(FileIO::SettingsFileName(),
+                                "[Settings]\r\nStartWithImage=1\r\nSaveAtExit=0\r\n[Files]\r\nLibrary=Quads.lst\r\n"
+                                "Source_1=" + sourceFile_ + "\r\n"));
+
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    progress_ = std::make_unique<TForm6>();
+    Form6 = progress_.get();
+    form_->BuildWindow();
+    progressWindow_.reset(BuildProgressWindow(progress_.get()));
+    StartMainWindow();
+    form_->Show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    progressWindow_.reset();
+    Form6 = nullptr;
+    progress_.reset();
+    Form1 = nullptr;
+    form_.reset();
+    SetDialogHandler(nullptr);
+  }
+
+  // The start of the window as far as a run needs it: settings, texts, the library and the last
+  // source picture.
+  void StartMainWindow() {
+    LanguageIO::LoadBuiltInTexts();
+    FileIO::ReadSettings();
+    LanguageIO::ApplyInterfaceTexts();
+    ASSERT_EQ(LibraryName, "Quads.lst");
+    ASSERT_TRUE(LibraryIO::LibraryInit());
+    ASSERT_TRUE(LibraryIO::LoadLibraryData());
+    ASSERT_EQ(SourceFileName, sourceFile_);
+    ASSERT_TRUE(Support::LoadPictureChecked(SourceFileName, SourceBitmap));
+    WorkBitmap = SourceBitmap;
+    form_->SourceLoaded = true;
+    form_->FormReady = true;
+    // What the start said (a fresh machine gets its default project back) is not the run's business.
+    recorder_->Messages.clear();
+  }
+
+  QPushButton* Button(QWidget* window, const char* name) const {
+    return window->findChild<QPushButton*>(QString::fromLatin1(name));
+  }
+  void ClickStart() { Button(form_->Window(), "StartBtn")->click(); }
+
+  static constexpr int32_t kSourceW = 480, kSourceH = 320;
+  TempHome home_;
+  std::string sourceFile_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm6> progress_;
+  std::unique_ptr<QWidget> progressWindow_;
+};
+
+TEST_F(DispatchWindow, StartMakesTheMosaicOfTheGrid) {
+  ASSERT_NE(Button(form_->Window(), "StartBtn"), nullptr);
+  form_->DistBar->UserSetPosition(1);  // the best tile of every cell
+  form_->AmountBar->UserSetPosition(16);
+  ASSERT_EQ(XCells, 16);
+
+  ClickStart();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_TRUE(CellEditReady);
+  EXPECT_EQ(form_->StatusBar->PanelText(1), " Ready");
+  EXPECT_FALSE(progress_->Visible());
+  EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabResult);
+  EXPECT_FALSE(form_->RenderLbl->Caption().empty());
+  ASSERT_EQ(Engine::CanvasMargin, 0);
+  EXPECT_EQ(form_->Viewer32->Picture.Width(), xpix);
+  EXPECT_EQ(form_->Viewer32->Picture.Height(), ypix);
+  EXPECT_EQ(xpix, 16 * CellWidth);
+  ExpectCellsNearTheirRegions(form_->Viewer32->Picture, kSourceW, kSourceH);
+  EXPECT_TRUE(Button(form_->Window(), "StartBtn")->isEnabled());
+}
+
+TEST_F(DispatchWindow, CancelStopsTheRunAndTheNextRunWorks) {
+  form_->DistBar->UserSetPosition(1);
+  form_->AmountBar->UserSetPosition(16);
+  QPushButton* cancel = Button(progressWindow_.get(), "CancelBtn");
+  ASSERT_NE(cancel, nullptr);
+  bool shownDuringRun = false, startEnabledDuringRun = true;
+  AtFirstPump([&] {
+    shownDuringRun = progressWindow_->isVisible();
+    startEnabledDuringRun = Button(form_->Window(), "StartBtn")->isEnabled();
+    cancel->click();
+  });
+  ClickStart();
+  EXPECT_TRUE(shownDuringRun);
+  EXPECT_FALSE(startEnabledDuringRun);
+  EXPECT_FALSE(progressWindow_->isVisible());
+  EXPECT_TRUE(bgo);
+  EXPECT_FALSE(CellEditReady);  // the cells were not all placed
+  EXPECT_EQ(form_->StatusBar->PanelText(1), " Ready");
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+
+  ClickStart();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_TRUE(CellEditReady);
+  EXPECT_EQ(form_->StatusBar->PanelText(1), " Ready");
+  ExpectCellsNearTheirRegions(form_->Viewer32->Picture, kSourceW, kSourceH);
+}
+
+}  // namespace
