@@ -611,7 +611,10 @@ void DeleteLibrary() {
   Form1->LibOneCombo->ClearItems();
   Form1->LibTwoCombo->ClearItems();
   Form1->OpenLibCombo->ClearItems();
+  const bool wasCurrent = LibraryName == entry;
   if (RescanLibraryLists) RescanLibraryLists();
+  // The lists now name another current library; its tiles replace the deleted one's in memory.
+  if (wasCurrent && !LibraryName.empty() && LibraryName != entry && LibraryInit()) LoadLibraryData();
 }
 
 // ---- Merge ----

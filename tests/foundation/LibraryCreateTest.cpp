@@ -667,6 +667,23 @@ TEST_F(LibraryCreate, DeleteNeedsTwoLibrariesAndRemovesOnlyTheListFiles) {
   for (const std::string& p : pictures) EXPECT_TRUE(FileExists(p));
   EXPECT_EQ(rescans, 1);
   EXPECT_EQ(Form1->OpenLibCombo->Count(), 0);
+
+  // Deleting the current library brings the library the lists now start with into memory.
+  MakeLibrary("Third", UniformPictures("t", {40, 80, 160}));
+  LibraryLists = {"", "Second.lst", "Third.lst"};
+  LibraryListCount = 2;
+  Form1->OpenLibCombo->SetItems({"Second", "Third"});
+  Form1->OpenLibCombo->SetItemIndex(1);
+  RescanLibraryLists = [] {
+    LibraryLists = {"", "Second.lst"};
+    LibraryListCount = 1;
+    LibraryName = "Second.lst";
+  };
+  recorder_->Answers.push_back(mrYes);
+  DeleteLibrary();
+  EXPECT_FALSE(FileExists(Lib("Third.lst")));
+  EXPECT_EQ(TileCount, 1);
+  EXPECT_EQ(TileFiles[1], Lines(Lib("Second.lst")).at(0));
 }
 
 // ---- The library page ----
