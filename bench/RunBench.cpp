@@ -1,0 +1,171 @@
+// A whole rectangular mosaic run on real pictures: the time of each stage (preparation, analysis,
+// optimising, assembly with its result) and the peak memory, and the result saved as a picture.
+// Usage: bench_RunBench <pictures folder> <library name> <source picture> <cells across> <cell size>
+//                       <resized copies 0|1> [result file (default /tmp/RunBench_result.jpg)]
+//                       [decoding threads of the assembly, 0 = all (default 0)]
+// The library's files go to <pictures folder>/../RunBenchLibraries; an existing library of that name
+// is loaded instead of made again. With resized copies the library is made from 150 x 150 copies
+// in <pictures folder>_resized (made once).
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/IniFiles.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Peak resident memory of the process in MB (VmHWM).
+double PeakMemoryMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+std::vector<std::string> PictureFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& name : ListFiles(folder, {".jpg", ".jpeg", ".png", ".bmp"})) files.push_back(folder + "/" + name);
+  return files;
+}
+
+bool MakeOrLoadLibrary(const std::string& folder, const std::string& name, bool resized) {
+  const std::string list = LibPath + "/" + name + ".lst";
+  LibraryName = name + ".lst";
+  if (FileExists(list) && FileExists(LibPath + "/" + name + ".dat")) {
+    std::printf("library: loading %s\n", list.c_str());
+    return LibraryIO::LibraryInit() && LibraryIO::LoadLibraryData();
+  }
+  TStringList pictures;
+  pictures.Lines = PictureFiles(folder);
+  if (resized) {
+    const std::string copies = ExcludeTrailingPathDelimiter(folder) + "_resized";
+    const std::vector<std::string> made = PictureFiles(copies);
+    if (made.size() >= pictures.Lines.size()) {
+      pictures.Lines = made;
+    } else {
+      const auto start = Clock::now();
+      LibraryIO::ResizeLibraryPictures(copies, pictures);
+      pictures.Lines = PictureFiles(copies);
+      std::printf("resized copies: %.2f s\n", Seconds(start, Clock::now()));
+    }
+  }
+  std::printf("library: making %s from %d pictures\n", list.c_str(), pictures.Count());
+  return LibraryIO::AnalyseLibraryPictures(name, pictures, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 7) {
+    std::fprintf(stderr,
+                 "usage: %s <pictures folder> <library name> <source picture> <cells across> <cell size> "
+                 "<resized copies 0|1> [result file] [decoding threads]\n",
+                 argv[0]);
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  Pictures::RaiseAllocationLimit();
+
+  const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
+  const std::string name = argv[2];
+  const std::string sourceFile = argv[3];
+  const int32_t across = std::atoi(argv[4]);
+  const int32_t cellSize = std::atoi(argv[5]);
+  const bool resized = std::atoi(argv[6]) != 0;
+  const std::string resultFile = argc > 7 ? argv[7] : "/tmp/RunBench_result.jpg";
+  Engine::AssemblyThreads = argc > 8 ? std::max(0, std::atoi(argv[8])) : 0;
+
+  TMainFormBase form;
+  Form1 = &form;
+  TForm6 progress;
+  Form6 = &progress;
+  form.LogEnabled = true;
+  LibPath = ExtractFileDir(folder) + "/RunBenchLibraries";
+  SavPath = ExtractFileDir(resultFile);
+  ForceDirectories(LibPath);
+  LibraryIO::GridSize = 3;
+  InteractiveTexts[182] = "Preparing";
+  InteractiveTexts[105] = "Analysing";
+  InteractiveTexts[119] = "Optimising";
+  InteractiveTexts[106] = "Assembling";
+  InteractiveTexts[120] = "Library coverage";
+  InteractiveTexts[121] = "Percentage flipped pictures";
+
+  auto start = Clock::now();
+  if (!MakeOrLoadLibrary(folder, name, resized) || LibraryIO::TileCount < 1) {
+    std::fprintf(stderr, "the library could not be made or loaded\n");
+    return 1;
+  }
+  std::printf("library: %d tiles in %.2f s\n", LibraryIO::TileCount, Seconds(start, Clock::now()));
+
+  if (!Support::LoadPictureChecked(sourceFile, SourceBitmap)) {
+    std::fprintf(stderr, "the source picture cannot be read: %s\n", sourceFile.c_str());
+    return 1;
+  }
+  WorkBitmap = SourceBitmap;
+  SourceFileName = sourceFile;
+  form.AmountBar->SetMax(std::max(across, 100));
+  form.AmountBar->SetPosition(across);
+  form.CellsizeBar->SetPosition(cellSize);
+  form.ShapeBar->SetPosition(100);
+  bgo = true;
+  Engine::SetMosaicGeometry();
+  std::printf("grid: %d x %d = %d cells of %d x %d px\n", XCells, YCells, XCells * YCells, CellWidth, CellHeight);
+  std::printf("mosaic: %d x %d px\n", xpix, ypix);
+  std::printf("decoding threads: %s\n", Engine::AssemblyThreads == 0 ? "all" : std::to_string(Engine::AssemblyThreads).c_str());
+
+  // Stage boundaries from the progress window's text, as the run writes it.
+  std::vector<std::pair<std::string, Clock::time_point>> marks;
+  progress.ProgLbl->Sync = [&] { marks.emplace_back(progress.ProgLbl->Caption(), Clock::now()); };
+  start = Clock::now();
+  Engine::CreateMosaic();
+  const auto end = Clock::now();
+  progress.ProgLbl->Sync = nullptr;
+
+  auto at = [&](const std::string& caption) {
+    for (const auto& m : marks)
+      if (m.first == caption + "...") return m.second;
+    return end;
+  };
+  const auto analysing = at("Analysing"), optimising = at("Optimising"), assembling = at("Assembling");
+  std::printf("preparation: %.3f s\n", Seconds(start, analysing));
+  std::printf("analysis: %.3f s\n", Seconds(analysing, optimising));
+  std::printf("optimising: %.3f s\n", Seconds(optimising, assembling));
+  std::printf("assembly: %.3f s\n", Seconds(assembling, end));
+  std::printf("whole run: %.3f s\n", Seconds(start, end));
+  std::printf("peak memory: %.0f MB\n", PeakMemoryMB());
+  for (const auto& line : form.LogBook->Lines())
+    if (line.find("coverage") != std::string::npos || line.find("could not be loaded") != std::string::npos ||
+        line.find("Optimization") != std::string::npos)
+      std::printf("log: %s\n", line.c_str());
+
+  const TBitmap32& result = form.Viewer32->Picture;
+  if (!form.MosaicReady || result.Empty()) {
+    std::fprintf(stderr, "no mosaic was made\n");
+    return 1;
+  }
+  const bool saved = Pictures::SavePicture(result, resultFile, TPictureFormat::Jpeg, 90);
+  std::printf("result: %s (%d x %d)%s\n", resultFile.c_str(), result.Width(), result.Height(),
+              saved ? "" : " NOT SAVED");
+  return saved ? 0 : 1;
+}
