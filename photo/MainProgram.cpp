@@ -1,16 +1,47 @@
 #include "photo/MainProgram.h"
 
-#include "photo/LibraryPage.h"
-
+#include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
+#include <QScreen>
 #include <QSizePolicy>
 #include <QWidget>
+#include <QWindow>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
+#include "foundation/Functions.h"
+#include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "foundation/TipForm.h"
+#include "photo/ControlForm.h"
+#include "photo/FileIO.h"
+#include "photo/LanguageIO.h"
+#include "photo/LibraryPage.h"
+#include "photo/PrintOptions.h"
+#include "photo/Projects.h"
+#include "photo/UpdateForm.h"
+#include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
 #include "platform/Widgets.h"
+#include "platform/WidgetsStyles.h"
 
 namespace {
 
@@ -58,10 +89,101 @@ QWidget* W(const TControl* c) { return Widgets::WidgetOf(c); }
 
 }  // namespace
 
+namespace Projects {
+// Weak: the projects module may be absent from a build; the start and the stress-test button then
+// go on without it.
+[[gnu::weak]] void LoadProject(int32_t mode);
+[[gnu::weak]] void RunStressTest(int32_t run);
+}  // namespace Projects
+
+namespace {
+
+using Support::AddLogLine;
+
+// Design client sizes (96 dots per inch) of the control panels, by DockedPanel number: what Form3
+// takes before the panels have widgets.
+constexpr int32_t kPanelDesignSize[TForm1::DockablePanelCount][2] = {
+    {623, 350}, {420, 330}, {623, 420}, {420, 300}, {520, 330}, {623, 480},
+    {420, 330}, {623, 420}, {420, 260}, {420, 170}, {420, 300}};
+
+// A key as the original platform numbers it (only the keys the window may care about); 0 for others.
+int32_t VirtualKeyOf(const QKeyEvent* e) {
+  const int key = e->key();
+  if (key == Qt::Key_Escape) return TForm1::VirtualKeyEscape;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return 13;
+  if (key == Qt::Key_Tab) return 9;
+  if (key == Qt::Key_Backspace) return 8;
+  if (key == Qt::Key_Space) return 32;
+  if (key == Qt::Key_Delete) return 46;
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+  return 0;
+}
+
+// Watches the main window: its first activation runs FormActivate, and every key pressed in it goes
+// to FormKeyDown first (the window previews the keys of its controls).
+class MainWindowWatcher : public QObject {
+ public:
+  MainWindowWatcher(TForm1* form, QMainWindow* win) : QObject(win), form_(form), win_(win) {
+    win->installEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  }
+  ~MainWindowWatcher() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    try {
+      if (obj == win_ && e->type() == QEvent::WindowActivate) {
+        form_->FormActivate();
+      } else if (e->type() == QEvent::KeyPress && obj->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(obj);
+        QWidget* focus = QApplication::focusWidget();
+        // A key travels from the focus widget up its parents; take it once, where it starts.
+        if (w->window() == win_ && (w == focus || (!focus && w == win_))) {
+          int32_t key = VirtualKeyOf(static_cast<QKeyEvent*>(e));
+          if (key != 0) form_->FormKeyDown(form_, key);
+        }
+      }
+    } catch (const std::exception& ex) {
+      AddLogLine(std::string("Error in the main window: ") + ex.what());
+    }
+    return false;  // the event goes on unchanged
+  }
+
+ private:
+  TForm1* form_;
+  QMainWindow* win_;
+};
+
+// Gray text on a picture, its top-left corner at (x, y), in the application's font.
+void DrawGrayText(TBitmap32& bitmap, int32_t x, int32_t y, const std::string& text) {
+  if (text.empty() || bitmap.Empty() || !QGuiApplication::instance()) return;
+  QImage image = bitmap.AsQImage();
+  QPainter painter(&image);
+  painter.setPen(QColor(128, 128, 128));
+  painter.drawText(QRect(x, y, std::max(1, bitmap.Width() - x), std::max(1, bitmap.Height() - y)),
+                   Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
+}
+
+[[noreturn]] void TerminateProgram() {
+  // Ends the process at once, as the platform's own termination does: no window is closed and no
+  // destructor runs. The settings were written (and renamed into place) before this point.
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+}  // namespace
+
+const char* const TForm1::FatalStartText =
+    "Fatal error: the application could not start due to errors (missing files or data).\r"
+    "Please contact Orv Dravik or try to reinstall the application.";
+
 TForm1::TForm1() : TMainFormBase("Form1") {
   // Status panels: 0 memory, 1 library, 2 cell, 3 and 4 facts of the run, 5 spare, 6 date and time.
   const int32_t widths[] = {150, 320, 170, 170, 170, 120, 220};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, widths[i]);
+  BindHandlers();
   WireRunHandlers();
   BindViewAndMenuHandlers();
   LibraryPage::Bind(*this);
@@ -77,6 +199,34 @@ void TForm1::BuildWindow() {
   window_.reset(Widgets::BuildMainWindow(this));
   ArrangeWindow();
   LibraryPage::BuildWidgets(*this);
+  // Centred on the screen.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    window_->move(area.x() + std::max(0, (area.width() - window_->width()) / 2),
+                  area.y() + std::max(0, (area.height() - window_->height()) / 2));
+    Left = window_->x();
+    Top = window_->y();
+  }
+  windowWatcher_ = new MainWindowWatcher(this, window_.get());
+  // A move to a screen of another scale.
+  if (QWindow* handle = (window_->winId(), window_->windowHandle()))
+    QObject::connect(handle, &QWindow::screenChanged, windowWatcher_, [this](QScreen* screen) {
+      if (screen) StyledFormChangeScale(screen->devicePixelRatio());
+    });
+}
+
+void TForm1::BindHandlers() {
+  const TNotifyEvent changeTab = [this](TObject* sender) { ChangeTab(sender); };
+  for (TButton* b : {QualityBtn, MaskBtn, PatternBtn, SpecialBtn, SmartBtn, TransBtn, MultiBtn, SuperBtn, WarnImg,
+                     WarningBtn})
+    b->OnClick = changeTab;
+  for (TMenuItem* m : {SettingBtn, XMLBtn, UseLibBtn}) m->OnClick = changeTab;
+  SecTimer->OnTimer = [this](TObject* sender) { SetDateTime(sender); };
+  StyleCombo->OnChange = [this](TObject* sender) { SetVisualStyle(sender); };
+  LanguageCombo->OnChange = [this](TObject* sender) { ChangeLanguage(sender); };
+  for (TMenuItem* m : {Colourtuning1, Smart1, Librarymgt1}) m->OnClick = [this](TObject* sender) { ChangeWinView(sender); };
+  Exit1->OnClick = [this](TObject* sender) { ExitClick(sender); };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
 }
 
 void TForm1::ArrangeWindow() {
@@ -94,6 +244,12 @@ void TForm1::ArrangeWindow() {
            {SingleView, 18, 0}, {TabHelpBtn, 19, 0}, {Panel4, 20, 0}},
           {0, 18}, {0});
   if (QWidget* w = W(ImgSource32)) w->setMinimumHeight(140);
+
+  // The last status panel (date and time) takes what the others leave and is cut short rather than
+  // widen the window: panel 1's width is computed from the window's width.
+  if (QWidget* w = W(StatusBar))
+    if (auto* last = w->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel6")))
+      last->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   // The hidden page that carries the control panels must not set the pages' minimum size.
   if (QWidget* w = W(TabControls)) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -140,9 +296,355 @@ void TForm1::ArrangeWindow() {
            {MaskFillBtn, 4, 1}, {MaskUndoBtn, 5, 1}, {MaskRestartBtn, 6, 1}},
           {8}, {0});
 
+  // Preferences: each switch beside the label that names it.
+  Arrange(W(GeneralGroup),
+          {{PrintDPILbl, 0, 0}, {DPISpin, 0, 1}, {RBMetric, 1, 0}, {RBAnsi, 1, 1}, {SWSaveStone, 2, 0},
+           {StoneLbl, 2, 1}, {SWSaveRaw, 3, 0}, {RawDataLbl, 3, 1}, {SWStartImg, 4, 0}, {SWHighDPI, 5, 0},
+           {HighLbl, 5, 1}, {SWAutoUpdate, 6, 0}, {UpdateLbl, 6, 1}, {StyleLbl, 7, 0}, {StyleCombo, 7, 1},
+           {LangLbl, 8, 0}, {LanguageCombo, 8, 1}},
+          {}, {1});
+
   // Multiple masks: the two mask lists side by side.
   Arrange(W(MultiPanel), {{Panel19, 0, 0, 1, 2}, {LeftGroup, 1, 0}, {RightGroup, 1, 1}, {MultiOKBtn, 2, 1}},
           {1}, {0, 1});
 }
 
+// ---- Start ----
+
+void TForm1::FormCreate() {
+  int32_t step = 0;
+  auto next = [this, &step](int32_t n) {
+    step = n;
+    if (StartStepHook) StartStepHook(n);
+  };
+  try {
+    next(1);
+    FormReady = false;
+    FormActivated = false;
+    Loading = false;
+    SelfTilesActive = false;
+    MosaicReady = false;
+    XMLToolsEnabled = false;
+    SaveFreqXML = false;
+    UseXMLData = false;
+    ShowMostUsed = false;
+    SourceLoaded = false;
+    SmartGridGenerating = false;
+    SmartGridBusy = false;
+    StoreLayout = true;
+    LibraryIO::GridSize = 3;
+    StressTestRun = 0;
+
+    next(2);  // the settings module keeps its own lists
+
+    next(3);
+    StartClientWidth = Width;
+    StartClientHeight = Height;
+
+    next(4);
+    TabControls->SetTabVisible(false);
+    PageControl1->SetActivePage(TabPreproc);
+
+    next(5);
+    FileIO::DeriveFolders(StartFolder.empty() ? ApplicationFolder() : StartFolder);
+
+    next(6);
+    for (TBitmap32* bitmap : {&SourceBitmap, &WorkBitmap, &CellColourBitmap, &SingleCellBitmap, &PreviewBitmap, &ChromaBitmap})
+      *bitmap = TBitmap32();
+
+    next(7);
+    StyleCombo->SetItems(Styles::StyleNames());
+
+    next(8);
+    StyleFaceColour = Styles::FaceColour();
+    StyleHighlightColour = Styles::HighlightColour();
+
+    next(9);
+    SetDateTime(this);
+    StatusBar->SetPanelWidth(1, Support::StatusPanelWidth());
+
+    next(10);  // LibMgtPanel fills its page through the window's layout
+    LibraryPage::Init(*this);
+
+    next(11);
+    DensMask->Cursor = Functions::crMaskPen;
+    DensMask->UndoLimit = 10;
+
+    next(12);
+    EditPanel->SetVisible(false);  // the cell editor opens beside the result when asked for
+
+    next(13);
+    // Texts first: the settings reader's messages need them before the language file is read.
+    LanguageIO::LoadBuiltInTexts();
+    FileIO::ReadSettings();
+    LanguageIO::LoadLanguageFile();
+    LanguageIO::ApplyInterfaceTexts();
+    LanguageIO::ApplyMainHints();
+    Functions::CreateViewLayers();
+
+    next(14);
+    if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
+
+    next(15);
+    Functions::SetMaskFileName(FileIO::MaskFiles, FileIO::MaskIndex);
+    Functions::ApplyFormLayout();
+
+    next(16);
+    if (SWStartImg->IsOn() && FileExists(SourceFileName)) {
+      SourceLoaded = LoadSourcePicture();
+      Functions::CalculateAndShowSize();
+    }
+
+    next(17);
+    TabLog->SetTabVisible(LogEnabled);
+
+    next(18);
+    if (Projects::LoadProject != nullptr) Projects::LoadProject(2);
+    else AddLogLine("No project module: the default project is not loaded");
+
+    next(19);
+    Functions::DrawShapePreview();
+    Functions::ScaleImageLists();
+    if (Functions::InitCircularBarsHook) Functions::InitCircularBarsHook();
+    ParamChange(this);
+
+    next(20);
+    FormReady = true;
+    ProcessMessages();
+  } catch (const std::exception& e) {
+    AddLogLine(Format("Start failed in step %d: %s", int(step), e.what()));
+    MessageDlg(FatalStartText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    ProcessMessages();
+  } catch (...) {
+    AddLogLine(Format("Start failed in step %d", int(step)));
+    MessageDlg(FatalStartText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    ProcessMessages();
+  }
+}
+
+void TForm1::FormActivate() {
+  if (FormActivated) return;
+
+  Functions::SetButtonCursors();
+  LanguageIO::ApplyDialogTexts(Form5, Form2);
+  LanguageIO::ApplyPrintHints(Form2);
+
+  XMLBtn->SetVisible(XMLToolsEnabled);
+  MskCombo->SetItemIndex(0);
+
+  // The substitute grid of the cell editor: three thumbnails of ScaleForDPI(136) div 3 across.
+  const int32_t thumb = Support::ScaleForDPI(136) / 3;
+  TBitmap32& grid = EditImage->Picture;
+  if (grid.Empty()) grid = TBitmap32(3 * thumb, 2 * thumb, WinColorToColor32(StyleFaceColour));
+  DrawGrayText(grid, 12, 35, Interface(321));
+  EditImage->Update();
+
+  if (Form6) Form6->Label2->SetCaption("Vantrell Zel (64 bit)");
+
+  FormActivated = true;
+
+  const std::string active = Styles::ActiveStyleName();
+  int32_t index = -1;
+  for (int32_t i = 0; i < StyleCombo->Count(); ++i)
+    if (StyleCombo->Items()[size_t(i)] == active) index = i;
+  StyleCombo->SetItemIndex(index);
+
+  if (DeveloperMode) {
+    // Beside the Start button, above it.
+    StressBtn->ParentName = Panel9->Name;
+    StressBtn->SetVisible(true);
+    StressBtn->OnClick = [this](TObject* sender) { StressTest(sender); };
+  }
+}
+
+// ---- Tool window ----
+
+TPanel* TForm1::DockablePanel(int32_t number) const {
+  TPanel* const panels[DockablePanelCount] = {QualityPanel, MaskPanel, PatternPanel, SpecialPanel,
+                                              SmartPanel,   MultiPanel, TransPanel, SettingPanel,
+                                              XMLPanel,     FinePanel,  OpenLibPanel};
+  return number >= 0 && number < DockablePanelCount ? panels[number] : nullptr;
+}
+
+TTabSheet* TForm1::DockablePanelHome(int32_t number) const {
+  TTabSheet* const homes[DockablePanelCount] = {TabQuality, TabMasks,    TabPattern,  TabSpecial,
+                                                TabSmart,   TabMulti,    TabTrans,    TabSettings,
+                                                TabSettings, TabSettings, TabOpenLib};
+  return number >= 0 && number < DockablePanelCount ? homes[number] : nullptr;
+}
+
+int32_t TForm1::DockablePanelOf(const TObject* Sender) const {
+  if (Sender == nullptr) return -1;
+  // The size warning (WarnImg, WarningBtn) opens the size panel, where the mosaic can be made smaller.
+  const std::pair<const TObject*, int32_t> senders[] = {
+      {QualityBtn, 0}, {WarnImg, 0},    {WarningBtn, 0}, {MaskBtn, 1},    {PatternBtn, 2}, {SpecialBtn, 3},
+      {SmartBtn, 4},   {MultiBtn, 5},   {TransBtn, 6},   {SettingBtn, 7}, {XMLBtn, 8},     {SuperBtn, 9},
+      {UseLibBtn, 10}};
+  for (const auto& [sender, number] : senders)
+    if (sender == Sender) return number;
+  return -1;
+}
+
+void TForm1::DockablePanelSize(int32_t number, int32_t& width, int32_t& height) const {
+  width = height = 0;
+  TPanel* panel = DockablePanel(number);
+  if (panel == nullptr) return;
+  if (QWidget* w = Widgets::WidgetOf(panel)) {
+    QSize size = w->sizeHint().expandedTo(w->minimumSizeHint());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    width = size.width();
+    height = size.height();
+    return;
+  }
+  width = Support::ScaleForDPI(kPanelDesignSize[number][0]);
+  height = Support::ScaleForDPI(kPanelDesignSize[number][1]);
+}
+
+void TForm1::ChangeTab(TObject* Sender) {
+  if (!SourceLoaded && Sender != SettingBtn) return;  // before a picture only the Preferences open
+  if (Sender == XMLBtn && !XMLToolsEnabled) return;
+  if (Form3 == nullptr) return;
+
+  Form3->Undock();  // the docked panel goes back to its home page
+  const int32_t number = DockablePanelOf(Sender);
+  if (number >= 0) {
+    int32_t width = 0, height = 0;
+    DockablePanelSize(number, width, height);
+    TPanel* panel = DockablePanel(number);
+    Form3->Dock(panel, DockablePanelHome(number));
+    DockedPanel = uint8_t(number);
+    Form3->SetCaption(panel->Caption());
+    Form3->SetClientSize(width, height);
+  }
+  if (!Form3->Visible()) {
+    Form3->Left = Left + Width - Form3->Width - Support::ScaleForDPI(20);
+    Form3->Top = Top + (Height - Form3->Height) / 2;
+    Form3->Show();
+  }
+}
+
+// ---- Status bar ----
+
+void TForm1::SetDateTime(TObject*) {
+  const TDateTime now = Now();
+  StatusBar->SetPanelText(6, FormatDateTime(" d mmmm yyy   hh:mm", now));
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  DecodeDateTime(now, year, month, day, hour, minute, second, msec);
+  if (minute % 2 == 0) StatusBar->SetPanelWidth(1, Support::StatusPanelWidth());
+  if (second % 3 == 0) EscapePressed = false;
+  const int32_t inUse = Support::MemoryInUseMB();  // refreshes PhysicalMemoryMB
+  StatusBar->SetPanelText(0, Format(" %d / %d MB", int(inUse), int(PhysicalMemoryMB)));
+  ProcessMessages();
+}
+
+// ---- Style, language, view menu ----
+
+void TForm1::SetVisualStyle(TObject*) {
+  if (!FormActivated) return;
+  try {
+    const std::string style = StyleCombo->Text();
+    AddLogLine("New Style: " + style);
+    Functions::ShowHelperForms("hide");  // they stay hidden until the user opens them again
+    try {
+      if (!Styles::TrySetStyle(style)) AddLogLine("Error in style changing");
+      StyleFaceColour = Styles::FaceColour();
+      Functions::ScaleImageLists();
+      for (TImageView* view : {PreViewer, Viewer32, ViewL32, ViewR32, ViewB32, MaskImg32}) {
+        view->BackgroundColor = StyleFaceColour;
+        view->Update();
+      }
+      for (TThumbnailView* view : {LeftView, RightView}) {
+        view->BackgroundColor = StyleFaceColour;
+        view->Update();
+      }
+      ProcessMessages();
+    } catch (const std::exception&) {
+      AddLogLine("Error in style changing");
+    }
+    TIniFile ini(HomPath + "/Settings/VantrellZel.ini");
+    if (!ini.WriteString("Settings", "VisualStyle", style)) AddLogLine("Error in changing the visual style");
+  } catch (const std::exception&) {
+    AddLogLine("Error in changing the visual style");
+  }
+}
+
+void TForm1::ChangeLanguage(TObject*) {
+  FileIO::LanguageIndex = LanguageCombo->ItemIndex();
+  LanguageIO::LanguageName = LanguageCombo->Text();
+  LanguageIO::LoadLanguageFile();
+  LanguageIO::ApplyInterfaceTexts();
+  LanguageIO::ApplyMainHints();
+  LanguageIO::ApplyDialogTexts(Form5, Form2);
+  LanguageIO::ApplyPrintHints(Form2);
+}
+
+void TForm1::ChangeWinView(TObject* Sender) {
+  if (auto* item = dynamic_cast<TMenuItem*>(Sender)) item->SetChecked(!item->Checked);
+  FileIO::StoreWindowViews();
+}
+
+void TForm1::StyledFormChangeScale(double scale) { AddLogLine(Format("GUI scale factor: %f", scale)); }
+
+// ---- Leaving, keys, developer tools ----
+
+void TForm1::ExitClick(TObject*) {
+  // Settings are saved only from a window that started completely: after a failed start the
+  // controls may hold half-read values, and the user's file must keep what it had.
+  if (FormReady && SWExitSave->IsOn()) FileIO::SaveSettings();
+  TerminateProgram();
+}
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+  if (FormReady && SWExitSave->IsOn()) FileIO::SaveSettings();
+  CanClose = true;
+}
+
+void TForm1::FormKeyDown(TObject*, int32_t& Key) {
+  if (Key == VirtualKeyEscape) EscapePressed = true;
+}
+
+void TForm1::StressTest(TObject*) {
+  if (bgo) {
+    bgo = false;  // stops a running series
+    return;
+  }
+  if (Projects::RunStressTest != nullptr) Projects::RunStressTest(1);
+  else AddLogLine("No project module: the stress test is not available");
+}
+
+// ---- Program start ----
+
 TForm1* MainForm1() { return static_cast<TForm1*>(Form1); }
+
+namespace MainProgram {
+
+std::string StartSettingsFileName() {
+  return GetSpecialFolder(TSpecialFolder::CommonAppData) + "/Orv/Vantrell Zel/Settings/VantrellZel.ini";
+}
+
+TStartOptions ReadStartOptions(const std::string& settingsFile) {
+  TStartOptions options;
+  options.SettingsExist = FileExists(settingsFile);
+  if (options.SettingsExist) options.UseHighDPI = TIniFile(settingsFile).ReadBool("Settings", "UseHighDPI", true);
+  return options;
+}
+
+void ApplyStartStyle(const std::string& settingsFile) {
+  if (!FileExists(settingsFile)) {
+    Styles::TrySetStyle(Styles::DefaultStyleName);
+    return;
+  }
+  TIniFile ini(settingsFile);
+  if (!ini.ReadBool("Settings", "UseVisualStyles", true)) {
+    Styles::TrySetStyle(Styles::DefaultStyleName);
+    return;
+  }
+  const std::string style = ini.ReadString("Settings", "VisualStyle", Styles::DefaultStyleName);
+  if (LowerCase(style) == "windows") return;  // the plain system look stays
+  if (!Styles::TrySetStyle(style)) {
+    Styles::TrySetStyle(Styles::DefaultStyleName);
+    ini.WriteString("Settings", "VisualStyle", Styles::DefaultStyleName);
+  }
+}
+
+}  // namespace MainProgram

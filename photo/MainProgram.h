@@ -1,12 +1,18 @@
 // The main window of VantrellZel: the parameter store of TMainFormBase plus the program's own
-// handlers (added by the modules that own them) and its Qt window.
+// handlers (added by the modules that own them) and its Qt window. This module also owns the program
+// start: the creation and first activation of the window, the tool window of docked control panels,
+// the status timer, the style, language and view handlers and leaving the program.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "foundation/MainFormBase.h"
 #include "platform/Dialogs.h"
 
 class QMainWindow;
+class QObject;
 
 class TForm1 : public TMainFormBase {
  public:
@@ -17,6 +23,55 @@ class TForm1 : public TMainFormBase {
   // every widget named after its control. Only the running program and window tests call it.
   void BuildWindow();
   QMainWindow* Window() const { return window_.get(); }
+
+  // ---- Start and first activation ----
+  // Derives the folders, makes the work bitmaps, reads the settings, texts and library and brings the
+  // window into its first state. Any failure stops it with one error dialog; FormReady stays clear.
+  void FormCreate();
+  // Runs once, at the first activation of the window.
+  void FormActivate();
+
+  // ---- Tool window and status bar ----
+  // Docks the control panel of the sender (a command button or menu item) into Form3.
+  void ChangeTab(TObject* Sender);
+  // Status bar upkeep, every second: date and time, memory, the Escape flag.
+  void SetDateTime(TObject* Sender);
+
+  // ---- Style, language, view menu ----
+  void SetVisualStyle(TObject* Sender);
+  void ChangeLanguage(TObject* Sender);
+  void ChangeWinView(TObject* Sender);
+  void StyledFormChangeScale(double scale);
+
+  // ---- Leaving, keys, developer tools ----
+  // Saves the settings when "Save settings at exit" is on, then ends the process at once (code 0).
+  [[noreturn]] void ExitClick(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  // Sees every key pressed while the main window is active; Key is passed on unchanged.
+  void FormKeyDown(TObject* Sender, int32_t& Key);
+  void StressTest(TObject* Sender);
+
+  static constexpr int32_t VirtualKeyEscape = 27;
+
+  // Which control panel is (or was last) docked in Form3: 0 QualityPanel .. 10 OpenLibPanel.
+  uint8_t DockedPanel = 0;
+  static constexpr int32_t DockablePanelCount = 11;
+  // The panel of a DockedPanel number, and its home page on the hidden page TabControls.
+  TPanel* DockablePanel(int32_t number) const;
+  TTabSheet* DockablePanelHome(int32_t number) const;
+  // The DockedPanel number the sender opens, -1 when none.
+  int32_t DockablePanelOf(const TObject* Sender) const;
+  // The client size a panel needs in Form3: its widget's preferred size, or its design size (at 96
+  // dots per inch, scaled) before there are widgets.
+  void DockablePanelSize(int32_t number, int32_t& width, int32_t& height) const;
+
+  // The program's folder as FormCreate derives the paths from it ("": the executable's folder).
+  std::string StartFolder;
+  // Called with the step number before each step of FormCreate (1..20); a test makes a step fail.
+  std::function<void(int32_t step)> StartStepHook;
+
+  // The fixed English text of a failed start.
+  static const char* const FatalStartText;
 
   // ---- Picture, view and menu handlers (MainProgram_Handlers.cpp) ----
   // Sets the click, change and mouse handlers of the controls below (and the recent-source hook of
@@ -106,11 +161,34 @@ class TForm1 : public TMainFormBase {
   void WireRunHandlers();
   bool runActive_ = false;
   void ArrangeWindow();
+  void BindHandlers();
   std::unique_ptr<QMainWindow> window_;
+  QObject* windowWatcher_ = nullptr;  // owned by the window
 };
 
 // The running main window as the photo program's own class (Form1 is always a TForm1 here).
 TForm1* MainForm1();
+
+namespace MainProgram {
+
+// The settings file as the program start finds it, before the folders are derived:
+// <application data>/Orv/Vantrell Zel/Settings/VantrellZel.ini.
+std::string StartSettingsFileName();
+
+// What the program start reads before the application object exists.
+struct TStartOptions {
+  bool SettingsExist = false;
+  bool UseHighDPI = true;  // [Settings] UseHighDPI
+};
+TStartOptions ReadStartOptions(const std::string& settingsFile);
+
+// Applies the visual style the settings file asks for: with UseVisualStyles on (default) the style
+// named by VisualStyle (default "Diamond"), "windows" in any case keeping the system look; a style
+// that cannot be set falls back to "Diamond", which is written back. Without the file, or with
+// UseVisualStyles off: "Diamond".
+void ApplyStartStyle(const std::string& settingsFile);
+
+}  // namespace MainProgram
 
 namespace MainProgram {
 

@@ -1,0 +1,145 @@
+#include "photo/ControlForm.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLayout>
+#include <QMoveEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/Widgets.h"
+
+TForm3* Form3 = nullptr;
+
+TForm3::TForm3() : TForm("Form3") {
+  SetCaption("Controls and Settings");
+  Width = DesignClientWidth;
+  Height = DesignClientHeight;
+}
+
+void TForm3::Dock(TControl* panel, TControl* home) {
+  if (docked_ && docked_ != panel) Undock();
+  docked_ = panel;
+  home_ = home;
+  if (panel) panel->ParentName = Name;
+  Changed();
+}
+
+void TForm3::Undock() {
+  if (!docked_) return;
+  if (home_) docked_->ParentName = home_->Name;
+  docked_ = nullptr;
+  home_ = nullptr;
+  Changed();
+}
+
+void TForm3::SetClientSize(int32_t width, int32_t height) {
+  Width = width;
+  Height = height;
+  Changed();
+}
+
+namespace {
+
+// Where a docked widget came from, so it goes back to the same cell of its home's grid.
+struct THomeSlot {
+  QPointer<QWidget> widget;
+  QPointer<QWidget> container;
+  int row = -1, column = -1, rowSpan = 1, columnSpan = 1;
+  bool hidden = false;  // hidden on purpose before it moved (a new parent hides any widget)
+};
+
+class ControlWindow : public QWidget {
+ public:
+  explicit ControlWindow(TForm3* form)
+      : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+        form_(form) {
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(0, 0, 0, 0);
+  }
+  ~ControlWindow() override { ReturnHome(); }
+  void Unbind() { form_ = nullptr; }
+
+  void Sync() {
+    if (!form_) return;
+    setWindowTitle(QString::fromStdString(form_->Caption()));
+    setFixedSize(std::max(1, form_->Width), std::max(1, form_->Height));
+    SyncDocked();
+    if (form_->Visible() && !isVisible()) {
+      move(form_->Left, form_->Top);
+      show();
+    } else if (!form_->Visible() && isVisible()) {
+      hide();
+    }
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    if (form_) form_->Hide();
+    e->accept();
+  }
+  void moveEvent(QMoveEvent* e) override {
+    // The user may move the window; it keeps that place while it stays open.
+    if (form_ && isVisible()) {
+      form_->Left = e->pos().x();
+      form_->Top = e->pos().y();
+    }
+    QWidget::moveEvent(e);
+  }
+
+ private:
+  void SyncDocked() {
+    TControl* model = form_->DockedControl();
+    QWidget* wanted = Widgets::WidgetOf(model);
+    if (wanted == slot_.widget) return;
+    ReturnHome();
+    if (wanted) TakeIn(wanted);
+  }
+
+  void TakeIn(QWidget* w) {
+    slot_ = THomeSlot{};
+    slot_.widget = w;
+    slot_.container = w->parentWidget();
+    slot_.hidden = w->isHidden();
+    if (slot_.container) {
+      if (auto* home = qobject_cast<QGridLayout*>(slot_.container->layout())) {
+        const int index = home->indexOf(w);
+        if (index >= 0) home->getItemPosition(index, &slot_.row, &slot_.column, &slot_.rowSpan, &slot_.columnSpan);
+      }
+      if (QLayout* layout = slot_.container->layout()) layout->removeWidget(w);
+    }
+    grid_->addWidget(w, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    w->setVisible(!slot_.hidden);
+  }
+
+  void ReturnHome() {
+    QWidget* w = slot_.widget;
+    if (w) {
+      grid_->removeWidget(w);
+      if (slot_.container) {
+        w->setParent(slot_.container);
+        auto* home = qobject_cast<QGridLayout*>(slot_.container->layout());
+        if (home && slot_.row >= 0) home->addWidget(w, slot_.row, slot_.column, slot_.rowSpan, slot_.columnSpan);
+        else if (slot_.container->layout()) slot_.container->layout()->addWidget(w);
+      }
+      w->setVisible(!slot_.hidden);
+    }
+    slot_ = THomeSlot{};
+  }
+
+  TForm3* form_;
+  QGridLayout* grid_;
+  THomeSlot slot_;
+};
+
+}  // namespace
+
+QWidget* BuildControlWindow(TForm3* form) {
+  auto* win = new ControlWindow(form);
+  Widgets::BindControl(form, win, [win] { win->Sync(); }, [win] { win->Unbind(); });
+  return win;
+}

@@ -1,0 +1,452 @@
+// The program start of VantrellZel: the creation handler on a fresh machine and after a failure, the
+// visual style chosen by the settings file, the tool window of docked panels, the status bar, the
+// first activation and leaving the program.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "foundation/Functions.h"
+#include "foundation/Globals.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "photo/ControlForm.h"
+#include "photo/FileIO.h"
+#include "photo/MainProgram.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+#include "platform/Widgets.h"
+#include "platform/WidgetsStyles.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  ReadFileText(path, text);
+  return text;
+}
+
+class Start : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Styles::TrySetStyle(Styles::SystemStyleName);
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<TForm1>();
+    Form1 = form_.get();
+    form_->StartFolder = home_ / "app";
+    controls_ = std::make_unique<TForm3>();
+    Form3 = controls_.get();
+    Functions::RegisterToolWindow(3, Form3);
+  }
+  void TearDown() override {
+    controlWindow_.reset();
+    Functions::RegisterToolWindow(3, nullptr);
+    Form3 = nullptr;
+    controls_.reset();
+    form_.reset();
+    Form1 = nullptr;
+    SetDialogHandler(nullptr);
+    Styles::TrySetStyle(Styles::SystemStyleName);
+  }
+  std::string SettingsFile() const { return MainProgram::StartSettingsFileName(); }
+  void WriteSettings(const std::string& text) {
+    ASSERT_TRUE(ForceDirectories(ExtractFileDir(SettingsFile())));
+    ASSERT_TRUE(WriteFileAtomic(SettingsFile(), text));
+  }
+  // The panels of the control pages that sit in Form3 now.
+  std::vector<std::string> PanelsInForm3() const {
+    std::vector<std::string> names;
+    for (int32_t n = 0; n < TForm1::DockablePanelCount; ++n)
+      if (form_->DockablePanel(n)->ParentName == "Form3") names.push_back(form_->DockablePanel(n)->Name);
+    return names;
+  }
+
+  TestSupport::TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm3> controls_;
+  std::unique_ptr<QWidget> controlWindow_;
+};
+
+TEST_F(Start, AFreshMachineStartsIntoAWorkingWindowWithEnglishTexts) {
+  ASSERT_FALSE(FileExists(SettingsFile()));
+  form_->FormCreate();
+
+  EXPECT_TRUE(form_->FormReady);
+  EXPECT_FALSE(form_->FormActivated);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  // The built-in backup picture stands in for the recent sources, and the start loads it.
+  EXPECT_EQ(SourceFileName, FileIO::BackupPictureFile());
+  EXPECT_TRUE(form_->SourceLoaded);
+  EXPECT_FALSE(SourceBitmap.Empty());
+
+  // Folders under the temporary home, and the default files a fresh machine needs.
+  EXPECT_EQ(HomPath, home_ / ".local/share/Orv/Vantrell Zel");
+  EXPECT_EQ(DocPath, home_ / "Documents/Orv/Vantrell Zel");
+  EXPECT_EQ(LanPath, home_ / "app/Languages");
+  for (const std::string& folder : {TmpPath, HomPath + "/Settings", LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath})
+    EXPECT_TRUE(DirectoryExists(folder)) << folder;
+  EXPECT_EQ(FileIO::SettingsFileName(), SettingsFile());
+  for (const std::string& file : {SettingsFile(), LanPath + "/Default.lan", LibPath + "/EmergencyLib.lst",
+                                  MskPath + "/a_Circle.jpg", TxtPath + "/t_Canvas.jpg"})
+    EXPECT_TRUE(FileExists(file)) << file;
+
+  // Captions from the built-in English texts (some differ from the captions the window is made with).
+  EXPECT_EQ(Trim(form_->SpecialBtn->Caption()), "Specials");
+  EXPECT_EQ(Trim(form_->QualityBtn->Caption()), "Quality");
+  EXPECT_EQ(Trim(form_->StartBtn->Caption()), "Start");
+  EXPECT_EQ(Trim(form_->File1->Caption()), "File");
+  EXPECT_EQ(Trim(form_->TabPreproc->Caption()), "Pre-process");
+  EXPECT_EQ(Trim(form_->LanguageCombo->Text()), "Default");
+
+  // The window's first state.
+  EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabPreproc);
+  EXPECT_FALSE(form_->TabControls->TabVisible());
+  EXPECT_FALSE(form_->TabLog->TabVisible());
+  EXPECT_EQ(form_->StartClientWidth, 1162);
+  EXPECT_EQ(form_->StartClientHeight, 765);
+  EXPECT_EQ(form_->StyleCombo->Items(), Styles::StyleNames());
+  EXPECT_EQ(form_->DensMask->UndoLimit, 10);
+  EXPECT_FALSE(form_->EditPanel->Visible());
+  EXPECT_EQ(form_->StressTestRun, 0);
+  EXPECT_TRUE(form_->StoreLayout);
+}
+
+// A step of the start that fails stops the start with one fixed error message; the window stays
+// unready, and neither Exit nor closing may save its half-read settings over the user's file.
+class FailedStart : public Start, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(FailedStart, ShowsOneErrorAndNeverSavesTheSettings) {
+  WriteSettings("[Settings]\r\nJPEGQuality=7\r\nSaveAtExit=1\r\nLanguage=English\r\n");
+  const int32_t failing = GetParam();
+  form_->StartStepHook = [failing](int32_t step) {
+    if (step == failing) throw std::runtime_error("disk gone");
+  };
+  form_->FormCreate();
+
+  EXPECT_FALSE(form_->FormReady);
+  // (The settings reader may have reported missing default files before.)
+  ASSERT_FALSE(recorder_->Messages.empty());
+  const TDialogRecorder::Message& last = recorder_->Messages.back();
+  EXPECT_EQ(last.text, TForm1::FatalStartText);
+  EXPECT_EQ(last.type, TMsgDlgType::mtError);
+  EXPECT_EQ(last.buttons, std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbOK});
+  EXPECT_EQ(std::count_if(recorder_->Messages.begin(), recorder_->Messages.end(),
+                          [](const TDialogRecorder::Message& m) { return m.text == TForm1::FatalStartText; }),
+            1);
+
+  const std::string before = ReadAll(SettingsFile());
+  form_->SWExitSave->SetOn(true);
+  form_->JPGQSpin->SetValue(3);
+  bool canClose = false;
+  form_->FormCloseQuery(form_.get(), canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(ReadAll(SettingsFile()), before);
+  EXPECT_EXIT(form_->ExitClick(form_->Exit1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadAll(SettingsFile()), before);
+}
+
+// Before the folders, right after the settings, at the library, at the default project, last step.
+INSTANTIATE_TEST_SUITE_P(Steps, FailedStart, ::testing::Values(1, 5, 13, 14, 18, 20));
+
+TEST_F(Start, ExitWithSaveAtExitOffLeavesTheSettingsFileUnchanged) {
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  form_->SWExitSave->SetOn(false);
+  FileIO::SaveSettings();  // the file as the user left it: "Save settings at exit" off
+  const std::string before = ReadAll(SettingsFile());
+  ASSERT_NE(before.find("SaveAtExit=0"), std::string::npos);
+
+  form_->JPGQSpin->SetValue(4);
+  EXPECT_EXIT(form_->ExitClick(form_->Exit1), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadAll(SettingsFile()), before);
+  bool canClose = false;
+  form_->FormCloseQuery(form_.get(), canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(ReadAll(SettingsFile()), before);
+}
+
+TEST_F(Start, ExitWithSaveAtExitOnHasTheWholeFileWrittenBeforeTheProcessEnds) {
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  form_->SWExitSave->SetOn(true);
+  form_->JPGQSpin->SetValue(4);
+  form_->SuperSizeBar->SetPosition(300);
+  EXPECT_EXIT(form_->ExitClick(form_->Exit1), ::testing::ExitedWithCode(0), "");
+  TIniFile ini(SettingsFile());
+  EXPECT_EQ(ini.ReadInteger("Settings", "JPEGQuality", 0), 4);
+  EXPECT_EQ(ini.ReadInteger("Settings", "SupersizeThreshold", 0), 300);
+  EXPECT_TRUE(ini.ReadBool("Settings", "SaveAtExit", false));
+  EXPECT_EQ(ini.ReadString("Files", "Source_1", ""), FileIO::SourceFiles[1]);
+}
+
+// ---- Visual style of the program start ----
+
+struct StyleCase {
+  const char* settings;   // the [Settings] lines; nullptr: no settings file
+  const char* active;     // the style afterwards
+  const char* inFile;     // VisualStyle in the file afterwards ("" none)
+};
+
+class StartStyle : public Start, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(StartStyle, FollowsTheSettingsFile) {
+  const StyleCase& c = GetParam();
+  if (c.settings) WriteSettings(std::string("[Settings]\r\n") + c.settings);
+  // As the program runs it: the creation handler, then the style.
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  MainProgram::ApplyStartStyle(SettingsFile());
+
+  EXPECT_EQ(Styles::ActiveStyleName(), c.active);
+  EXPECT_EQ(TIniFile(SettingsFile()).ReadString("Settings", "VisualStyle", ""), c.inFile);
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  // The plain system look carries no style sheet; our own styles do.
+  EXPECT_EQ(app->styleSheet().isEmpty(), std::string(c.active) == Styles::SystemStyleName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartStyle,
+    ::testing::Values(StyleCase{nullptr, "Diamond", ""},
+                      StyleCase{"VisualStyle=NoSuch\r\n", "Diamond", "Diamond"},
+                      StyleCase{"UseVisualStyles=1\r\nVisualStyle=WINDOWS\r\n", "Windows", "WINDOWS"},
+                      StyleCase{"VisualStyle=windows\r\n", "Windows", "windows"},
+                      StyleCase{"VisualStyle=Carbon\r\n", "Carbon", "Carbon"},
+                      StyleCase{"UseVisualStyles=0\r\nVisualStyle=Carbon\r\n", "Diamond", "Carbon"}));
+
+TEST_F(Start, HighDpiChoiceIsReadBeforeTheApplication) {
+  EXPECT_FALSE(MainProgram::ReadStartOptions(SettingsFile()).SettingsExist);
+  EXPECT_TRUE(MainProgram::ReadStartOptions(SettingsFile()).UseHighDPI);
+  WriteSettings("[Settings]\r\nUseHighDPI=0\r\n");
+  const MainProgram::TStartOptions options = MainProgram::ReadStartOptions(SettingsFile());
+  EXPECT_TRUE(options.SettingsExist);
+  EXPECT_FALSE(options.UseHighDPI);
+}
+
+TEST_F(Start, StyleChangeAfterActivationIsAppliedAndWritten) {
+  form_->FormCreate();
+  form_->StyleCombo->SetItemIndex(0);
+  form_->SetVisualStyle(form_->StyleCombo);  // before the first activation: nothing
+  EXPECT_EQ(Styles::ActiveStyleName(), Styles::SystemStyleName);
+
+  form_->FormActivate();
+  EXPECT_EQ(form_->StyleCombo->Text(), Styles::SystemStyleName);  // the active style is selected
+  controls_->Show();
+  form_->StyleCombo->UserSetItemIndex(0);  // "Carbon", as the user picks it
+  EXPECT_EQ(Styles::ActiveStyleName(), "Carbon");
+  EXPECT_EQ(form_->StyleFaceColour, Styles::FaceColour());
+  EXPECT_EQ(form_->PreViewer->BackgroundColor, Styles::FaceColour());
+  EXPECT_EQ(form_->LeftView->BackgroundColor, Styles::FaceColour());
+  EXPECT_FALSE(controls_->Visible());  // the tool windows are hidden by a style change
+  EXPECT_EQ(TIniFile(SettingsFile()).ReadString("Settings", "VisualStyle", ""), "Carbon");
+}
+
+// ---- Tool window ----
+
+TEST_F(Start, DockingTwoPanelsInTurnLeavesOnePanelWhoseCaptionAndSizeFollow) {
+  form_->SourceLoaded = true;
+  form_->QualityBtn->Click();
+  EXPECT_EQ(PanelsInForm3(), std::vector<std::string>{"QualityPanel"});
+  EXPECT_TRUE(controls_->Visible());
+  EXPECT_EQ(controls_->Caption(), form_->QualityPanel->Caption());
+  int32_t w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+  form_->DockablePanelSize(0, w0, h0);
+  form_->DockablePanelSize(1, w1, h1);
+  ASSERT_NE(std::make_pair(w0, h0), std::make_pair(w1, h1));
+  EXPECT_EQ(controls_->Width, w0);
+  EXPECT_EQ(controls_->Height, h0);
+  // Placed at the right of the main window, halfway down, the first time it shows.
+  EXPECT_EQ(controls_->Left, form_->Left + form_->Width - w0 - 20);
+  EXPECT_EQ(controls_->Top, form_->Top + (form_->Height - h0) / 2);
+
+  controls_->Left = 40;  // the user moves it
+  controls_->Top = 30;
+  form_->MaskBtn->Click();
+  EXPECT_EQ(PanelsInForm3(), std::vector<std::string>{"MaskPanel"});
+  EXPECT_EQ(form_->QualityPanel->ParentName, "TabQuality");
+  EXPECT_EQ(controls_->DockedControl(), form_->MaskPanel);
+  EXPECT_EQ(form_->DockedPanel, 1);
+  EXPECT_EQ(controls_->Caption(), form_->MaskPanel->Caption());
+  EXPECT_EQ(controls_->Width, w1);
+  EXPECT_EQ(controls_->Height, h1);
+  EXPECT_EQ(controls_->Left, 40);  // an open tool window keeps its place
+  EXPECT_EQ(controls_->Top, 30);
+}
+
+TEST_F(Start, DockingMovesThePanelWidgetsIntoTheToolWindowAndBack) {
+  form_->BuildWindow();
+  controlWindow_.reset(BuildControlWindow(controls_.get()));
+  form_->Show();
+  QApplication::processEvents();
+  QWidget* quality = Widgets::WidgetOf(form_->QualityPanel);
+  QWidget* mask = Widgets::WidgetOf(form_->MaskPanel);
+  QWidget* qualityHome = Widgets::WidgetOf(form_->TabQuality);
+  ASSERT_TRUE(quality && mask && qualityHome);
+
+  form_->SourceLoaded = true;
+  form_->QualityBtn->Click();
+  QApplication::processEvents();
+  EXPECT_EQ(quality->window(), controlWindow_.get());
+  EXPECT_TRUE(controlWindow_->isVisible());
+
+  form_->MaskBtn->Click();
+  QApplication::processEvents();
+  EXPECT_EQ(mask->window(), controlWindow_.get());
+  EXPECT_TRUE(qualityHome->isAncestorOf(quality));
+  EXPECT_EQ(controlWindow_->windowTitle().toStdString(), form_->MaskPanel->Caption());
+  EXPECT_EQ(controlWindow_->width(), controls_->Width);
+  EXPECT_EQ(controlWindow_->height(), controls_->Height);
+  // The panel's widget gets the room it asks for.
+  EXPECT_GE(controlWindow_->width(), mask->minimumSizeHint().width());
+  EXPECT_GE(controlWindow_->height(), mask->minimumSizeHint().height());
+  int docked = 0;
+  for (int32_t n = 0; n < TForm1::DockablePanelCount; ++n)
+    if (Widgets::WidgetOf(form_->DockablePanel(n))->window() == controlWindow_.get()) ++docked;
+  EXPECT_EQ(docked, 1);
+
+  // Closing the tool window hides it; the panel stays docked.
+  controlWindow_->close();
+  EXPECT_FALSE(controls_->Visible());
+  EXPECT_EQ(controls_->DockedControl(), form_->MaskPanel);
+}
+
+TEST_F(Start, BeforeAPictureIsLoadedOnlyThePreferencesPanelDocks) {
+  WriteSettings("[Settings]\r\nStartWithImage=0\r\n");
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  ASSERT_FALSE(form_->SourceLoaded);
+  for (TButton* b : {form_->QualityBtn, form_->MaskBtn, form_->PatternBtn, form_->SpecialBtn, form_->SmartBtn,
+                     form_->TransBtn, form_->MultiBtn, form_->SuperBtn, form_->WarningBtn})
+    b->Click();
+  form_->UseLibBtn->Click();
+  EXPECT_FALSE(controls_->Visible());
+  EXPECT_TRUE(PanelsInForm3().empty());
+
+  form_->SettingBtn->Click();
+  EXPECT_EQ(PanelsInForm3(), std::vector<std::string>{"SettingPanel"});
+  EXPECT_TRUE(controls_->Visible());
+  EXPECT_EQ(form_->DockedPanel, 7);
+}
+
+TEST_F(Start, TheXmlPanelNeedsTheXmlTools) {
+  form_->SourceLoaded = true;
+  form_->MaskBtn->Click();
+  form_->XMLBtn->Click();
+  EXPECT_EQ(PanelsInForm3(), std::vector<std::string>{"MaskPanel"});
+  form_->XMLToolsEnabled = true;
+  form_->XMLBtn->Click();
+  EXPECT_EQ(PanelsInForm3(), std::vector<std::string>{"XMLPanel"});
+  EXPECT_EQ(form_->MaskPanel->ParentName, "TabMasks");
+}
+
+TEST_F(Start, EverySenderDocksItsPanelAndTheLastGoesHome) {
+  const std::vector<std::tuple<TObject*, int32_t, const char*>> cases = {
+      {form_->QualityBtn, 0, "TabQuality"}, {form_->MaskBtn, 1, "TabMasks"},      {form_->PatternBtn, 2, "TabPattern"},
+      {form_->SpecialBtn, 3, "TabSpecial"}, {form_->SmartBtn, 4, "TabSmart"},     {form_->MultiBtn, 5, "TabMulti"},
+      {form_->TransBtn, 6, "TabTrans"},     {form_->SettingBtn, 7, "TabSettings"}, {form_->XMLBtn, 8, "TabSettings"},
+      {form_->SuperBtn, 9, "TabSettings"},  {form_->UseLibBtn, 10, "TabOpenLib"},  {form_->WarnImg, 0, "TabQuality"},
+      {form_->WarningBtn, 0, "TabQuality"}};
+  form_->SourceLoaded = true;
+  form_->XMLToolsEnabled = true;
+  TPanel* previous = nullptr;
+  std::string previousHome;
+  for (const auto& [sender, number, home] : cases) {
+    form_->ChangeTab(sender);
+    TPanel* panel = form_->DockablePanel(number);
+    EXPECT_EQ(form_->DockedPanel, number);
+    EXPECT_EQ(controls_->DockedControl(), panel);
+    EXPECT_EQ(PanelsInForm3().size(), 1u);
+    EXPECT_EQ(form_->DockablePanelHome(number)->Name, home);
+    if (previous && previous != panel) {
+      EXPECT_EQ(previous->ParentName, previousHome);
+    }
+    previous = panel;
+    previousHome = home;
+  }
+}
+
+// ---- Status bar, keys, view menu, first activation, developer button ----
+
+TEST_F(Start, StatusBarShowsDateAndMemoryOfProcessAndSystem) {
+  form_->SetDateTime(form_->SecTimer);
+  const std::string memory = form_->StatusBar->PanelText(0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(memory, m, std::regex(R"( (\d+) / (\d+) MB)"))) << memory;
+  const int inUse = std::stoi(m[1]), physical = std::stoi(m[2]);
+  EXPECT_GT(inUse, 0);
+  EXPECT_GT(physical, 0);
+  EXPECT_EQ(physical, PhysicalMemoryMB);
+  EXPECT_TRUE(std::regex_match(form_->StatusBar->PanelText(6),
+                               std::regex(R"( \d{1,2} [A-Z][a-z]+ \d{4}   \d{2}:\d{2})")))
+      << form_->StatusBar->PanelText(6);
+  // The timer runs it every second.
+  form_->StatusBar->SetPanelText(0, "");
+  form_->SecTimer->Tick();
+  EXPECT_FALSE(form_->StatusBar->PanelText(0).empty());
+}
+
+TEST_F(Start, EscapeIsRememberedAndKeysPassUnchanged) {
+  for (int32_t key : {13, 65, 32}) {
+    int32_t k = key;
+    form_->FormKeyDown(form_.get(), k);
+    EXPECT_EQ(k, key);
+  }
+  EXPECT_FALSE(form_->EscapePressed);
+  int32_t escape = TForm1::VirtualKeyEscape;
+  form_->FormKeyDown(form_.get(), escape);
+  EXPECT_EQ(escape, TForm1::VirtualKeyEscape);
+  EXPECT_TRUE(form_->EscapePressed);
+}
+
+TEST_F(Start, ViewMenuTogglesItsPage) {
+  form_->FormCreate();
+  ASSERT_FALSE(form_->TabLib->TabVisible());
+  form_->Librarymgt1->Click();
+  EXPECT_TRUE(form_->Librarymgt1->Checked);
+  EXPECT_TRUE(form_->TabLib->TabVisible());
+  EXPECT_EQ(FileIO::WindowViews, "101");
+  form_->Librarymgt1->Click();
+  EXPECT_FALSE(form_->TabLib->TabVisible());
+}
+
+TEST_F(Start, FirstActivationRunsOnce) {
+  form_->FormCreate();
+  form_->XMLToolsEnabled = true;
+  form_->DeveloperMode = true;
+  form_->FormActivate();
+  EXPECT_TRUE(form_->FormActivated);
+  EXPECT_TRUE(form_->XMLBtn->Visible());
+  EXPECT_EQ(form_->MskCombo->ItemIndex(), 0);
+  EXPECT_TRUE(form_->StressBtn->Visible());
+  EXPECT_FALSE(form_->EditImage->Picture.Empty());
+
+  // Switching to another program and back activates the window again: nothing runs a second time.
+  form_->XMLToolsEnabled = false;
+  form_->StyleCombo->SetItemIndex(-1);
+  form_->FormActivate();
+  EXPECT_TRUE(form_->XMLBtn->Visible());
+  EXPECT_EQ(form_->StyleCombo->ItemIndex(), -1);
+}
+
+TEST_F(Start, StressButtonStopsARunningSeries) {
+  form_->DeveloperMode = true;
+  form_->FormActivate();
+  bgo = true;
+  form_->StressBtn->Click();
+  EXPECT_FALSE(bgo);
+}
+
+}  // namespace
