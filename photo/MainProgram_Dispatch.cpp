@@ -210,8 +210,7 @@ void TForm1::StartMosaicCreation() {
     try {
       StatusBar->SetPanelText(1, StatusText(Interactive(102) + "..."));
       if (Form6) Form6->ShowProgPanel(Interactive(165), Interactive(58), cells, 0);
-      // The cell editor (open while EditPanel shows) is closed by its own handler, ShowEditor, once
-      // that handler exists; until then the editor cannot be opened.
+      if (EditPanel->Visible()) ShowEditor(EditBtn);  // the cell editor is open while its panel shows
       AddLogLine(Format("StartMosaicCreation 1 %d %d", int(SuperMosaic::SuperPartsH), int(SuperMosaic::SuperPartsV)));
       cursor.Set();
 

@@ -36,7 +36,6 @@ void (*const ReadMosaicDetails)() = nullptr;                 // Engine, layout f
 void (*const RandomizeRepeatedTile)() = nullptr;             // Engine, layout files
 void (*const RandomizeTopTiles)() = nullptr;                 // Engine, layout files
 void (*const RunBlendColorizeSensitivity)() = nullptr;       // Engine, layout files
-void (*const ChooseSinglePicture)() = nullptr;               // TForm1::SelectSinglePicture, picture handlers
 
 void CheckSuperMosaicIfBuilt() {
   if (CheckSuperMosaic != nullptr) CheckSuperMosaic();
@@ -218,12 +217,7 @@ void TForm1::SWVantrellSingleDoubleState() {
   if (SWSingleCell->IsOn() && !FileExists(Functions::SinglePictureFile)) {
     const int answer = MessageDlg(Interactive(184) + "   \r" + Interactive(185) + "   ", TMsgDlgType::mtWarning,
                                   {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
-    if (answer == mrYes) {
-      if (ChooseSinglePicture != nullptr)
-        ChooseSinglePicture();
-      else
-        ShowNotAvailable("Choosing the single-cell picture here");
-    }
+    if (answer == mrYes) SelectSinglePicture(Singlepict1);
   }
   EditBtn->SetEnabled(!SWSingleCell->IsOn() && !SWVantrell->IsOn());
 }

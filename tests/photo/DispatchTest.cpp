@@ -227,6 +227,31 @@ TEST_F(Dispatch, SingleCellWithoutItsPictureOffersToChooseOne) {
   EXPECT_FALSE(form_->EditBtn->Enabled());
 }
 
+TEST_F(Dispatch, SingleCellWithoutItsPictureCanChooseOneAtOnce) {
+  Functions::SinglePictureFile = home_ / "missing.png";
+  const std::string picture = TestSupport::WriteUniformPng(home_ / "single.png", 32, 32, clWhite32);
+  recorder_->Answers = {mrYes};
+  recorder_->FileAnswers = {picture};
+  form_->SWSingleCell->SetOn(true);
+  ASSERT_EQ(recorder_->FileRequests.size(), 1u);
+  EXPECT_EQ(Functions::SinglePictureFile, picture);
+  EXPECT_TRUE(form_->Singlepict1->Checked);
+}
+
+TEST_F(Dispatch, StartClosesTheOpenCellEditor) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->EditPanel->SetVisible(false);
+  form_->StartBtn->Click();
+  ASSERT_TRUE(CellEditReady);
+  form_->EditBtn->Click();
+  ASSERT_TRUE(form_->EditPanel->Visible());
+  form_->StartBtn->Click();
+  EXPECT_FALSE(form_->EditPanel->Visible());
+  EXPECT_EQ(form_->EditBtn->Caption(), "Edit");
+  EXPECT_TRUE(form_->MosaicReady);
+}
+
 struct MissingEngineCase {
   const char* name;
   std::function<void(TForm1&)> arrange;
@@ -315,7 +340,7 @@ TEST_F(Dispatch, DuringARunStartAndTheControlsItReadsAreDisabled) {
 TEST_F(Dispatch, ClosingTheWindowStopsTheRunFirst) {
   LoadSource(Quarters(240, 160));
   MakeLibrary(home_ / "tiles", "Quads", TileColours());
-  bool flagDuringClose = true, canClose = false;
+  bool flagDuringClose = true, canClose = true;
   AtFirstPump([&] {
     form_->OnCloseQuery(form_.get(), canClose);
     flagDuringClose = bgo;
@@ -659,9 +684,8 @@ class DispatchWindow : public ::testing::Test {
     ASSERT_TRUE(LibraryIO::LibraryInit());
     ASSERT_TRUE(LibraryIO::LoadLibraryData());
     ASSERT_EQ(SourceFileName, sourceFile_);
-    ASSERT_TRUE(Support::LoadPictureChecked(SourceFileName, SourceBitmap));
-    WorkBitmap = SourceBitmap;
-    form_->SourceLoaded = true;
+    form_->SourceLoaded = form_->LoadSourcePicture();
+    ASSERT_TRUE(form_->SourceLoaded);
     form_->FormReady = true;
     // What the start said (a fresh machine gets its default project back) is not the run's business.
     recorder_->Messages.clear();
