@@ -116,6 +116,8 @@ void Init(TMainFormBase&) {
 }
 
 void BuildWidgets(TMainFormBase& form) {
+  // A window built before the start routine reached the page still opens on a folder.
+  if (LibraryIO::LibraryFolder.empty()) Init(form);
   TComboBox* types = form.FileTypesCombo;
   QPointer<QComboBox> combo = qobject_cast<QComboBox*>(Widgets::WidgetOf(types));
   if (combo.isNull()) return;
