@@ -18,12 +18,6 @@
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 
-// The projects module writes the built-in default project. A build without it (a test binary that
-// does not use projects) still lists the projects folder; the reference is then null.
-namespace Projects {
-[[gnu::weak]] void LoadProject(int32_t mode);
-}
-
 namespace FileIO {
 
 int32_t SourceMax = 8;
@@ -216,11 +210,6 @@ void ScanProjectsPass(bool mayWriteDefault) {
     if (SameText(ProjectFiles[size_t(k)], "DefaultZel.mpr")) ProjectIndex = k;
 
   if (ProjectIndex > 0 || !mayWriteDefault) {
-    RebuildProjectMenu();
-    return;
-  }
-  if (Projects::LoadProject == nullptr) {
-    AddLogLine("No default project in " + PrjPath + " and none built in");
     RebuildProjectMenu();
     return;
   }
@@ -538,7 +527,9 @@ void ScanProjects() { ScanProjectsPass(true); }
 void RebuildProjectMenu() {
   if (Form1 == nullptr) return;
   std::vector<std::string> captions;
-  for (int32_t k = 1; k <= ProjectCount; ++k) captions.push_back(ListCaption(k, FileNameWithoutExt(ProjectFiles[size_t(k)])));
+  // A project saved outside the projects folder is listed by its full path.
+  for (int32_t k = 1; k <= ProjectCount; ++k)
+    captions.push_back(ListCaption(k, FileNameWithoutExt(ExtractFileName(ProjectFiles[size_t(k)]))));
   FillListMenu(Form1->OpenProject1, "ProjectItem", &OnProjectOpenOrSave, captions, ProjectIndex);
 }
 

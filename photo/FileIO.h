@@ -26,7 +26,7 @@ extern std::vector<std::string> MaskFiles;
 extern int32_t MaskCount, MaskIndex;
 extern std::vector<std::string> TextureFiles;
 extern int32_t TextureCount, TextureIndex;
-extern std::vector<std::string> ProjectFiles;
+extern std::vector<std::string> ProjectFiles;  // a project saved elsewhere: its full path
 extern int32_t ProjectCount, ProjectIndex;  // ProjectIndex 0: no default project listed
 // Language files: slots 0..n-1; LanguageIndex is LanguageCombo's index.
 extern std::vector<std::string> LanguageFiles;

@@ -2,13 +2,66 @@
 // DefaultZel.mpr, the randomizer and the stress test.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class TIniFile;
+class TObject;
 
 namespace Projects {
 
+// The project last loaded or saved: a file name in PrjPath, or a full path for a project kept
+// elsewhere.
+extern std::string ProjectFileName;
+// Where the stress test takes its .jpg pictures from; "" means SrcPath.
+extern std::string StressPictureFolder;
+
+constexpr int32_t StressRunCount = 250;
+// Random cell sizes and counts that "I feel lucky" tries before it settles for the smallest ones.
+constexpr int32_t LuckyTries = 1000;
+// The randomizer keeps the work picture at most this large (MB).
+constexpr float LuckyMaxSizeMB = 40.0f;
+
+// The built-in default project, line by line ("[Project]", "Var1=36" .. "Var80=0").
+const std::vector<std::string>& DefaultProjectLines();
+
+// Writes the current controls into the open project file (keys var1..var70 of section "project").
+void WriteProjectFile(TIniFile& ini);
+// Reads the open project file into the controls and refreshes the window. Missing keys take their
+// defaults; a damaged value (a number or colour that cannot be read) takes its default too and the
+// user is told once. Answers whether the file was read without damage.
+bool ReadProjectFile(TIniFile& ini);
+// The whole project file at fileName, written fresh (no keys of an older file survive).
+bool WriteProject(const std::string& fileName);
+
+// Save project: asks for the file (in PrjPath), writes it and lists it under Projects > Open project.
+bool SaveProjectAs();
 // Mode 1 loads the listed project at FileIO::ProjectIndex; mode 2 writes PrjPath + "/DefaultZel.mpr"
 // from the built-in default project (overwriting any edited copy) and loads it.
-// The project scan calls it through a weak reference while this module may be absent from a build,
-// so keep exactly this signature.
+// The main window's start calls it through a weak reference while this module may be absent from a
+// build, so keep exactly this signature.
 void LoadProject(int32_t mode);
+// Projects > Save project, Projects > Reset to default and the listed projects.
+void ProjectOpenOrSave(TObject* Sender);
+
+// The work picture's size in MB for the current controls on a rectangular run; writes the shared
+// geometry (CellShape, TileMultiplier, CellWidth, CellHeight, RandomDensity, XCells, YCells, xpix,
+// ypix) as a side effect.
+float EstimateMosaicSize();
+// "I feel lucky": the default project with random settings whose work picture stays within
+// LuckyMaxSizeMB (or, when no draw gets there, the smallest cell size and count).
+void RandomizeSettings();
+// LuckyBtn's handler.
+void IFeelLucky(TObject* Sender);
+
+// The developer stress test: a series of mosaics with random settings from the .jpg pictures of
+// StressPictureFolder, each recorded under DeskPath + "/temp" as test_NN.mpr, .bmp and .txt;
+// run is the number of the first test (1: the whole series).
+// The main window's StressBtn calls it through a weak reference while this module may be absent from
+// a build, so keep exactly this signature.
+void RunStressTest(int32_t run);
+// Tests run .. lastRun (RunStressTest runs up to StressRunCount). Not an overload of RunStressTest:
+// the weak reference to that one must name a single function.
+void RunStressSeries(int32_t run, int32_t lastRun);
 
 }  // namespace Projects
