@@ -15,6 +15,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
+#include "photo/ControlForm.h"
 #include "photo/FileIO.h"
 #include "photo/MainProgram.h"
 #include "platform/Dialogs.h"
@@ -259,7 +260,7 @@ void TForm1::ResetBSCAndCrop() {
 
 void TForm1::ApplyFinetune(TObject* Sender) {
   if (Sender == FineCancelBtn) {
-    if (TForm* tools = Functions::ToolWindow(3)) tools->Hide();
+    if (Form3) Form3->Hide();
     FineCancelBtn->SetCaption(Interactive(2));
     return;
   }

@@ -28,6 +28,7 @@
 #include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
+#include "photo/ControlForm.h"
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
@@ -443,8 +444,13 @@ TEST_F(Dispatch, FinetuneRefusesTooFewPartsAndAppliesEnough) {
   EXPECT_EQ(form_->FineCancelBtn->Caption(), "Close");
   EXPECT_EQ(form_->SuperBtn->Caption(), "Super Mosaic activated\rNumber of parts: 3H x 2V");
 
+  TForm3 tools;
+  Form3 = &tools;
+  tools.Show();
   form_->FineCancelBtn->Click();
   EXPECT_EQ(form_->FineCancelBtn->Caption(), "Cancel");
+  EXPECT_FALSE(tools.Visible());
+  Form3 = nullptr;
 
   // A minimum that is not a number applies nothing.
   form_->FineCancelBtn->SetCaption("Close");
@@ -674,19 +680,15 @@ class DispatchWindow : public ::testing::Test {
     SetDialogHandler(nullptr);
   }
 
-  // The start of the window as far as a run needs it: settings, texts, the library and the last
-  // source picture.
+  // The program's own start: settings, texts, the library and the last source picture.
   void StartMainWindow() {
-    LanguageIO::LoadBuiltInTexts();
-    FileIO::ReadSettings();
-    LanguageIO::ApplyInterfaceTexts();
+    form_->StartFolder = home_ / "app";
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady) << recorder_->LastText();
     ASSERT_EQ(LibraryName, "Quads.lst");
-    ASSERT_TRUE(LibraryIO::LibraryInit());
-    ASSERT_TRUE(LibraryIO::LoadLibraryData());
+    ASSERT_EQ(LibraryIO::TileCount, int32_t(TileColours().size()));
     ASSERT_EQ(SourceFileName, sourceFile_);
-    form_->SourceLoaded = form_->LoadSourcePicture();
     ASSERT_TRUE(form_->SourceLoaded);
-    form_->FormReady = true;
     // What the start said (a fresh machine gets its default project back) is not the run's business.
     recorder_->Messages.clear();
   }
