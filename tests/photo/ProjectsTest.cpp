@@ -430,7 +430,7 @@ TEST_F(ProjectsTest, SavingOverAProjectKeepsOneEntry) {
   EXPECT_EQ(FileIO::ProjectCount, 3);
 }
 
-TEST_F(ProjectsTest, DefaultProjectIsRewrittenByReset) {
+TEST_F(ProjectsTest, DefaultProjectIsRewrittenByResetAndAtEveryStart) {
   ASSERT_FALSE(FileExists(PrjPath + "/DefaultZel.mpr"));
   Projects::LoadProject(2);
   const std::string builtIn = DefaultText();
@@ -452,6 +452,17 @@ TEST_F(ProjectsTest, DefaultProjectIsRewrittenByReset) {
   EXPECT_EQ(form_->QBar->Position(), 8);
   EXPECT_EQ(form_->StatusBar->PanelText(5), "Project: DefaultZel");
 
+  // The program start.
+  WriteProjectText(PrjPath + "/DefaultZel.mpr", edited);
+  form_ = std::make_unique<TForm1>();
+  Form1 = form_.get();
+  form_->StartFolder = home_ / "app";
+  form_->FormCreate();
+  EXPECT_TRUE(form_->FormReady);
+  EXPECT_EQ(DefaultText(), builtIn);
+  EXPECT_EQ(form_->CellsizeBar->Position(), 36);
+  EXPECT_EQ(form_->QBar->Position(), 8);
+  EXPECT_EQ(form_->StatusBar->PanelText(5), "Project: DefaultZel");
 }
 
 // The size estimate writes the geometry of a rectangular run.
