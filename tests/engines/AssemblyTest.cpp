@@ -378,6 +378,33 @@ TEST_F(AssemblyRun, MultipleMasksWithShadeAndTurningVariantsMakeAWholeRun) {
   EXPECT_EQ(Form1->Viewer32->Picture.Width(), xpix + 2 * Engine::CanvasMargin);
 }
 
+TEST_F(AssemblyRun, ASuperMosaicPassDrawsOnlyForItsLowResolutionCopy) {
+  PaintSource(6);
+  Form1->SuperMosaicRun = true;
+  Form1->CBLowRes->SetChecked(false);
+  Run();
+  EXPECT_TRUE(Form1->Viewer32->Picture.Empty()) << "the whole pass only records";
+  EXPECT_FALSE(FileExists(SavPath + "/Mosaic_LowRes_Full.bmp"));
+
+  Form1->CBLowRes->SetChecked(true);
+  Run();
+  EXPECT_TRUE(FileExists(SavPath + "/Mosaic_LowRes_Full.bmp"));
+  ASSERT_FALSE(Form1->Viewer32->Picture.Empty());
+  const auto byCell = TilesByCell();
+  for (int32_t n = 1; n <= 64; ++n) EXPECT_TRUE(CellIs(n, ToColor(kTileColours[size_t(byCell[size_t(n)]) - 1])));
+}
+
+TEST_F(AssemblyRun, TheStressTestKeepsEachResultAsABitmap) {
+  Form1->StressTestActive = true;
+  Form1->StressTestRun = 3;
+  Run();
+  EXPECT_TRUE(Form1->MosaicReady);
+  TBitmap32 kept;
+  ASSERT_TRUE(Pictures::LoadPicture(DeskPath + "/temp/test_03.bmp", kept));
+  EXPECT_EQ(kept.Width(), Form1->Viewer32->Picture.Width());
+  EXPECT_EQ(kept.Pixel(10, 10), Form1->Viewer32->Picture.Pixel(10, 10));
+}
+
 // ---- Statistics ----
 
 TEST_F(AssemblyRun, LibraryCoverageAndMirroredShare) {
