@@ -311,7 +311,7 @@ void CopyBlendRect(TBitmap32& out, int32_t x, int32_t y) {
     const TColor32* s = src.ScanLine(std::clamp(y + r, 0, h - 1));
     TColor32* d = out.ScanLine(r);
     std::fill(d, d + inFrom, s[0]);
-    std::copy(s + x + inFrom, s + x + inTo, d + inFrom);
+    if (inTo > inFrom) std::copy(s + (x + inFrom), s + (x + inTo), d + inFrom);
     std::fill(d + inTo, d + CellWidth, s[w - 1]);
   }
 }
