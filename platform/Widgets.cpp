@@ -473,6 +473,16 @@ void FillMenu(QMenu* menu, TMenuItem* item) {
       menu->addSeparator();
     } else {
       menu->addAction(BuildAction(sub, menu));
+      // A list filled at run time (recent files) gives an empty item its sub-items after the menu
+      // was built: the menu is filled again, so that item becomes a submenu.
+      QPointer<QMenu> owner(menu);
+      sub->Sync = [sub, owner, item, leafSync = std::move(sub->Sync)] {
+        if (leafSync) leafSync();
+        if (sub->Items.empty() || !owner) return;
+        QTimer::singleShot(0, owner, [owner, item] {
+          if (owner) FillMenu(owner, item);
+        });
+      };
     }
   }
 }

@@ -3,6 +3,9 @@
 // result view's drag and zoom, the editor toggle, saving, printing, the manual, folders and help.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMenu>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "photo/MainProgram.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "platform/Widgets.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -225,6 +229,26 @@ TEST_F(Handlers, CancellingTheOpenDialogChangesNothing) {
   ASSERT_EQ(recorder_->FileRequests.size(), 1u);
   EXPECT_EQ(recorder_->FileRequests[0].initialDir, home_ / "Pictures");
   EXPECT_EQ(SourceFileName, source);
+}
+
+// The program builds its window before the settings fill the recent sources.
+TEST(HandlersWindow, TheRecentSourcesShowUnderFileOpen) {
+  TestSupport::TempHome home;
+  auto recorder = InstallDialogRecorder();
+  auto form = std::make_unique<TForm1>();
+  Form1 = form.get();
+  form->StartFolder = home / "app";
+  form->BuildWindow();
+  form->FormCreate();
+  QCoreApplication::processEvents();
+
+  auto* menu = qobject_cast<QMenu*>(Widgets::WidgetOf(form->Open1));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), FileIO::SourceCount);
+  EXPECT_NE(menu->actions()[0]->text().toStdString().find(ExtractFileName(FileIO::SourceFiles[1])), std::string::npos);
+  form.reset();
+  Form1 = nullptr;
+  SetDialogHandler(nullptr);
 }
 
 // ---- Single-cell picture ----
