@@ -112,7 +112,7 @@ class ControlWindow : public QWidget {
       }
       if (QLayout* layout = slot_.container->layout()) layout->removeWidget(w);
     }
-    grid_->addWidget(w, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid_->addWidget(w, 0, 0);
     w->setVisible(!slot_.hidden);
   }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QImage>
@@ -101,10 +102,10 @@ namespace {
 using Support::AddLogLine;
 
 // Design client sizes (96 dots per inch) of the control panels, by DockedPanel number: what Form3
-// takes before the panels have widgets.
+// takes before the panels have widgets, and the least width it gives a panel's widget.
 constexpr int32_t kPanelDesignSize[TForm1::DockablePanelCount][2] = {
-    {623, 350}, {420, 330}, {623, 420}, {420, 300}, {520, 330}, {623, 480},
-    {420, 330}, {623, 420}, {420, 260}, {420, 170}, {420, 300}};
+    {380, 350}, {380, 330}, {400, 420}, {380, 300}, {400, 330}, {560, 480},
+    {380, 330}, {400, 420}, {380, 260}, {380, 170}, {400, 300}};
 
 // A key as the original platform numbers it (only the keys the window may care about); 0 for others.
 int32_t VirtualKeyOf(const QKeyEvent* e) {
@@ -247,9 +248,14 @@ void TForm1::ArrangeWindow() {
 
   // The last status panel (date and time) takes what the others leave and is cut short rather than
   // widen the window: panel 1's width is computed from the window's width.
-  if (QWidget* w = W(StatusBar))
+  // Its texts are sized for about six pixels a character, so the bar uses a slightly smaller font.
+  if (QWidget* w = W(StatusBar)) {
+    QFont font = w->font();
+    if (font.pointSizeF() > 8) font.setPointSizeF(font.pointSizeF() - 1);
+    w->setFont(font);
     if (auto* last = w->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel6")))
       last->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
 
   // The hidden page that carries the control panels must not set the pages' minimum size.
   if (QWidget* w = W(TabControls)) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -491,6 +497,7 @@ void TForm1::DockablePanelSize(int32_t number, int32_t& width, int32_t& height) 
   if (panel == nullptr) return;
   if (QWidget* w = Widgets::WidgetOf(panel)) {
     QSize size = w->sizeHint().expandedTo(w->minimumSizeHint());
+    size.setWidth(std::max(size.width(), Support::ScaleForDPI(kPanelDesignSize[number][0])));
     if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     width = size.width();
     height = size.height();
