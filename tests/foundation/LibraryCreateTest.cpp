@@ -569,7 +569,6 @@ TEST_F(LibraryCreate, RepairWithoutSurvivorsTellsTheUserAndKeepsTheLibrary) {
 
 TEST_F(LibraryCreate, MergingThreeAndTwoTilesGivesFiveWithTheirOwnKeys) {
   MakeLibrary("Three", UniformPictures("a", {200, 50, 120}));
-  const std::vector<int32_t> threeKeys = {TileKeys.begin() + 1, TileKeys.end()};
   MakeLibrary("Two", UniformPictures("b", {90, 250}));
   const std::vector<std::string> twoFiles = {TileFiles.begin() + 1, TileFiles.end()};
   std::vector<int32_t> twoKeyOfTile(3);
@@ -606,7 +605,6 @@ TEST_F(LibraryCreate, MergingThreeAndTwoTilesGivesFiveWithTheirOwnKeys) {
   ASSERT_TRUE(LibraryInit());
   ASSERT_TRUE(LoadLibraryData());
   EXPECT_EQ(TileG[5][2][2], 250);
-  (void)threeKeys;
 }
 
 TEST_F(LibraryCreate, MergeChecksItsSourcesAndAsksBeforeReplacing) {
