@@ -351,6 +351,7 @@ void TForm1::WireRunHandlers() {
   for (TRadioButton* rb : {RBRectangular, RBSpiral, RBCircle, RBHexagons, RBDiamonds})
     rb->OnClick = [this](TObject* s) { SelectPattern(s); };
   ShapeBar->OnChange = ShiftBar->OnChange = [this](TObject*) { ShapeBarChange(); };
+  ShapeImg->OnDblClick = [this](TObject*) { ShapePatternReset(); };
 
   const TNotifyEvent colorizeBlend = [this](TObject* s) { ShowColorizeBlend(s); };
   for (TScrollBar* bar : {ColBar, PreBlurBar, BlendBar, BlurBar, ZoomBar3}) bar->OnChange = colorizeBlend;

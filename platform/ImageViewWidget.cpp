@@ -349,6 +349,12 @@ void ImageViewWidget::mouseReleaseEvent(QMouseEvent* event) {
   ReportMouse(model_->OnMouseUp, event, ButtonNumber(event->button()));
 }
 
+void ImageViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press is a press as well (as Qt's own default has it), then the double click.
+  mousePressEvent(event);
+  if (model_ && event->button() == Qt::LeftButton && model_->OnDblClick) model_->OnDblClick(model_);
+}
+
 void ImageViewWidget::wheelEvent(QWheelEvent* event) {
   if (!model_ || !model_->MouseWheelZoom) return QAbstractScrollArea::wheelEvent(event);
   double steps = event->angleDelta().y() / 120.0;

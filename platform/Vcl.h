@@ -367,6 +367,7 @@ class TImageView : public TControl {
   TNotifyEvent OnSelectionChange;    // a selection was set from code or finished by the user
   TNotifyEvent OnSelectionChanging;  // the user is drawing or moving the selection
   TNotifyEvent OnZoomChange;
+  TNotifyEvent OnDblClick;            // a double click of the left button (after its press)
 
   static constexpr double MinZoom = 1, MaxZoom = 3200;
   double Scale() const;             // Zoom / 100 (1 for a zoom that is not positive)

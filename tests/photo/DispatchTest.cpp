@@ -4,8 +4,10 @@
 // and a small library to a finished mosaic, with Cancel from the progress window.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -755,6 +757,18 @@ TEST_F(DispatchWindow, CancelStopsTheRunAndTheNextRunWorks) {
   EXPECT_TRUE(CellEditReady);
   EXPECT_EQ(form_->StatusBar->PanelText(1), " Ready");
   ExpectCellsNearTheirRegions(form_->Viewer32->Picture, kSourceW, kSourceH);
+}
+
+TEST_F(DispatchWindow, DoubleClickOnTheShapeExampleGivesSquareCells) {
+  form_->ShapeBar->UserSetPosition(180);
+  form_->ShiftBar->UserSetPosition(3);
+  auto* shape = form_->Window()->findChild<QAbstractScrollArea*>("ShapeImg");
+  ASSERT_NE(shape, nullptr);
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(4, 4), shape->viewport()->mapToGlobal(QPointF(4, 4)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shape->viewport(), &click);
+  EXPECT_EQ(form_->ShapeBar->Position(), 100);
+  EXPECT_EQ(form_->ShiftBar->Position(), 0);
 }
 
 }  // namespace
