@@ -335,9 +335,14 @@ void TForm1::WireRunHandlers() {
     bar->OnChange = paramChange;
   RBAnsi->OnClick = RBMetric->OnClick = paramChange;
   DPISpin->OnChange = paramChange;
-  // The pattern panel switches CellsizeBar between the two handlers.
-  Functions::ParamChangeEvent = [](TObject* s) { if (TForm1* f = MainForm1()) f->ParamChange(s); };
-  Functions::CircParamChangeEvent = [](TObject* s) { if (TForm1* f = MainForm1()) f->CircParamChange(s); };
+  // The pattern panel switches CellsizeBar between the two handlers. They outlive this window, and
+  // Form1 may be a plain parameter store in tools and tests: they act only on a photo main window.
+  Functions::ParamChangeEvent = [](TObject* s) {
+    if (auto* f = dynamic_cast<TForm1*>(Form1)) f->ParamChange(s);
+  };
+  Functions::CircParamChangeEvent = [](TObject* s) {
+    if (auto* f = dynamic_cast<TForm1*>(Form1)) f->CircParamChange(s);
+  };
 
   for (TScrollBar* bar : {CircAmountBar, CircBalanceBar, CircAngleBar, CircDensityBar})
     bar->OnChange = [this](TObject* s) { CircParamChange(s); };
