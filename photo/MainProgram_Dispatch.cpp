@@ -35,7 +35,7 @@ struct TLateRun {
 };
 const TLateRun SuperMosaicEngine{"The super mosaic", nullptr};            // SuperMosaic::CreateRectangularMosaic
 const TLateRun SmartMosaicEngine{"The adaptive grid", nullptr};           // SmartGrid::CreateSmartMosaic
-const TLateRun CircularMosaicEngine{"The circular patterns", nullptr};    // Circulars::CreateCircularMosaic
+const TLateRun CircularMosaicEngine{"The circular pattern", nullptr};    // Circulars::CreateCircularMosaic
 const TLateRun GrayScaleEngine{"The black and white method", nullptr};  // GrayEngine::CreateGrayScaleMosaic
 const TLateRun TextureOnlyAction{"Adding only the texture", &Engine::ApplyTextureToView};
 

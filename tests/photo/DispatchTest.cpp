@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingEngineCase{"AdaptiveGrid", [](TForm1& f) { f.SWSmart->SetOn(true); },
                           "The adaptive grid is not available in this version.   "},
         MissingEngineCase{"Circles", [](TForm1& f) { f.RBCircle->SetChecked(true); },
-                          "The circular patterns is not available in this version.   "},
+                          "The circular pattern is not available in this version.   "},
         MissingEngineCase{"GrayMethod", [](TForm1& f) { f.MethodCombo->SetItemIndex(4); },
                           "The black and white method is not available in this version.   "},
         MissingEngineCase{"SuperMosaic", [](TForm1& f) { f.SuperInfo->SetVisible(true); },
