@@ -8,6 +8,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -22,6 +25,7 @@
 #include "foundation/Texts.h"
 #include "photo/ControlForm.h"
 #include "photo/FileIO.h"
+#include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -31,6 +35,15 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// A "Name: value kB" line of a /proc file, in kB (0 when missing).
+int ProcField(const char* file, const char* name) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(name, 0) == 0) return std::atoi(line.c_str() + std::strlen(name));
+  return 0;
+}
 
 std::string ReadAll(const std::string& path) {
   std::string text;
@@ -386,9 +399,14 @@ TEST_F(Start, StatusBarShowsDateAndMemoryOfProcessAndSystem) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(memory, m, std::regex(R"( (\d+) / (\d+) MB)"))) << memory;
   const int inUse = std::stoi(m[1]), physical = std::stoi(m[2]);
-  EXPECT_GT(inUse, 0);
-  EXPECT_GT(physical, 0);
   EXPECT_EQ(physical, PhysicalMemoryMB);
+  // The process's resident memory and the system's available memory, as /proc tells them.
+  const int residentMB = ProcField("/proc/self/status", "VmRSS:") / 1024;
+  const int availableMB = ProcField("/proc/meminfo", "MemAvailable:") / 1024;
+  ASSERT_GT(residentMB, 0);
+  ASSERT_GT(availableMB, 0);
+  EXPECT_NEAR(inUse, residentMB, 32);
+  EXPECT_NEAR(physical, availableMB, std::max(256, availableMB / 20));
   EXPECT_TRUE(std::regex_match(form_->StatusBar->PanelText(6),
                                std::regex(R"( \d{1,2} [A-Z][a-z]+ \d{4}   \d{2}:\d{2})")))
       << form_->StatusBar->PanelText(6);
@@ -422,11 +440,31 @@ TEST_F(Start, ViewMenuTogglesItsPage) {
   EXPECT_FALSE(form_->TabLib->TabVisible());
 }
 
+TEST_F(Start, ChoosingALanguageAppliesItsTextsWithoutWritingTheSettings) {
+  form_->FormCreate();
+  ASSERT_TRUE(WriteFileAtomic(LanPath + "/Test.lan", "[Interface]\r\n153=Begin\r\n"));
+  FileIO::ScanLanguages();
+  const std::vector<std::string>& items = form_->LanguageCombo->Items();
+  const auto test = std::find(items.begin(), items.end(), "Test");
+  ASSERT_NE(test, items.end());
+  const std::string settings = ReadAll(SettingsFile());
+
+  form_->LanguageCombo->UserSetItemIndex(int32_t(test - items.begin()));
+  EXPECT_EQ(Trim(form_->StartBtn->Caption()), "Begin");
+  EXPECT_EQ(LanguageIO::LanguageName, "Test");
+  EXPECT_EQ(FileIO::LanguageIndex, int32_t(test - items.begin()));
+  EXPECT_EQ(ReadAll(SettingsFile()), settings);  // saved with the other settings, at exit
+}
+
 TEST_F(Start, FirstActivationRunsOnce) {
   form_->FormCreate();
   form_->XMLToolsEnabled = true;
   form_->DeveloperMode = true;
+  TForm6 progress;
+  Form6 = &progress;
   form_->FormActivate();
+  Form6 = nullptr;
+  EXPECT_EQ(progress.Label2->Caption(), "Vantrell Zel (64 bit)");
   EXPECT_TRUE(form_->FormActivated);
   EXPECT_TRUE(form_->XMLBtn->Visible());
   EXPECT_EQ(form_->MskCombo->ItemIndex(), 0);
