@@ -575,6 +575,18 @@ void TForm1::SetVisualStyle(TObject*) {
   }
 }
 
+void TForm1::TakeStartStyleColours() {
+  StyleFaceColour = Styles::FaceColour();
+  StyleHighlightColour = Styles::HighlightColour();
+  Functions::ApplyFormLayout();
+  MaskImg32->BackgroundColor = StyleFaceColour;
+  MaskImg32->Update();
+  for (TThumbnailView* view : {LeftView, RightView}) {
+    view->BackgroundColor = StyleFaceColour;
+    view->Update();
+  }
+}
+
 void TForm1::ChangeLanguage(TObject*) {
   FileIO::LanguageIndex = LanguageCombo->ItemIndex();
   LanguageIO::LanguageName = LanguageCombo->Text();

@@ -42,6 +42,9 @@ class TForm1 : public TMainFormBase {
   void ChangeLanguage(TObject* Sender);
   void ChangeWinView(TObject* Sender);
   void StyledFormChangeScale(double scale);
+  // Takes the colours of the style the program start has just set (FormCreate ran under the system
+  // look) and gives the views its face colour.
+  void TakeStartStyleColours();
 
   // ---- Leaving, keys, developer tools ----
   // Saves the settings when "Save settings at exit" is on, then ends the process at once (code 0).

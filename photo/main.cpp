@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   mainForm->FormCreate();
 
   MainProgram::ApplyStartStyle(settingsFile);
+  mainForm->TakeStartStyleColours();
 
   auto printForm = std::make_unique<TForm2>();
   Form2 = printForm.get();

@@ -223,7 +223,12 @@ TEST_P(StartStyle, FollowsTheSettingsFile) {
   ASSERT_TRUE(form_->FormReady);
   MainProgram::ApplyStartStyle(SettingsFile());
 
+  form_->TakeStartStyleColours();
+
   EXPECT_EQ(Styles::ActiveStyleName(), c.active);
+  EXPECT_EQ(form_->StyleFaceColour, Styles::FaceColour());
+  EXPECT_EQ(form_->StyleHighlightColour, Styles::HighlightColour());
+  EXPECT_EQ(form_->PreViewer->BackgroundColor, Styles::FaceColour());
   EXPECT_EQ(TIniFile(SettingsFile()).ReadString("Settings", "VisualStyle", ""), c.inFile);
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   ASSERT_NE(app, nullptr);
