@@ -305,6 +305,13 @@ std::string TrimBlanks(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// A value runs to the end of its line: trailing blanks belong to the text.
+std::string TrimLeadingBlanks(const std::string& s) {
+  size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  return s.substr(b);
+}
+
 // A key of the form the file uses: a decimal number without sign or leading zeros.
 bool ParseEntryNumber(const std::string& key, size_t& n) {
   if (key.empty() || key.size() > 6 || key[0] == '0') return false;
@@ -451,7 +458,7 @@ void ReadLanguageText(const std::string& source) {
     std::vector<std::string>& table = Table(TTextSection(current));
     if (n >= table.size() || set[current][n]) continue;
     set[current][n] = true;
-    table[n] = FirstChars(TrimBlanks(line.substr(eq + 1)), kMaxValueChars);
+    table[n] = FirstChars(TrimLeadingBlanks(line.substr(eq + 1)), kMaxValueChars);
   }
 }
 

@@ -60,6 +60,14 @@ TIniFile::DiskState TIniFile::ReadDiskState() const {
   return d;
 }
 
+namespace {
+std::string TrimLeftBlanks(const std::string& s) {
+  size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  return s.substr(b);
+}
+}  // namespace
+
 void TIniFile::Load() const {
   // The state is taken before the read: a change in between is seen on the next call.
   disk_ = ReadDiskState();
@@ -82,7 +90,7 @@ void TIniFile::Load() const {
       e.isComment = true;
     } else {
       e.key = Trim(line.substr(0, eq));
-      e.value = Trim(line.substr(eq + 1));
+      e.value = TrimLeftBlanks(line.substr(eq + 1));
     }
     e.raw = std::move(line);
     sections_.back().entries.push_back(std::move(e));
@@ -195,8 +203,9 @@ std::vector<std::string> TIniFile::ReadSections() const {
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   Refresh();
-  // Read back as written: blanks around a value are not kept on this platform.
-  const std::string v = Trim(OneLine(value));
+  // Read back as written: a value runs to the end of its line, so trailing blanks are kept;
+  // blanks after the '=' are not part of it.
+  const std::string v = TrimLeftBlanks(OneLine(value));
   Section* s = FindSection(section);
   if (!s) {
     sections_.push_back(Section{section, {}});

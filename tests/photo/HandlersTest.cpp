@@ -155,9 +155,9 @@ TEST_P(RefusedPicture, LeavesPictureCaptionRecentListAndSettingsAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedPicture,
     ::testing::Values(
-        // The language file's values lose their surrounding blanks when read, as every INI value does.
+        // Entry 139 keeps its own trailing blank: four blanks before the line break.
         RefusedCase{"huge.png", 6000, 5000,
-                    "This source image is too large (117 MB) to process in 32bit.   \r"
+                    "This source image is too large (117 MB) to process in 32bit.    \r"
                     "Please select a smaller image (< 100 MB).   ", ""},
         RefusedCase{"tiny.png", 15, 40, "", "too small"},
         RefusedCase{"broken.png", 0, 0, "", "could not be read"}),

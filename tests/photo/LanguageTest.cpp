@@ -100,7 +100,7 @@ TEST_F(LanguageTest, KeysOutsideTheTablesAreIgnored) {
   EXPECT_EQ(Information(100), "page");
   EXPECT_EQ(Information(101), "");
   Load(cases[2].content);
-  EXPECT_EQ(Tooltip(3), "spaced");  // blanks around names and values do not count
+  EXPECT_EQ(Tooltip(3), "spaced ");  // blanks around the name and before the text do not count
 }
 
 TEST_F(LanguageTest, FirstOfTwoEqualKeysWins) {
@@ -171,7 +171,7 @@ TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) 
   EXPECT_EQ(form_.Label17->Caption(), "Library coverage: -%");
   EXPECT_EQ(form_.StatusBar->PanelText(1), "Ready");
   EXPECT_EQ(form_.StatusBar->PanelText(6), "Date");
-  EXPECT_EQ(form_.Exit1->Caption(), "Exit");  // blanks around a value do not count
+  EXPECT_EQ(form_.Exit1->Caption(), "Exit ");  // the text runs to the end of its line, its blank included
 }
 
 TEST_F(LanguageTest, LoaderReadsTheFileAsTheIniFileClassDoes) {
@@ -209,7 +209,7 @@ TEST_F(LanguageTest, BuiltInTextsAreThereBeforeAnyFileIsRead) {
   InteractiveTexts.assign(351, std::string());
   LanguageIO::LoadBuiltInTexts();
   EXPECT_EQ(Interactive(113), "The project file 'DefaultZel.mpr' is missing and has been recreated.");
-  EXPECT_EQ(Interactive(139), "to process in 32bit.");
+  EXPECT_EQ(Interactive(139), "to process in 32bit. ");
   EXPECT_EQ(Interface(99), "Black and white optimized");
   EXPECT_EQ(Interface(574), "");  // the video program's keys lie outside this program's tables
 }

@@ -51,7 +51,7 @@ const ReadCase kReadCases[] = {
      [](const TIniFile& i) { return Str(i, "s", "a") + "," + Str(i, "s", "b"); }, "1,<default>"},
     {"value runs to the end of the line", "[s]\r\nk=a;b # c \"q\" = d\r\n", [](const TIniFile& i) { return Str(i, "s", "k"); },
      "a;b # c \"q\" = d"},
-    {"blanks around names and value are ignored", "[ s ]\r\n  k  =  v w  \r\n", [](const TIniFile& i) { return Str(i, "s", "k"); }, "v w"},
+    {"blanks around names and before the value are ignored, the value runs to the line end", "[ s ]\r\n  k  =  v w  \r\n", [](const TIniFile& i) { return Str(i, "s", "k"); }, "v w  "},
     {"LF line ends are read", "[s]\nk=v\nj=w", [](const TIniFile& i) { return Str(i, "s", "k") + Str(i, "s", "j"); }, "vw"},
     {"a trailing CR is removed", "[s]\r\nk=v\r", [](const TIniFile& i) { return Str(i, "s", "k"); }, "v"},
     {"a byte-order mark is skipped", "\xEF\xBB\xBF[s]\r\nk=v\r\n", [](const TIniFile& i) { return Str(i, "s", "k"); }, "v"},
