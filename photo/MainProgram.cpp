@@ -90,13 +90,6 @@ QWidget* W(const TControl* c) { return Widgets::WidgetOf(c); }
 
 }  // namespace
 
-namespace Projects {
-// Weak: the projects module may be absent from a build; the start and the stress-test button then
-// go on without it.
-[[gnu::weak]] void LoadProject(int32_t mode);
-[[gnu::weak]] void RunStressTest(int32_t run);
-}  // namespace Projects
-
 namespace {
 
 using Support::AddLogLine;
@@ -405,8 +398,7 @@ void TForm1::FormCreate() {
     TabLog->SetTabVisible(LogEnabled);
 
     next(18);
-    if (Projects::LoadProject != nullptr) Projects::LoadProject(2);
-    else AddLogLine("No project module: the default project is not loaded");
+    Projects::LoadProject(2);
 
     next(19);
     Functions::DrawShapePreview();
@@ -627,8 +619,7 @@ void TForm1::StressTest(TObject*) {
     bgo = false;  // stops a running series
     return;
   }
-  if (Projects::RunStressTest != nullptr) Projects::RunStressTest(1);
-  else AddLogLine("No project module: the stress test is not available");
+  Projects::RunStressTest(1);
 }
 
 // ---- Program start ----

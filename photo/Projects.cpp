@@ -794,9 +794,7 @@ void IFeelLucky(TObject*) {
 
 // ---- Stress test ----
 
-void RunStressTest(int32_t run) { RunStressSeries(run, StressRunCount); }
-
-void RunStressSeries(int32_t run, int32_t lastRun) {
+void RunStressTest(int32_t run, int32_t lastRun) {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
   f->StressTestActive = true;

@@ -38,8 +38,6 @@ bool WriteProject(const std::string& fileName);
 bool SaveProjectAs();
 // Mode 1 loads the listed project at FileIO::ProjectIndex; mode 2 writes PrjPath + "/DefaultZel.mpr"
 // from the built-in default project (overwriting any edited copy) and loads it.
-// The main window's start calls it through a weak reference while this module may be absent from a
-// build, so keep exactly this signature.
 void LoadProject(int32_t mode);
 // Projects > Save project, Projects > Reset to default and the listed projects.
 void ProjectOpenOrSave(TObject* Sender);
@@ -55,13 +53,8 @@ void RandomizeSettings();
 void IFeelLucky(TObject* Sender);
 
 // The developer stress test: a series of mosaics with random settings from the .jpg pictures of
-// StressPictureFolder, each recorded under DeskPath + "/temp" as test_NN.mpr, .bmp and .txt;
-// run is the number of the first test (1: the whole series).
-// The main window's StressBtn calls it through a weak reference while this module may be absent from
-// a build, so keep exactly this signature.
-void RunStressTest(int32_t run);
-// Tests run .. lastRun (RunStressTest runs up to StressRunCount). Not an overload of RunStressTest:
-// the weak reference to that one must name a single function.
-void RunStressSeries(int32_t run, int32_t lastRun);
+// StressPictureFolder, each recorded under DeskPath + "/temp" as test_NN.mpr, .bmp and .txt:
+// tests run .. lastRun (run 1 and the default last run: the whole series).
+void RunStressTest(int32_t run, int32_t lastRun = StressRunCount);
 
 }  // namespace Projects

@@ -573,7 +573,7 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
   // A test whose picture exists already is skipped: a series resumes where it stopped.
   TestSupport::WriteUniformPng(DeskPath + "/temp/test_02.bmp", 8, 8, Color32(0, 0, 0));
 
-  Projects::RunStressSeries(1, 3);
+  Projects::RunStressTest(1, 3);
   EXPECT_FALSE(form_->StressTestActive);
   EXPECT_FALSE(form_->Loading);
   EXPECT_EQ(form_->StressBtn->Caption(), "Stress test");

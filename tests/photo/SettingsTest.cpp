@@ -20,11 +20,6 @@
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
-// Null when the projects module is not linked into this test binary.
-namespace Projects {
-[[gnu::weak]] void LoadProject(int32_t mode);
-}
-
 namespace {
 
 // A temporary home with the folders derived as the program start derives them, a main window of
@@ -394,17 +389,10 @@ TEST_F(SettingsTest, EmptyFoldersGetTheirDefaultFiles) {
   // Sources, masks and textures were missing; libraries and languages are filled without a word.
   EXPECT_EQ(ErrorDialogs(), 3);
 
-  if (Projects::LoadProject != nullptr) {
-    EXPECT_TRUE(FileExists(PrjPath + "/DefaultZel.mpr"));
-    EXPECT_EQ(FileIO::ProjectIndex, 1);
-    EXPECT_EQ(Captions(form_->OpenProject1), std::vector<std::string>{" 1.  DefaultZel"});
-    EXPECT_EQ(recorder_->Messages.back().text, Interactive(113) + "   ");
-  } else {
-    // Without the projects module nothing is invented: the folder stays empty and so does the menu.
-    EXPECT_FALSE(FileExists(PrjPath + "/DefaultZel.mpr"));
-    EXPECT_EQ(FileIO::ProjectCount, 0);
-    EXPECT_TRUE(form_->OpenProject1->Items.empty());
-  }
+  EXPECT_TRUE(FileExists(PrjPath + "/DefaultZel.mpr"));
+  EXPECT_EQ(FileIO::ProjectIndex, 1);
+  EXPECT_EQ(Captions(form_->OpenProject1), std::vector<std::string>{" 1.  DefaultZel"});
+  EXPECT_EQ(recorder_->Messages.back().text, Interactive(113) + "   ");
 }
 
 TEST_F(SettingsTest, EmergencyLibraryIsAUsableLibrary) {
