@@ -564,8 +564,10 @@ TEST_F(ProjectsTest, IFeelLuckyEndsOnASourceThatNoDrawFits) {
 
 TEST_F(ProjectsTest, StressTestRecordsEachRun) {
   const std::string pictures = home_ / "stress";
-  TestSupport::WriteUniformPng(pictures + "/a.jpg", 120, 80, Color32(200, 60, 40));
-  TestSupport::WriteUniformPng(pictures + "/b.jpg", 90, 120, Color32(40, 160, 90));
+  // Both pictures are far taller than the fixture's working source (1200 x 800), so a mosaic made
+  // without loading its picture shows at once.
+  TestSupport::WriteUniformPng(pictures + "/a.jpg", 60, 150, Color32(200, 60, 40));
+  TestSupport::WriteUniformPng(pictures + "/b.jpg", 50, 150, Color32(40, 160, 90));
   Projects::StressPictureFolder = pictures;
   FileIO::ReadSettings();  // a library to make mosaics from (the emergency library at first start)
   form_->LogEnabled = true;
@@ -574,6 +576,11 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
   TestSupport::WriteUniformPng(DeskPath + "/temp/test_02.bmp", 8, 8, Color32(0, 0, 0));
 
   Projects::RunStressTest(1, 3);
+  // The last test's picture is the window's source now.
+  EXPECT_TRUE(form_->SourceLoaded);
+  EXPECT_EQ(ExtractFileDir(SourceFileName), pictures);
+  EXPECT_EQ(SourceBitmap.Height(), 150);
+  EXPECT_TRUE(SourceBitmap.Width() == 60 || SourceBitmap.Width() == 50) << SourceBitmap.Width();
   EXPECT_FALSE(form_->StressTestActive);
   EXPECT_FALSE(form_->Loading);
   EXPECT_EQ(form_->StressBtn->Caption(), "Stress test");
@@ -586,6 +593,8 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
     int32_t w = 0, h = 0;
     EXPECT_TRUE(Pictures::ReadPictureSize(base + ".bmp", w, h));
     EXPECT_GT(w * h, 64);
+    // The mosaic has the shape of its test picture (2.5 or 3 times as tall as wide), give or take a row.
+    EXPECT_GT(double(h) / std::max(w, 1), 2.0) << w << " x " << h;
     std::string log;
     EXPECT_TRUE(ReadFileText(base + ".txt", log));
     EXPECT_NE(log.find("rnd=1 flag=1"), std::string::npos);
