@@ -16,6 +16,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "engines/Engine.h"
 #include "foundation/ColorMath.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -127,6 +128,23 @@ void SavePage(const TBitmap32& page, const std::string& file) {
   if (!Pictures::SavePicture(page, file, TPictureFormat::Jpeg)) throw std::runtime_error("cannot write " + file);
 }
 
+// The picture of tile t for the sheet. A self-tile has no file behind it: it is cut from the source
+// as the assembly cuts it. A library picture that cannot be read leaves its place on the sheet empty
+// (logged) rather than costing the whole run its result.
+bool TilePicture(int32_t t, TBitmap32& picture) {
+  const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
+  if (file.empty() && Form1 != nullptr && Form1->SelfTilesActive) {
+    if (SelfTileWidth <= 0 || SelfTileHeight <= 0 || WorkBitmap.Empty()) return false;
+    picture.SetSize(SelfTileWidth, SelfTileHeight);
+    Engine::CutSelfTile(picture, t);
+    return true;
+  }
+  if (Pictures::LoadPicture(file, picture)) return true;
+  Support::AddLogLine(Format("Reports: the picture of tile %d (\"%s\") cannot be read; the sheet shows none", t,
+                             file.c_str()));
+  return false;
+}
+
 void DrawTileSheet(const TUseCounts& u) {
   const int32_t width = int32_t(Round(PrintDPI * 29.7 / 2.54));
   const int32_t height = int32_t(Round(PrintDPI * 21.0 / 2.54));
@@ -156,10 +174,10 @@ void DrawTileSheet(const TUseCounts& u) {
         const int32_t y = (r - 1) * 380 + 188;
         const int32_t textY = (r - 1) * 380 + 420;
         TBitmap32 thumb;
-        const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
-        if (!Pictures::LoadPicture(file, thumb)) throw std::runtime_error("cannot read the tile picture " + file);
-        Support::ResampleBitmap32(thumb, 224, 224, 2);
-        p.drawImage(x, y, thumb.AsQImage());
+        if (TilePicture(t, thumb)) {
+          Support::ResampleBitmap32(thumb, 224, 224, 2);
+          p.drawImage(x, y, thumb.AsQImage());
+        }
 
         const std::string f = TileFileName(t);
         if (f.size() < 19) {

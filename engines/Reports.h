@@ -22,8 +22,9 @@ extern std::vector<std::array<float, 4>> TileHSL;
 // MosaicFrequencies.csv: every library tile with its use count, and a summary.
 void SaveFrequencyReport(const std::vector<int32_t>& tiles);
 // TileDetails.csv (used tiles only), TileDetails.jpg (a sheet of the first 72 tiles) and
-// Mosaic_Layout.jpg (the cells with their tile numbers on a centimetre grid). A tile picture that
-// cannot be read or a picture that cannot be saved throws std::runtime_error.
+// Mosaic_Layout.jpg (the cells with their tile numbers on a centimetre grid). Self-tiles are cut from
+// the source for the sheet; a library picture that cannot be read only leaves its place empty (and is
+// logged). A page that cannot be saved throws std::runtime_error.
 void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
 // Picture_Locations.csv: the file name of the tile of every cell, a row per grid row.
 void SavePictureLocations(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);

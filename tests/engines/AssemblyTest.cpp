@@ -334,6 +334,42 @@ TEST_F(AssemblyRun, TilesCutFromTheSourceFillTheirCells) {
   for (int32_t n = 1; n <= 64; ++n) EXPECT_TRUE(CellIs(n, SourceColour(ExpectedTile(n), 0))) << "cell " << n;
 }
 
+// The tile sheet of "Save stone mosaic data" never costs a run its result: self-tiles have no
+// files to read, and a library picture may have gone missing.
+TEST_F(AssemblyRun, TheTileSheetKeepsTheResultOfSelfTileRunsAndOfRunsWithAMissingPicture) {
+  Form1->SWSaveStone->SetOn(true);
+  struct Case {
+    const char* name;
+    bool selfTiles;
+  };
+  for (const Case& c : {Case{"self-tiles", true}, Case{"missing picture", false}}) {
+    SCOPED_TRACE(c.name);
+    MakeFlatLibrary(kTileColours);
+    for (int32_t t = 1; t <= int32_t(kTileColours.size()); ++t)
+      LibraryIO::TileFiles[size_t(t)] = *home_ / ("tile" + std::to_string(t) + ".png");
+    DeleteFile(SavPath + "/TileDetails.jpg");
+    if (c.selfTiles) {
+      SelfTileWidth = SelfTileHeight = 50;
+      SelfTileCols = SelfTileRows = 8;
+      Functions::CreateSelfTileLibrary();
+    } else {
+      Form1->SelfTilesActive = false;
+      DeleteFile(LibraryIO::TileFiles[1]);
+    }
+    Form1->SWVantrell->SetOn(c.selfTiles);
+    Form1->MosaicReady = false;
+    Run();
+    EXPECT_TRUE(Form1->MosaicReady);
+    EXPECT_FALSE(Form1->Viewer32->Picture.Empty());
+    EXPECT_TRUE(FileExists(SavPath + "/TileDetails.jpg"));
+    EXPECT_TRUE(FileExists(SavPath + "/Mosaic_Layout.jpg"));
+    if (c.selfTiles) {
+      for (int32_t n = 1; n <= 64; ++n) EXPECT_TRUE(CellIs(n, SourceColour(ExpectedTile(n), 0))) << "cell " << n;
+    }
+  }
+  EXPECT_TRUE(LogHas("the picture of tile 1"));
+}
+
 TEST_F(AssemblyRun, ReportsAreWrittenWhileTheirSwitchesAreOn) {
   Form1->SWSaveStone->SetOn(true);
   Form1->SWSaveRaw->SetOn(true);

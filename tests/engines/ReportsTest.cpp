@@ -12,6 +12,7 @@
 
 #include "engines/Engine.h"
 #include "engines/Reports.h"
+#include "foundation/Functions.h"
 #include "foundation/Support.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
@@ -170,11 +171,61 @@ TEST_F(ReportFiles, TileDetailsListOnlyUsedTilesAndDrawTheSheetAndLayout) {
   EXPECT_EQ(layout.Pixel(5, 200) | 0x0F0F0F00u, 0xFFFFFFFFu) << "the page is white";
 }
 
-TEST_F(ReportFiles, TileDetailsStopAtAMissingTilePicture) {
+// The middle of tile t's picture on the sheet.
+TColor32 SheetPicturePixel(const TBitmap32& sheet, int32_t t) {
+  const int32_t c = (t - 1) % 12 + 1, r = (t - 1) / 12 + 1;
+  return sheet.Pixel((c - 1) * 284 + 84 + 112, (r - 1) * 380 + 188 + 112);
+}
+
+void ExpectNear(TColor32 actual, TColor32 expected, const std::string& what) {
+  EXPECT_NEAR(RedComponent(actual), RedComponent(expected), 12) << what;
+  EXPECT_NEAR(GreenComponent(actual), GreenComponent(expected), 12) << what;
+  EXPECT_NEAR(BlueComponent(actual), BlueComponent(expected), 12) << what;
+}
+
+TEST_F(ReportFiles, TileDetailsLeaveOutAMissingTilePictureAndLogIt) {
   MakeLibrary(5, 4);  // tile 5 has no picture
   SetGrid(2, 2);
-  std::vector<int32_t> tiles = {0, 1, 2, 3, 4}, cells = {0, 1, 2, 3, 4};
-  EXPECT_THROW(Reports::SaveTileDetails(tiles, cells), std::runtime_error);
+  PrintDPI = 300;
+  std::vector<int32_t> tiles = {0, 1, 2, 3, 5}, cells = {0, 1, 2, 3, 4};
+  ASSERT_NO_THROW(Reports::SaveTileDetails(tiles, cells));
+
+  EXPECT_EQ(FileLines(SavPath + "/TileDetails.csv")[4], "5,1 x,tile5.png");
+  TBitmap32 sheet;
+  ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/TileDetails.jpg", sheet));
+  ExpectNear(SheetPicturePixel(sheet, 3), Color32((3 * 53) % 256, (3 * 97) % 256, (3 * 31) % 256), "tile 3");
+  ExpectNear(SheetPicturePixel(sheet, 5), clWhite32, "tile 5 has no picture on the page");
+  EXPECT_TRUE(FileExists(SavPath + "/Mosaic_Layout.jpg"));
+  EXPECT_TRUE(LogHas("the picture of tile 5"));
+  EXPECT_FALSE(LogHas("the picture of tile 4"));
+}
+
+TEST_F(ReportFiles, TileDetailsCutSelfTilesFromTheSource) {
+  // A 3 x 2 grid of pieces, each its own colour; the self-tile library has no files at all.
+  WorkBitmap = TBitmap32(90, 60, clBlack32);
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t r = 0; r < 2; ++r)
+      WorkBitmap.FillRect(Rect(c * 30, r * 30, c * 30 + 30, r * 30 + 30),
+                          Color32(uint8_t(40 + 70 * c), uint8_t(200 - 90 * r), uint8_t(30 + 40 * c + 100 * r)));
+  SelfTileWidth = SelfTileHeight = 30;
+  SelfTileCols = 3;
+  SelfTileRows = 2;
+  Functions::CreateSelfTileLibrary();
+  ASSERT_EQ(LibraryIO::TileCount, 6);
+  SetGrid(3, 2);
+  PrintDPI = 300;
+  std::vector<int32_t> tiles = {0, 6, 5, 4, 3, 2, 1}, cells = {0, 1, 2, 3, 4, 5, 6};
+  ASSERT_NO_THROW(Reports::SaveTileDetails(tiles, cells));
+
+  TBitmap32 sheet;
+  ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/TileDetails.jpg", sheet));
+  for (int32_t t = 1; t <= 6; ++t) {
+    // Self-tile t is the piece in column (t - 1) / rows, row (t - 1) % rows.
+    const TColor32 piece = WorkBitmap.Pixel((t - 1) / 2 * 30 + 15, (t - 1) % 2 * 30 + 15);
+    ExpectNear(SheetPicturePixel(sheet, t), piece, "self-tile " + std::to_string(t));
+  }
+  EXPECT_TRUE(FileExists(SavPath + "/Mosaic_Layout.jpg"));
+  EXPECT_FALSE(LogHas("cannot be read"));
 }
 
 TEST_F(ReportFiles, PictureLocationsComeInCellOrderWhateverThePlacementOrder) {
