@@ -252,11 +252,12 @@ std::string BackupPictureFile() { return TmpPath + "/VantrellZel_Backup_Picture.
 
 // ---- Settings ----
 
-void ReadSettings() {
+bool ReadSettings() {
   const std::string fileName = SettingsFileName();
   AddLogLine("Z: " + fileName);
-  if (Form1 == nullptr) return;
+  if (Form1 == nullptr) return false;
   TMainFormBase* f = Form1;
+  bool complete = false;
   try {
     // The language file is read after the settings; the messages below need texts before that.
     if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
@@ -318,10 +319,12 @@ void ReadSettings() {
 
     f->MskCombo->SetItemIndex(MaskIndex - 1);
     f->TxtCombo->SetItemIndex(TextureIndex - 1);
+    complete = true;
   } catch (const std::exception& e) {
     AddLogLine(std::string("Error in reading the settings: ") + e.what());
   }
   FirstStart = false;
+  return complete;
 }
 
 void SaveSettings() {

@@ -54,8 +54,10 @@ std::string SettingsFileName();     // HomPath + "/Settings/VantrellZel.ini"
 std::string BackupPictureFile();    // TmpPath + "/VantrellZel_Backup_Picture.jpg"
 
 // Reads the settings into the controls and variables, counts the start and scans the folders.
-// A missing settings folder or file is made; the start goes on with the defaults.
-void ReadSettings();
+// A missing settings folder or file is made; the start goes on with the defaults. False when the
+// reading stopped halfway (the error is logged): the controls then hold part of the settings, and
+// the start must not count as complete.
+bool ReadSettings();
 // Writes the settings kept at exit (the file and folder are made when missing).
 void SaveSettings();
 

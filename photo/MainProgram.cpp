@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -375,7 +376,8 @@ void TForm1::FormCreate() {
     next(13);
     // Texts first: the settings reader's messages need them before the language file is read.
     LanguageIO::LoadBuiltInTexts();
-    FileIO::ReadSettings();
+    // A half-read start must not look complete: its exit would save the half-read values.
+    if (!FileIO::ReadSettings()) throw std::runtime_error("the settings could not be read");
     LanguageIO::LoadLanguageFile();
     LanguageIO::ApplyInterfaceTexts();
     LanguageIO::ApplyMainHints();

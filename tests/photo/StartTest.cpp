@@ -139,14 +139,24 @@ TEST_F(Start, AFreshMachineStartsIntoAWorkingWindowWithEnglishTexts) {
 
 // A step of the start that fails stops the start with one fixed error message; the window stays
 // unready, and neither Exit nor closing may save its half-read settings over the user's file.
-class FailedStart : public Start, public ::testing::WithParamInterface<int32_t> {};
+struct StartFailure {
+  int32_t step;           // the start step that throws
+  bool whileReadingSettings;  // instead, a control's change handler throws while the settings are read
+};
+
+class FailedStart : public Start, public ::testing::WithParamInterface<StartFailure> {};
 
 TEST_P(FailedStart, ShowsOneErrorAndNeverSavesTheSettings) {
-  WriteSettings("[Settings]\r\nJPEGQuality=7\r\nSaveAtExit=1\r\nLanguage=English\r\n");
-  const int32_t failing = GetParam();
-  form_->StartStepHook = [failing](int32_t step) {
-    if (step == failing) throw std::runtime_error("disk gone");
-  };
+  WriteSettings("[Settings]\r\nSupersizeThreshold=300\r\nJPEGQuality=7\r\nSaveAtExit=1\r\nLanguage=English\r\n");
+  const StartFailure failure = GetParam();
+  if (failure.whileReadingSettings) {
+    // The reader stops between SupersizeThreshold and JPEGQuality: half the settings are in.
+    form_->SuperSizeBar->OnChange = [](TObject*) { throw std::runtime_error("handler failed"); };
+  } else {
+    form_->StartStepHook = [failing = failure.step](int32_t step) {
+      if (step == failing) throw std::runtime_error("disk gone");
+    };
+  }
   form_->FormCreate();
 
   EXPECT_FALSE(form_->FormReady);
@@ -171,8 +181,12 @@ TEST_P(FailedStart, ShowsOneErrorAndNeverSavesTheSettings) {
   EXPECT_EQ(ReadAll(SettingsFile()), before);
 }
 
-// Before the folders, right after the settings, at the library, at the default project, last step.
-INSTANTIATE_TEST_SUITE_P(Steps, FailedStart, ::testing::Values(1, 5, 13, 14, 18, 20));
+// Before the folders, right after the settings, at the library, at the default project, last step;
+// and the settings reader stopped halfway.
+INSTANTIATE_TEST_SUITE_P(Steps, FailedStart,
+                         ::testing::Values(StartFailure{1, false}, StartFailure{5, false}, StartFailure{13, false},
+                                           StartFailure{14, false}, StartFailure{18, false}, StartFailure{20, false},
+                                           StartFailure{13, true}));
 
 TEST_F(Start, ExitWithSaveAtExitOffLeavesTheSettingsFileUnchanged) {
   form_->FormCreate();
