@@ -501,9 +501,7 @@ void ShowResult() {
     if (lowRes && !Pictures::SavePicture(MosaicCanvas, SavPath + "/Mosaic_LowRes_Full.bmp", TPictureFormat::Bmp))
       AddLogLine("CreateMosaic: the low-resolution copy could not be written");
     if (!f->SuperMosaicRun || lowRes) {
-      // A moved-from bitmap keeps its size but no pixels: make the canvas properly empty.
       f->Viewer32->Picture = std::move(MosaicCanvas);
-      MosaicCanvas = TBitmap32();
       f->Viewer32->Update();
     }
     if (f->StressTestActive) {

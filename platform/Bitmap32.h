@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -52,6 +53,24 @@ class TBitmap32 {
  public:
   TBitmap32() = default;
   TBitmap32(int32_t width, int32_t height, TColor32 fill = clBlack32);
+  TBitmap32(const TBitmap32&) = default;
+  TBitmap32& operator=(const TBitmap32&) = default;
+  // A bitmap moved from is left empty (0 x 0): a size without pixels would let readers run off its memory.
+  TBitmap32(TBitmap32&& other) noexcept
+      : width_(std::exchange(other.width_, 0)),
+        height_(std::exchange(other.height_, 0)),
+        pixels_(std::move(other.pixels_)) {
+    other.pixels_.clear();
+  }
+  TBitmap32& operator=(TBitmap32&& other) noexcept {
+    if (this != &other) {
+      width_ = std::exchange(other.width_, 0);
+      height_ = std::exchange(other.height_, 0);
+      pixels_ = std::move(other.pixels_);
+      other.pixels_.clear();
+    }
+    return *this;
+  }
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }

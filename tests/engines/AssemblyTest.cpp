@@ -433,8 +433,11 @@ TEST_F(AssemblyRun, ASuperMosaicPassDrawsOnlyForItsLowResolutionCopy) {
 TEST_F(AssemblyRun, TheStressTestKeepsEachResultAsABitmap) {
   Form1->StressTestActive = true;
   Form1->StressTestRun = 3;
+  ASSERT_FALSE(DirectoryExists(DeskPath + "/temp")) << "the run makes the folder itself";
   Run();
   EXPECT_TRUE(Form1->MosaicReady);
+  EXPECT_FALSE(LogHas("cannot write"));
+  EXPECT_TRUE(Engine::MosaicCanvas.Empty()) << "the result view took the canvas";
   TBitmap32 kept;
   ASSERT_TRUE(Pictures::LoadPicture(DeskPath + "/temp/test_03.bmp", kept));
   EXPECT_EQ(kept.Width(), Form1->Viewer32->Picture.Width());

@@ -126,6 +126,31 @@ TEST(Bitmap32, SetSizeClearsNewContentsAndKeepsSameSize) {
   EXPECT_EQ(b.Width(), 0);
 }
 
+TEST(Bitmap32, AMovedFromBitmapIsEmptyAndTheTargetHoldsThePixels) {
+  TBitmap32 a = Pattern(6, 4);
+  const TBitmap32 copy = a;
+  TBitmap32 b(std::move(a));
+  EXPECT_TRUE(a.Empty());
+  EXPECT_EQ(a.Width(), 0);
+  EXPECT_EQ(a.Height(), 0);
+  EXPECT_EQ(b.Width(), 6);
+  EXPECT_EQ(b.Pixel(5, 3), copy.Pixel(5, 3));
+
+  TBitmap32 c(2, 2, clWhite32);
+  c = std::move(b);
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(b.BoundsRect(), TRect{});
+  EXPECT_EQ(c.Height(), 4);
+  EXPECT_EQ(c.Pixel(0, 0), copy.Pixel(0, 0));
+  c = std::move(c);  // moving onto itself keeps it
+  EXPECT_EQ(c.Width(), 6);
+  EXPECT_EQ(c.Pixel(3, 2), copy.Pixel(3, 2));
+  // A moved-from bitmap is usable again.
+  b.SetSize(3, 3);
+  b.Clear(clWhite32);
+  EXPECT_EQ(b.Pixel(2, 2), clWhite32);
+}
+
 TEST(Bitmap32, SafePixelAccessOutsideIsHarmless) {
   TBitmap32 b(2, 2, clBlack32);
   b.SetPixelS(-1, 0, clWhite32);
