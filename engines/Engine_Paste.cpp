@@ -22,35 +22,9 @@ namespace Engine {
 
 namespace {
 
-// The pixel operations of the paste loops, inline so the loops stay free of calls. They give the
-// same values as Bitmap32Ops::BlendOver, BlendOverMaster and Modulate.
-inline uint32_t Div255(uint32_t x) { return (x + 127) / 255; }
-
-inline TColor32 MixChannels(TColor32 f, TColor32 b, uint32_t a) {
-  const uint32_t ia = 255 - a;
-  const uint32_t r = Div255(((f >> 16) & 255) * a + ((b >> 16) & 255) * ia);
-  const uint32_t g = Div255(((f >> 8) & 255) * a + ((b >> 8) & 255) * ia);
-  const uint32_t bl = Div255((f & 255) * a + (b & 255) * ia);
-  return 0xFF000000u | (r << 16) | (g << 8) | bl;
-}
-
-inline TColor32 BlendOverAlpha(TColor32 f, TColor32 b, uint32_t a) {
-  if (a == 0) return b;
-  if (a == 255) return f;
-  return MixChannels(f, b, a);
-}
-
-inline TColor32 ModulatePixel(TColor32 f, TColor32 b) {
-  const uint32_t a = ((((f >> 24) & 255) * ((b >> 24) & 255) + 128) >> 8) << 24;
-  const uint32_t r = ((((f >> 16) & 255) * ((b >> 16) & 255) + 128) >> 8) << 16;
-  const uint32_t g = ((((f >> 8) & 255) * ((b >> 8) & 255) + 128) >> 8) << 8;
-  const uint32_t bl = (((f & 255) * (b & 255) + 128) >> 8);
-  return a | r | g | bl;
-}
-
-inline uint32_t Intensity(TColor32 c) {
-  return (61 * ((c >> 16) & 255) + 174 * ((c >> 8) & 255) + 21 * (c & 255)) >> 8;
-}
+using Bitmap32Ops::BlendOver;
+using Bitmap32Ops::Intensity;
+using Bitmap32Ops::Modulate;
 
 // The part of rect that lies on the canvas and on a picture of w x h whose corner sits at rect's.
 TRect PasteArea(const TBitmap32& canvas, const TRect& rect, int32_t w, int32_t h) {
@@ -85,7 +59,7 @@ void PasteShade(TBitmap32& canvas, const TBitmap32& shade, const TRect& rect) {
   for (int32_t y = a.Top; y < a.Bottom; ++y) {
     TColor32* c = canvas.ScanLine(y) + a.Left;
     const TColor32* s = shade.ScanLine(y - rect.Top) + (a.Left - rect.Left);
-    for (int32_t x = 0; x < n; ++x) c[x] = ModulatePixel(s[x], c[x]);
+    for (int32_t x = 0; x < n; ++x) c[x] = Modulate(s[x], c[x]);
   }
 }
 
@@ -118,7 +92,7 @@ void PasteTile(TBitmap32& canvas, TBitmap32& tile, const TBitmap32& mask, const 
     } else if (!overlay) {
       for (int32_t x = 0; x < n; ++x) {
         const TColor32 f = t[x];
-        c[x] = BlendOverAlpha(f, c[x], f >> 24);
+        c[x] = BlendOver(f, c[x]);
       }
     } else {
       // Overlay masks colour the tile: the mask modulates it before it is blended on. A tile pixel
@@ -129,9 +103,9 @@ void PasteTile(TBitmap32& canvas, TBitmap32& tile, const TBitmap32& mask, const 
         if ((t[x] >> 24) == 0) continue;
         const int32_t mx = tx0 + x;
         const TColor32 mp = (maskRow && mx < mask.Width()) ? m[mx] : 0u;
-        const TColor32 f = ModulatePixel(mp, t[x]);
+        const TColor32 f = Modulate(mp, t[x]);
         t[x] = f;
-        c[x] = BlendOverAlpha(f, c[x], f >> 24);
+        c[x] = BlendOver(f, c[x]);
       }
     }
   }
@@ -189,8 +163,7 @@ void ApplyTexture(TBitmap32& bitmap) {
     for (int32_t x0 = 0; x0 < bitmap.Width(); x0 += tw) {
       const int32_t n = std::min(tw, bitmap.Width() - x0);
       for (int32_t x = 0; x < n; ++x) {
-        const TColor32 fg = s[x];
-        d[x0 + x] = BlendOverAlpha(fg, d[x0 + x], Div255((fg >> 24) * master));
+        d[x0 + x] = Bitmap32Ops::BlendOverMaster(s[x], d[x0 + x], master);
       }
     }
   }

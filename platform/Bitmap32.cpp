@@ -11,43 +11,10 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
   return r;
 }
 
-namespace {
-
-// Rounded x / 255 for 0 <= x <= 255 * 255 * 2.
-inline uint32_t Div255(uint32_t x) { return (x + 127) / 255; }
-
-inline TColor32 MixChannels(TColor32 f, TColor32 b, uint32_t a) {
-  const uint32_t ia = 255 - a;
-  const uint32_t r = Div255(((f >> 16) & 255) * a + ((b >> 16) & 255) * ia);
-  const uint32_t g = Div255(((f >> 8) & 255) * a + ((b >> 8) & 255) * ia);
-  const uint32_t bl = Div255((f & 255) * a + (b & 255) * ia);
-  return 0xFF000000u | (r << 16) | (g << 8) | bl;
-}
-
-inline TColor32 BlendWithAlpha(TColor32 f, TColor32 b, uint32_t a) {
-  if (a == 0) return b;
-  if (a == 255) return f;
-  return MixChannels(f, b, a);
-}
-
-}  // namespace
+using Bitmap32Ops::BlendOverAlpha;
+using Bitmap32Ops::Div255;
 
 namespace Bitmap32Ops {
-
-TColor32 BlendOver(TColor32 f, TColor32 b) { return BlendWithAlpha(f, b, f >> 24); }
-
-TColor32 BlendOverMaster(TColor32 f, TColor32 b, uint8_t master) {
-  return BlendWithAlpha(f, b, Div255((f >> 24) * master));
-}
-
-TColor32 Modulate(TColor32 f, TColor32 b) {
-  TColor32 r = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t c = (((f >> shift) & 255) * ((b >> shift) & 255) + 128) >> 8;
-    r |= c << shift;
-  }
-  return r;
-}
 
 TColor32 MergeOver(TColor32 f, TColor32 b) {
   const uint32_t fa = f >> 24;
@@ -70,11 +37,7 @@ void IntensityToAlpha(TBitmap32& dst, const TBitmap32& src) {
   const size_t n = size_t(dst.Width()) * size_t(dst.Height());
   TColor32* d = dst.Bits();
   const TColor32* s = src.Bits();
-  for (size_t i = 0; i < n; ++i) {
-    const TColor32 c = s[i];
-    const uint32_t a = (61 * ((c >> 16) & 255) + 174 * ((c >> 8) & 255) + 21 * (c & 255)) >> 8;
-    d[i] = (d[i] & 0x00FFFFFFu) | (a << 24);
-  }
+  for (size_t i = 0; i < n; ++i) d[i] = (d[i] & 0x00FFFFFFu) | (Intensity(s[i]) << 24);
 }
 
 }  // namespace Bitmap32Ops
@@ -120,7 +83,7 @@ void TBitmap32::FillRectBlend(const TRect& r, TColor32 c) {
   const TRect cr = IntersectRect(r, BoundsRect());
   for (int32_t y = cr.Top; y < cr.Bottom; ++y) {
     TColor32* p = ScanLine(y);
-    for (int32_t x = cr.Left; x < cr.Right; ++x) p[x] = MixChannels(c, p[x], a);
+    for (int32_t x = cr.Left; x < cr.Right; ++x) p[x] = BlendOverAlpha(c, p[x], a);
   }
 }
 
@@ -170,9 +133,9 @@ void TBitmap32::DrawTo(TBitmap32& dst, int32_t x, int32_t y, const TRect& srcRec
     if (mode == TDrawMode::dmOpaque) {
       std::memcpy(dp, sp, size_t(w) * sizeof(TColor32));
     } else if (masterAlpha == 255) {
-      for (int32_t i = 0; i < w; ++i) dp[i] = BlendWithAlpha(sp[i], dp[i], sp[i] >> 24);
+      for (int32_t i = 0; i < w; ++i) dp[i] = BlendOverAlpha(sp[i], dp[i], sp[i] >> 24);
     } else {
-      for (int32_t i = 0; i < w; ++i) dp[i] = BlendWithAlpha(sp[i], dp[i], Div255((sp[i] >> 24) * masterAlpha));
+      for (int32_t i = 0; i < w; ++i) dp[i] = BlendOverAlpha(sp[i], dp[i], Div255((sp[i] >> 24) * masterAlpha));
     }
   }
 }
@@ -418,7 +381,7 @@ void TBitmap32::StretchDrawTo(TBitmap32& dst, const TRect& dstRect, TResamplerKi
                    std::memcpy(d, row, size_t(n) * sizeof(TColor32));
                  } else {
                    for (int32_t i = 0; i < n; ++i)
-                     d[i] = BlendWithAlpha(row[i], d[i], Div255((row[i] >> 24) * masterAlpha));
+                     d[i] = BlendOverAlpha(row[i], d[i], Div255((row[i] >> 24) * masterAlpha));
                  }
                });
 }

@@ -123,13 +123,40 @@ class TBitmap32 {
 
 namespace Bitmap32Ops {
 
-// Over-blend of foreground f on background b: b when f's alpha is 0, f when 255,
+// The pixel operations are inline so that the paste loops of the engines can use them per pixel
+// without a call.
+
+// Rounded x / 255 for 0 <= x <= 255 * 255 * 2.
+inline uint32_t Div255(uint32_t x) { return (x + 127) / 255; }
+// Over-blend of f on b with the alpha a (0..255) given apart from f: b when a is 0, f when 255,
 // otherwise each channel (f*a + b*(255-a)) / 255, result alpha 255.
-TColor32 BlendOver(TColor32 f, TColor32 b);
+inline TColor32 BlendOverAlpha(TColor32 f, TColor32 b, uint32_t a) {
+  if (a == 0) return b;
+  if (a == 255) return f;
+  const uint32_t ia = 255 - a;
+  const uint32_t r = Div255(((f >> 16) & 255) * a + ((b >> 16) & 255) * ia);
+  const uint32_t g = Div255(((f >> 8) & 255) * a + ((b >> 8) & 255) * ia);
+  const uint32_t bl = Div255((f & 255) * a + (b & 255) * ia);
+  return 0xFF000000u | (r << 16) | (g << 8) | bl;
+}
+// Over-blend of foreground f on background b by f's alpha.
+inline TColor32 BlendOver(TColor32 f, TColor32 b) { return BlendOverAlpha(f, b, f >> 24); }
 // The same with a = f's alpha * master / 255.
-TColor32 BlendOverMaster(TColor32 f, TColor32 b, uint8_t master);
+inline TColor32 BlendOverMaster(TColor32 f, TColor32 b, uint8_t master) {
+  return BlendOverAlpha(f, b, Div255((f >> 24) * master));
+}
 // Per channel, alpha included: (f*b + 128) div 256.
-TColor32 Modulate(TColor32 f, TColor32 b);
+inline TColor32 Modulate(TColor32 f, TColor32 b) {
+  const uint32_t a = ((((f >> 24) & 255) * ((b >> 24) & 255) + 128) >> 8) << 24;
+  const uint32_t r = ((((f >> 16) & 255) * ((b >> 16) & 255) + 128) >> 8) << 16;
+  const uint32_t g = ((((f >> 8) & 255) * ((b >> 8) & 255) + 128) >> 8) << 8;
+  const uint32_t bl = (((f & 255) * (b & 255) + 128) >> 8);
+  return a | r | g | bl;
+}
+// A colour's intensity: (61 R + 174 G + 21 B) div 256.
+inline uint32_t Intensity(TColor32 c) {
+  return (61 * ((c >> 16) & 255) + 174 * ((c >> 8) & 255) + 21 * (c & 255)) >> 8;
+}
 // Compositing of f over b that honours both alphas (b's alpha need not be 255): b when f's alpha is 0,
 // f when it is 255 or b's alpha is 0; otherwise alpha fa + ba*(255-fa)/255 and alpha-weighted channels.
 TColor32 MergeOver(TColor32 f, TColor32 b);
