@@ -115,26 +115,7 @@ void CreateSelfTileLibrary() {
     }
   }
   Support::ShellSortPaired(TileKeys, TileOrder, TileCount);
-
-  // The luminance index of a library, except that the bright end starts at the last position, so
-  // that missing bright levels lean towards it instead of falling back towards position 1.
-  LumIndex.assign(256, 1);
-  LumIndex[255] = TileCount;
-  for (int32_t p = 1; p <= TileCount; ++p) {
-    const int32_t level = std::clamp(LuminanceLevel(TileKeys[size_t(p)]), 0, 255);
-    if (LumIndex[size_t(level)] == 1) LumIndex[size_t(level)] = p;
-  }
-  for (int32_t level = 2; level <= 255; ++level) {
-    if (LumIndex[size_t(level)] != 1) continue;
-    int32_t upper = 1;
-    for (int32_t m = level + 1; m <= 255; ++m) {
-      if (LumIndex[size_t(m)] != 1) {
-        upper = LumIndex[size_t(m)];
-        break;
-      }
-    }
-    LumIndex[size_t(level)] = int32_t(Round((LumIndex[size_t(level - 1)] + upper) / 2.0));
-  }
+  BuildLumIndex(TileCount, TileCount);
 }
 
 }  // namespace Functions

@@ -330,8 +330,9 @@ void SortTilesByLuminance() {
   BuildLumIndex(n);
 }
 
-void BuildLumIndex(int32_t count) {
+void BuildLumIndex(int32_t count, int32_t brightEnd) {
   LumIndex.assign(256, 1);
+  LumIndex[255] = brightEnd;
   count = std::min(count, int32_t(TileKeys.size()) - 1);
   for (int32_t p = 1; p <= count; ++p) {
     const int32_t level = std::clamp(LuminanceLevel(TileKeys[size_t(p)]), 0, 255);

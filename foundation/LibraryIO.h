@@ -123,8 +123,10 @@ int32_t LuminanceLevel(int32_t key);
 // After all tiles 1..TileCount are analysed (TileKeys[t] = key of tile t): sorts the keys with their
 // tile numbers into TileKeys and TileOrder and builds LumIndex.
 void SortTilesByLuminance();
-// LumIndex from the sorted TileKeys[1..count].
-void BuildLumIndex(int32_t count);
+// LumIndex from the sorted TileKeys[1..count]. Level 255 starts at brightEnd: a library leaves it at
+// position 1 unless it has tiles there; the self-tile library passes its last position, so that
+// missing bright levels lean towards the brightest tiles.
+void BuildLumIndex(int32_t count, int32_t brightEnd = 1);
 
 // Reads the picture list LibPath/LibraryName; false when pictures were missing (CBVerifyLib checked)
 // or the list cannot be read. Every signature array is sized afresh for the new list and zeroed.
