@@ -115,16 +115,177 @@ TBitmap32 CanvasTexture() {
   return bmp;
 }
 
+// ---- The default texture set ----
+
+// Fractal noise in about [-0.5, 0.5]: octaves of value noise from `cell` pixels down.
+double Fbm(double x, double y, double cell, int32_t octaves, uint32_t seed) {
+  double sum = 0, amplitude = 0.5, total = 0;
+  for (int32_t o = 0; o < octaves; ++o) {
+    sum += amplitude * (ValueNoise(x, y, cell, seed + uint32_t(o) * 101u) - 0.5);
+    total += amplitude;
+    amplitude *= 0.5;
+    cell = std::max(1.0, cell / 2);
+  }
+  return sum / total;
+}
+
+// The surfaces the textures are made of.
+enum class TSurface { Weave, Twill, Burlap, Paper, Stone, Speckle, Felt, Wash };
+
+struct TTextureRecipe {
+  const char* Resource;
+  const char* FileName;
+  TRgb Base;
+  TSurface Surface;
+  uint32_t Seed;
+};
+
+// Spread over the hues and from near white to near black, so that a library made of them alone
+// still gives every part of a picture a tile of about its colour; most lie near the colours of the
+// backup picture (dusk sky, sun, purple and green hills), the first source of a new installation. The names sort after "t_Canvas",
+// which stays the first texture of the list and so the projects' default texture.
+const TTextureRecipe kTextureRecipes[] = {
+    {"tPaper", "t_Paper.jpg", {246, 243, 234}, TSurface::Paper, 21},
+    {"tParchment", "t_Parchment.jpg", {238, 216, 164}, TSurface::Wash, 22},
+    {"tSunflower", "t_Sunflower.jpg", {240, 192, 72}, TSurface::Felt, 23},
+    {"tOchre", "t_Ochre.jpg", {204, 146, 66}, TSurface::Stone, 24},
+    {"tPeach", "t_Peach.jpg", {244, 172, 104}, TSurface::Paper, 25},
+    {"tCoral", "t_Coral.jpg", {232, 130, 100}, TSurface::Weave, 26},
+    {"tRose", "t_Rose.jpg", {208, 112, 112}, TSurface::Wash, 27},
+    {"tRedbrick", "t_Redbrick.jpg", {150, 58, 46}, TSurface::Speckle, 28},
+    {"tMauve", "t_Mauve.jpg", {152, 94, 118}, TSurface::Felt, 29},
+    {"tHeather", "t_Heather.jpg", {126, 100, 154}, TSurface::Weave, 30},
+    {"tPlum", "t_Plum.jpg", {100, 72, 126}, TSurface::Felt, 31},
+    {"tGrape", "t_Grape.jpg", {72, 56, 104}, TSurface::Stone, 32},
+    {"tLavender", "t_Lavender.jpg", {172, 154, 204}, TSurface::Paper, 33},
+    {"tSky", "t_Sky.jpg", {132, 176, 224}, TSurface::Wash, 34},
+    {"tDenim", "t_Denim.jpg", {58, 84, 142}, TSurface::Twill, 35},
+    {"tIndigo", "t_Indigo.jpg", {42, 52, 118}, TSurface::Weave, 36},
+    {"tNavy", "t_Navy.jpg", {26, 38, 92}, TSurface::Felt, 37},
+    {"tMoss", "t_Moss.jpg", {88, 130, 66}, TSurface::Felt, 38},
+    {"tFern", "t_Fern.jpg", {44, 106, 72}, TSurface::Weave, 39},
+    {"tForest", "t_Forest.jpg", {26, 70, 46}, TSurface::Stone, 40},
+    {"tOlive", "t_Olive.jpg", {128, 122, 64}, TSurface::Burlap, 41},
+    {"tGranite", "t_Granite.jpg", {138, 136, 134}, TSurface::Speckle, 42},
+    {"tCharcoal", "t_Charcoal.jpg", {34, 34, 38}, TSurface::Paper, 43},
+};
+
+// How much lighter (positive) or darker a pixel of the surface is than its base colour, as a
+// fraction, and a share of white for light threads and flecks.
+void SurfaceShade(TSurface surface, int32_t x, int32_t y, uint32_t seed, double& shade, double& white) {
+  white = 0;
+  switch (surface) {
+    case TSurface::Weave: {
+      // Threads of uneven thickness over and under each other.
+      const double warp = std::sin(x * 2 * kPi / 5.0), weft = std::sin(y * 2 * kPi / 5.0);
+      const double over = ValueNoise(x / 5.0, y / 5.0, 1, seed) > 0.5 ? 1.0 : -1.0;
+      const double thread = 0.5 * (warp * (over > 0 ? 1.0 : 0.5) + weft * (over > 0 ? 0.5 : 1.0));
+      const double slub = ValueNoise(x * 0.2, y * 2.5, 7, seed + 3) - 0.5;
+      shade = 0.07 * thread + 0.08 * slub + 0.06 * Fbm(x, y, 48, 3, seed + 5);
+      break;
+    }
+    case TSurface::Twill: {
+      // Diagonal ribs; the white weft shows in worn places.
+      const double rib = std::sin((x + y) * 2 * kPi / 6.0);
+      const double thread = ValueNoise(x * 3.0, y * 0.3, 5, seed) - 0.5;
+      const double wear = SmoothStep(0.05, 0.35, Fbm(x, y, 64, 3, seed + 7));
+      shade = 0.10 * rib + 0.10 * thread;
+      white = 0.22 * wear * (0.5 + 0.5 * rib);
+      break;
+    }
+    case TSurface::Burlap: {
+      // Coarse loose weave with gaps between the threads.
+      const double warp = std::cos(x * 2 * kPi / 10.0), weft = std::cos(y * 2 * kPi / 10.0);
+      const double gap = SmoothStep(0.55, 0.95, std::max(warp, weft)) * SmoothStep(0.3, 0.9, std::min(warp, weft) + 1);
+      const double fibre = ValueNoise(x * 0.3, y * 3.0, 4, seed) + ValueNoise(x * 3.0, y * 0.3, 4, seed + 1) - 1.0;
+      shade = 0.10 * (warp + weft) / 2 + 0.12 * fibre - 0.25 * (1 - gap) * 0.5 + 0.1;
+      break;
+    }
+    case TSurface::Paper: {
+      const double cloud = Fbm(x, y, 64, 4, seed);
+      const double fibre = ValueNoise(x * 0.25, y * 3.0, 6, seed + 2) - 0.5;
+      const double grain = Hash(x, y, seed + 4) - 0.5;
+      shade = 0.12 * cloud + 0.05 * fibre + 0.04 * grain;
+      break;
+    }
+    case TSurface::Stone: {
+      // Layered noise with a few thin darker veins.
+      const double body = Fbm(x, y, 56, 5, seed);
+      const double vein = std::abs(std::sin((x * 0.7 + y * 0.3) / 18.0 + 6.0 * Fbm(x, y, 80, 3, seed + 9)));
+      shade = 0.42 * body - 0.12 * (1 - SmoothStep(0.0, 0.07, vein)) + 0.05 * (Hash(x, y, seed + 6) - 0.5);
+      break;
+    }
+    case TSurface::Speckle: {
+      // Grains of lighter and darker stone, of a few sizes, in a mottled ground.
+      const double ground = Fbm(x, y, 32, 4, seed);
+      const double grain = ValueNoise(x, y, 2.5, seed + 8);
+      const double fleck = -0.45 * SmoothStep(0.78, 0.88, grain) + 0.25 * (1 - SmoothStep(0.08, 0.16, grain));
+      shade = 0.22 * ground + fleck + 0.05 * (Hash(x, y, seed + 2) - 0.5);
+      break;
+    }
+    case TSurface::Felt: {
+      // Fine matted fibres, mottled, with a soft sheen across.
+      const double fibres = Fbm(x, y, 4, 3, seed);
+      const double mottle = Fbm(x, y, 24, 3, seed + 7);
+      const double sheen = Fbm(x, y, 128, 2, seed + 3);
+      shade = 0.24 * fibres + 0.14 * mottle + 0.14 * sheen;
+      break;
+    }
+    case TSurface::Wash: {
+      // Watercolour: pools of pigment with darker edges and granulation.
+      const double pool = Fbm(x, y, 72, 4, seed);
+      const double edge = 1 - SmoothStep(0.0, 0.06, std::abs(pool - 0.05));
+      const double granule = Fbm(x, y, 3, 2, seed + 5);
+      shade = 0.22 * pool - 0.10 * edge + 0.06 * granule;
+      break;
+    }
+  }
+}
+
+TBitmap32 DefaultTexture(const TTextureRecipe& recipe) {
+  constexpr int32_t S = 256;
+  TBitmap32 bmp(S, S);
+  for (int32_t y = 0; y < S; ++y) {
+    TColor32* row = bmp.ScanLine(y);
+    for (int32_t x = 0; x < S; ++x) {
+      double shade = 0, white = 0;
+      SurfaceShade(recipe.Surface, x, y, recipe.Seed, shade, white);
+      // Lighter and darker in proportion, so dark colours keep their depth and light ones their tint.
+      const double f = 1.0 + shade;
+      const TRgb c{recipe.Base.r * f, recipe.Base.g * f, recipe.Base.b * f};
+      row[x] = ToColor(Mix(c, {240, 240, 236}, std::clamp(white, 0.0, 1.0)));
+    }
+  }
+  return bmp;
+}
+
 }  // namespace
 
-std::vector<std::string> ResourceNames() { return {"Emergency", "aMask", "tMask"}; }
+std::vector<std::string> ResourceNames() {
+  std::vector<std::string> names = {"Emergency", "aMask", "tMask"};
+  for (const TTextureRecipe& r : kTextureRecipes) names.push_back(r.Resource);
+  return names;
+}
+
+std::vector<TDefaultTexture> DefaultTextures() {
+  std::vector<TDefaultTexture> textures = {{"tMask", "t_Canvas.jpg"}};
+  for (const TTextureRecipe& r : kTextureRecipes) textures.push_back({r.Resource, r.FileName});
+  return textures;
+}
 
 bool LoadResourcePicture(const std::string& name, TBitmap32& bitmap) {
   // Resource names are found without regard to case.
   if (SameText(name, "Emergency")) bitmap = EmergencyPicture();
   else if (SameText(name, "aMask")) bitmap = RoundMask();
   else if (SameText(name, "tMask")) bitmap = CanvasTexture();
-  else return false;
+  else {
+    for (const TTextureRecipe& r : kTextureRecipes) {
+      if (!SameText(name, r.Resource)) continue;
+      bitmap = DefaultTexture(r);
+      return true;
+    }
+    return false;
+  }
   return true;
 }
 

@@ -202,6 +202,16 @@ void AnalyseEmergencyLibrary(const std::string& listFile, const std::vector<std:
   }
 }
 
+// A new installation's textures: the default set, written once when the folder holds no texture.
+// The emergency library is made of them, so they decide what the first mosaic looks like.
+void InstallDefaultTextures() {
+  if (!ListFiles(TxtPath, {".jpg"}).empty()) return;
+  int32_t written = 0;
+  for (const Artwork::TDefaultTexture& texture : Artwork::DefaultTextures())
+    if (SaveResourcePicture(texture.Resource, TxtPath + "/" + texture.FileName)) ++written;
+  AddLogLine(Format("First start: %d default textures written", int(written)));
+}
+
 void ScanProjectsPass(bool mayWriteDefault) {
   ProjectIndex = 0;
   const std::vector<std::string> names = ListFiles(PrjPath, {".mpr"});
@@ -309,6 +319,7 @@ bool ReadSettings() {
 
     f->DPISpin->SetValue(int32_t(Round(PrintDPI)));
 
+    if (FirstStart) InstallDefaultTextures();
     LoadSourceHistory(ini);
     ScanLibraryLists(ini);
     ScanMasks();

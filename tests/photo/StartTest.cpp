@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,7 @@
 
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
@@ -135,6 +137,78 @@ TEST_F(Start, AFreshMachineStartsIntoAWorkingWindowWithEnglishTexts) {
   EXPECT_FALSE(form_->EditPanel->Visible());
   EXPECT_EQ(form_->StressTestRun, 0);
   EXPECT_TRUE(form_->StoreLayout);
+}
+
+// Mean colour of each block of a grid laid over the picture.
+std::vector<TColor32> BlockMeans(const TBitmap32& picture, int32_t across, int32_t down) {
+  std::vector<TColor32> means;
+  for (int32_t by = 0; by < down; ++by)
+    for (int32_t bx = 0; bx < across; ++bx) {
+      const int32_t x0 = bx * picture.Width() / across, x1 = (bx + 1) * picture.Width() / across;
+      const int32_t y0 = by * picture.Height() / down, y1 = (by + 1) * picture.Height() / down;
+      int64_t r = 0, g = 0, b = 0, n = 0;
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x, ++n) {
+          const TColor32 c = picture.Pixel(x, y);
+          r += RedComponent(c);
+          g += GreenComponent(c);
+          b += BlueComponent(c);
+        }
+      n = std::max<int64_t>(n, 1);
+      means.push_back(Color32(uint8_t(r / n), uint8_t(g / n), uint8_t(b / n)));
+    }
+  return means;
+}
+
+double Brightness(TColor32 c) { return (RedComponent(c) + GreenComponent(c) + BlueComponent(c)) / 3.0; }
+
+TEST_F(Start, AFreshMachineMakesARecognisableFirstMosaicFromItsDefaultTextures) {
+  TForm6 progress;
+  Form6 = &progress;
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady) << recorder_->LastText();
+  ASSERT_TRUE(form_->SourceLoaded);
+
+  // A set of textures, the canvas first (the projects' default texture), all in the emergency library.
+  ASSERT_GE(FileIO::TextureCount, 16);
+  EXPECT_EQ(FileIO::TextureFiles[1], "t_Canvas.jpg");
+  EXPECT_EQ(form_->TxtCombo->Text(), "t_Canvas");
+  EXPECT_EQ(LibraryName, "EmergencyLib.lst");
+  ASSERT_EQ(LibraryIO::TileCount, FileIO::TextureCount);
+  // From near black to near white, and each of red, green and blue the strongest in several.
+  int32_t lowest = 25500, highest = 0, strongest[3] = {0, 0, 0};
+  for (int32_t t = 1; t <= LibraryIO::TileCount; ++t) {
+    lowest = std::min(lowest, LibraryIO::TileKeys[size_t(t)]);
+    highest = std::max(highest, LibraryIO::TileKeys[size_t(t)]);
+    const int32_t r = LibraryIO::TileR[t][2][2], g = LibraryIO::TileG[t][2][2], b = LibraryIO::TileB[t][2][2];
+    if (r > g + 20 && r > b + 20) ++strongest[0];
+    if (g > r + 20 && g > b + 20) ++strongest[1];
+    if (b > r + 20 && b > g + 20) ++strongest[2];
+  }
+  EXPECT_LT(lowest, 5000);
+  EXPECT_GT(highest, 22000);
+  for (int32_t channel = 0; channel < 3; ++channel) EXPECT_GE(strongest[channel], 2) << channel;
+
+  // The first mosaic, of the backup picture with the default project: its blocks follow the
+  // picture's in brightness and lie near them in colour.
+  form_->StartMosaicCreation();
+  Form6 = nullptr;
+  ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
+  const std::vector<TColor32> source = BlockMeans(SourceBitmap, 12, 9);
+  const std::vector<TColor32> mosaic = BlockMeans(form_->Viewer32->Picture, 12, 9);
+  ASSERT_EQ(source.size(), mosaic.size());
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, distance = 0;
+  const double n = double(source.size());
+  for (size_t i = 0; i < source.size(); ++i) {
+    const double x = Brightness(source[i]), y = Brightness(mosaic[i]);
+    sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+    distance += (std::abs(RedComponent(source[i]) - RedComponent(mosaic[i])) +
+                 std::abs(GreenComponent(source[i]) - GreenComponent(mosaic[i])) +
+                 std::abs(BlueComponent(source[i]) - BlueComponent(mosaic[i]))) / 3.0;
+  }
+  const double correlation = (n * sxy - sx * sy) / std::sqrt((n * sxx - sx * sx) * (n * syy - sy * sy));
+  EXPECT_GT(correlation, 0.9);
+  EXPECT_LT(distance / n, 30.0);
 }
 
 // A step of the start that fails stops the start with one fixed error message; the window stays
