@@ -474,19 +474,16 @@ ThumbnailViewWidget* ThumbnailViewWidget::DragSource(const QMimeData* data) cons
   return nullptr;
 }
 
-void ThumbnailViewWidget::dragEnterEvent(QDragEnterEvent* event) {
-  ThumbnailViewWidget* src = DragSource(event->mimeData());
-  if (src && src != this && src->Model() && model_ && model_->OnDragDrop) {
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-  } else {
-    event->ignore();
-  }
+// Another thumbnail view's drag is taken, as a copy, while this view hands drops to a handler.
+ThumbnailViewWidget* ThumbnailViewWidget::AcceptedDragSource(const QMimeData* data) const {
+  ThumbnailViewWidget* src = DragSource(data);
+  return src && src != this && src->Model() && model_ && model_->OnDragDrop ? src : nullptr;
 }
 
+void ThumbnailViewWidget::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
 void ThumbnailViewWidget::dragMoveEvent(QDragMoveEvent* event) {
-  ThumbnailViewWidget* src = DragSource(event->mimeData());
-  if (src && src != this && src->Model() && model_ && model_->OnDragDrop) {
+  if (AcceptedDragSource(event->mimeData())) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
   } else {
@@ -495,8 +492,8 @@ void ThumbnailViewWidget::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void ThumbnailViewWidget::dropEvent(QDropEvent* event) {
-  ThumbnailViewWidget* src = DragSource(event->mimeData());
-  if (!(src && src != this && src->Model() && model_ && model_->OnDragDrop)) {
+  ThumbnailViewWidget* src = AcceptedDragSource(event->mimeData());
+  if (!src) {
     event->ignore();
     return;
   }

@@ -99,6 +99,7 @@ class ThumbnailViewWidget : public QListWidget {
   void Rebuild();
   QListWidgetItem* MakeItem(int32_t i) const;
   ThumbnailViewWidget* DragSource(const QMimeData* data) const;
+  ThumbnailViewWidget* AcceptedDragSource(const QMimeData* data) const;
 
   TThumbnailView* model_;
   uint64_t shownRevision_ = ~uint64_t(0);
