@@ -20,19 +20,6 @@ namespace Engine {
 
 namespace {
 
-// The tiles of cells 1..count in cell order, from paired lists given in any order.
-std::vector<int32_t> TilesInCellOrder(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
-                                      int32_t count) {
-  std::vector<int32_t> t(size_t(count) + 1, 0), c(size_t(count) + 1, 0);
-  const int32_t given = std::min<int32_t>(count, int32_t(std::min(tiles.size(), cells.size())) - 1);
-  for (int32_t k = 1; k <= given; ++k) {
-    t[size_t(k)] = tiles[size_t(k)];
-    c[size_t(k)] = cells[size_t(k)];
-  }
-  Support::ShellSortPaired(c, t, count);
-  return t;
-}
-
 // A file name inside an element: the characters that would end the element are escaped.
 std::string XmlText(const std::string& s) {
   std::string out;
@@ -53,6 +40,18 @@ void SaveLines(const TStringList& lines, const std::string& file) {
 }
 
 }  // namespace
+
+std::vector<int32_t> TilesInCellOrder(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
+                                      int32_t count) {
+  std::vector<int32_t> t(size_t(count) + 1, 0), c(size_t(count) + 1, 0);
+  const int32_t given = std::min<int32_t>(count, int32_t(std::min(tiles.size(), cells.size())) - 1);
+  for (int32_t k = 1; k <= given; ++k) {
+    t[size_t(k)] = tiles[size_t(k)];
+    c[size_t(k)] = cells[size_t(k)];
+  }
+  Support::ShellSortPaired(c, t, count);
+  return t;
+}
 
 void WriteMosaicDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells) {
   const int32_t count = std::max(XCells * YCells, 0);

@@ -396,6 +396,9 @@ void LoadSourceHistory(TIniFile& ini) {
     SourceFiles[1] = BackupPictureFile();
     ShowInstallFilesMissing("the backup source picture");
     SourceCount = 1;
+    // Kept at once on a first start: a first run that is killed rather than closed never saves its
+    // settings, and its next start would take the empty list for a broken installation.
+    if (FirstStart) ini.WriteString(kFiles, SourceKey(1), SourceFiles[1]);
   }
   FillSourceMenu();
   SourceIndex = 1;

@@ -298,6 +298,20 @@ TEST_F(SettingsTest, NinthPictureBecomesEntryOneAndTheEighthFallsOff) {
   EXPECT_EQ(chosen[0], form_->Open1->Items[3]);
 }
 
+TEST_F(SettingsTest, FirstStartKeepsItsSourceSoAKilledFirstRunStartsAgainWithoutComplaint) {
+  Start();
+  const std::string backup = FileIO::BackupPictureFile();
+  EXPECT_EQ(SourceEntries(), std::vector<std::string>{backup});
+  EXPECT_EQ(Settings().ReadString("Files", "Source_1", ""), backup);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+
+  // The first run ends without SaveSettings (killed); the next start finds its source.
+  Start();
+  EXPECT_EQ(SourceEntries(), std::vector<std::string>{backup});
+  EXPECT_EQ(ErrorDialogs(), 0);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
 TEST_F(SettingsTest, BackupPictureStandsInUntilTheFirstPictureIsOpened) {
   WriteSettings("[Files]\r\nSource_1=" + SrcPath + "/gone.jpg\r\n");
   Start();
