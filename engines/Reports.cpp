@@ -354,14 +354,7 @@ void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_
 }
 
 void SavePictureLocations(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells) {
-  const int32_t count = std::max(XCells * YCells, 0);
-  std::vector<int32_t> t(size_t(count) + 1, 0), c(size_t(count) + 1, 0);
-  const int32_t given = std::min<int32_t>(count, int32_t(std::min(tiles.size(), cells.size())) - 1);
-  for (int32_t k = 1; k <= given; ++k) {
-    t[size_t(k)] = tiles[size_t(k)];
-    c[size_t(k)] = cells[size_t(k)];
-  }
-  Support::ShellSortPaired(c, t, count);
+  const std::vector<int32_t> t = Engine::TilesInCellOrder(tiles, cells, std::max(XCells * YCells, 0));
 
   TStringList lines;
   std::string header;
