@@ -43,16 +43,6 @@ bool SameBitmap(const TBitmap32& a, const TBitmap32& b) {
   return std::memcmp(a.Bits(), b.Bits(), size_t(a.Width()) * size_t(a.Height()) * sizeof(TColor32)) == 0;
 }
 
-void SetGauge(int32_t value) {
-  if (Form6) Form6->ProgGauge->SetProgress(value);
-}
-void SetGaugeMax(int32_t value) {
-  if (Form6) Form6->ProgGauge->SetMaxValue(value);
-}
-void SetProgressText(const std::string& text) {
-  if (Form6) Form6->ProgLbl->SetCaption(text);
-}
-
 // Every entry of a layout must name a tile of the current library (or 0, an empty cell).
 bool TilesFitLibrary(const std::vector<int32_t>& layout, int32_t cells) {
   if (int32_t(layout.size()) < cells + 1) return false;
@@ -88,7 +78,7 @@ void ShowPreparationFailure() {
                {TMsgDlgBtn::mbOK});
   if (Form1->DeveloperMode)
     Support::AddLogLine(Format("Error in preparing: code=%d", Form6 ? Form6->ProgGauge->Progress() : 0));
-  SetGauge(0);
+  SetRunProgress(0);
 }
 
 // The mirror flag follows the tile the cell finally shows, wherever it came from (draw, optimiser,
@@ -228,8 +218,8 @@ void CreateMosaic() {
   }
 
   // ---- Canvas ----
-  SetProgressText(Interactive(182) + "...");
-  SetGaugeMax(9);
+  SetRunProgressText(Interactive(182) + "...");
+  SetRunProgressMax(9);
   try {
     // The correction applies once to the picture the source gave, however often Start is pressed.
     if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork))
@@ -241,11 +231,11 @@ void CreateMosaic() {
 
     MosaicCanvas = TBitmap32();
     MosaicCanvas.SetSize(xpix + 2 * CanvasMargin, ypix + 2 * CanvasMargin);
-    SetGauge(1);
+    SetRunProgress(1);
     MosaicCanvas.Clear(clWhite32);
     WorkBitmap.StretchDrawTo(MosaicCanvas,
                              Rect(CanvasOffset, CanvasOffset, CanvasOffset + xpix, CanvasOffset + ypix));
-    SetGauge(2);
+    SetRunProgress(2);
     PrepareAssembly();
   } catch (const std::exception& e) {
     Support::AddLogLine(std::string("CreateMosaic: ") + e.what());
@@ -255,8 +245,8 @@ void CreateMosaic() {
   }
 
   // ---- Analysis ----
-  SetProgressText(Interactive(105) + "...");
-  SetGaugeMax(XCells);
+  SetRunProgressText(Interactive(105) + "...");
+  SetRunProgressMax(XCells);
   Functions::BuildCellPositions();
   const int32_t tileCount = LibraryIO::TileCount;
   std::vector<int32_t> walkOrder;
@@ -277,7 +267,7 @@ void CreateMosaic() {
   options.KeepRows = MatchMethod == 2 ? tileCount : CandidateCount;
   options.WidenTo = std::max(2 * Variety - 1, 15);
   RankCandidates(cells, CandidateCount + 1, options, [](int32_t column) {
-    SetGauge(column);
+    SetRunProgress(column);
     ProcessMessages();
   });
 
@@ -306,7 +296,7 @@ void CreateMosaic() {
         break;
     }
   }
-  SetProgressText(Interactive(119) + "...");
+  SetRunProgressText(Interactive(119) + "...");
   ProcessMessages();
 
   // ---- Optimising ----

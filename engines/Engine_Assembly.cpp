@@ -34,16 +34,6 @@ namespace {
 
 using Support::AddLogLine;
 
-void SetGauge(int32_t value) {
-  if (Form6) Form6->ProgGauge->SetProgress(value);
-}
-void SetGaugeMax(int32_t value) {
-  if (Form6) Form6->ProgGauge->SetMaxValue(value);
-}
-void SetProgressText(const std::string& text) {
-  if (Form6) Form6->ProgLbl->SetCaption(text);
-}
-
 // What a run prepares for its placements; made by PrepareAssembly, released by the result stage.
 struct TAssemblyRun {
   bool Prepared = false;
@@ -80,21 +70,21 @@ void LoadRunMask(const std::string& file, bool gauge) {
       mask = TBitmap32(CellWidth, CellHeight, clWhite32);
     }
     Run.Mask = std::move(mask);
-    if (gauge) SetGauge(6);
+    if (gauge) SetRunProgress(6);
     if (RunSwitches.MaskTransformed) Functions::TransformMask(Run.MaskVariants, Run.Mask, false, true, true);
   } else {
     Run.Mask = TBitmap32(CellWidth, CellHeight, clWhite32);
-    if (gauge) SetGauge(6);
+    if (gauge) SetRunProgress(6);
   }
-  if (gauge) SetGauge(7);
+  if (gauge) SetRunProgress(7);
 }
 
 void MakeRunShade(bool gauge) {
   Run.CurrentShade = nullptr;
   Functions::MakeShadeBitmap(Run.Shade, Run.Mask);
-  if (gauge) SetGauge(8);
+  if (gauge) SetRunProgress(8);
   if (RunSwitches.MaskTransformed) Functions::TransformMask(Run.ShadeVariants, Run.Shade, true, true, true);
-  if (gauge) SetGauge(9);
+  if (gauge) SetRunProgress(9);
 }
 
 void FreeRun() { Run = TAssemblyRun{}; }
@@ -345,8 +335,8 @@ void PlaceTiles(int32_t cells) {
   auto entryOf = [&order](int32_t p) { return order.empty() ? p : order[size_t(p)]; };
   auto validCell = [](int32_t cell) { return cell >= 1 && size_t(cell) < CellPositions.size(); };
 
-  SetGaugeMax(cells);
-  SetProgressText(Interactive(106) + "...");
+  SetRunProgressMax(cells);
+  SetRunProgressText(Interactive(106) + "...");
 
   const bool fromFiles = !RunSwitches.SingleCell && !RunSwitches.SelfTiles;
   TTileSource source;
@@ -455,7 +445,7 @@ void PlaceTiles(int32_t cells) {
       break;
     }
     if (p % 25 == 0) {
-      SetGauge(p);
+      SetRunProgress(p);
       ProcessMessages();
     }
   }
@@ -559,19 +549,19 @@ void PrepareAssembly() {
     if (Run.ColorizeOn || Run.BlendOn) {
       if (Run.Quality != 0) {
         Run.BlendSource = WorkBitmap;
-        SetGauge(3);
+        SetRunProgress(3);
         Support::GaussianBlur32(Run.BlendSource, blur);
-        SetGauge(4);
+        SetRunProgress(4);
         Support::ResampleBitmap32(Run.BlendSource, xpix, ypix, 2);
-        SetGauge(5);
+        SetRunProgress(5);
       } else {
         Run.BlendSource.SetSize(xpix, ypix);
-        SetGauge(3);
+        SetRunProgress(3);
         TBitmap32 blurred = WorkBitmap;
         Support::GaussianBlur32(blurred, blur);
-        SetGauge(4);
+        SetRunProgress(4);
         blurred.StretchDrawTo(Run.BlendSource, Run.BlendSource.BoundsRect());
-        SetGauge(5);
+        SetRunProgress(5);
       }
     }
     // Mask and shade.

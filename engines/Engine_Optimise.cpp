@@ -18,13 +18,6 @@ namespace Engine {
 
 namespace {
 
-void SetGauge(int32_t value) {
-  if (Form6) Form6->ProgGauge->SetProgress(value);
-}
-void SetGaugeMax(int32_t value) {
-  if (Form6) Form6->ProgGauge->SetMaxValue(value);
-}
-
 inline int32_t CellOf(int32_t column, int32_t row) { return (column - 1) * YCells + row; }
 
 // The tiles seen around one centre; membership is one lookup (a stamp per tile number).
@@ -107,7 +100,7 @@ int32_t CountUsedTiles(std::vector<int32_t> uses) {
 }
 
 void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) {
-  SetGaugeMax(16);
+  SetRunProgressMax(16);
   for (int32_t pass = 1; pass <= 15; ++pass) {
     int32_t changes = 0;
     for (int32_t c = 2; c <= XCells - 1; ++c) {
@@ -129,10 +122,10 @@ void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) {
       }
     }
     if (changes == 0) {
-      SetGauge(16);
+      SetRunProgress(16);
       break;
     }
-    SetGauge(pass);
+    SetRunProgress(pass);
     ProcessMessages();
   }
   Support::AddLogLine("Optimization engine 1 used (duplicates removed)");
@@ -140,7 +133,7 @@ void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) {
 
 void SpreadDuplicates(std::vector<int32_t>& tiles) {
   const int32_t cells = XCells * YCells;
-  SetGaugeMax(7);
+  SetRunProgressMax(7);
   float previousMean = 0.0f;
   std::vector<int32_t> snapshot(size_t(std::max(cells, 0)) + 1, 0);
   TTileSet seen;
@@ -174,7 +167,7 @@ void SpreadDuplicates(std::vector<int32_t>& tiles) {
         }
       }
     }
-    SetGauge(pass);
+    SetRunProgress(pass);
     ProcessMessages();
     const float mean = pairs > 0 ? float(double(sum) / pairs) : 0.0f;
     if (previousMean > mean) {
@@ -222,7 +215,7 @@ void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
       if (round > 1 && used >= tileCount) break;
       RandomPermutation(order, cells, cells);
       for (int32_t i = 1; i <= cells; ++i) rank[size_t(order[size_t(i)])] = i;
-      SetGaugeMax(tileCount);
+      SetRunProgressMax(tileCount);
       for (int32_t t = 1; t <= tileCount; ++t) {
         if (uses[size_t(t)] == 0) {
           // The lowest row wins (a row of TileCount or more is never taken); among cells with
@@ -253,7 +246,7 @@ void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
           }
         }
         if (t % 15 == 0) {
-          SetGauge(t);
+          SetRunProgress(t);
           ProcessMessages();
         }
       }

@@ -239,7 +239,7 @@ void DrawLayoutPage(const std::vector<int32_t>& tiles, const std::vector<int32_t
         p.setPen(Qt::black);
         TextOut(p, int32_t(x), int32_t(y), IntToStr(t));
       }
-      if (total > 200 && step > 0 && n % step == 0 && Form6) Form6->ProgGauge->SetProgress(int32_t(n));
+      if (total > 200 && step > 0 && n % step == 0) SetRunProgress(int32_t(n));
     }
 
     p.setPen(Qt::black);
@@ -345,7 +345,7 @@ void SaveFrequencyReport(const std::vector<int32_t>& tiles) {
 }
 
 void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells) {
-  if (Form6) Form6->ProgLbl->SetCaption(Interactive(137) + "...");
+  SetRunProgressText(Interactive(137) + "...");
   ProcessMessages();
   const TUseCounts uses = CountUses(tiles);
   SaveReport(FrequencyLines(uses, true), SavPath + "/TileDetails.csv");

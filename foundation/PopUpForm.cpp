@@ -6,6 +6,16 @@
 bool bgo = false;
 TForm6* Form6 = nullptr;
 
+void SetRunProgress(int32_t value) {
+  if (Form6) Form6->ProgGauge->SetProgress(value);
+}
+void SetRunProgressMax(int32_t value) {
+  if (Form6) Form6->ProgGauge->SetMaxValue(value);
+}
+void SetRunProgressText(const std::string& text) {
+  if (Form6) Form6->ProgLbl->SetCaption(text);
+}
+
 TForm6::TForm6(bool videoProgram, std::string productVersion)
     : TForm("Form6"), VideoProgram(videoProgram), ProductVersion(std::move(productVersion)) {
   SetCaption("Information");

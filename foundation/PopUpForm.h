@@ -49,3 +49,9 @@ class TForm6 : public TForm {
 };
 
 extern TForm6* Form6;
+
+// A run's progress on Form6's gauge and label; nothing while there is no progress window (the
+// engines also run without one, in tests and benchmarks).
+void SetRunProgress(int32_t value);
+void SetRunProgressMax(int32_t value);
+void SetRunProgressText(const std::string& text);

@@ -109,6 +109,22 @@ TEST_F(ProgressWindow, GaugeValuesAreClampedToItsRange) {
   EXPECT_EQ(form_.ProgGauge->Progress(), 0);
 }
 
+TEST_F(ProgressWindow, RunProgressReachesTheWindowAndIsHarmlessWithoutOne) {
+  TForm6* const saved = Form6;
+  Form6 = nullptr;
+  SetRunProgressMax(50);  // no window: nothing to do, nothing to break
+  SetRunProgress(7);
+  SetRunProgressText("Creating the mosaic...");
+  Form6 = &form_;
+  SetRunProgressMax(50);
+  SetRunProgress(30);
+  SetRunProgressText("Creating the mosaic...");
+  Form6 = saved;
+  EXPECT_EQ(form_.ProgGauge->MaxValue(), 50);
+  EXPECT_EQ(form_.ProgGauge->Progress(), 30);
+  EXPECT_EQ(form_.ProgLbl->Caption(), "Creating the mosaic...");
+}
+
 TEST(ProgressWindowCreation, StartsHiddenWithTheVersionAndBothPanelsHidden) {
   TForm6 photo;
   EXPECT_FALSE(photo.Visible());
