@@ -20,36 +20,19 @@
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class HelpersTest : public ::testing::Test {
+class HelpersTest : public TestSupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    form_ = std::make_unique<TMainFormBase>();
-    Form1 = form_.get();
-    recorder_ = InstallDialogRecorder();
-    InterfaceTexts.assign(351, "");
-    InteractiveTexts.assign(351, "");
-    CellShape = 1.0f;
-    TileMultiplier = 1.0f;
-    XCells = YCells = 0;
-    xpix = ypix = 0;
-    SourceAspect = 1.0f;
-    MosaicSizeMB = 0;
-    PreviewWidth = PreviewHeight = 0;
-    ViewerZoom = 1.0f;
+    MainWindowFixture::SetUp();
     BlendPct = ColorizePct = 0;
     ColBlurRadius = ColBlurScaled = 0;
-    SourceHasAlpha = false;
     WorkBitmap = SourceBitmap = ChromaBitmap = TBitmap32();
     Functions::SaveMosaicDlg = TFileDialogRequest{};
-  }
-  void TearDown() override {
-    Form1 = nullptr;
-    SetDialogHandler(nullptr);
-    LibraryIO::RedrawLibraryViews = nullptr;  // set by CreateViewLayers
   }
 
   static std::string FirstBytes(const std::string& path, size_t n) {
@@ -71,9 +54,6 @@ class HelpersTest : public ::testing::Test {
         bmp.SetPixel(x, y, Color32(uint8_t(x * 7 + y), uint8_t((x * y) % 251), uint8_t(y * 13 - x)));
     return bmp;
   }
-
-  std::unique_ptr<TMainFormBase> form_;
-  std::shared_ptr<TDialogRecorder> recorder_;
 };
 
 // ---- Amount and cell-size limits ------------------------------------------------------------------

@@ -20,38 +20,21 @@
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class ViewsTest : public ::testing::Test {
+class ViewsTest : public TestSupport::MainWindowFixture {
  protected:
   void SetUp() override {
-    form_ = std::make_unique<TMainFormBase>();
-    Form1 = form_.get();
-    recorder_ = InstallDialogRecorder();
-    InterfaceTexts.assign(351, "");
-    InteractiveTexts.assign(351, "");
+    MainWindowFixture::SetUp();
     InterfaceTexts[156] = "Size";
     InterfaceTexts[75] = "Tiles per cell";
     InteractiveTexts[46] = "Tiles";
-    CellShape = 1.0f;
-    TileMultiplier = 1.0f;
-    XCells = YCells = 0;
-    xpix = ypix = 0;
     CellWidth = CellHeight = 0;
-    SourceAspect = 1.0f;
-    MosaicSizeMB = 0;
-    PreviewWidth = PreviewHeight = 0;
-    ViewerZoom = 1.0f;
     LibraryIO::TileCount = 0;
-    SourceHasAlpha = false;
     WorkBitmap = SourceBitmap = CellColourBitmap = PreviewBitmap = TBitmap32();
-  }
-  void TearDown() override {
-    Form1 = nullptr;
-    SetDialogHandler(nullptr);
-    LibraryIO::RedrawLibraryViews = nullptr;  // set by CreateViewLayers
   }
 
   // A small library whose tiles are uniform in the given colours.
@@ -77,9 +60,6 @@ class ViewsTest : public ::testing::Test {
     x = int32_t(Round(w * (2.4 * luma * cb + 0.5)));
     y = h - int32_t(Round(h * (2.4 * luma * cr + 0.5)));
   }
-
-  std::unique_ptr<TMainFormBase> form_;
-  std::shared_ptr<TDialogRecorder> recorder_;
 };
 
 // ---- Mosaic size --------------------------------------------------------------------------------
