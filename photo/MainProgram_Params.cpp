@@ -213,6 +213,7 @@ void TForm1::SWSmartChangeState(TObject* Sender) {
 // ---- Special modes ----
 
 void TForm1::SWVantrellSingleDoubleState() {
+  if (Loading) return;  // a project or layout file sets the switches: no questions then
   if (SWSingleCell->IsOn() && SWVantrell->IsOn())
     MessageDlg(Interactive(183) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
   if (SWSingleCell->IsOn() && !FileExists(Functions::SinglePictureFile)) {

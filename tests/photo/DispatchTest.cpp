@@ -35,6 +35,7 @@
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
 #include "photo/PopUpFormWindow.h"
+#include "photo/Projects.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/Pictures.h"
@@ -239,6 +240,19 @@ TEST_F(Dispatch, SingleCellWithoutItsPictureCanChooseOneAtOnce) {
   ASSERT_EQ(recorder_->FileRequests.size(), 1u);
   EXPECT_EQ(Functions::SinglePictureFile, picture);
   EXPECT_TRUE(form_->Singlepict1->Checked);
+}
+
+TEST_F(Dispatch, LoadingAProjectWithBothSpecialSwitchesOnAsksNothing) {
+  Functions::SinglePictureFile = home_ / "missing.png";
+  const std::string project = home_ / "special.mpr";
+  ASSERT_TRUE(WriteFileAtomic(project, "[Project]\r\nVar26=1\r\nVar32=1\r\n"));
+  TIniFile ini(project);
+  EXPECT_TRUE(Projects::ReadProjectFile(ini));
+  EXPECT_TRUE(form_->SWVantrell->IsOn());
+  EXPECT_TRUE(form_->SWSingleCell->IsOn());
+  EXPECT_FALSE(form_->Loading);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(recorder_->FileRequests.empty());
 }
 
 TEST_F(Dispatch, StartClosesTheOpenCellEditor) {
