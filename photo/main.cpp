@@ -10,6 +10,7 @@
 
 #include "foundation/Functions.h"
 #include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
 #include "foundation/TipForm.h"
 #include "photo/ControlForm.h"
 #include "photo/MainProgram.h"
@@ -21,6 +22,8 @@
 #include "platform/QtDialogs.h"
 
 int main(int argc, char** argv) {
+  // Decoded pictures come and go in large buffers; the allocator keeps them for the next picture.
+  Support::KeepPictureBuffers();
   // The screen-scaling choice has to be made before the application object exists.
   const std::string settingsFile = MainProgram::StartSettingsFileName();
   const MainProgram::TStartOptions options = MainProgram::ReadStartOptions(settingsFile);
