@@ -15,22 +15,13 @@
 
 namespace {
 
-void WriteRaw(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
+using TestSupport::FolderEntries;
+using TestSupport::WriteRaw;
 
 std::string ReadRaw(const std::string& path) {
   std::string text;
   ReadFileText(path, text);
   return text;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // ---- Reading ----

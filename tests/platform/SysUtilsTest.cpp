@@ -15,17 +15,8 @@
 
 namespace {
 
-void WriteRaw(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using TestSupport::FolderEntries;
+using TestSupport::WriteRaw;
 
 // Switches the C library to a locale whose decimal separator is ',' (as a Qt program does when
 // the user's environment asks for one); restores the old locale at the end.

@@ -1,7 +1,9 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "platform/Pictures.h"
@@ -44,6 +46,18 @@ std::string WriteUniformPng(const std::string& path, int w, int h, TColor32 c) {
   if (!Pictures::SavePicture(Uniform(w, h, c), path, TPictureFormat::Png))
     throw std::runtime_error("cannot write " + path);
   return path;
+}
+
+void WriteRaw(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace TestSupport

@@ -1,6 +1,7 @@
 // Helpers shared by the test binaries.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap32.h"
 
@@ -27,5 +28,9 @@ class TempHome {
 TBitmap32 Uniform(int w, int h, TColor32 c);
 // Writes a uniform PNG and returns its path.
 std::string WriteUniformPng(const std::string& path, int w, int h, TColor32 c);
+// Writes the bytes as they are (no line-end or encoding changes).
+void WriteRaw(const std::string& path, const std::string& content);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 }  // namespace TestSupport
