@@ -361,7 +361,7 @@ void TForm1::FormCreate() {
 
     next(9);
     SetDateTime(this);
-    StatusBar->SetPanelWidth(1, Support::StatusPanelWidth());
+    StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
 
     next(10);  // LibMgtPanel fills its page through the window's layout
     LibraryPage::Init(*this);
@@ -531,11 +531,38 @@ void TForm1::SetDateTime(TObject*) {
   StatusBar->SetPanelText(6, FormatDateTime(" d mmmm yyy   hh:mm", now));
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   DecodeDateTime(now, year, month, day, hour, minute, second, msec);
-  if (minute % 2 == 0) StatusBar->SetPanelWidth(1, Support::StatusPanelWidth());
+  if (minute % 2 == 0) StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
   if (second % 3 == 0) EscapePressed = false;
   const int32_t inUse = Support::MemoryInUseMB();  // refreshes PhysicalMemoryMB
   StatusBar->SetPanelText(0, Format(" %d / %d MB", int(inUse), int(PhysicalMemoryMB)));
   ProcessMessages();
+}
+
+int32_t TForm1::FittedStatusPanelWidth() const {
+  QWidget* bar = W(StatusBar);
+  const auto& panels = StatusBar->Panels();
+  auto* date = bar && panels.size() == 7 ? bar->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel6")) : nullptr;
+  if (date == nullptr) return Support::StatusPanelWidth();
+  // Six pixels a character is too little for most fonts here: measure the text as the panel shows it.
+  QLabel probe;
+  probe.setFont(date->font());
+  probe.setFrameShape(date->frameShape());
+  probe.setText(QString::fromStdString(panels[6].Text));
+  const int32_t needed = probe.sizeHint().width() + 4;
+  // What the bar spends besides its panels (margins, spacing): measured once it is laid out.
+  int32_t overhead = 6 * int32_t(panels.size()) + 6;
+  int32_t barWidth = Width;
+  if (bar->isVisible() && bar->width() > 0) {
+    int32_t shown = 0;
+    for (size_t i = 0; i < panels.size(); ++i)
+      if (auto* l = bar->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel" + std::to_string(i))))
+        shown += l->width();
+    barWidth = bar->width();
+    overhead = std::max(0, barWidth - shown);
+  }
+  int32_t others = 0;
+  for (size_t i : {0u, 2u, 3u, 4u, 5u}) others += panels[i].Width;
+  return std::max(0, barWidth - overhead - others - needed);
 }
 
 // ---- Style, language, view menu ----

@@ -36,6 +36,9 @@ class TForm1 : public TMainFormBase {
   void ChangeTab(TObject* Sender);
   // Status bar upkeep, every second: date and time, memory, the Escape flag.
   void SetDateTime(TObject* Sender);
+  // The width of status panel 1 that leaves the date panel room for its whole text in the bar's
+  // font; before the window has widgets, Support::StatusPanelWidth's estimate.
+  int32_t FittedStatusPanelWidth() const;
 
   // ---- Style, language, view menu ----
   void SetVisualStyle(TObject* Sender);

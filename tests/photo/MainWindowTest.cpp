@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -78,6 +79,25 @@ TEST_F(MainWindow, PagesStatusBarMenuAndTimer) {
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->interval(), 1000);
   EXPECT_TRUE(timer->isActive());
+}
+
+TEST_F(MainWindow, TheDatePanelShowsTheWholeDateWithoutWideningTheWindow) {
+  QMainWindow* win = form_->Window();
+  win->resize(1162, 765);
+  QApplication::processEvents();
+  auto* date = Find<QLabel>("StatusBar_Panel6");
+  ASSERT_NE(date, nullptr);
+  // The longest month name and the panels' texts as a start leaves them.
+  form_->StatusBar->SetPanelText(0, " 1234 / 23446 MB");
+  form_->StatusBar->SetPanelText(6, " 30 September 2025   23:59");
+  for (int pass = 0; pass < 2; ++pass) {  // at start (estimated) and at the next tick (as laid out)
+    SCOPED_TRACE(pass);
+    form_->StatusBar->SetPanelWidth(1, form_->FittedStatusPanelWidth());
+    QApplication::processEvents();
+    EXPECT_GE(date->width(), date->sizeHint().width());
+    EXPECT_EQ(win->width(), 1162);
+    EXPECT_GT(form_->StatusBar->Panels()[1].Width, 100);
+  }
 }
 
 TEST_F(MainWindow, WidgetsMirrorTheModelAndReportTheUser) {
