@@ -262,7 +262,10 @@ bool SaveMosaicImage() {
                         "SaveMosaicImage");
   }
   TBitmap32 copy = result;
-  if (!copy.HasTransparency()) copy.ResetAlpha(255);
+  // The result view draws the mosaic opaque. Only a source picture with an alpha channel makes a
+  // mosaic meant to be transparent; any other alpha (the shade lowers it around the tiles) would
+  // leave the saved picture see-through where the screen shows it solid.
+  if (!SourceHasAlpha) copy.ResetAlpha(255);
   TPictureFormat format;
   std::string ext;
   SaveTypeOf(SaveMosaicDlg.filterIndex, format, ext);

@@ -8,6 +8,7 @@
 #include "engines/Engine.h"
 #include "foundation/Functions.h"
 #include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
@@ -428,6 +429,28 @@ TEST_F(AssemblyRun, ASuperMosaicPassDrawsOnlyForItsLowResolutionCopy) {
   ASSERT_FALSE(Form1->Viewer32->Picture.Empty());
   const auto byCell = TilesByCell();
   for (int32_t n = 1; n <= 64; ++n) EXPECT_TRUE(CellIs(n, ToColor(kTileColours[size_t(byCell[size_t(n)]) - 1])));
+}
+
+TEST_F(AssemblyRun, AShadedMosaicIsSavedAsOpaqueAsItIsShown) {
+  Form1->SWShade->SetOn(true);
+  Form1->ShadeSizeBar->SetPosition(2);
+  Form1->ShadeDepthBar->SetPosition(5);
+  Run();
+  ASSERT_TRUE(Form1->MosaicReady);
+  ASSERT_TRUE(Form1->Viewer32->Picture.HasTransparency()) << "the shade lowers the canvas alpha";
+  SourceHasAlpha = false;
+  Functions::SaveMosaicDlg.fileName = *home_ / "shaded.png";
+  Functions::SaveMosaicDlg.filterIndex = 3;
+  ASSERT_TRUE(Functions::SaveMosaicImage());
+  TBitmap32 saved;
+  bool hasAlpha = true;
+  ASSERT_TRUE(Pictures::LoadPicture(*home_ / "shaded.png", saved, &hasAlpha));
+  EXPECT_FALSE(hasAlpha);
+  const TBitmap32& shown = Form1->Viewer32->Picture;
+  ASSERT_EQ(saved.Width(), shown.Width());
+  for (int32_t y = 0; y < shown.Height(); y += 7)
+    for (int32_t x = 0; x < shown.Width(); x += 7)
+      ASSERT_EQ(saved.Pixel(x, y), shown.Pixel(x, y) | 0xFF000000u) << x << "," << y;
 }
 
 TEST_F(AssemblyRun, TheStressTestKeepsEachResultAsABitmap) {

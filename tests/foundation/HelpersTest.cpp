@@ -132,6 +132,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveMosaicType,
                                            SaveCase{1, "mosaic", "mosaic.jpg", "\xFF\xD8\xFF"},
                                            SaveCase{3, "my.mosaic.txt", "my.mosaic.png", "\x89PNG"}));
 
+// A shaded mosaic: tiles on an opaque canvas with a border whose alpha the shade lowered.
+struct AlphaSaveCase {
+  const char* name;
+  bool sourceHasAlpha;
+  bool alphaKept;
+};
+
+class SaveMosaicAlpha : public HelpersTest, public ::testing::WithParamInterface<AlphaSaveCase> {};
+
+TEST_P(SaveMosaicAlpha, APngKeepsAlphaOnlyForASourceWithAnAlphaChannel) {
+  TestSupport::TempHome home;
+  TBitmap32 mosaic(40, 30, Color32(30, 120, 200));
+  mosaic.FillRect(Rect(0, 0, 40, 4), Color32(90, 60, 30, 120));
+  Form1->Viewer32->Picture = mosaic;
+  SourceHasAlpha = GetParam().sourceHasAlpha;
+  Functions::SaveMosaicDlg.fileName = home / "shaded.png";
+  Functions::SaveMosaicDlg.filterIndex = 3;
+  ASSERT_TRUE(Functions::SaveMosaicImage());
+  SourceHasAlpha = false;
+
+  TBitmap32 back;
+  bool hasAlpha = false;
+  ASSERT_TRUE(Pictures::LoadPicture(home / "shaded.png", back, &hasAlpha));
+  EXPECT_EQ(hasAlpha, GetParam().alphaKept);
+  const TColor32 border = back.Pixel(20, 1);
+  EXPECT_EQ(border & 0x00FFFFFFu, 0x005A3C1Eu) << "the colour the screen shows";
+  EXPECT_EQ(AlphaComponent(border), GetParam().alphaKept ? 120 : 255);
+  EXPECT_EQ(back.Pixel(20, 20), Color32(30, 120, 200));
+  EXPECT_EQ(Form1->Viewer32->Picture.Pixel(20, 1), mosaic.Pixel(20, 1)) << "the shown mosaic is left as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveMosaicAlpha,
+                         ::testing::Values(AlphaSaveCase{"OpaqueSourceSavesOpaque", false, false},
+                                           AlphaSaveCase{"TransparentSourceKeepsAlpha", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(HelpersTest, JpegQualityComesFromTheSpinEdit) {
   TestSupport::TempHome home;
   const TBitmap32 picture = Detailed(64, 48);
