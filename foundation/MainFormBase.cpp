@@ -172,8 +172,6 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   Panel14 = panel("Panel14", "OpenLibGroup", "");
   Panel8 = panel("Panel8", "TranspGroup", "");
   Panel19 = panel("Panel19", "MultiPanel", "");
-  LeftGroup = panel("LeftGroup", "MultiPanel", "Available masks");
-  RightGroup = panel("RightGroup", "MultiPanel", "Selected masks");
 
   // ---- Pages of page control 1 ----
   Panel12 = panel("Panel12", "TabPreproc", "");
@@ -181,14 +179,17 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   EditPanel = panel("EditPanel", "TabResult", "");
   FinetuneGroup = panel("FinetuneGroup", "TabColour", "Finetune");
   TextureGroup = panel("TextureGroup", "TabColour", "Texture");
+  // The three example views of the colour tuning.
+  LeftGroup = panel("LeftGroup", "TabColour", "Source picture");
+  RightGroup = panel("RightGroup", "TabColour", "Mosaic result");
+  BotGroup = panel("BotGroup", "TabColour", "Blend and colorize result");
   ExplorerGroup = panel("ExplorerGroup", "TabLib", "Explorer");
   FolderGroup = panel("FolderGroup", "TabLib", "Folder");
   LibMgtPanel = panel("LibMgtPanel", "TabLib", "");
   LibraryGroup = panel("LibraryGroup", "LibMgtPanel", "Library");
   NewLibGroup = panel("NewLibGroup", "LibMgtPanel", "Merge libraries");
   LibResizeGroup = panel("LibResizeGroup", "LibMgtPanel", "Resize");
-  BotGroup = panel("BotGroup", "LibMgtPanel", "Library creation");
-  LibSelectPanel = panel("LibSelectPanel", "BotGroup", "");
+  LibSelectPanel = panel("LibSelectPanel", "LibMgtPanel", "");
   DensMaskPanel = panel("DensMaskPanel", "TabMask", "");
 
   // ---- Command buttons ----
@@ -455,9 +456,9 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   OldImage = view("OldImage", "EditPanel");
   NewImage = view("NewImage", "EditPanel");
   EditImage = view("EditImage", "EditPanel");
-  ViewL32 = view("ViewL32", "TabColour");
-  ViewR32 = view("ViewR32", "TabColour");
-  ViewB32 = view("ViewB32", "TabColour");
+  ViewL32 = view("ViewL32", "LeftGroup");
+  ViewR32 = view("ViewR32", "RightGroup");
+  ViewB32 = view("ViewB32", "BotGroup");
   ImgSrc32 = view("ImgSrc32", "TabColour");
   ImgLib32 = view("ImgLib32", "TabColour");
   ImgGray32 = view("ImgGray32", "TabColour");
@@ -470,8 +471,8 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   ShadeView = view("ShadeView", "AdvancedGroup");
   ShapeImg = view("ShapeImg", "PatternGroup");
   MaskImg32 = view("MaskImg32", "MasksGroup");
-  LeftView = thumbs("LeftView", "LeftGroup");
-  RightView = thumbs("RightView", "RightGroup");
+  LeftView = thumbs("LeftView", "MultiPanel");
+  RightView = thumbs("RightView", "MultiPanel");
   ChromaImg = view("ChromaImg", "TranspGroup");
   HueSat32 = view("HueSat32", "TranspGroup");
   SatLum32 = view("SatLum32", "TranspGroup");

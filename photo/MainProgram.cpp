@@ -267,13 +267,16 @@ void TForm1::ArrangeWindow() {
            {EditBtn, 0, 5}},
           {}, {3});
 
-  // Colour tuning: the controls on the left, the source, result and blend examples and the colour
-  // graphs on the right.
+  // Colour tuning: the controls on the left, the source, result and blend examples (each in its
+  // captioned group) and the colour graphs on the right.
   Arrange(W(TabColour),
           {{FinetuneGroup, 0, 0}, {TextureGroup, 1, 0}, {ZoomBar3, 2, 0}, {Label28, 3, 0}, {SrcPatch, 4, 0},
-           {Label29, 5, 0}, {LibPatch, 6, 0}, {ViewL32, 0, 1, 2, 1}, {ViewR32, 0, 2, 2, 1},
-           {ViewB32, 0, 3, 2, 1}, {ImgSrc32, 2, 1, 5, 1}, {ImgLib32, 2, 2, 5, 1}, {ImgGray32, 2, 3, 5, 1}},
+           {Label29, 5, 0}, {LibPatch, 6, 0}, {LeftGroup, 0, 1, 2, 1}, {RightGroup, 0, 2, 2, 1},
+           {BotGroup, 0, 3, 2, 1}, {ImgSrc32, 2, 1, 5, 1}, {ImgLib32, 2, 2, 5, 1}, {ImgGray32, 2, 3, 5, 1}},
           {0, 1, 2, 3, 4, 5, 6}, {1, 2, 3});
+  Arrange(W(LeftGroup), {{ViewL32, 0, 0}}, {0}, {0});
+  Arrange(W(RightGroup), {{ViewR32, 0, 0}}, {0}, {0});
+  Arrange(W(BotGroup), {{ViewB32, 0, 0}}, {0}, {0});
   for (TShape* patch : {SrcPatch, LibPatch})
     if (QWidget* w = W(patch)) w->setFixedSize(15, 15);
   for (TShape* swatch : {BackShape, GridShape, GridShpe2, ChromaKey})
@@ -287,7 +290,7 @@ void TForm1::ArrangeWindow() {
   if (QWidget* w = W(ExplorerGroup)) w->setMaximumWidth(320);
   if (QWidget* w = W(FolderGroup)) w->setMaximumWidth(320);
   Arrange(W(LibMgtPanel),
-          {{LibraryGroup, 0, 0, 1, 3}, {BotGroup, 1, 0}, {LibResizeGroup, 1, 1}, {NewLibGroup, 1, 2}}, {0},
+          {{LibraryGroup, 0, 0, 1, 3}, {LibSelectPanel, 1, 0}, {LibResizeGroup, 1, 1}, {NewLibGroup, 1, 2}}, {0},
           {0, 1, 2});
 
   // Smart mask: the painting view with its tools beside it.
@@ -305,7 +308,7 @@ void TForm1::ArrangeWindow() {
           {}, {1});
 
   // Multiple masks: the two mask lists side by side.
-  Arrange(W(MultiPanel), {{Panel19, 0, 0, 1, 2}, {LeftGroup, 1, 0}, {RightGroup, 1, 1}, {MultiOKBtn, 2, 1}},
+  Arrange(W(MultiPanel), {{Panel19, 0, 0, 1, 2}, {LeftView, 1, 0}, {RightView, 1, 1}, {MultiOKBtn, 2, 1}},
           {1}, {0, 1});
 }
 

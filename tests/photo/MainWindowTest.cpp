@@ -14,7 +14,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "platform/SysUtils.h"
 
 namespace {
 
@@ -98,6 +100,37 @@ TEST_F(MainWindow, TheDatePanelShowsTheWholeDateWithoutWideningTheWindow) {
     EXPECT_EQ(win->width(), 1162);
     EXPECT_GT(form_->StatusBar->Panels()[1].Width, 100);
   }
+}
+
+// Each control and the container it has to lie in.
+struct PlaceCase {
+  const char* control;
+  const char* container;
+};
+
+TEST_F(MainWindow, GroupsHoldWhatTheirCaptionsName) {
+  LanguageIO::LoadBuiltInTexts();
+  LanguageIO::ApplyInterfaceTexts();
+  EXPECT_EQ(Trim(form_->LeftGroup->Caption()), "Source picture");
+  EXPECT_EQ(Trim(form_->RightGroup->Caption()), "Mosaic result");
+  EXPECT_EQ(Trim(form_->BotGroup->Caption()), "Blend and colorize result");
+
+  const PlaceCase cases[] = {{"ViewL32", "LeftGroup"},    {"ViewR32", "RightGroup"},     {"ViewB32", "BotGroup"},
+                             {"LeftGroup", "TabColour"},  {"RightGroup", "TabColour"},   {"BotGroup", "TabColour"},
+                             {"LeftView", "MultiPanel"},  {"RightView", "MultiPanel"},   {"AddLibBtn", "LibMgtPanel"},
+                             {"AnaDirBtn", "LibMgtPanel"}, {"LibCountBar", "LibMgtPanel"}};
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.control);
+    QWidget* w = Find<QWidget>(c.control);
+    QWidget* container = Find<QWidget>(c.container);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(container, nullptr);
+    EXPECT_TRUE(container->isAncestorOf(w));
+  }
+  // The mask lists and the library creation are no longer inside the example groups.
+  for (const char* group : {"LeftGroup", "RightGroup", "BotGroup"})
+    for (const char* other : {"LeftView", "RightView", "LibSelectPanel"})
+      EXPECT_FALSE(Find<QWidget>(group)->isAncestorOf(Find<QWidget>(other))) << group << " " << other;
 }
 
 TEST_F(MainWindow, WidgetsMirrorTheModelAndReportTheUser) {
