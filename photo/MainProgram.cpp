@@ -10,8 +10,10 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSizePolicy>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <unistd.h>
@@ -178,6 +180,8 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   // Status panels: 0 memory, 1 library, 2 cell, 3 and 4 facts of the run, 5 spare, 6 date and time.
   const int32_t widths[] = {150, 320, 170, 170, 170, 120, 220};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, widths[i]);
+  // An empty box until a single-cell picture is chosen.
+  SingleView->SetVisible(false);
   BindHandlers();
   WireRunHandlers();
   BindViewAndMenuHandlers();
@@ -231,14 +235,22 @@ void TForm1::ArrangeWindow() {
     left->setMaximumWidth(260);
     Arrange(left->parentWidget(), {{Panel7, 0, 0}, {PageControl1, 0, 1}}, {0}, {1});
   }
+  // The warning sign of a library smaller than the mosaic sits right of the ratio it is about.
   Arrange(W(Panel7),
-          {{ImgSource32, 0, 0}, {MosSizeLbl, 1, 0}, {PaperLbl, 2, 0}, {TileLbl, 3, 0}, {Label7, 4, 0},
-           {Label15, 5, 0}, {MosNumberLbl, 6, 0}, {WarnImg, 7, 0}, {WarningBtn, 8, 0}, {Panel9, 9, 0},
-           {QualityBtn, 10, 0}, {MaskBtn, 11, 0}, {PatternBtn, 12, 0}, {SpecialBtn, 13, 0},
-           {SmartBtn, 14, 0}, {TransBtn, 15, 0}, {MultiBtn, 16, 0}, {SuperBtn, 17, 0},
-           {SingleView, 18, 0}, {TabHelpBtn, 19, 0}, {Panel4, 20, 0}},
+          {{ImgSource32, 0, 0, 1, 2}, {MosSizeLbl, 1, 0, 1, 2}, {PaperLbl, 2, 0, 1, 2}, {TileLbl, 3, 0, 1, 2},
+           {Label7, 4, 0}, {WarnImg, 4, 1}, {Label15, 5, 0, 1, 2}, {MosNumberLbl, 6, 0, 1, 2},
+           {WarningBtn, 8, 0, 1, 2}, {Panel9, 9, 0, 1, 2}, {QualityBtn, 10, 0, 1, 2}, {MaskBtn, 11, 0, 1, 2},
+           {PatternBtn, 12, 0, 1, 2}, {SpecialBtn, 13, 0, 1, 2}, {SmartBtn, 14, 0, 1, 2}, {TransBtn, 15, 0, 1, 2},
+           {MultiBtn, 16, 0, 1, 2}, {SuperBtn, 17, 0, 1, 2}, {SingleView, 18, 0, 1, 2}, {TabHelpBtn, 19, 0, 1, 2},
+           {Panel4, 20, 0, 1, 2}},
           {0, 18}, {0});
   if (QWidget* w = W(ImgSource32)) w->setMinimumHeight(140);
+  if (auto* sign = qobject_cast<QPushButton*>(W(WarnImg))) {
+    sign->setIcon(sign->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    sign->setFixedSize(28, 24);
+    sign->setFlat(true);
+  }
+  if (QWidget* w = W(SingleView)) w->setMinimumHeight(90);
 
   // The last status panel (date and time) takes what the others leave and is cut short rather than
   // widen the window: panel 1's width is computed from the window's width.

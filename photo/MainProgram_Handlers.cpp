@@ -366,6 +366,7 @@ void TForm1::SelectSinglePicture(TObject*) {
   if (!Pictures::LoadPicture(Functions::SinglePictureFile, picture))
     AddLogLine("SelectSinglePicture: cannot read " + Functions::SinglePictureFile);
   Support::Bitmap32ToImageEnView(picture, *SingleView, false);
+  SingleView->SetVisible(!picture.Empty());  // the left column shows the single-cell picture in use
 }
 
 // ---- Preview: crop selection and circle centre ----

@@ -14,9 +14,14 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cstdlib>
+
+#include "foundation/Functions.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -131,6 +136,40 @@ TEST_F(MainWindow, GroupsHoldWhatTheirCaptionsName) {
   for (const char* group : {"LeftGroup", "RightGroup", "BotGroup"})
     for (const char* other : {"LeftView", "RightView", "LibSelectPanel"})
       EXPECT_FALSE(Find<QWidget>(group)->isAncestorOf(Find<QWidget>(other))) << group << " " << other;
+}
+
+TEST_F(MainWindow, TheSingleCellViewShowsOnlyWithItsPicture) {
+  TestSupport::TempHome home;
+  auto recorder = InstallDialogRecorder();
+  const std::string savedSingle = Functions::SinglePictureFile;
+  QWidget* view = Find<QWidget>("SingleView");
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->isVisible());  // no empty box in the left column
+
+  recorder->FileAnswers = {""};  // cancelled: still nothing to show
+  form_->SelectSinglePicture(form_->Singlepict1);
+  EXPECT_FALSE(view->isVisible());
+
+  recorder->FileAnswers = {TestSupport::WriteUniformPng(home / "single.png", 40, 40, Color32(10, 200, 30))};
+  form_->SelectSinglePicture(form_->Singlepict1);
+  QApplication::processEvents();
+  EXPECT_TRUE(view->isVisible());
+  SetDialogHandler(nullptr);
+  Functions::SinglePictureFile = savedSingle;
+}
+
+TEST_F(MainWindow, TheLibraryWarningSignSitsBesideTheRatio) {
+  QWidget* sign = Find<QWidget>("WarnImg");
+  QWidget* ratio = Find<QWidget>("Label7");
+  ASSERT_NE(sign, nullptr);
+  ASSERT_NE(ratio, nullptr);
+  EXPECT_FALSE(sign->isVisible());  // hidden until the size read-out finds too few tiles
+  form_->WarnImg->SetVisible(true);
+  QApplication::processEvents();
+  ASSERT_TRUE(sign->isVisible());
+  const QRect s = sign->geometry(), r = ratio->geometry();
+  EXPECT_GE(s.left(), r.right());
+  EXPECT_LT(std::abs(s.center().y() - r.center().y()), s.height());
 }
 
 TEST_F(MainWindow, WidgetsMirrorTheModelAndReportTheUser) {
