@@ -251,8 +251,9 @@ void DeriveFolders(const std::string& appPath) {
   MskPath = DocPath + "/Masks";
   SmtPath = DocPath + "/Smart masks";
   SrcPath = DocPath + "/Sources";
-  // No installer prepares these on this platform.
-  for (const std::string& folder : {HomPath + "/Settings", LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath})
+  // No installer prepares these on this platform. A fresh home may also lack the Pictures folder,
+  // where the saved mosaics, reports and layout files go.
+  for (const std::string& folder : {HomPath + "/Settings", LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath, SavPath})
     if (!ForceDirectories(folder)) AddLogLine("Cannot create the folder " + folder);
 }
 

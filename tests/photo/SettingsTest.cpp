@@ -121,7 +121,8 @@ TEST_F(SettingsTest, FoldersFollowTheSpecialFoldersAndExist) {
   EXPECT_EQ(LanPath, home_ / "app/Languages");
   EXPECT_EQ(SmtPath, DocPath + "/Smart masks");
   EXPECT_EQ(FileIO::SettingsFileName(), HomPath + "/Settings/VantrellZel.ini");
-  for (const std::string& folder : {HomPath + "/Settings", LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath})
+  EXPECT_EQ(SavPath, home_ / "Pictures");
+  for (const std::string& folder : {HomPath + "/Settings", LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath, SavPath})
     EXPECT_TRUE(DirectoryExists(folder)) << folder;
 }
 
