@@ -2,9 +2,12 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMoveEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -50,6 +53,7 @@ struct THomeSlot {
   QPointer<QWidget> container;
   int row = -1, column = -1, rowSpan = 1, columnSpan = 1;
   bool hidden = false;  // hidden on purpose before it moved (a new parent hides any widget)
+  bool autoFill = false;  // the scroll area fills the background of what it holds
 };
 
 class ControlWindow : public QWidget {
@@ -60,6 +64,11 @@ class ControlWindow : public QWidget {
         form_(form) {
     grid_ = new QGridLayout(this);
     grid_->setContentsMargins(0, 0, 0, 0);
+    // A panel taller than the screen allows scrolls instead of being cut off.
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    grid_->addWidget(scroll_, 0, 0);
   }
   ~ControlWindow() override { ReturnHome(); }
   void Unbind() { form_ = nullptr; }
@@ -72,8 +81,11 @@ class ControlWindow : public QWidget {
     if (form_->Visible() && !isVisible()) {
       move(form_->Left, form_->Top);
       show();
+      KeepOnScreen();
     } else if (!form_->Visible() && isVisible()) {
       hide();
+    } else if (isVisible()) {
+      KeepOnScreen();  // a taller panel in the window where it stands
     }
   }
 
@@ -100,6 +112,20 @@ class ControlWindow : public QWidget {
     if (wanted) TakeIn(wanted);
   }
 
+  // The window keeps its place unless a part of it would leave the screen; then it moves just enough.
+  void KeepOnScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    int x = frame.x(), y = frame.y();
+    if (frame.right() > area.right()) x = area.right() - frame.width() + 1;
+    if (frame.bottom() > area.bottom()) y = area.bottom() - frame.height() + 1;
+    x = std::max(x, area.left());
+    y = std::max(y, area.top());
+    if (x != frame.x() || y != frame.y()) move(x, y);
+  }
+
   void TakeIn(QWidget* w) {
     slot_ = THomeSlot{};
     slot_.widget = w;
@@ -112,14 +138,16 @@ class ControlWindow : public QWidget {
       }
       if (QLayout* layout = slot_.container->layout()) layout->removeWidget(w);
     }
-    grid_->addWidget(w, 0, 0);
+    slot_.autoFill = w->autoFillBackground();
+    scroll_->setWidget(w);
     w->setVisible(!slot_.hidden);
   }
 
   void ReturnHome() {
     QWidget* w = slot_.widget;
     if (w) {
-      grid_->removeWidget(w);
+      if (scroll_->widget() == w) scroll_->takeWidget();
+      w->setAutoFillBackground(slot_.autoFill);
       if (slot_.container) {
         w->setParent(slot_.container);
         auto* home = qobject_cast<QGridLayout*>(slot_.container->layout());
@@ -133,6 +161,7 @@ class ControlWindow : public QWidget {
 
   TForm3* form_;
   QGridLayout* grid_;
+  QScrollArea* scroll_;
   THomeSlot slot_;
 };
 

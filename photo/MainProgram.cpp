@@ -507,7 +507,12 @@ void TForm1::DockablePanelSize(int32_t number, int32_t& width, int32_t& height) 
   if (QWidget* w = Widgets::WidgetOf(panel)) {
     QSize size = w->sizeHint().expandedTo(w->minimumSizeHint());
     size.setWidth(std::max(size.width(), Support::ScaleForDPI(kPanelDesignSize[number][0])));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QSize most = screen->availableGeometry().size() * 0.9;
+      // Taller than that, the panel scrolls: room for the scroll bar beside it.
+      if (size.height() > most.height()) size.rwidth() += w->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+      size = size.boundedTo(most);
+    }
     width = size.width();
     height = size.height();
     return;

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -427,6 +431,41 @@ TEST_F(Start, DockingMovesThePanelWidgetsIntoTheToolWindowAndBack) {
   controlWindow_->close();
   EXPECT_FALSE(controls_->Visible());
   EXPECT_EQ(controls_->DockedControl(), form_->MaskPanel);
+}
+
+TEST_F(Start, TheToolWindowStaysOnTheScreenAndATallPanelScrolls) {
+  form_->BuildWindow();
+  controlWindow_.reset(BuildControlWindow(controls_.get()));
+  form_->Show();
+  QApplication::processEvents();
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  form_->SourceLoaded = true;
+  form_->QualityBtn->Click();
+  QApplication::processEvents();
+  // The user moves the window down to the bottom of the screen; the next panel is taller.
+  controlWindow_->move(area.left() + 10, area.bottom() - controlWindow_->frameGeometry().height() + 1);
+  QApplication::processEvents();
+  const int left = controlWindow_->frameGeometry().left();
+  form_->PatternBtn->Click();
+  QApplication::processEvents();
+  EXPECT_TRUE(area.contains(controlWindow_->frameGeometry())) << controlWindow_->frameGeometry().y();
+  EXPECT_EQ(controlWindow_->frameGeometry().left(), left);  // only as far as needed
+
+  // Squeezed below what the panel needs, it scrolls in the window instead of being cut off.
+  controls_->SetClientSize(controls_->Width, 120);
+  QApplication::processEvents();
+  QWidget* pattern = Widgets::WidgetOf(form_->PatternPanel);
+  EXPECT_EQ(pattern->window(), controlWindow_.get());
+  auto* scroll = controlWindow_->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->widget(), pattern);
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  EXPECT_GE(pattern->height(), pattern->minimumSizeHint().height());
+
+  // Back home the panel leaves the scroll area.
+  form_->QualityBtn->Click();
+  QApplication::processEvents();
+  EXPECT_TRUE(Widgets::WidgetOf(form_->TabPattern)->isAncestorOf(pattern));
 }
 
 TEST_F(Start, BeforeAPictureIsLoadedOnlyThePreferencesPanelDocks) {
