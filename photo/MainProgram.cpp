@@ -185,6 +185,7 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   BindHandlers();
   WireRunHandlers();
   BindViewAndMenuHandlers();
+  BindMaskAndTextureHandlers();
   LibraryPage::Bind(*this);
 }
 
@@ -422,6 +423,8 @@ void TForm1::FormCreate() {
     Functions::ScaleImageLists();
     if (Functions::InitCircularBarsHook) Functions::InitCircularBarsHook();
     ParamChange(this);
+    MultiTypeSelect(this);
+    SetChromaKey(RandTransBtn);
 
     next(20);
     FormReady = true;
@@ -441,6 +444,7 @@ void TForm1::FormActivate() {
   if (FormActivated) return;
 
   Functions::SetButtonCursors();
+  ChangeTexture(this);
   LanguageIO::ApplyDialogTexts(Form5, Form2);
   LanguageIO::ApplyPrintHints(Form2);
 

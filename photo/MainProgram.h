@@ -131,6 +131,35 @@ class TForm1 : public TMainFormBase {
   // The picture dialogs; they open where the last picture was chosen.
   TFileDialogRequest OpenSourceDlg, OpenSingleDlg;
 
+  // ---- Mask, texture, chroma-key and smart-mask handlers (MainProgram_Masks.cpp) ----
+  // Sets the handlers of the controls below; the window's constructor calls it.
+  void BindMaskAndTextureHandlers();
+  void ChangeMask(TObject* Sender);
+  void MaskGroupShow(TObject* Sender);
+  // CBM24Bit, CBM32Bit: the mask views list the masks of the chosen kind.
+  void MultiTypeSelect(TObject* Sender);
+  // A press in LeftView or RightView: a drag from there may drop only on the other view.
+  void MultiMouseDown(TObject* Sender);
+  void MultiDragDrop(TObject* Sender, TObject* Source);
+  void MultiImageSelect(TObject* Sender, int32_t index);
+  void GoBackToMaskPanel(TObject* Sender);
+  void ChangeTexture(TObject* Sender);
+  void ActivateTexture(TObject* Sender);
+  void SetTextureZoom(TObject* Sender);
+  void SetChromaKey(TObject* Sender);
+  // X, Y in ChromaImg's picture pixels.
+  void ChromaImgMouseDown(TObject* Sender, int32_t X, int32_t Y);
+  // Painting the smart mask; X, Y in DensMask's picture pixels.
+  void DensMouseDown(TObject* Sender, int32_t X, int32_t Y);
+  void DensMouseMove(TObject* Sender, int32_t X, int32_t Y);
+  void DensMouseUp(TObject* Sender, int32_t X, int32_t Y);
+  void SelectMaskBrush(TObject* Sender);
+  void LoadSmartMask(TObject* Sender);
+
+  bool PaintDragging = false;          // a stroke on the smart mask is under way
+  int32_t PaintLastX = 0, PaintLastY = 0;  // where the stroke has got to
+  TFileDialogRequest OpenMaskDlg;      // File > Open smart mask; opens in SmtPath
+
   // ---- Run dispatch and parameter handlers (MainProgram_Dispatch.cpp, MainProgram_Params.cpp) ----
   // Start: the checks, the progress window, the engines in their order and the clean-up.
   void StartMosaicCreation();

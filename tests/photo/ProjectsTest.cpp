@@ -226,12 +226,20 @@ TEST_F(ProjectsTest, SaveAndLoadRestoreEveryControl) {
   EXPECT_EQ(ini.ReadInteger("project", "var7", -1), 10);
   EXPECT_EQ(ini.ReadInteger("project", "var11", -1), 12);
 
-  // The default project changes them all back, the listed one restores them.
+  // The default project changes them all back, the listed one restores them. Its mask on cells that
+  // are not square makes the mask group ask whether to square the cells; No keeps the shape and
+  // drops the mask.
   Projects::LoadProject(2);
   EXPECT_NE(Snapshot(), saved);
   EXPECT_EQ(form_->ShiftBar->Max(), 6);
+  recorder_->Messages.clear();
+  recorder_->Answers = {mrNo};
   ChooseListed(1);
-  EXPECT_EQ(Snapshot(), saved);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text, Interactive(99) + "   \r" + Interactive(100) + "   ");
+  std::vector<std::string> expected = saved;
+  std::replace(expected.begin(), expected.end(), std::string("CBMask=1"), std::string("CBMask=0"));
+  EXPECT_EQ(Snapshot(), expected);
   EXPECT_EQ(form_->ShapeBar->Position(), 200);
   EXPECT_EQ(form_->ShiftBar->Position(), 10);
   EXPECT_EQ(FileIO::ProjectIndex, 1);
