@@ -62,9 +62,18 @@ void Arrange(QWidget* container, const std::vector<Cell>& cells, const std::vect
   auto* grid = qobject_cast<QGridLayout*>(container->layout());
   if (!grid) grid = new QGridLayout(container);
 
+  // A control that the binder gave a caption label of its own keeps that label on its left when it
+  // spans two or more columns.
+  auto captionOf = [container](const Cell& c) -> QWidget* {
+    if (c.colSpan < 2) return nullptr;
+    return container->findChild<QLabel*>(QString::fromStdString(c.control->Name + "_Caption"),
+                                         Qt::FindDirectChildrenOnly);
+  };
   std::vector<QWidget*> listed;
-  for (const Cell& c : cells)
+  for (const Cell& c : cells) {
     if (QWidget* w = Widgets::WidgetOf(c.control)) listed.push_back(w);
+    if (QWidget* caption = captionOf(c)) listed.push_back(caption);
+  }
   std::vector<QWidget*> rest;
   for (int i = grid->count() - 1; i >= 0; --i) {
     QLayoutItem* item = grid->itemAt(i);
@@ -80,7 +89,12 @@ void Arrange(QWidget* container, const std::vector<Cell>& cells, const std::vect
   for (const Cell& c : cells) {
     QWidget* w = Widgets::WidgetOf(c.control);
     if (!w) continue;
-    grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan);
+    if (QWidget* caption = captionOf(c)) {
+      grid->addWidget(caption, c.row, c.col);
+      grid->addWidget(w, c.row, c.col + 1, c.rowSpan, c.colSpan - 1);
+    } else {
+      grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan);
+    }
     lastRow = std::max(lastRow, c.row + c.rowSpan);
     columns = std::max(columns, c.col + c.colSpan);
   }
@@ -182,6 +196,15 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, widths[i]);
   // An empty box until a single-cell picture is chosen.
   SingleView->SetVisible(false);
+  // The label of "Start with last used image" belongs beside its switch in the preferences.
+  Label47->ParentName = GeneralGroup->Name;
+  // A group box that holds no control is only an empty frame in the panel.
+  for (TPanel* group : {LibMatchGroup}) {
+    bool empty = true;
+    for (const auto& c : Controls())
+      if (c->ParentName == group->Name) empty = false;
+    if (empty) group->SetVisible(false);
+  }
   BindHandlers();
   WireRunHandlers();
   BindViewAndMenuHandlers();
@@ -312,13 +335,50 @@ void TForm1::ArrangeWindow() {
            {MaskFillBtn, 4, 1}, {MaskUndoBtn, 5, 1}, {MaskRestartBtn, 6, 1}},
           {8}, {0});
 
-  // Preferences: each switch beside the label that names it.
+  // Each switch and each check box without a caption of its own beside the label that names it, and
+  // each colour swatch beside the box it belongs to.
   Arrange(W(GeneralGroup),
           {{PrintDPILbl, 0, 0}, {DPISpin, 0, 1}, {RBMetric, 1, 0}, {RBAnsi, 1, 1}, {SWSaveStone, 2, 0},
-           {StoneLbl, 2, 1}, {SWSaveRaw, 3, 0}, {RawDataLbl, 3, 1}, {SWStartImg, 4, 0}, {SWHighDPI, 5, 0},
-           {HighLbl, 5, 1}, {SWAutoUpdate, 6, 0}, {UpdateLbl, 6, 1}, {StyleLbl, 7, 0}, {StyleCombo, 7, 1},
-           {LangLbl, 8, 0}, {LanguageCombo, 8, 1}},
+           {StoneLbl, 2, 1}, {SWSaveRaw, 3, 0}, {RawDataLbl, 3, 1}, {SWStartImg, 4, 0}, {Label47, 4, 1},
+           {SWHighDPI, 5, 0}, {HighLbl, 5, 1}, {SWAutoUpdate, 6, 0}, {UpdateLbl, 6, 1}, {StyleLbl, 7, 0},
+           {StyleCombo, 7, 1}, {LangLbl, 8, 0}, {LanguageCombo, 8, 1}},
           {}, {1});
+  Arrange(W(AdvancedGroup),
+          {{LuckyBtn, 0, 0, 1, 2}, {MosBar, 1, 0, 1, 2}, {SWVantrell, 2, 0}, {SpecLbl1, 2, 1}, {SWSingleCell, 3, 0},
+           {SingleLbl, 3, 1}, {SWShade, 4, 0}, {ShadeLbl, 4, 1}, {CBAutoTune, 5, 0, 1, 2}, {CBAutoLum, 6, 0, 1, 2},
+           {Label2, 7, 0, 1, 2}, {ShadeSizeBar, 8, 0, 1, 2}, {Label1, 9, 0, 1, 2}, {ShadeDepthBar, 10, 0, 1, 2},
+           {ShadeView, 11, 0, 1, 2}},
+          {}, {1});
+  // Three columns, so a spin edit's caption does not widen the column of the switches; the swatches
+  // and spin edits keep to the narrow last one.
+  Arrange(W(SmartGroup),
+          {{AdaptiveBtn, 0, 0, 1, 3}, {SWSmart, 1, 0}, {SmartLbl, 1, 1, 1, 2}, {AccuLbl, 2, 0, 1, 3},
+           {AccuBar, 3, 0, 1, 3}, {NestLbl, 4, 0, 1, 3}, {NestBar, 5, 0, 1, 3}, {CBRedraw, 6, 0, 1, 3},
+           {CBSmartGrid, 7, 0, 1, 2}, {GridShpe2, 7, 2}, {GridThck2, 8, 1, 1, 2}},
+          {}, {1});
+  Arrange(W(DensityGroup),
+          {{NestLbl2, 0, 0, 1, 2}, {NestBar2, 1, 0, 1, 2}, {FuzzyLbl, 2, 0, 1, 2}, {FuzzyBar, 3, 0, 1, 2},
+           {SWSmartMask, 4, 0}, {DensLbl, 4, 1}},
+          {}, {1});
+  Arrange(W(RandomGroup),
+          {{CBRandom, 0, 0}, {RandLbl, 0, 1, 1, 2}, {AmountRLbl, 1, 0, 1, 3}, {DensityBar, 2, 0, 1, 3},
+           {RandomLbl, 3, 0, 1, 3}, {RandomBar, 4, 0, 1, 3}, {CBRandSeq, 5, 0, 1, 3}, {CBShowGrid, 6, 0, 1, 2},
+           {GridShape, 6, 2}, {GridThickSpin, 7, 1, 1, 2}, {CBAntiAlias, 8, 0, 1, 3}},
+          {}, {1});
+  // The resize box with its size bar, the rotation box with its two angle bars.
+  Arrange(W(MasksGroup),
+          {{MskCombo, 0, 0, 1, 2}, {MaskImg32, 1, 0, 1, 2}, {CBMask, 2, 0, 1, 2}, {CBOverlay, 3, 0, 1, 2},
+           {CBMultiMask, 4, 0, 1, 2}, {CBResizeMask, 5, 0}, {AngLbl3, 5, 1}, {AngBar3, 6, 1}, {CBRotMask, 7, 0},
+           {AngLbl1, 7, 1}, {AngBar1, 8, 1}, {AngLbl2, 9, 1}, {AngBar2, 10, 1}, {CBAlsoRotate, 11, 1},
+           {CBAltMaskRot, 12, 0, 1, 2}, {CBQuartRot, 13, 1}, {CBHalfRot, 14, 1}},
+          {}, {1});
+  Arrange(W(QualSizeGroup),
+          {{AmountLbl, 0, 0, 1, 2}, {AmountBar, 1, 0, 1, 2}, {CellsizeLbl, 2, 0, 1, 2}, {CellsizeBar, 3, 0, 1, 2},
+           {DistLbl, 4, 0, 1, 2}, {DistBar, 5, 0, 1, 2}, {QLbl, 6, 0, 1, 2}, {QBar, 7, 0, 1, 2},
+           {Label51, 8, 0, 1, 2}, {MultBar, 9, 0, 1, 2}, {FlipLbl, 10, 0, 1, 2}, {FlipBar, 11, 0, 1, 2},
+           {Label8, 12, 0, 1, 2}, {MethodCombo, 13, 0, 1, 2}, {PaperSizeCombo, 14, 0, 1, 2}, {CBBackCol, 15, 0},
+           {BackShape, 15, 1}},
+          {}, {0});
 
   // Multiple masks: the two mask lists side by side.
   Arrange(W(MultiPanel), {{Panel19, 0, 0, 1, 2}, {LeftView, 1, 0}, {RightView, 1, 1}, {MultiOKBtn, 2, 1}},

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -170,6 +171,40 @@ TEST_F(MainWindow, TheLibraryWarningSignSitsBesideTheRatio) {
   const QRect s = sign->geometry(), r = ratio->geometry();
   EXPECT_GE(s.left(), r.right());
   EXPECT_LT(std::abs(s.center().y() - r.center().y()), s.height());
+}
+
+// The grid cell of a widget in its container's layout; false when it is not in a grid.
+bool GridCell(QWidget* w, int& row, int& column) {
+  auto* grid = w && w->parentWidget() ? qobject_cast<QGridLayout*>(w->parentWidget()->layout()) : nullptr;
+  const int index = grid ? grid->indexOf(w) : -1;
+  if (index < 0) return false;
+  int rowSpan = 0, columnSpan = 0;
+  grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+  return true;
+}
+
+TEST_F(MainWindow, SwitchesAndBoxesWithoutCaptionsSitBesideTheirLabels) {
+  const PlaceCase pairs[] = {{"SWStartImg", "Label47"},    {"SWVantrell", "SpecLbl1"}, {"SWSingleCell", "SingleLbl"},
+                             {"SWShade", "ShadeLbl"},      {"SWSmart", "SmartLbl"},    {"SWSmartMask", "DensLbl"},
+                             {"CBRandom", "RandLbl"},      {"CBResizeMask", "AngLbl3"}, {"CBRotMask", "AngLbl1"},
+                             {"CBBackCol", "BackShape"},   {"CBShowGrid", "GridShape"}, {"CBSmartGrid", "GridShpe2"},
+                             {"SWSaveStone", "StoneLbl"}};
+  for (const PlaceCase& p : pairs) {
+    SCOPED_TRACE(p.control);
+    QWidget* control = Find<QWidget>(p.control);
+    QWidget* label = Find<QWidget>(p.container);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(control->parentWidget(), label->parentWidget());
+    int controlRow = -1, controlColumn = -1, labelRow = -2, labelColumn = -2;
+    ASSERT_TRUE(GridCell(control, controlRow, controlColumn));
+    ASSERT_TRUE(GridCell(label, labelRow, labelColumn));
+    EXPECT_EQ(labelRow, controlRow);
+    EXPECT_GT(labelColumn, controlColumn);
+  }
+  // A group box with nothing in it is not shown as an empty frame.
+  EXPECT_FALSE(form_->LibMatchGroup->Visible());
+  EXPECT_TRUE(form_->QualSizeGroup->Visible());
 }
 
 TEST_F(MainWindow, WidgetsMirrorTheModelAndReportTheUser) {
