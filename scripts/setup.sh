@@ -7,6 +7,7 @@ pkgs=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
+  locales
   ffmpeg
 )
 missing=()

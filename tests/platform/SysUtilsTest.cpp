@@ -1,7 +1,10 @@
 #include "platform/SysUtils.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +22,9 @@ using TestSupport::FolderEntries;
 using TestSupport::WriteRaw;
 
 // Switches the C library to a locale whose decimal separator is ',' (as a Qt program does when
-// the user's environment asks for one); restores the old locale at the end.
+// the user's environment asks for one); restores the old locale at the end. When no such locale
+// is installed, de_DE.UTF-8 is built with localedef into a private folder that LOCPATH points at,
+// so the check runs on a bare build machine too.
 class CommaLocale {
  public:
   CommaLocale() {
@@ -27,19 +32,74 @@ class CommaLocale {
     old_ = old ? old : "C";
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
                              "it_IT.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8", "pt_BR.UTF-8"}) {
-      if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
-        active_ = true;
-        return;
-      }
+      if (Use(name)) return;
     }
     std::setlocale(LC_ALL, old_.c_str());
+    localedef_ = FindProgram("localedef");
+    if (localedef_.empty()) return;
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/commalocale-XXXXXX";
+    if (!mkdtemp(pattern.data())) return;
+    built_ = pattern;
+    const std::string target = built_ + "/de_DE.UTF-8";
+    if (!Run({localedef_, "-i", "de_DE", "-f", "UTF-8", target})) return;
+    const char* oldPath = std::getenv("LOCPATH");
+    hadLocPath_ = oldPath != nullptr;
+    if (oldPath) oldLocPath_ = oldPath;
+    setenv("LOCPATH", built_.c_str(), 1);
+    locPathSet_ = true;
+    Use("de_DE.UTF-8");
   }
-  ~CommaLocale() { std::setlocale(LC_ALL, old_.c_str()); }
+  ~CommaLocale() {
+    std::setlocale(LC_ALL, old_.c_str());
+    if (locPathSet_) {
+      if (hadLocPath_) setenv("LOCPATH", oldLocPath_.c_str(), 1);
+      else unsetenv("LOCPATH");
+    }
+    if (!built_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(built_, ec);
+    }
+  }
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
   bool Active() const { return active_; }
+  bool HaveLocaledef() const { return active_ || !localedef_.empty(); }
 
  private:
-  std::string old_;
-  bool active_ = false;
+  bool Use(const char* name) {
+    active_ = std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',';
+    return active_;
+  }
+  static std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = std::string(path ? path : "") + ":/usr/bin:/usr/sbin:/bin:/sbin";
+    for (const std::string& dir : SplitString(dirs, ':')) {
+      if (dir.empty()) continue;
+      const std::string full = dir + "/" + name;
+      if (::access(full.c_str(), X_OK) == 0) return full;
+    }
+    return std::string();
+  }
+  // Runs the program without a shell, its chatter thrown away; true when it exits with 0.
+  static bool Run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  std::string old_, localedef_, built_, oldLocPath_;
+  bool active_ = false, hadLocPath_ = false, locPathSet_ = false;
 };
 
 // ---- Round and Trunc ----
@@ -81,7 +141,8 @@ TEST(Format, PrintfStyleAsTheProgramWritesIt) {
 
 TEST(Format, DecimalPointStaysADotUnderACommaLocale) {
   CommaLocale comma;
-  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  if (!comma.HaveLocaledef()) GTEST_SKIP() << "no locale with a decimal comma and no localedef to build one";
+  ASSERT_TRUE(comma.Active()) << "localedef could not build de_DE.UTF-8 (are the locale sources installed?)";
   char probe[32];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
   ASSERT_STREQ(probe, "1,5");  // the locale is really in effect
@@ -92,6 +153,8 @@ TEST(Format, DecimalPointStaysADotUnderACommaLocale) {
       {FloatToStr(1.5), "1.5"},
       {Format("%.2f", StrToFloatDef("3.25", 0)), "3.25"},
       {FormatDateTime("d mmmm yyyy", EncodeDateTime(2024, 3, 7)), "7 March 2024"},
+      {FormatDateTime("ddd dddd dd-mmm-yyyy", EncodeDateTime(2024, 3, 7)), "Thu Thursday 07-Mar-2024"},
+      {FormatDateTime("h:nn:ss.zzz am/pm", EncodeDateTime(2024, 3, 7, 14, 5, 9, 45)), "2:05:09.045 pm"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
