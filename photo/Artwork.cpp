@@ -95,6 +95,78 @@ TBitmap32 RoundMask() {
   return bmp;
 }
 
+// The shapes of the default tile masks: white inside, black outside, a soft edge of a few pixels.
+enum class TMaskShape { Diamond, Hexagon, Rounded, Star, Heart };
+
+// Whether point (x, y), taken from the centre (y down), lies inside the shape whose reach is r.
+bool InsideShape(TMaskShape shape, double x, double y, double r) {
+  switch (shape) {
+    case TMaskShape::Diamond:
+      return std::abs(x) + std::abs(y) <= r;
+    case TMaskShape::Hexagon: {
+      // Flat top and bottom.
+      const double ax = std::abs(x), ay = std::abs(y), h = r * std::sqrt(3.0) / 2;
+      return ay <= h && ax + ay / std::sqrt(3.0) <= r;
+    }
+    case TMaskShape::Rounded: {
+      const double corner = r * 0.3;
+      const double qx = std::max(std::abs(x) - (r - corner), 0.0), qy = std::max(std::abs(y) - (r - corner), 0.0);
+      return std::abs(x) <= r && std::abs(y) <= r && qx * qx + qy * qy <= corner * corner;
+    }
+    case TMaskShape::Star: {
+      // Five points up; the notches at 0.42 of the reach. Even-odd test against the ten corners.
+      double px[10], py[10];
+      for (int32_t i = 0; i < 10; ++i) {
+        const double a = -kPi / 2 + i * kPi / 5, reach = i % 2 == 0 ? r : r * 0.42;
+        px[i] = reach * std::cos(a);
+        py[i] = reach * std::sin(a) + r * 0.08;
+      }
+      bool inside = false;
+      for (int32_t i = 0, j = 9; i < 10; j = i++)
+        if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) inside = !inside;
+      return inside;
+    }
+    case TMaskShape::Heart: {
+      // The implicit heart (x² + y² − 1)³ − x² y³ ≤ 0, scaled to the reach.
+      const double u = x / r * 1.2, v = -y / r * 1.2 + 0.15;
+      return std::pow(u * u + v * v - 1, 3) - u * u * v * v * v <= 0;
+    }
+  }
+  return false;
+}
+
+TBitmap32 ShapeMask(TMaskShape shape) {
+  constexpr int32_t S = 256, Samples = 4;
+  TBitmap32 bmp(S, S);
+  const double centre = (S - 1) / 2.0, reach = S * 0.44;
+  for (int32_t y = 0; y < S; ++y) {
+    TColor32* row = bmp.ScanLine(y);
+    for (int32_t x = 0; x < S; ++x) {
+      // Several samples a pixel give the outline a smooth edge.
+      int32_t in = 0;
+      for (int32_t sy = 0; sy < Samples; ++sy)
+        for (int32_t sx = 0; sx < Samples; ++sx)
+          in += InsideShape(shape, x - centre + (sx + 0.5) / Samples - 0.5, y - centre + (sy + 0.5) / Samples - 0.5, reach);
+      const uint8_t v = ToByte(255.0 * in / (Samples * Samples));
+      row[x] = Color32(v, v, v);
+    }
+  }
+  return bmp;
+}
+
+struct TMaskRecipe {
+  const char* Resource;
+  const char* FileName;
+  TMaskShape Shape;
+};
+
+// Their names sort after "a_Circle", which stays the first mask of the list.
+const TMaskRecipe kMaskRecipes[] = {
+    {"aDiamond", "a_Diamond.jpg", TMaskShape::Diamond}, {"aHeart", "a_Heart.jpg", TMaskShape::Heart},
+    {"aHexagon", "a_Hexagon.jpg", TMaskShape::Hexagon}, {"aRounded", "a_Rounded.jpg", TMaskShape::Rounded},
+    {"aStar", "a_Star.jpg", TMaskShape::Star},
+};
+
 // Warm paper with a fine canvas weave and a few fibres.
 TBitmap32 CanvasTexture() {
   constexpr int32_t S = 512;
@@ -264,7 +336,14 @@ TBitmap32 DefaultTexture(const TTextureRecipe& recipe) {
 std::vector<std::string> ResourceNames() {
   std::vector<std::string> names = {"Emergency", "aMask", "tMask"};
   for (const TTextureRecipe& r : kTextureRecipes) names.push_back(r.Resource);
+  for (const TMaskRecipe& r : kMaskRecipes) names.push_back(r.Resource);
   return names;
+}
+
+std::vector<TDefaultTexture> DefaultMasks() {
+  std::vector<TDefaultTexture> masks = {{"aMask", "a_Circle.jpg"}};
+  for (const TMaskRecipe& r : kMaskRecipes) masks.push_back({r.Resource, r.FileName});
+  return masks;
 }
 
 std::vector<TDefaultTexture> DefaultTextures() {
@@ -282,6 +361,11 @@ bool LoadResourcePicture(const std::string& name, TBitmap32& bitmap) {
     for (const TTextureRecipe& r : kTextureRecipes) {
       if (!SameText(name, r.Resource)) continue;
       bitmap = DefaultTexture(r);
+      return true;
+    }
+    for (const TMaskRecipe& r : kMaskRecipes) {
+      if (!SameText(name, r.Resource)) continue;
+      bitmap = ShapeMask(r.Shape);
       return true;
     }
     return false;

@@ -1,7 +1,7 @@
 // The program's own pictures, read by name like the entries of a resource library. They stand in
 // where a folder the user keeps is empty: "Emergency" (the backup source picture, a small landscape
 // in gradients), "aMask" (a soft round tile mask: white inside, black outside), "tMask" (a
-// paper-like canvas texture) and the default texture set. Drawn in code, so the program never
+// paper-like canvas texture), the default texture set and the default mask shapes. Drawn in code, so the program never
 // depends on a file beside it.
 #pragma once
 #include <string>
@@ -21,6 +21,9 @@ struct TDefaultTexture {
   std::string Resource, FileName;
 };
 std::vector<TDefaultTexture> DefaultTextures();
+// The tile masks a new installation starts with, in the same form: "aMask" as "a_Circle.jpg" first,
+// then a few more shapes (white where the tile shows).
+std::vector<TDefaultTexture> DefaultMasks();
 // Draws the named picture into bitmap (opaque). False, bitmap unchanged, for an unknown name.
 bool LoadResourcePicture(const std::string& name, TBitmap32& bitmap);
 

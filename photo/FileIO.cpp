@@ -202,14 +202,16 @@ void AnalyseEmergencyLibrary(const std::string& listFile, const std::vector<std:
   }
 }
 
-// A new installation's textures: the default set, written once when the folder holds no texture.
-// The emergency library is made of them, so they decide what the first mosaic looks like.
-void InstallDefaultTextures() {
-  if (!ListFiles(TxtPath, {".jpg"}).empty()) return;
+// A new installation's pictures, written once into a folder that holds none of its kind: the
+// default textures (the emergency library is made of them, so they decide what the first mosaic
+// looks like) and the default tile masks.
+void InstallDefaultPictures(const std::string& folder, const std::vector<std::string>& kinds,
+                            const std::vector<Artwork::TDefaultTexture>& pictures, const char* what) {
+  if (!ListFiles(folder, kinds).empty()) return;
   int32_t written = 0;
-  for (const Artwork::TDefaultTexture& texture : Artwork::DefaultTextures())
-    if (SaveResourcePicture(texture.Resource, TxtPath + "/" + texture.FileName)) ++written;
-  AddLogLine(Format("First start: %d default textures written", int(written)));
+  for (const Artwork::TDefaultTexture& picture : pictures)
+    if (SaveResourcePicture(picture.Resource, folder + "/" + picture.FileName)) ++written;
+  AddLogLine(Format("First start: %d default %s written", int(written), what));
 }
 
 void ScanProjectsPass(bool mayWriteDefault) {
@@ -320,7 +322,10 @@ bool ReadSettings() {
 
     f->DPISpin->SetValue(int32_t(Round(PrintDPI)));
 
-    if (FirstStart) InstallDefaultTextures();
+    if (FirstStart) {
+      InstallDefaultPictures(TxtPath, {".jpg"}, Artwork::DefaultTextures(), "textures");
+      InstallDefaultPictures(MskPath, {".jpg", ".png", ".bmp"}, Artwork::DefaultMasks(), "masks");
+    }
     LoadSourceHistory(ini);
     ScanLibraryLists(ini);
     ScanMasks();

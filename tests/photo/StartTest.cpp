@@ -177,6 +177,10 @@ TEST_F(Start, AFreshMachineMakesARecognisableFirstMosaicFromItsDefaultTextures) 
   ASSERT_GE(FileIO::TextureCount, 16);
   EXPECT_EQ(FileIO::TextureFiles[1], "t_Canvas.jpg");
   EXPECT_EQ(form_->TxtCombo->Text(), "t_Canvas");
+  // A few mask shapes, the circle first (the projects' default mask).
+  EXPECT_GE(FileIO::MaskCount, 6);
+  EXPECT_EQ(FileIO::MaskFiles[1], "a_Circle.jpg");
+  EXPECT_EQ(form_->MskCombo->Text(), "a_Circle");
   EXPECT_EQ(LibraryName, "EmergencyLib.lst");
   ASSERT_EQ(LibraryIO::TileCount, FileIO::TextureCount);
   // From near black to near white, and each of red, green and blue the strongest in several.
