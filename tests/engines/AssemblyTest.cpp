@@ -259,24 +259,103 @@ TEST_F(AssemblyRun, BackgroundColourShowsWhereNoTileIsPlaced) {
 
 TEST_F(AssemblyRun, DisplacedCellsWithBlendAndColorizeStayOnTheCanvas) {
   // Random displacement pushes cells past the picture's edges; their blend-source rectangles too.
+  // Every tile has one colour and the source is four flat quarters, so a cell whose (edge-clamped)
+  // blend-source rectangle lies in one quarter paints one flat colour fixed by that quarter.
+  const Rgb tileRgb = {40, 160, 90};
+  MakeFlatLibrary(std::vector<Rgb>(10, tileRgb));
+  for (int32_t t = 1; t <= 10; ++t)
+    LibraryIO::TileFiles[size_t(t)] =
+        TestSupport::WriteUniformPng(*home_ / ("same" + std::to_string(t) + ".png"), 64, 48, ToColor(tileRgb));
+  const TColor32 tileColour = ToColor(tileRgb);
+  // Top-left, top-right, bottom-left, bottom-right.
+  const TColor32 quarter[4] = {Color32(230, 40, 40), Color32(40, 40, 230), Color32(240, 230, 40),
+                               Color32(200, 60, 220)};
+  WorkBitmap = TBitmap32(400, 400, quarter[0]);
+  WorkBitmap.FillRect(Rect(200, 0, 400, 200), quarter[1]);
+  WorkBitmap.FillRect(Rect(0, 200, 200, 400), quarter[2]);
+  WorkBitmap.FillRect(Rect(200, 200, 400, 400), quarter[3]);
   Form1->CBRandom->SetChecked(true);
   Form1->RandomBar->SetPosition(100);
   Form1->DensityBar->SetPosition(0);
-  Form1->CBBlend->SetChecked(true);
-  Form1->BlendBar->SetPosition(100);
-  Form1->CBColorize->SetChecked(true);
-  Form1->ColBar->SetPosition(50);
-  RandSeed = 11;
-  Engine::SetMosaicGeometry();
-  Engine::CreateMosaic();
-  ASSERT_TRUE(Form1->MosaicReady);
-  EXPECT_TRUE(CellEditReady);
-  EXPECT_EQ(Form1->Viewer32->Picture.Width(), xpix + 2 * Engine::CanvasMargin);
-  bool outside = false;
-  for (int32_t n = 1; n <= XCells * YCells; ++n)
-    outside = outside || CellPositions[size_t(n)].X < 0 || CellPositions[size_t(n)].Y < 0 ||
-              CellPositions[size_t(n)].X + CellWidth > xpix || CellPositions[size_t(n)].Y + CellHeight > ypix;
-  EXPECT_TRUE(outside) << "the case needs cells reaching past the picture";
+
+  struct Case { int32_t blend, colorize; };
+  const Case cases[] = {{0, 0}, {100, 50}, {40, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Format("blend %d, colorize %d", c.blend, c.colorize));
+    Form1->CBBlend->SetChecked(c.blend > 0);
+    Form1->BlendBar->SetPosition(c.blend);
+    Form1->CBColorize->SetChecked(c.colorize > 0);
+    Form1->ColBar->SetPosition(c.colorize);
+    RandSeed = 11;
+    Engine::SetMosaicGeometry();
+    Engine::CreateMosaic();
+    ASSERT_TRUE(Form1->MosaicReady);
+    EXPECT_TRUE(CellEditReady);
+    const TBitmap32& result = Form1->Viewer32->Picture;
+    const int32_t o = Engine::CanvasOffset, W = xpix + 2 * Engine::CanvasMargin, H = ypix + 2 * Engine::CanvasMargin;
+    ASSERT_EQ(result.Width(), W);
+    ASSERT_EQ(result.Height(), H);
+
+    // The quarter of a picture coordinate pair, or -1 near the middle where the blur mixes them.
+    auto side = [](int32_t from, int32_t to, int32_t size) {  // clamped [from, to)
+      from = std::clamp(from, 0, size);
+      to = std::clamp(to, 0, size);
+      if (to <= size / 2 - 8) return 0;
+      if (from >= size / 2 + 8) return 1;
+      return -1;
+    };
+    // Per canvas pixel: 0 not covered, 1 covered by one-quarter cells only, 2 covered by a mixed cell.
+    std::vector<uint8_t> cover(size_t(W) * size_t(H), 0);
+    for (int32_t n = 1; n <= XCells * YCells; ++n) {
+      const TCellPosition p = CellPositions[size_t(n)];
+      const bool pure = side(p.X, p.X + CellWidth, xpix) >= 0 && side(p.Y, p.Y + CellHeight, ypix) >= 0;
+      for (int32_t y = std::max(p.Y + o, 0); y < std::min(p.Y + o + CellHeight, H); ++y)
+        for (int32_t x = std::max(p.X + o, 0); x < std::min(p.X + o + CellWidth, W); ++x) {
+          uint8_t& k = cover[size_t(y) * size_t(W) + size_t(x)];
+          k = std::max<uint8_t>(k, pure ? 1 : 2);
+        }
+    }
+
+    TColor32 painted[4] = {0, 0, 0, 0};  // the flat colour of each quarter's cells, as first seen
+    int32_t outsideChecked[4] = {0, 0, 0, 0};  // left, top, right, bottom of the picture
+    int32_t wrong = 0, spilled = 0;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        const int32_t px = x - o, py = y - o;
+        const bool inside = px >= 0 && px < xpix && py >= 0 && py < ypix;
+        const uint8_t k = cover[size_t(y) * size_t(W) + size_t(x)];
+        const TColor32 got = result.Pixel(x, y) | 0xFF000000u;
+        if (k == 0) {
+          if (!inside && got != clWhite32) ++spilled;  // nothing may be painted off the cells
+          continue;
+        }
+        if (c.blend == 0 && c.colorize == 0) {
+          if (got != tileColour) ++wrong;
+        }
+        if (k != 1) continue;
+        const int32_t q = side(px, px + 1, xpix) + 2 * side(py, py + 1, ypix);
+        if (painted[q] == 0) painted[q] = got;
+        if (got != painted[q]) ++wrong;
+        if (px < 0) ++outsideChecked[0];
+        if (py < 0) ++outsideChecked[1];
+        if (px >= xpix) ++outsideChecked[2];
+        if (py >= ypix) ++outsideChecked[3];
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(spilled, 0);
+    for (int32_t e = 0; e < 4; ++e) EXPECT_GT(outsideChecked[e], 0) << "edge " << e << " needs cells past it";
+    for (int32_t q = 0; q < 4; ++q) {
+      if (c.blend == 0 && c.colorize == 0) {
+        EXPECT_EQ(painted[q], tileColour);
+      } else if (c.blend == 100) {
+        EXPECT_EQ(painted[q], quarter[q]) << "a full blend shows the source under the cell";
+      } else {
+        EXPECT_NE(painted[q], tileColour) << "quarter " << q;
+        EXPECT_NE(painted[q], quarter[q]) << "quarter " << q;
+        for (int32_t r = 0; r < q; ++r) EXPECT_NE(painted[q], painted[r]) << "quarters " << r << ", " << q;
+      }
+    }
+  }
 }
 
 TEST_F(AssemblyRun, MostUsedMarksGoOnEveryCellWhenEveryTileIsUsedOnce) {
