@@ -416,6 +416,11 @@ void TForm1::FormCreate() {
     next(3);
     StartClientWidth = Width;
     StartClientHeight = Height;
+    // The full feature set from the start: every paper size and the commands of the larger editions.
+    PaperSizeCombo->SetItems({"A4", "A3", "A2", "A1", "A0", "XXL"});
+    NestBar->SetMax(5);
+    for (TControl* c : std::initializer_list<TControl*>{NewLibGroup, SaveProject1, SaveMaskBtn, SWSmartMask, MultiBtn})
+      c->SetEnabled(true);
 
     next(4);
     TabControls->SetTabVisible(false);

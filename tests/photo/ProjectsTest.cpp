@@ -471,6 +471,14 @@ TEST_F(ProjectsTest, DefaultProjectIsRewrittenByResetAndAtEveryStart) {
   EXPECT_EQ(form_->CellsizeBar->Position(), 36);
   EXPECT_EQ(form_->QBar->Position(), 8);
   EXPECT_EQ(form_->StatusBar->PanelText(5), "Project: DefaultZel");
+
+  // After the start every paper size can be chosen, so a project on the largest keeps it.
+  form_->PaperSizeCombo->SetItemIndex(5);
+  ASSERT_TRUE(Projects::WriteProject(PrjPath + "/Poster.mpr"));
+  form_->PaperSizeCombo->SetItemIndex(0);
+  TIniFile poster(PrjPath + "/Poster.mpr");
+  Projects::ReadProjectFile(poster);
+  EXPECT_EQ(form_->PaperSizeCombo->Text(), "XXL");
 }
 
 // The size estimate writes the geometry of a rectangular run.

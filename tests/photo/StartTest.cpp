@@ -130,7 +130,11 @@ TEST_F(Start, AFreshMachineStartsIntoAWorkingWindowWithEnglishTexts) {
   EXPECT_EQ(Trim(form_->TabPreproc->Caption()), "Pre-process");
   EXPECT_EQ(Trim(form_->LanguageCombo->Text()), "Default");
 
-  // The window's first state.
+  // The window's first state, with the full feature set.
+  EXPECT_EQ(form_->PaperSizeCombo->Items(), (std::vector<std::string>{"A4", "A3", "A2", "A1", "A0", "XXL"}));
+  EXPECT_EQ(form_->NestBar->Max(), 5);
+  EXPECT_TRUE(form_->SaveProject1->Enabled());
+  EXPECT_TRUE(form_->MultiBtn->Enabled());
   EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabPreproc);
   EXPECT_FALSE(form_->TabControls->TabVisible());
   EXPECT_FALSE(form_->TabLog->TabVisible());
