@@ -333,12 +333,47 @@ TEST_F(ViewsTest, PatternLayerSurvivesAFlatSelectionAndNoCells) {
   PreviewWidth = PreviewHeight = 50;
   Functions::CreateViewLayers();
   Form1->PreViewer->Picture = TBitmap32(50, 50, clWhite32);
-  Form1->PreViewer->SetSelection(TRect{10, 10, 11, 40});  // one pixel wide
-  XCells = 4;
-  Functions::DrawPatternPreviewLayer();
-  XCells = 0;
-  Functions::DrawPatternPreviewLayer();
-  EXPECT_EQ(Form1->PreViewer->Layers[0].Bitmap.Width(), 50);
+  struct Case { TRect selection; int32_t xcells; bool lines; };
+  const Case cases[] = {
+      {TRect{10, 10, 11, 40}, 4, false},  // one pixel wide: no width to divide
+      {TRect{10, 10, 40, 11}, 4, false},  // one pixel high: no rows
+      {TRect{}, 0, false},                // no cells
+      {TRect{}, -3, false},
+      {TRect{10, 10, 12, 40}, 4, true},   // two pixels wide: very many rows, all inside the selection
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Format("selection %d,%d-%d,%d, %d cells", c.selection.Left, c.selection.Top, c.selection.Right,
+                        c.selection.Bottom, c.xcells));
+    // A full grid first, so a layer left as it was would show.
+    Form1->PreViewer->ClearSelection();
+    XCells = 4;
+    Functions::DrawPatternPreviewLayer();
+    Form1->PreViewer->SetSelection(c.selection);
+    XCells = c.xcells;
+    Functions::DrawPatternPreviewLayer();
+    const auto& layer = Form1->PreViewer->Layers[0];
+    ASSERT_EQ(layer.Bitmap.Width(), 50);
+    ASSERT_EQ(layer.Bitmap.Height(), 50);
+    EXPECT_EQ(layer.X, 0);
+    EXPECT_EQ(layer.Y, 0);
+    int32_t black = 0, outside = 0, other = 0;
+    for (int32_t y = 0; y < 50; ++y)
+      for (int32_t x = 0; x < 50; ++x) {
+        const TColor32 p = layer.Bitmap.Pixel(x, y);
+        if (p == clWhite32) continue;
+        if (p != clBlack32) ++other;
+        ++black;
+        if (x < c.selection.Left || x >= c.selection.Right || y < c.selection.Top || y >= c.selection.Bottom)
+          ++outside;
+      }
+    EXPECT_EQ(other, 0) << "only white and the black lines";
+    if (c.lines) {
+      EXPECT_GT(black, 0);
+      EXPECT_EQ(outside, 0) << "the grid stays inside the selection";
+    } else {
+      EXPECT_EQ(black, 0) << "nothing to draw leaves the layer white";
+    }
+  }
 }
 
 // ---- Result and zoom ------------------------------------------------------------------------------
