@@ -643,6 +643,43 @@ TEST_F(LibraryCreate, MergeChecksItsSourcesAndAsksBeforeReplacing) {
   EXPECT_EQ(TileFiles, files);
 }
 
+TEST_F(LibraryCreate, MergeUnderANameThatIsNoFileNameIsRefusedAndWritesNothing) {
+  MakeLibrary("One", UniformPictures("a", {20, 40}));
+  MakeLibrary("Two", UniformPictures("b", {60}));
+  Form1->LibOneCombo->SetItemIndex(0);
+  Form1->LibTwoCombo->SetItemIndex(1);
+  auto libraryFolder = [this] {
+    std::vector<std::string> state;
+    for (const std::string& name : TestSupport::FolderEntries(LibPath)) state.push_back(name + "=" + ReadAll(Lib(name)));
+    return state;
+  };
+  const std::vector<std::string> folderBefore = libraryFolder(), homeBefore = TestSupport::FolderEntries(home_.Path());
+  const std::vector<std::string> filesBefore = TileFiles, listsBefore = LibraryLists;
+  const std::string nameBefore = LibraryName;
+  const int32_t countBefore = TileCount, listedBefore = LibraryListCount;
+
+  struct Case { const char* name; const char* shown; };
+  const Case cases[] = {
+      {"", ""}, {"   ", ""}, {"\t", ""}, {"../merged", "../merged"}, {"sub/dir", "sub/dir"}, {".hidden", ".hidden"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("name \"") + c.name + "\"");
+    recorder_->Messages.clear();
+    Form1->NewLibEdit->SetText(c.name);
+    MergeLibraries();
+    ASSERT_EQ(recorder_->Messages.size(), 1u) << "the user is told, once";
+    EXPECT_EQ(recorder_->Messages[0].text.rfind(std::string("\"") + c.shown + "\" cannot be a library name.", 0), 0u)
+        << recorder_->Messages[0].text;
+    EXPECT_EQ(libraryFolder(), folderBefore);
+    EXPECT_EQ(TestSupport::FolderEntries(home_.Path()), homeBefore);
+    EXPECT_EQ(TileFiles, filesBefore);
+    EXPECT_EQ(TileCount, countBefore);
+    EXPECT_EQ(LibraryLists, listsBefore);
+    EXPECT_EQ(LibraryListCount, listedBefore);
+    EXPECT_EQ(LibraryName, nameBefore);
+  }
+}
+
 // ---- Delete and lists ----
 
 TEST_F(LibraryCreate, DeleteNeedsTwoLibrariesAndRemovesOnlyTheListFiles) {
