@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -400,8 +401,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"", false, TPictureFormat::Png}));
 
 TEST(RaiseAllocationLimit, AllowsPicturesBeyondQtsDefault) {
+  // The limit belongs to the process: the other tests get back what they had.
+  struct KeepLimit {
+    int limit = QImageReader::allocationLimit();
+    ~KeepLimit() { QImageReader::setAllocationLimit(limit); }
+  } keep;
+  TempHome home;
+  // 6000 x 6000 decodes to 4 bytes a pixel, 137 MB: past Qt's default of 128 MB. One colour keeps the
+  // file small.
+  const TColor32 colour = Color32(30, 160, 90);
+  const std::string path = home / "big.png";
+  {
+    QImage image(6000, 6000, QImage::Format_RGB888);
+    ASSERT_FALSE(image.isNull());
+    image.fill(QColor(30, 160, 90));
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+  }
+  EXPECT_LT(std::filesystem::file_size(path), 1u << 20);
+
+  QImageReader::setAllocationLimit(128);  // Qt's default
+  TBitmap32 bmp(2, 2, clWhite32);
+  ASSERT_FALSE(Pictures::LoadPicture(path, bmp)) << "the picture must be too big for Qt's default";
+  EXPECT_EQ(bmp.Width(), 2);
+
   Pictures::RaiseAllocationLimit();
   EXPECT_GE(QImageReader::allocationLimit(), 1024);  // a 16000 x 16000 picture needs 1000 MB
+  ASSERT_TRUE(Pictures::LoadPicture(path, bmp));
+  ASSERT_EQ(bmp.Width(), 6000);
+  ASSERT_EQ(bmp.Height(), 6000);
+  const TColor32* px = bmp.Bits();
+  EXPECT_TRUE(std::all_of(px, px + size_t(6000) * 6000, [colour](TColor32 c) { return c == colour; }));
 }
 
 TEST(LoadPicture, JpegVariantsAndEmbeddedThumbnails) {
