@@ -203,6 +203,7 @@ TEST_F(Start, AFreshMachineMakesARecognisableFirstMosaicFromItsDefaultTextures) 
 
   // The first mosaic, of the backup picture with the default project: its blocks follow the
   // picture's in brightness and lie near them in colour.
+  RandSeed = 2;  // the draws among near candidates repeat from run to run
   form_->StartMosaicCreation();
   Form6 = nullptr;
   ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
