@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/TestSupport.h"
+#include "tests/video_engine/VideoFixtures.h"
+#include "platform/SysUtils.h"
+#include "video_engine/Video.h"
+
+using namespace Video;
+using VideoFixtures::ColourDistance;
+using VideoFixtures::FrameColour;
+
+namespace {
+
+// An encoder and an adapter that draws frame k in FrameColour(k) until `frames` frames are given.
+struct Encoding {
+  TFFEncoder encoder;
+  TFrameInputAdapter adapter;
+  int32_t frames = 12;
+  int32_t calls = 0;
+  bool offThread = false;  // the callback ran on another thread than the test's
+  std::vector<TTerminateInfo> ends;
+  std::vector<TProgressInfo> progress;
+  std::function<void(int32_t call)> inCallback;
+
+  Encoding() {
+    const auto uiThread = std::this_thread::get_id();
+    adapter.OnReadFrameCanvas = [this, uiThread](TObject*, TBitmap32& canvas, const TFrameInfo& info) {
+      offThread |= std::this_thread::get_id() != uiThread;
+      const int32_t call = calls++;
+      if (inCallback) inCallback(call);
+      if (info.FrameNumber >= frames) return -1;
+      canvas.Clear(FrameColour(int(info.FrameNumber)));
+      return 0;
+    };
+    encoder.OnTerminate = [this](TObject*, const TTerminateInfo& i) { ends.push_back(i); };
+    encoder.OnProgress = [this](TObject*, const TProgressInfo& i) { progress.push_back(i); };
+  }
+  bool Start(const std::string& file, const std::string& output, const char* size = "64x48",
+             const char* rate = "29.97/1") {
+    const int32_t task = encoder.AddTask(adapter.InputName(), std::string("-f frameinput -input_type canvas -pix_fmt bgr24 -r ") +
+                                                                  rate + " -s " + size);
+    if (task < 0) return false;
+    if (encoder.SetOutput(task, file, output) < 0) return false;
+    return encoder.Start(1);
+  }
+  // Runs the event loop until the end of all tasks (or 30 s).
+  bool WaitForEnd() {
+    QElapsedTimer t;
+    t.start();
+    while ((ends.empty() || ends.back().TaskIndex != -1) && t.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !ends.empty() && ends.back().TaskIndex == -1;
+  }
+};
+
+struct CodecCase {
+  const char* name;
+  const char* codec;
+  const char* ext;
+  const char* bitRate;    // "" for none
+  const char* probedCodec;
+  const char* profile;    // "" when not checked
+  const char* tag;        // "" when not checked
+};
+class EncoderCodec : public ::testing::TestWithParam<CodecCase> {};
+
+// Each codec of the program writes a file that ffprobe reads back with that codec, the size, the
+// frame rate 29.97 as 2997/100 and every frame.
+TEST_P(EncoderCodec, WritesAFileOfEveryFrameAtTheRateAndSize) {
+  const CodecCase c = GetParam();
+  TestSupport::TempHome home;
+  const std::string file = home / (std::string("out") + c.ext);
+  Encoding e;
+  std::string output = std::string("-c:v ") + c.codec + " -r 29.97/1 -s 64x48";
+  if (*c.bitRate) output += std::string(" -b:v ") + c.bitRate;
+  output += " -vsync -1";
+  ASSERT_TRUE(e.Start(file, output)) << e.encoder.LastErrMsg();
+  EXPECT_TRUE(e.encoder.Running());
+  ASSERT_TRUE(e.WaitForEnd());
+  EXPECT_FALSE(e.encoder.Running());
+  ASSERT_EQ(e.ends.size(), 2u);
+  EXPECT_EQ(e.ends[0].TaskIndex, 0);
+  EXPECT_FALSE(e.ends[0].Exception) << e.ends[0].ExceptionMsg;
+  EXPECT_FALSE(e.offThread);
+  EXPECT_EQ(e.calls, 13);  // twelve frames and the request that ends the input
+  ASSERT_FALSE(e.progress.empty());
+  EXPECT_EQ(e.progress.back().FrameNumber, 12);
+  EXPECT_EQ(e.progress.back().CurrentSize, FileSize(file));
+  EXPECT_FALSE(FileExists(file + ".part"));
+
+  auto facts = VideoFixtures::Probe(file);
+  EXPECT_EQ(facts["codec_name"], c.probedCodec);
+  if (*c.profile) {
+    EXPECT_EQ(facts["profile"], c.profile);
+  }
+  if (*c.tag) {
+    EXPECT_EQ(facts["codec_tag_string"], c.tag);
+  }
+  EXPECT_EQ(facts["width"], "64");
+  EXPECT_EQ(facts["height"], "48");
+  EXPECT_EQ(facts["nb_read_frames"], "12");
+  if (std::string(c.ext) == ".flv") {
+    // FLV keeps milliseconds: frame k at Round(k * 1000 / 29.97) ms.
+    const std::string times = VideoFixtures::PacketTimesMs(file);
+    EXPECT_NE(times.find("0.033000"), std::string::npos) << times;
+    EXPECT_NE(times.find("0.367000"), std::string::npos) << times;
+  } else {
+    EXPECT_EQ(facts["r_frame_rate"], "2997/100");
+  }
+
+  // The pictures are the ones drawn.
+  TFFDecoder dec;
+  ASSERT_TRUE(dec.LoadFile(file));
+  TBitmap32 b;
+  for (int k = 0; k < 12; ++k) {
+    ASSERT_TRUE(dec.Decode()) << k;
+    ASSERT_TRUE(dec.CopyToBitmap(b));
+    EXPECT_LE(ColourDistance(b.Pixel(32, 24), FrameColour(k)), 12) << "frame " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, EncoderCodec,
+    ::testing::Values(CodecCase{"H264Rgb", "libx264rgb", ".mp4", "", "h264", "High 4:4:4 Predictive", ""},
+                      CodecCase{"Xvid", "libxvid", ".avi", "0k", "mpeg4", "", "xvid"},
+                      CodecCase{"ProRes", "prores", ".mov", "1500k", "prores", "4444", "ap4h"},
+                      CodecCase{"FlashScreen", "flashsv", ".flv", "0k", "flashsv", "", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The output size may differ from the canvas: the frames are scaled.
+TEST(Encoder, ScalesTheCanvasToTheOutputSize) {
+  TestSupport::TempHome home;
+  const std::string file = home / "scaled.avi";
+  Encoding e;
+  e.frames = 3;
+  ASSERT_TRUE(e.Start(file, "-c:v libxvid -r 25/1 -s 96x64 -b:v 0k", "48x32", "25/1")) << e.encoder.LastErrMsg();
+  ASSERT_TRUE(e.WaitForEnd());
+  auto facts = VideoFixtures::Probe(file);
+  EXPECT_EQ(facts["width"], "96");
+  EXPECT_EQ(facts["height"], "64");
+  EXPECT_EQ(facts["nb_read_frames"], "3");
+}
+
+// Stopped midway, from inside the frame callback as the window's close does, the encoder thread
+// ends, the file holds the frames encoded so far and plays, and no temporary file is left.
+TEST(Encoder, StopMidwayLeavesAPlayableFile) {
+  TestSupport::TempHome home;
+  const std::string file = home / "stopped.mp4";
+  Encoding e;
+  e.frames = 100000;
+  e.inCallback = [&e](int32_t call) {
+    if (call == 20) e.encoder.Stop(true);
+  };
+  ASSERT_TRUE(e.Start(file, "-c:v libx264rgb -r 25/1 -s 64x48 -vsync -1"));
+  ASSERT_TRUE(e.WaitForEnd());
+  EXPECT_FALSE(e.encoder.Running());
+  EXPECT_EQ(e.calls, 21);
+  ASSERT_EQ(e.ends.size(), 2u);
+  EXPECT_FALSE(e.ends[0].Exception);
+  EXPECT_FALSE(FileExists(file + ".part"));
+  auto facts = VideoFixtures::Probe(file);
+  EXPECT_EQ(facts["codec_name"], "h264");
+  const int frames = std::atoi(facts["nb_read_frames"].c_str());
+  EXPECT_GE(frames, 1);
+  EXPECT_LE(frames, 20);
+}
+
+// Stopping from outside while frames are still coming, and destroying the encoder right after, ends
+// the thread; no event reaches a handler after the encoder is gone.
+TEST(Encoder, DestroyedWhileRunningJoinsItsThread) {
+  TestSupport::TempHome home;
+  const std::string file = home / "gone.mov";
+  int32_t calls = 0;
+  {
+    auto e = std::make_unique<Encoding>();
+    e->frames = 100000;
+    ASSERT_TRUE(e->Start(file, "-c:v prores -r 25/1 -s 64x48 -b:v 0k"));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    calls = e->calls;
+    e.reset();
+  }
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_GT(calls, 0);
+  EXPECT_FALSE(FileExists(file + ".part"));
+  EXPECT_EQ(VideoFixtures::Probe(file)["codec_name"], "prores");
+}
+
+TEST(Encoder, RefusesWhatItCannotWrite) {
+  TestSupport::TempHome home;
+  TFFEncoder encoder;
+  TFrameInputAdapter adapter;
+  const std::string input = "-f frameinput -input_type canvas -pix_fmt bgr24 -r 25/1 -s 64x48";
+  EXPECT_LT(encoder.AddTask("999999", input), 0);
+  EXPECT_LT(encoder.AddTask(adapter.InputName(), "-f lavfi -r 25/1 -s 64x48"), 0);
+  EXPECT_LT(encoder.AddTask(adapter.InputName(), "-f frameinput -input_type canvas -r 25/1"), 0);
+  const int32_t task = encoder.AddTask(adapter.InputName(), input);
+  ASSERT_EQ(task, 0);
+  EXPECT_LT(encoder.SetOutput(task, home / "a.mp4", "-c:v nosuchcodec -r 25/1 -s 64x48"), 0);
+  EXPECT_LT(encoder.SetOutput(task, home / "a.nosuchext", "-c:v libxvid -r 25/1 -s 64x48"), 0);
+  EXPECT_LT(encoder.SetOutput(task, home / "a.flv", "-c:v prores -r 25/1 -s 64x48"), 0);
+  EXPECT_FALSE(encoder.LastErrMsg().empty());
+  EXPECT_FALSE(encoder.Start(1));  // no task has an output
+  // A folder that does not exist: the start fails and nothing is written.
+  ASSERT_EQ(encoder.SetOutput(task, home / "missing/a.avi", "-c:v libxvid -r 25/1 -s 64x48"), 0);
+  EXPECT_FALSE(encoder.Start(1));
+  EXPECT_FALSE(encoder.Running());
+  EXPECT_FALSE(encoder.LastErrMsg().empty());
+}
+
+// A file that cannot be finished (the folder vanishes midway) ends the task with an exception and
+// its message; the frame requests stop.
+TEST(Encoder, AFailedWriteEndsTheTaskWithAnException) {
+  TestSupport::TempHome home;
+  const std::string dir = home / "out";
+  std::filesystem::create_directories(dir);
+  Encoding e;
+  e.frames = 30;
+  e.inCallback = [&](int32_t call) {
+    if (call == 5) std::filesystem::remove_all(dir);
+  };
+  ASSERT_TRUE(e.Start(dir + "/lost.avi", "-c:v libxvid -r 25/1 -s 64x48"));
+  ASSERT_TRUE(e.WaitForEnd());
+  ASSERT_EQ(e.ends.size(), 2u);
+  EXPECT_TRUE(e.ends[0].Exception);
+  EXPECT_FALSE(e.ends[0].ExceptionMsg.empty());
+  EXPECT_FALSE(FileExists(dir + "/lost.avi"));
+}
+
+}  // namespace

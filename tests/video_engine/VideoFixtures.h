@@ -1,0 +1,77 @@
+// Small movies made by the ffmpeg command for the tests, and ffprobe's answers about a file.
+#pragma once
+#include <QProcess>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/Bitmap32.h"
+
+namespace VideoFixtures {
+
+// Runs a program of the FFmpeg suite; its standard output when it ends with 0, else "" and ok false.
+inline std::string RunTool(const char* program, const QStringList& args, bool* ok = nullptr) {
+  QProcess p;
+  p.start(program, args);
+  const bool done = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (ok != nullptr) *ok = done;
+  return done ? p.readAllStandardOutput().toStdString() : std::string();
+}
+
+// The colour of frame k of the colour movie: every frame of the 50 a different one.
+inline TColor32 FrameColour(int k) {
+  return Color32(uint8_t((k * 37 + 20) % 256), uint8_t((k * 91 + 60) % 256), uint8_t((k * 53 + 100) % 256));
+}
+
+// A 320 x 240 H.264 movie of 2 s at 25 frames per second, a key frame every 12 frames and two
+// B-frames between references, each frame filled with FrameColour(k). extraArgs go before the name.
+inline bool MakeColourMovie(const std::string& path, const QStringList& extraArgs = {}) {
+  // geq draws the colour of frame N; the expressions repeat FrameColour.
+  QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=320x240:r=25:d=2",
+                   "-vf",
+                   "format=rgb24,geq=r='mod(N*37+20,256)':g='mod(N*91+60,256)':b='mod(N*53+100,256)',format=yuv420p",
+                   "-c:v", "libx264", "-preset", "ultrafast", "-x264-params",
+                   "keyint=12:min-keyint=12:scenecut=0:bframes=2:b-adapt=0", "-qp", "4"};
+  args += extraArgs;
+  args << QString::fromStdString(path);
+  bool ok = false;
+  RunTool("ffmpeg", args, &ok);
+  return ok;
+}
+
+// ffprobe's facts about the first video stream ("codec_name", "profile", "codec_tag_string",
+// "width", "height", "r_frame_rate", "nb_read_frames", ...), counting the frames.
+inline std::map<std::string, std::string> Probe(const std::string& path) {
+  const std::string out = RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                                              "-show_entries",
+                                              "stream=codec_name,profile,codec_tag_string,width,height,r_frame_rate,"
+                                              "avg_frame_rate,nb_read_frames,pix_fmt",
+                                              "-of", "default=noprint_wrappers=1", QString::fromStdString(path)});
+  std::map<std::string, std::string> facts;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) facts[line.substr(0, eq)] = line.substr(eq + 1);
+    start = end + 1;
+  }
+  return facts;
+}
+
+// The presentation times in milliseconds of the video packets, as ffprobe reads them.
+inline std::string PacketTimesMs(const std::string& path) {
+  return RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of",
+                             "csv=p=0", QString::fromStdString(path)});
+}
+
+// Largest difference of the colour channels.
+inline int ColourDistance(TColor32 a, TColor32 b) {
+  auto d = [](int x, int y) { return x > y ? x - y : y - x; };
+  return std::max({d(RedComponent(a), RedComponent(b)), d(GreenComponent(a), GreenComponent(b)),
+                   d(BlueComponent(a), BlueComponent(b))});
+}
+
+}  // namespace VideoFixtures

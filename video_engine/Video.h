@@ -1,0 +1,268 @@
+// The video layer over the FFmpeg C libraries: a decoder driven synchronously on the user-interface
+// thread, an encoder task fed by a frame-input adapter, the parsing of the command-line style option
+// texts, and a logger that carries FFmpeg's own log lines to the user-interface thread.
+//
+// Times are in microseconds (1,000,000 per second); an absent time is NoTimeValue.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Bitmap32.h"
+#include "platform/Vcl.h"
+
+class QObject;
+class QTimer;
+
+namespace Video {
+
+constexpr int64_t TimeBase = 1000000;
+constexpr int64_t NoTimeValue = INT64_MIN;
+
+// ---- Option texts ("-f frameinput -r 29.97/1 -s 1920x1072 ...") ----
+
+struct TRational {
+  int32_t Num = 0, Den = 1;
+  bool operator==(const TRational&) const = default;
+};
+
+// What an input option text asks for: the frame-input format, its canvas type, the pixel format the
+// canvas hands over, the frame rate and the frame size.
+struct TInputOptions {
+  std::string Format;       // -f
+  std::string InputType;    // -input_type
+  std::string PixelFormat;  // -pix_fmt, as FFmpeg names it
+  TRational Rate;           // -r
+  int32_t Width = 0, Height = 0;  // -s WxH
+};
+
+// What an output option text asks for. Options this layer does not know are kept as name/value
+// pairs and handed to the codec.
+struct TOutputOptions {
+  std::string Codec;        // -c:v (also -vcodec, -codec:v)
+  TRational Rate;           // -r
+  int32_t Width = 0, Height = 0;  // -s
+  int64_t BitRate = -1;     // -b:v in bits per second ("1500k" = 1,500,000); -1 when not given
+  int32_t VideoSync = -1;   // -vsync (-1 auto); frames are always numbered one after another
+  std::vector<std::pair<std::string, std::string>> Extra;
+};
+
+// Both answer false with the reason in error for an option they cannot read (a missing value, a
+// rate or size FFmpeg does not parse, a pixel format it does not know, a text that is no option).
+bool ParseInputOptions(const std::string& text, TInputOptions& options, std::string& error);
+bool ParseOutputOptions(const std::string& text, TOutputOptions& options, std::string& error);
+
+// ---- Decoder ----
+
+enum TSeekFlag : uint32_t { sfBackward = 1, sfByte = 2, sfAny = 4 };
+using TSeekFlags = uint32_t;
+
+struct TFileStreamInfo {
+  int64_t Duration = NoTimeValue;   // of the whole file
+  int64_t StartTime = NoTimeValue;
+  int64_t BitRate = 0;
+  std::string FormatName;
+};
+
+struct TVideoStreamInfo {
+  int64_t Duration = NoTimeValue;        // in the stream's own time base
+  int64_t DurationScaled = NoTimeValue;  // in microseconds
+  TRational FrameRate{0, 0};             // a zero denominator when the stream states none
+  int64_t BitRate = 0;                   // bits per second; 0 when unknown
+  int32_t Width = 0, Height = 0;
+  std::string CodecName;
+};
+
+struct TAudioStreamInfo {
+  int64_t Duration = NoTimeValue;
+  int64_t DurationScaled = NoTimeValue;
+  int32_t SampleRate = 0;
+  int32_t Channels = 0;
+  int64_t BitRate = 0;
+};
+
+// Opens one movie file and decodes the frames of its main video stream, one after another, on the
+// calling thread. Seeking in time is frame-accurate: it goes back to the key frame at or before the
+// target and decodes forward, so the next Decode gives the first frame whose time has reached the
+// target, whatever the key frames and B-frames of the file.
+class TFFDecoder {
+ public:
+  TFFDecoder();
+  ~TFFDecoder();
+  TFFDecoder(const TFFDecoder&) = delete;
+  TFFDecoder& operator=(const TFFDecoder&) = delete;
+
+  // Regular files only; the name is always a local path, never an FFmpeg protocol. formatName
+  // forces a container ("" guesses it from the content).
+  bool LoadFile(const std::string& fileName, const std::string& formatName = "");
+  void CloseFile();
+  bool FileLoaded() const;
+  const std::string& FileName() const { return fileName_; }
+  const std::string& LastErrMsg() const { return lastErrMsg_; }
+
+  int64_t FileSize() const;  // bytes; 0 when nothing is loaded
+  TFileStreamInfo FileStreamInfo() const;
+  int32_t StreamCount() const;
+  int32_t VideoStreamCount() const;
+  bool IsVideoStream(int32_t i) const;
+  bool IsAudioStream(int32_t i) const;
+  // Of stream i (defaults when it is not of that kind).
+  TVideoStreamInfo VideoStreamInfos(int32_t i) const;
+  TAudioStreamInfo AudioStreamInfos(int32_t i) const;
+  // The stream Decode works on (the file's main video stream); -1 when it has none.
+  int32_t DecodeStream() const;
+  TVideoStreamInfo FirstVideoStreamInfo() const;
+
+  // target: microseconds from the start of the video stream, or a byte offset with sfByte (then the
+  // next frame is the first one the demuxer finds from there). sfAny lets a time seek fall back to
+  // a seek that ignores key frames when the file allows no other.
+  bool Seek(int64_t target, TSeekFlags flags = 0);
+  // Decodes the next video frame (stream -1: the main video stream). False at the end of the
+  // stream or on an error, with the reason in LastErrMsg; the last frame stays current then.
+  bool Decode(int32_t stream = -1);
+  // Of the current frame: its time from the start of the stream (NoTimeValue when it has none) and
+  // the byte offset of its packet in the file (-1 when unknown).
+  int64_t FramePTS() const;
+  int64_t FramePosition() const;
+  int32_t FrameWidth() const;
+  int32_t FrameHeight() const;
+  // Copies the current frame into the bitmap (resized to the frame, opaque). False when no frame
+  // has been decoded yet.
+  bool CopyToBitmap(TBitmap32& bitmap);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+  std::string fileName_;
+  std::string lastErrMsg_;
+};
+
+// ---- Encoder ----
+
+// What the adapter's callback learns about the frame it is asked for.
+struct TFrameInfo {
+  int64_t FrameNumber = 0;        // 0 for the first frame of the task
+  int32_t Width = 0, Height = 0;  // of the canvas
+};
+
+// The frame input of an encoder task: the encoder asks it for one picture per input frame, on the
+// user-interface thread. Its input name (a registration number in decimal) is what AddTask takes.
+class TFrameInputAdapter : public TObject {
+ public:
+  TFrameInputAdapter();
+  ~TFrameInputAdapter() override;
+  TFrameInputAdapter(const TFrameInputAdapter&) = delete;
+  TFrameInputAdapter& operator=(const TFrameInputAdapter&) = delete;
+
+  std::string InputName() const;
+  static TFrameInputAdapter* Find(const std::string& inputName);
+
+  // Draws the frame on the canvas (sized by the input options; it still holds the previous frame)
+  // and answers 0 to have it encoded and be asked again, or -1 to end the input: the canvas of that
+  // call is not encoded.
+  std::function<int32_t(TObject* Sender, TBitmap32& Canvas, const TFrameInfo& Info)> OnReadFrameCanvas;
+
+ private:
+  int32_t id_;
+};
+
+struct TProgressInfo {
+  int32_t TaskIndex = 0;
+  int64_t FrameNumber = 0;   // frames encoded so far
+  int64_t CurrentSize = 0;   // bytes written so far
+};
+
+struct TTerminateInfo {
+  int32_t TaskIndex = -1;    // the task that ended; -1 once all tasks have ended
+  bool Exception = false;    // the task failed
+  std::string ExceptionMsg;
+};
+
+// Encodes the frames of frame-input adapters into video files. The adapter's callback runs on the
+// user-interface thread, one frame per turn of the event loop; the frames go through a small bounded
+// queue to an encoder thread, which converts, encodes and writes them. Progress and the end of each
+// task come back to the user-interface thread as queued events, so the handlers run there. The
+// output goes to a temporary file beside the target, which replaces the target once the file is
+// complete; a task that is stopped still finishes its file, a task that fails leaves no file.
+// Needs a running Qt event loop (QCoreApplication) between Start and the end.
+class TFFEncoder : public TObject {
+ public:
+  TFFEncoder();
+  ~TFFEncoder() override;  // stops a running task (waiting)
+  TFFEncoder(const TFFEncoder&) = delete;
+  TFFEncoder& operator=(const TFFEncoder&) = delete;
+
+  void ClearTasks();  // not while running
+  // inputName: an adapter's InputName; inputOptions: "-f frameinput -input_type canvas -pix_fmt bgr24
+  // -r <rate> -s <w>x<h>". The index of the new task, or -1 (reason in LastErrMsg).
+  int32_t AddTask(const std::string& inputName, const std::string& inputOptions);
+  // The output file (its extension chooses the container) and "-c:v <codec> -r <rate> -s <w>x<h>
+  // [-b:v <n>k] [-vsync -1]". 0, or -1 when the options cannot be read or the codec or container is
+  // not available.
+  int32_t SetOutput(int32_t taskIndex, const std::string& fileName, const std::string& outputOptions);
+  void RemoveTask(int32_t taskIndex);
+  int32_t TaskCount() const;
+
+  // Starts the tasks that have an output, one after another (parallel: how many at once; only 1 is
+  // supported). False, with the reason in LastErrMsg, when the first cannot be opened; nothing runs then.
+  bool Start(int32_t parallel = 1);
+  // Asks the running task to end after the frames in hand and finish its file, and waits until the
+  // encoder thread has ended. Later tasks do not start. Events of the stopped task still arrive
+  // through the event loop unless the handlers are detached first.
+  void Stop(bool wait = true);
+  bool Running() const;
+  const std::string& LastErrMsg() const { return lastErrMsg_; }
+
+  std::function<void(TObject* Sender, const TProgressInfo& Info)> OnProgress;
+  std::function<void(TObject* Sender, const TTerminateInfo& Info)> OnTerminate;
+
+  // Frames the queue between the adapter and the encoder thread holds at most.
+  static constexpr int32_t QueueLength = 4;
+
+ private:
+  struct Task;
+  struct Run;
+  bool StartTask(size_t index);
+  void PumpInput();
+  void SchedulePump();
+  void TaskEnded(int32_t index, bool failed, const std::string& message);
+  void DeliverProgress();
+
+  std::vector<std::unique_ptr<Task>> tasks_;
+  std::unique_ptr<Run> run_;
+  std::unique_ptr<QObject> context_;  // queued events die with it
+  size_t currentTask_ = 0;
+  bool stopping_ = false;
+  std::string lastErrMsg_;
+};
+
+// ---- Logger ----
+
+// FFmpeg's log lines, from whatever thread writes them, into a thread-safe queue that the
+// user-interface thread empties into OnLog (every 100 ms while a Qt event loop runs, or by Flush).
+// One logger at a time receives the lines; FFmpeg's own console output is off while it lives.
+class TFFLogger : public TObject {
+ public:
+  TFFLogger();
+  ~TFFLogger() override;
+  TFFLogger(const TFFLogger&) = delete;
+  TFFLogger& operator=(const TFFLogger&) = delete;
+
+  // FFmpeg's level names: AV_LOG_ERROR 16, AV_LOG_WARNING 24, AV_LOG_INFO 32 (the default).
+  void SetLogLevel(int32_t level);
+  int32_t LogLevel() const;
+  // Hands every queued line to OnLog now (on the calling thread).
+  void Flush();
+  // Lines the queue keeps at most; more are dropped and counted in one line.
+  static constexpr size_t QueueLimit = 2000;
+
+  std::function<void(TObject* Sender, const std::string& Message)> OnLog;
+
+ private:
+  std::unique_ptr<QTimer> timer_;
+};
+
+}  // namespace Video

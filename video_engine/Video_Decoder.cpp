@@ -1,0 +1,413 @@
+#include <sys/stat.h>
+
+#include <climits>
+
+#include "video_engine/Video.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace Video {
+
+namespace {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+int64_t ToMicroseconds(int64_t t, AVRational tb) {
+  return av_rescale_q(t, tb, AVRational{1, int(TimeBase)});
+}
+
+}  // namespace
+
+struct TFFDecoder::Impl {
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* dec = nullptr;
+  int32_t stream = -1;
+  int64_t start = 0;  // the stream's first time stamp (its own time base)
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;    // the current frame
+  AVFrame* pending = nullptr;  // a frame decoded ahead by a seek, handed out by the next Decode
+  bool hasFrame = false, hasPending = false;
+  bool flushing = false;  // the end of the file has been passed to the decoder
+  SwsContext* sws = nullptr;
+
+  ~Impl() {
+    sws_freeContext(sws);
+    av_frame_free(&pending);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+  }
+
+  AVStream* Stream() const { return fmt->streams[stream]; }
+
+  // The next frame of the stream into out: 0, AVERROR_EOF at its end, or another error.
+  int ReceiveNext(AVFrame* out) {
+    for (;;) {
+      int r = avcodec_receive_frame(dec, out);
+      if (r == 0 || r == AVERROR_EOF) return r;
+      if (r != AVERROR(EAGAIN)) return r;
+      if (flushing) return AVERROR_EOF;
+      r = av_read_frame(fmt, packet);
+      if (r < 0) {
+        // The end of the file, or a read error in a damaged one: what was read is decoded to its end.
+        avcodec_send_packet(dec, nullptr);
+        flushing = true;
+        continue;
+      }
+      if (packet->stream_index == stream) {
+        // A damaged packet is skipped; the decoder picks up again at the next one it can read.
+        avcodec_send_packet(dec, packet);
+      }
+      av_packet_unref(packet);
+    }
+  }
+
+  void Restart() {
+    avcodec_flush_buffers(dec);
+    flushing = false;
+    hasPending = false;
+    av_frame_unref(pending);
+  }
+};
+
+TFFDecoder::TFFDecoder() = default;
+TFFDecoder::~TFFDecoder() = default;
+
+void TFFDecoder::CloseFile() {
+  d_.reset();
+  fileName_.clear();
+}
+
+bool TFFDecoder::FileLoaded() const { return d_ != nullptr; }
+
+bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& formatName) {
+  CloseFile();
+  lastErrMsg_.clear();
+  struct stat st {};
+  if (fileName.empty() || stat(fileName.c_str(), &st) != 0) {
+    lastErrMsg_ = "File not found: " + fileName;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {  // a folder, a device or a pipe would block or mislead the demuxer
+    lastErrMsg_ = "Not a regular file: " + fileName;
+    return false;
+  }
+  if (st.st_size == 0) {
+    lastErrMsg_ = "The file is empty: " + fileName;
+    return false;
+  }
+  auto d = std::make_unique<Impl>();
+  const AVInputFormat* forced = nullptr;
+  if (!formatName.empty() && (forced = av_find_input_format(formatName.c_str())) == nullptr) {
+    lastErrMsg_ = "Unknown format: " + formatName;
+    return false;
+  }
+  // The "file:" prefix keeps a name such as "concat:a|b" or "pipe:0" a plain path, and the
+  // whitelist keeps a playlist inside the file from reaching out to anything but local files.
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  const std::string url = "file:" + fileName;
+  int r = avformat_open_input(&d->fmt, url.c_str(), forced, &opts);
+  av_dict_free(&opts);
+  if (r < 0) {
+    d->fmt = nullptr;
+    lastErrMsg_ = "Cannot open " + fileName + ": " + AvError(r);
+    return false;
+  }
+  r = avformat_find_stream_info(d->fmt, nullptr);
+  if (r < 0) {
+    lastErrMsg_ = "Cannot read the streams of " + fileName + ": " + AvError(r);
+    return false;
+  }
+  const AVCodec* codec = nullptr;
+  d->stream = av_find_best_stream(d->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (d->stream >= 0) {
+    AVStream* vs = d->Stream();
+    d->dec = avcodec_alloc_context3(codec);
+    if (d->dec == nullptr || avcodec_parameters_to_context(d->dec, vs->codecpar) < 0) {
+      lastErrMsg_ = "Cannot set up the video decoder";
+      return false;
+    }
+    d->dec->thread_count = 0;  // as many as the machine has
+    d->dec->pkt_timebase = vs->time_base;
+    r = avcodec_open2(d->dec, codec, nullptr);
+    if (r < 0) {
+      lastErrMsg_ = "Cannot open the video decoder: " + AvError(r);
+      return false;
+    }
+    d->start = vs->start_time != AV_NOPTS_VALUE ? vs->start_time : 0;
+  } else {
+    d->stream = -1;  // a file without pictures still reports its streams
+  }
+  d->packet = av_packet_alloc();
+  d->frame = av_frame_alloc();
+  d->pending = av_frame_alloc();
+  if (d->packet == nullptr || d->frame == nullptr || d->pending == nullptr) {
+    lastErrMsg_ = "Out of memory";
+    return false;
+  }
+  d_ = std::move(d);
+  fileName_ = fileName;
+  return true;
+}
+
+int64_t TFFDecoder::FileSize() const {
+  if (!d_) return 0;
+  struct stat st {};
+  return stat(fileName_.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+TFileStreamInfo TFFDecoder::FileStreamInfo() const {
+  TFileStreamInfo info;
+  if (!d_) return info;
+  if (d_->fmt->duration != AV_NOPTS_VALUE && d_->fmt->duration >= 0) info.Duration = d_->fmt->duration;
+  if (d_->fmt->start_time != AV_NOPTS_VALUE) info.StartTime = d_->fmt->start_time;
+  info.BitRate = d_->fmt->bit_rate;
+  if (d_->fmt->iformat != nullptr) info.FormatName = d_->fmt->iformat->name;
+  return info;
+}
+
+int32_t TFFDecoder::StreamCount() const { return d_ ? int32_t(d_->fmt->nb_streams) : 0; }
+
+bool TFFDecoder::IsVideoStream(int32_t i) const {
+  return d_ && i >= 0 && i < StreamCount() && d_->fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+         !(d_->fmt->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+bool TFFDecoder::IsAudioStream(int32_t i) const {
+  return d_ && i >= 0 && i < StreamCount() && d_->fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+}
+
+int32_t TFFDecoder::VideoStreamCount() const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < StreamCount(); ++i) n += IsVideoStream(i) ? 1 : 0;
+  return n;
+}
+
+TVideoStreamInfo TFFDecoder::VideoStreamInfos(int32_t i) const {
+  TVideoStreamInfo info;
+  if (!IsVideoStream(i)) return info;
+  const AVStream* s = d_->fmt->streams[i];
+  if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
+    info.Duration = s->duration;
+    info.DurationScaled = ToMicroseconds(s->duration, s->time_base);
+  }
+  // The rate the stream states; the rate guessed from its time stamps only when it states none.
+  AVRational rate = s->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = s->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0) info.FrameRate = TRational{rate.num, rate.den};
+  info.BitRate = s->codecpar->bit_rate;
+  info.Width = s->codecpar->width;
+  info.Height = s->codecpar->height;
+  info.CodecName = avcodec_get_name(s->codecpar->codec_id);
+  return info;
+}
+
+TAudioStreamInfo TFFDecoder::AudioStreamInfos(int32_t i) const {
+  TAudioStreamInfo info;
+  if (!IsAudioStream(i)) return info;
+  const AVStream* s = d_->fmt->streams[i];
+  if (s->duration != AV_NOPTS_VALUE && s->duration > 0) {
+    info.Duration = s->duration;
+    info.DurationScaled = ToMicroseconds(s->duration, s->time_base);
+  }
+  info.SampleRate = s->codecpar->sample_rate;
+  info.Channels = s->codecpar->ch_layout.nb_channels;
+  info.BitRate = s->codecpar->bit_rate;
+  return info;
+}
+
+int32_t TFFDecoder::DecodeStream() const { return d_ ? d_->stream : -1; }
+
+TVideoStreamInfo TFFDecoder::FirstVideoStreamInfo() const {
+  for (int32_t i = 0; i < StreamCount(); ++i)
+    if (IsVideoStream(i)) return VideoStreamInfos(i);
+  return TVideoStreamInfo{};
+}
+
+bool TFFDecoder::Seek(int64_t target, TSeekFlags flags) {
+  lastErrMsg_.clear();
+  if (!d_ || d_->stream < 0) {
+    lastErrMsg_ = d_ ? "The file has no video stream" : "No file loaded";
+    return false;
+  }
+  if (flags & sfByte) {
+    const int r = av_seek_frame(d_->fmt, -1, std::max<int64_t>(target, 0), AVSEEK_FLAG_BYTE);
+    if (r < 0) {
+      lastErrMsg_ = "Seek to byte " + std::to_string(target) + " failed: " + AvError(r);
+      return false;
+    }
+    d_->Restart();
+    return true;
+  }
+  AVStream* s = d_->Stream();
+  const int64_t ts = d_->start + av_rescale_q(std::max<int64_t>(target, 0), AVRational{1, int(TimeBase)}, s->time_base);
+  // When the key frame at or before the target lies behind the current frame, decoding on from here
+  // reaches the same frame sooner than going back to that key frame.
+  bool forward = false;
+  if (d_->hasFrame && !d_->hasPending && !d_->flushing && d_->frame->best_effort_timestamp != AV_NOPTS_VALUE &&
+      d_->frame->best_effort_timestamp < ts) {
+    const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(s, ts, AVSEEK_FLAG_BACKWARD);
+    forward = key != nullptr && key->timestamp <= d_->frame->best_effort_timestamp;
+  }
+  AVFrame* scratch = av_frame_alloc();
+  if (scratch == nullptr) {
+    lastErrMsg_ = "Out of memory";
+    return false;
+  }
+  int r = 0;
+  bool kept = false;
+  int64_t back = 0;  // how far before the target the seek goes, in the stream's time base
+  for (;;) {
+    if (!forward) {
+      // Back to the last key frame at or before the target ...
+      const int64_t to = ts - back;
+      r = avformat_seek_file(d_->fmt, d_->stream, INT64_MIN, to, to, 0);
+      if (r < 0) r = av_seek_frame(d_->fmt, d_->stream, to, AVSEEK_FLAG_BACKWARD);
+      if (r < 0 && (flags & sfAny)) r = av_seek_frame(d_->fmt, d_->stream, to, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+      if (r < 0) {
+        av_frame_free(&scratch);
+        lastErrMsg_ = "Seek to " + std::to_string(target) + " failed: " + AvError(r);
+        return false;
+      }
+      d_->Restart();
+    }
+    // ... then forward to the first frame that has reached it, kept for the next Decode. Past the
+    // last frame the last one is kept.
+    kept = forward && av_frame_ref(d_->pending, d_->frame) == 0;
+    bool first = true, overshot = false;
+    for (;;) {
+      r = d_->ReceiveNext(scratch);
+      if (r < 0) break;
+      const int64_t t = scratch->best_effort_timestamp;
+      // Compared in microseconds: the stream's time base may be too coarse to tell a target just
+      // after a frame from the frame itself.
+      const bool reached = t == AV_NOPTS_VALUE || ToMicroseconds(t - d_->start, s->time_base) >= target;
+      // A demuxer without an index may land past the target, or the decoder may skip to a later key
+      // frame: then the seek goes further back.
+      if (first && reached && !forward && t != AV_NOPTS_VALUE && t > ts && ts - back > d_->start) {
+        overshot = true;
+        break;
+      }
+      first = false;
+      av_frame_unref(d_->pending);
+      av_frame_move_ref(d_->pending, scratch);
+      kept = true;
+      if (reached) break;
+    }
+    if (!overshot) break;
+    av_frame_unref(scratch);
+    back = back == 0 ? av_rescale_q(TimeBase, AVRational{1, int(TimeBase)}, s->time_base) : back * 2;
+    if (ts - back < d_->start) back = ts - d_->start;
+  }
+  av_frame_free(&scratch);
+  if (!kept) {
+    lastErrMsg_ = r == AVERROR_EOF ? std::string("No frame at or after the target") : "Decoding failed: " + AvError(r);
+    return false;
+  }
+  d_->hasPending = true;
+  return true;
+}
+
+bool TFFDecoder::Decode(int32_t stream) {
+  lastErrMsg_.clear();
+  if (!d_ || d_->stream < 0) {
+    lastErrMsg_ = d_ ? "The file has no video stream" : "No file loaded";
+    return false;
+  }
+  if (stream >= 0 && stream != d_->stream) {
+    lastErrMsg_ = "Stream " + std::to_string(stream) + " is not the decoded video stream";
+    return false;
+  }
+  if (d_->hasPending) {
+    av_frame_unref(d_->frame);
+    av_frame_move_ref(d_->frame, d_->pending);
+    d_->hasPending = false;
+    d_->hasFrame = true;
+    return true;
+  }
+  // Into the spare frame first, so that a failure leaves the current one as it was.
+  const int r = d_->ReceiveNext(d_->pending);
+  if (r < 0) {
+    av_frame_unref(d_->pending);
+    lastErrMsg_ = r == AVERROR_EOF ? std::string("End of stream") : AvError(r);
+    return false;
+  }
+  std::swap(d_->frame, d_->pending);
+  av_frame_unref(d_->pending);
+  d_->hasFrame = true;
+  return true;
+}
+
+int64_t TFFDecoder::FramePTS() const {
+  if (!d_ || !d_->hasFrame || d_->frame->best_effort_timestamp == AV_NOPTS_VALUE) return NoTimeValue;
+  return ToMicroseconds(d_->frame->best_effort_timestamp - d_->start, d_->Stream()->time_base);
+}
+
+int64_t TFFDecoder::FramePosition() const {
+  if (!d_ || !d_->hasFrame) return -1;
+  return d_->frame->pkt_pos;
+}
+
+int32_t TFFDecoder::FrameWidth() const { return d_ && d_->hasFrame ? d_->frame->width : 0; }
+int32_t TFFDecoder::FrameHeight() const { return d_ && d_->hasFrame ? d_->frame->height : 0; }
+
+bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
+  lastErrMsg_.clear();
+  if (!d_ || !d_->hasFrame) {
+    lastErrMsg_ = "No frame decoded";
+    return false;
+  }
+  const AVFrame* f = d_->frame;
+  if (f->width <= 0 || f->height <= 0 || av_image_check_size(unsigned(f->width), unsigned(f->height), 0, nullptr) < 0) {
+    lastErrMsg_ = "Invalid frame size";
+    return false;
+  }
+  d_->sws = sws_getCachedContext(d_->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+                                 AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                 nullptr, nullptr);
+  if (d_->sws == nullptr) {
+    lastErrMsg_ = "Cannot convert the frame's pixel format";
+    return false;
+  }
+  // The frame's own colour matrix and range, so that colours come out as the movie means them.
+  int colorspace = SWS_CS_DEFAULT;
+  switch (f->colorspace) {
+    case AVCOL_SPC_BT709: colorspace = SWS_CS_ITU709; break;
+    case AVCOL_SPC_FCC: colorspace = SWS_CS_FCC; break;
+    case AVCOL_SPC_SMPTE240M: colorspace = SWS_CS_SMPTE240M; break;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: colorspace = SWS_CS_BT2020; break;
+    default: break;
+  }
+  const int srcRange = f->color_range == AVCOL_RANGE_JPEG || f->format == AV_PIX_FMT_YUVJ420P ||
+                       f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
+  sws_setColorspaceDetails(d_->sws, sws_getCoefficients(colorspace), srcRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                           0, 1 << 16, 1 << 16);
+  try {
+    bitmap.SetSize(f->width, f->height);
+  } catch (const std::bad_alloc&) {
+    lastErrMsg_ = "Out of memory";
+    return false;
+  }
+  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(bitmap.Bits()), nullptr, nullptr, nullptr};
+  int dstStride[4] = {f->width * 4, 0, 0, 0};
+  sws_scale(d_->sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+  // Pictures with an alpha channel of their own keep it; all others are opaque.
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+  if (desc == nullptr || !(desc->flags & AV_PIX_FMT_FLAG_ALPHA)) bitmap.ResetAlpha(255);
+  return true;
+}
+
+}  // namespace Video

@@ -1,0 +1,518 @@
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "video_engine/Video.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace Video {
+
+namespace {
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+// ---- Adapter registry: input names are numbers, never addresses ----
+
+std::mutex registryMutex;
+std::map<int32_t, TFrameInputAdapter*>& Registry() {
+  static std::map<int32_t, TFrameInputAdapter*> registry;
+  return registry;
+}
+int32_t nextAdapterId = 1;
+
+}  // namespace
+
+TFrameInputAdapter::TFrameInputAdapter() {
+  std::lock_guard lock(registryMutex);
+  id_ = nextAdapterId++;
+  Registry()[id_] = this;
+}
+
+TFrameInputAdapter::~TFrameInputAdapter() {
+  std::lock_guard lock(registryMutex);
+  Registry().erase(id_);
+}
+
+std::string TFrameInputAdapter::InputName() const { return std::to_string(id_); }
+
+TFrameInputAdapter* TFrameInputAdapter::Find(const std::string& inputName) {
+  char* end = nullptr;
+  const long id = std::strtol(inputName.c_str(), &end, 10);
+  if (inputName.empty() || end == nullptr || *end != '\0') return nullptr;
+  std::lock_guard lock(registryMutex);
+  const auto it = Registry().find(int32_t(id));
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+// ---- Tasks ----
+
+struct TFFEncoder::Task {
+  std::string inputName;
+  TInputOptions input;
+  bool hasOutput = false;
+  std::string fileName;
+  TOutputOptions output;
+  const AVOutputFormat* container = nullptr;
+  const AVCodec* codec = nullptr;
+};
+
+// One running task: the muxer and codec, the frame queue and the encoder thread.
+struct TFFEncoder::Run {
+  int32_t taskIndex = 0;
+  TFrameInputAdapter* adapter = nullptr;
+  std::string target, temp;
+  AVFormatContext* oc = nullptr;
+  AVCodecContext* enc = nullptr;
+  AVStream* stream = nullptr;
+  SwsContext* sws = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  AVPixelFormat canvasFormat = AV_PIX_FMT_BGR0;
+  int32_t canvasW = 0, canvasH = 0;
+
+  // User-interface side.
+  TBitmap32 canvas;
+  int64_t framesRequested = 0;
+  bool inputEnded = false, inCallback = false, pumpScheduled = false, terminated = false;
+  std::string inputError;
+
+  // Shared with the encoder thread.
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<std::vector<uint32_t>> queue;  // frames waiting; an empty vector ends the input
+  std::vector<std::vector<uint32_t>> spare;  // buffers to reuse
+  bool queueWasFull = false;
+  std::atomic<bool> abort{false};
+  std::atomic<bool> failed{false};
+  std::atomic<bool> finished{false};
+  std::atomic<int64_t> framesEncoded{0};
+  std::atomic<int64_t> bytesWritten{0};
+  std::atomic<bool> progressPosted{false};
+  std::thread worker;
+
+  ~Run() {
+    if (worker.joinable()) {
+      abort = true;
+      cv.notify_all();
+      worker.join();
+    }
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&enc);
+    if (oc != nullptr) {
+      if (oc->pb != nullptr) avio_closep(&oc->pb);
+      avformat_free_context(oc);
+    }
+  }
+
+  // Sends one frame (nullptr: the end) and writes what the codec gives back. 0 or an FFmpeg error.
+  int EncodeAndWrite(AVFrame* f) {
+    int r = avcodec_send_frame(enc, f);
+    if (r < 0) return r;
+    for (;;) {
+      r = avcodec_receive_packet(enc, packet);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
+      if (r < 0) return r;
+      av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      r = av_interleaved_write_frame(oc, packet);
+      if (r < 0) return r;
+      if (oc->pb != nullptr) bytesWritten = avio_tell(oc->pb);
+    }
+  }
+};
+
+TFFEncoder::TFFEncoder() : context_(std::make_unique<QObject>()) {}
+
+TFFEncoder::~TFFEncoder() {
+  OnProgress = nullptr;
+  OnTerminate = nullptr;
+  Stop(true);
+  run_.reset();
+  context_.reset();
+}
+
+void TFFEncoder::ClearTasks() {
+  if (Running()) return;
+  run_.reset();
+  tasks_.clear();
+}
+
+int32_t TFFEncoder::TaskCount() const { return int32_t(tasks_.size()); }
+
+int32_t TFFEncoder::AddTask(const std::string& inputName, const std::string& inputOptions) {
+  lastErrMsg_.clear();
+  if (TFrameInputAdapter::Find(inputName) == nullptr) {
+    lastErrMsg_ = "No frame input named " + inputName;
+    return -1;
+  }
+  auto task = std::make_unique<Task>();
+  task->inputName = inputName;
+  std::string error;
+  if (!ParseInputOptions(inputOptions, task->input, error)) {
+    lastErrMsg_ = "Input options: " + error;
+    return -1;
+  }
+  if (task->input.Format != "frameinput" || (!task->input.InputType.empty() && task->input.InputType != "canvas")) {
+    lastErrMsg_ = "Input options: only the frame input with a canvas is supported";
+    return -1;
+  }
+  if (task->input.Width <= 0 || task->input.Height <= 0 || task->input.Rate.Num <= 0 ||
+      av_image_check_size(unsigned(task->input.Width), unsigned(task->input.Height), 0, nullptr) < 0) {
+    lastErrMsg_ = "Input options: a frame size and a frame rate are needed";
+    return -1;
+  }
+  tasks_.push_back(std::move(task));
+  return int32_t(tasks_.size()) - 1;
+}
+
+int32_t TFFEncoder::SetOutput(int32_t taskIndex, const std::string& fileName, const std::string& outputOptions) {
+  lastErrMsg_.clear();
+  if (taskIndex < 0 || taskIndex >= TaskCount() || Running()) {
+    lastErrMsg_ = "No such task";
+    return -1;
+  }
+  Task& t = *tasks_[size_t(taskIndex)];
+  TOutputOptions o;
+  std::string error;
+  if (!ParseOutputOptions(outputOptions, o, error)) {
+    lastErrMsg_ = "Output options: " + error;
+    return -1;
+  }
+  if (o.Codec.empty()) {
+    lastErrMsg_ = "Output options: no video codec";
+    return -1;
+  }
+  const AVCodec* codec = avcodec_find_encoder_by_name(o.Codec.c_str());
+  if (codec == nullptr || codec->type != AVMEDIA_TYPE_VIDEO) {
+    lastErrMsg_ = "Video encoder not available: " + o.Codec;
+    return -1;
+  }
+  const AVOutputFormat* container = av_guess_format(nullptr, fileName.c_str(), nullptr);
+  if (container == nullptr || fileName.empty()) {
+    lastErrMsg_ = "No container for the file name " + fileName;
+    return -1;
+  }
+  if (avformat_query_codec(container, codec->id, FF_COMPLIANCE_NORMAL) != 1) {
+    lastErrMsg_ = std::string("The container ") + container->name + " cannot hold " + o.Codec;
+    return -1;
+  }
+  if (o.Width <= 0) { o.Width = t.input.Width; o.Height = t.input.Height; }
+  if (o.Rate.Num <= 0) o.Rate = t.input.Rate;
+  if (av_image_check_size(unsigned(o.Width), unsigned(o.Height), 0, nullptr) < 0) {
+    lastErrMsg_ = "Output options: invalid frame size";
+    return -1;
+  }
+  t.output = o;
+  t.fileName = fileName;
+  t.codec = codec;
+  t.container = container;
+  t.hasOutput = true;
+  return 0;
+}
+
+void TFFEncoder::RemoveTask(int32_t taskIndex) {
+  if (Running() || taskIndex < 0 || taskIndex >= TaskCount()) return;
+  tasks_.erase(tasks_.begin() + taskIndex);
+}
+
+bool TFFEncoder::Running() const { return run_ != nullptr && !run_->finished; }
+
+bool TFFEncoder::Start(int32_t parallel) {
+  lastErrMsg_.clear();
+  if (Running()) {
+    lastErrMsg_ = "The encoder is already running";
+    return false;
+  }
+  if (parallel != 1) {
+    lastErrMsg_ = "Only one task at a time is supported";
+    return false;
+  }
+  stopping_ = false;
+  for (size_t i = 0; i < tasks_.size(); ++i) {
+    if (!tasks_[i]->hasOutput) continue;
+    return StartTask(i);
+  }
+  lastErrMsg_ = "No task with an output";
+  return false;
+}
+
+bool TFFEncoder::StartTask(size_t index) {
+  run_.reset();
+  currentTask_ = index;
+  const Task& t = *tasks_[index];
+  auto run = std::make_unique<Run>();
+  run->taskIndex = int32_t(index);
+  run->adapter = TFrameInputAdapter::Find(t.inputName);
+  if (run->adapter == nullptr) {
+    lastErrMsg_ = "The frame input " + t.inputName + " is gone";
+    return false;
+  }
+  run->target = t.fileName;
+  run->temp = t.fileName + ".part";
+  run->canvasW = t.input.Width;
+  run->canvasH = t.input.Height;
+  const AVPixelFormat inFormat = av_get_pix_fmt(t.input.PixelFormat.c_str());
+  const AVPixFmtDescriptor* inDesc = inFormat == AV_PIX_FMT_NONE ? nullptr : av_pix_fmt_desc_get(inFormat);
+  // The canvas is a 32-bit bitmap; its fourth byte is alpha only when the input format has one.
+  run->canvasFormat = inDesc != nullptr && (inDesc->flags & AV_PIX_FMT_FLAG_ALPHA) ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
+
+  auto fail = [&](const std::string& what, int code) {
+    lastErrMsg_ = what + (code < 0 ? ": " + AvError(code) : std::string());
+    return false;
+  };
+  int r = avformat_alloc_output_context2(&run->oc, t.container, nullptr, nullptr);
+  if (r < 0 || run->oc == nullptr) return fail("Cannot set up the container", r);
+  run->enc = avcodec_alloc_context3(t.codec);
+  if (run->enc == nullptr) return fail("Cannot set up the encoder", 0);
+  AVCodecContext* enc = run->enc;
+  enc->width = t.output.Width;
+  enc->height = t.output.Height;
+  enc->framerate = AVRational{t.output.Rate.Num, t.output.Rate.Den};
+  enc->time_base = av_inv_q(enc->framerate);
+  enc->sample_aspect_ratio = AVRational{1, 1};
+  enc->pix_fmt = t.codec->pix_fmts != nullptr
+                     ? avcodec_find_best_pix_fmt_of_list(t.codec->pix_fmts, run->canvasFormat, 0, nullptr)
+                     : AV_PIX_FMT_YUV420P;
+  if (t.output.BitRate > 0) enc->bit_rate = t.output.BitRate;
+  enc->thread_count = 0;
+  if (run->oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* opts = nullptr;
+  for (const auto& [name, value] : t.output.Extra) av_dict_set(&opts, name.c_str(), value.c_str(), 0);
+  r = avcodec_open2(enc, t.codec, &opts);
+  std::string unused;
+  for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX)) != nullptr;)
+    unused += std::string(unused.empty() ? "" : ", ") + e->key;
+  av_dict_free(&opts);
+  if (r < 0) return fail("Cannot open the encoder " + t.output.Codec, r);
+  if (!unused.empty()) av_log(nullptr, AV_LOG_WARNING, "Options not used by %s: %s\n", t.codec->name, unused.c_str());
+
+  run->stream = avformat_new_stream(run->oc, nullptr);
+  if (run->stream == nullptr) return fail("Cannot add the video stream", 0);
+  r = avcodec_parameters_from_context(run->stream->codecpar, enc);
+  if (r < 0) return fail("Cannot describe the video stream", r);
+  run->stream->time_base = enc->time_base;
+  run->stream->avg_frame_rate = enc->framerate;
+  run->stream->r_frame_rate = enc->framerate;
+
+  // The name is always a plain local path.
+  r = avio_open2(&run->oc->pb, ("file:" + run->temp).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+  if (r < 0) return fail("Cannot write " + run->temp, r);
+  r = avformat_write_header(run->oc, nullptr);
+  if (r < 0) {
+    avio_closep(&run->oc->pb);
+    std::remove(run->temp.c_str());
+    return fail("Cannot write the file header", r);
+  }
+  run->sws = sws_getContext(run->canvasW, run->canvasH, run->canvasFormat, enc->width, enc->height, enc->pix_fmt,
+                            SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+  run->frame = av_frame_alloc();
+  run->packet = av_packet_alloc();
+  if (run->sws == nullptr || run->frame == nullptr || run->packet == nullptr) {
+    avio_closep(&run->oc->pb);
+    std::remove(run->temp.c_str());
+    return fail("Cannot set up the frame conversion", 0);
+  }
+  run->frame->format = enc->pix_fmt;
+  run->frame->width = enc->width;
+  run->frame->height = enc->height;
+  r = av_frame_get_buffer(run->frame, 0);
+  if (r < 0) {
+    avio_closep(&run->oc->pb);
+    std::remove(run->temp.c_str());
+    return fail("Cannot allocate a frame", r);
+  }
+  try {
+    run->canvas.SetSize(run->canvasW, run->canvasH);
+    run->canvas.Clear(clBlack32);
+  } catch (const std::bad_alloc&) {
+    avio_closep(&run->oc->pb);
+    std::remove(run->temp.c_str());
+    return fail("Out of memory", 0);
+  }
+
+  Run* rp = run.get();
+  QObject* ctx = context_.get();
+  rp->worker = std::thread([this, rp, ctx] {
+    std::string error;
+    int64_t pts = 0;
+    for (;;) {
+      std::vector<uint32_t> buffer;
+      {
+        std::unique_lock lock(rp->mutex);
+        rp->cv.wait(lock, [rp] { return rp->abort || !rp->queue.empty(); });
+        if (rp->queue.empty()) break;  // stopped: the frames in hand are encoded first
+        buffer = std::move(rp->queue.front());
+        rp->queue.pop_front();
+      }
+      if (buffer.empty()) break;  // the end of the input
+      int r = av_frame_make_writable(rp->frame);
+      if (r >= 0) {
+        const uint8_t* src[4] = {reinterpret_cast<const uint8_t*>(buffer.data()), nullptr, nullptr, nullptr};
+        const int srcStride[4] = {rp->canvasW * 4, 0, 0, 0};
+        sws_scale(rp->sws, src, srcStride, 0, rp->canvasH, rp->frame->data, rp->frame->linesize);
+        rp->frame->pts = pts++;
+        r = rp->EncodeAndWrite(rp->frame);
+      }
+      bool wake = false;
+      {
+        std::lock_guard lock(rp->mutex);
+        rp->spare.push_back(std::move(buffer));
+        wake = rp->queueWasFull;
+        rp->queueWasFull = false;
+      }
+      if (r < 0) {
+        error = "Encoding failed: " + AvError(r);
+        break;
+      }
+      rp->framesEncoded = pts;
+      if (!rp->progressPosted.exchange(true))
+        QMetaObject::invokeMethod(ctx, [this] { DeliverProgress(); }, Qt::QueuedConnection);
+      if (wake) QMetaObject::invokeMethod(ctx, [this] { PumpInput(); }, Qt::QueuedConnection);
+    }
+    // A stopped task still finishes its file: the codec's delayed frames, then the trailer.
+    if (error.empty()) {
+      const int r = rp->EncodeAndWrite(nullptr);
+      if (r < 0) error = "Encoding failed: " + AvError(r);
+    }
+    if (error.empty()) {
+      const int r = av_write_trailer(rp->oc);
+      if (r < 0) error = "Cannot finish the file: " + AvError(r);
+      avio_flush(rp->oc->pb);
+      const int64_t size = avio_size(rp->oc->pb);
+      if (size > 0) rp->bytesWritten = size;
+    }
+    const int closed = avio_closep(&rp->oc->pb);
+    if (error.empty() && closed < 0) error = "Cannot write the file: " + AvError(closed);
+    if (error.empty() && std::rename(rp->temp.c_str(), rp->target.c_str()) != 0)
+      error = "Cannot replace " + rp->target;
+    if (!error.empty()) std::remove(rp->temp.c_str());
+    rp->failed = !error.empty();
+    rp->finished = true;
+    const int32_t index = rp->taskIndex;
+    QMetaObject::invokeMethod(
+        ctx, [this, rp, index, error] { if (run_.get() == rp) TaskEnded(index, !error.empty(), error); },
+        Qt::QueuedConnection);
+  });
+  run_ = std::move(run);
+  SchedulePump();
+  return true;
+}
+
+void TFFEncoder::SchedulePump() {
+  if (!run_ || run_->pumpScheduled) return;
+  run_->pumpScheduled = true;
+  QMetaObject::invokeMethod(context_.get(), [this] { PumpInput(); }, Qt::QueuedConnection);
+}
+
+// One frame per turn of the event loop, on the user-interface thread.
+void TFFEncoder::PumpInput() {
+  Run* rp = run_.get();
+  if (rp == nullptr) return;
+  rp->pumpScheduled = false;
+  if (rp->inputEnded || rp->inCallback || rp->abort || rp->failed || rp->finished) return;
+  {
+    std::lock_guard lock(rp->mutex);
+    if (rp->queue.size() >= size_t(QueueLength)) {
+      rp->queueWasFull = true;  // the encoder thread asks again once it has taken a frame
+      return;
+    }
+  }
+  int32_t answer = -1;
+  {
+    rp->inCallback = true;
+    ScopeExit done([rp] { rp->inCallback = false; });
+    const TFrameInfo info{rp->framesRequested, rp->canvasW, rp->canvasH};
+    try {
+      answer = rp->adapter->OnReadFrameCanvas ? rp->adapter->OnReadFrameCanvas(rp->adapter, rp->canvas, info) : -1;
+    } catch (const std::exception& e) {
+      rp->inputError = std::string("Frame input failed: ") + e.what();
+      answer = -1;
+    }
+  }
+  if (run_.get() != rp || rp->abort || rp->finished) return;  // stopped from inside the callback
+  std::vector<uint32_t> item;
+  if (answer >= 0) {
+    if (rp->canvas.Width() != rp->canvasW || rp->canvas.Height() != rp->canvasH) {
+      rp->inputError = "Frame input changed the canvas size";
+      answer = -1;
+    } else {
+      {
+        std::lock_guard lock(rp->mutex);
+        if (!rp->spare.empty()) {
+          item = std::move(rp->spare.back());
+          rp->spare.pop_back();
+        }
+      }
+      const size_t n = size_t(rp->canvasW) * size_t(rp->canvasH);
+      item.assign(rp->canvas.Bits(), rp->canvas.Bits() + n);
+      ++rp->framesRequested;
+    }
+  }
+  if (answer < 0) rp->inputEnded = true;
+  {
+    std::lock_guard lock(rp->mutex);
+    rp->queue.push_back(std::move(item));  // empty: the end of the input
+  }
+  rp->cv.notify_one();
+  if (!rp->inputEnded) SchedulePump();
+}
+
+void TFFEncoder::DeliverProgress() {
+  if (!run_ || run_->terminated) return;
+  run_->progressPosted = false;
+  TProgressInfo info{run_->taskIndex, run_->framesEncoded, run_->bytesWritten};
+  if (OnProgress) OnProgress(this, info);
+}
+
+void TFFEncoder::Stop(bool wait) {
+  stopping_ = true;
+  if (!run_) return;
+  run_->abort = true;
+  run_->cv.notify_all();
+  if (wait && run_->worker.joinable()) run_->worker.join();
+}
+
+void TFFEncoder::TaskEnded(int32_t index, bool failed, const std::string& message) {
+  if (run_->worker.joinable()) run_->worker.join();
+  run_->terminated = true;
+  std::string text = message;
+  if (run_ && !run_->inputError.empty()) {
+    failed = true;
+    text = text.empty() ? run_->inputError : run_->inputError + "; " + text;
+  }
+  if (run_ && !failed) {  // the last progress figures before the end
+    TProgressInfo info{index, run_->framesEncoded, run_->bytesWritten};
+    if (OnProgress) OnProgress(this, info);
+  }
+  if (OnTerminate) OnTerminate(this, TTerminateInfo{index, failed, text});
+  // The next task with an output, unless the run was stopped.
+  size_t next = size_t(index) + 1;
+  while (next < tasks_.size() && !tasks_[next]->hasOutput) ++next;
+  if (!stopping_ && next < tasks_.size() && StartTask(next)) return;
+  if (!stopping_ && next < tasks_.size() && OnTerminate)
+    OnTerminate(this, TTerminateInfo{int32_t(next), true, lastErrMsg_});
+  if (OnTerminate) OnTerminate(this, TTerminateInfo{-1, false, ""});
+}
+
+}  // namespace Video
