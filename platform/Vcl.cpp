@@ -220,6 +220,59 @@ std::string TComboBox::Text() const {
   return items_[size_t(itemIndex_)];
 }
 
+TStringGrid::TStringGrid(std::string name, int32_t colCount, int32_t rowCount)
+    : TControl(std::move(name)), cols_(std::max(1, colCount)), rows_(std::max(1, rowCount)),
+      cells_(size_t(cols_) * size_t(rows_)) {}
+
+void TStringGrid::SetColCount(int32_t n) {
+  n = std::max(1, n);
+  if (n == cols_) return;
+  std::vector<std::string> cells(size_t(n) * size_t(rows_));
+  for (int32_t r = 0; r < rows_; ++r)
+    for (int32_t c = 0; c < std::min(n, cols_); ++c)
+      cells[size_t(r) * size_t(n) + size_t(c)] = std::move(cells_[size_t(r) * size_t(cols_) + size_t(c)]);
+  cells_ = std::move(cells);
+  cols_ = n;
+  Changed();
+}
+
+void TStringGrid::SetRowCount(int32_t n) {
+  n = std::max(1, n);
+  if (n == rows_) return;
+  cells_.resize(size_t(cols_) * size_t(n));
+  rows_ = n;
+  if (Row >= rows_) Row = rows_ - 1;
+  Changed();
+}
+
+const std::string& TStringGrid::Cell(int32_t col, int32_t row) const {
+  static const std::string empty;
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return empty;
+  return cells_[size_t(row) * size_t(cols_) + size_t(col)];
+}
+
+void TStringGrid::SetCell(int32_t col, int32_t row, const std::string& text) {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+  cells_[size_t(row) * size_t(cols_) + size_t(col)] = text;
+  Changed();
+}
+
+void TStringGrid::UserSetCell(int32_t col, int32_t row, const std::string& text) {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+  cells_[size_t(row) * size_t(cols_) + size_t(col)] = text;
+  if (OnSetEditText) OnSetEditText(this, col, row, text);
+}
+
+void TStringGrid::UserSelectCell(int32_t col, int32_t row) {
+  if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return;
+  bool canSelect = true;
+  if (OnSelectCell) OnSelectCell(this, col, row, canSelect);
+  if (!canSelect) return;
+  Col = col;
+  Row = row;
+  Changed();
+}
+
 void TListBox::UserSetItemIndex(int32_t i) {
   if (i < 0 || i >= int32_t(Items.size())) i = -1;
   ItemIndex = i;

@@ -177,6 +177,35 @@ class TListBox : public TControl {
   TNotifyEvent OnClick;
 };
 
+// String grid: ColCount x RowCount cells of text, the first FixedRows rows and FixedCols columns
+// fixed (headers). Growing keeps the texts that still fit; shrinking drops the others. Setting a
+// cell from code fires nothing; the widget reports the user's edits through UserSetCell.
+class TStringGrid : public TControl {
+ public:
+  TStringGrid(std::string name, int32_t colCount, int32_t rowCount);
+  int32_t ColCount() const { return cols_; }
+  int32_t RowCount() const { return rows_; }
+  void SetColCount(int32_t n);  // at least 1
+  void SetRowCount(int32_t n);  // at least 1
+  // "" outside the grid; a write outside the grid does nothing.
+  const std::string& Cell(int32_t col, int32_t row) const;
+  void SetCell(int32_t col, int32_t row, const std::string& text);
+  int32_t FixedRows = 1, FixedCols = 1;
+  int32_t DefaultColWidth = 64, DefaultRowHeight = 24;
+  std::vector<int32_t> ColWidths;  // per column; 0 or missing: DefaultColWidth
+  int32_t Col = 1, Row = 1;        // the selected cell
+  void Refresh() { Changed(); }
+  // From the widget: the user typed text into a cell (fires OnSetEditText) or selected one.
+  void UserSetCell(int32_t col, int32_t row, const std::string& text);
+  void UserSelectCell(int32_t col, int32_t row);
+  std::function<void(TObject* Sender, int32_t col, int32_t row, const std::string& text)> OnSetEditText;
+  std::function<void(TObject* Sender, int32_t col, int32_t row, bool& canSelect)> OnSelectCell;
+
+ private:
+  int32_t cols_, rows_;
+  std::vector<std::string> cells_;  // row-major
+};
+
 class TLabel : public TControl {
  public:
   using TControl::TControl;

@@ -549,4 +549,44 @@ TEST(ThumbnailViewRules, SelectingFromCodeIsQuietAndAUserClickFiresOnce) {
   EXPECT_EQ(view.Count(), 0);
 }
 
+TEST(StringGrid, ResizingKeepsTheTextsThatStillFit) {
+  TStringGrid grid("PathGrid", 3, 2);
+  grid.SetCell(0, 0, "ID");
+  grid.SetCell(2, 1, "remark");
+  grid.SetCell(3, 0, "outside");  // no such column: nothing happens
+  EXPECT_EQ(grid.Cell(3, 0), "");
+  grid.SetRowCount(5);
+  EXPECT_EQ(grid.Cell(0, 0), "ID");
+  EXPECT_EQ(grid.Cell(2, 1), "remark");
+  EXPECT_EQ(grid.Cell(2, 4), "");
+  grid.SetColCount(2);  // drops column 2
+  EXPECT_EQ(grid.Cell(0, 0), "ID");
+  EXPECT_EQ(grid.Cell(2, 1), "");
+  grid.SetColCount(3);
+  EXPECT_EQ(grid.Cell(2, 1), "");
+  grid.SetRowCount(0);  // a grid keeps one row
+  EXPECT_EQ(grid.RowCount(), 1);
+  EXPECT_EQ(grid.Cell(0, 0), "ID");
+  EXPECT_EQ(grid.Cell(-1, 0), "");
+}
+
+TEST(StringGrid, UserEditsFireAndCodeWritesDoNot) {
+  TStringGrid grid("PathGrid", 6, 11);
+  std::vector<std::string> edits;
+  grid.OnSetEditText = [&](TObject*, int32_t c, int32_t r, const std::string& t) {
+    edits.push_back(std::to_string(c) + "," + std::to_string(r) + "=" + t);
+  };
+  grid.SetCell(1, 1, "50");
+  EXPECT_TRUE(edits.empty());
+  grid.UserSetCell(2, 3, "75");
+  EXPECT_EQ(edits, std::vector<std::string>{"2,3=75"});
+  EXPECT_EQ(grid.Cell(2, 3), "75");
+  grid.OnSelectCell = [](TObject*, int32_t c, int32_t, bool& canSelect) { canSelect = c != 0; };
+  grid.UserSelectCell(0, 4);
+  EXPECT_EQ(grid.Row, 1);  // refused
+  grid.UserSelectCell(4, 4);
+  EXPECT_EQ(grid.Col, 4);
+  EXPECT_EQ(grid.Row, 4);
+}
+
 }  // namespace
