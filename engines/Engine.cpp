@@ -51,15 +51,28 @@ bool TilesFitLibrary(const std::vector<int32_t>& layout, int32_t cells) {
   return true;
 }
 
-// Copies the cell's rectangle of the canvas (white where it leaves the canvas) and describes it.
-void DescribeCell(int32_t n, TBitmap32& cellBitmap) {
+// The mirror flag follows the tile the cell finally shows, wherever it came from (draw, optimiser,
+// layout file, stored layout or the random walk): set when that tile, mirrored, beats its plain
+// distance by the allowance. Never set without mirroring.
+void DecideMirrorFlags(int32_t cells) {
+  for (int32_t n = 1; n <= cells; ++n) {
+    CellFlipped[size_t(n)] = 0;
+    if (!RunSwitches.Mirror || CellTiles[size_t(n)] <= 0 || CellSignatures[size_t(n)].Empty) continue;
+    int32_t plain, mirrored;
+    TileDistances(CellTiles[size_t(n)], n, plain, mirrored);
+    if (RunSwitches.MirrorAllowance * float(plain) > float(mirrored)) CellFlipped[size_t(n)] = 1;
+  }
+}
+
+}  // namespace
+
+void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int32_t offset) {
   const TCellPosition pos = CellPositions[size_t(n)];
-  const TRect src = Rect(pos.X + CanvasOffset, pos.Y + CanvasOffset, pos.X + CanvasOffset + CellWidth,
-                         pos.Y + CanvasOffset + CellHeight);
-  const TRect inside = IntersectRect(src, MosaicCanvas.BoundsRect());
+  const TRect src = Rect(pos.X + offset, pos.Y + offset, pos.X + offset + CellWidth, pos.Y + offset + CellHeight);
+  const TRect inside = IntersectRect(src, canvas.BoundsRect());
   cellBitmap.Clear(clWhite32);
   if (!inside.IsEmpty())
-    MosaicCanvas.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
+    canvas.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
   TCellSignature& sig = CellSignatures[size_t(n)];
   sig = TCellSignature{};
   if (!LibraryIO::AnalyseBitmapBlocks(cellBitmap, 0, 1)) return;  // no mean: treated as empty
@@ -81,20 +94,15 @@ void ShowPreparationFailure() {
   SetRunProgress(0);
 }
 
-// The mirror flag follows the tile the cell finally shows, wherever it came from (draw, optimiser,
-// layout file, stored layout or the random walk): set when that tile, mirrored, beats its plain
-// distance by the allowance. Never set without mirroring.
-void DecideMirrorFlags(int32_t cells) {
-  for (int32_t n = 1; n <= cells; ++n) {
-    CellFlipped[size_t(n)] = 0;
-    if (!RunSwitches.Mirror || CellTiles[size_t(n)] <= 0 || CellSignatures[size_t(n)].Empty) continue;
-    int32_t plain, mirrored;
-    TileDistances(CellTiles[size_t(n)], n, plain, mirrored);
-    if (RunSwitches.MirrorAllowance * float(plain) > float(mirrored)) CellFlipped[size_t(n)] = 1;
-  }
+void CorrectWorkingSource() {
+  // The correction applies once to the picture the source gave, however often Start is pressed.
+  if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork))
+    WorkBitmap = UncorrectedWork;
+  else
+    UncorrectedWork = WorkBitmap;
+  Functions::AdjustBrightnessContrastSaturation(WorkBitmap);
+  LastCorrectedWork = WorkBitmap;
 }
-
-}  // namespace
 
 void SetMosaicGeometry() {
   TMainFormBase* f = Form1;
@@ -221,13 +229,7 @@ void CreateMosaic() {
   SetRunProgressText(Interactive(182) + "...");
   SetRunProgressMax(9);
   try {
-    // The correction applies once to the picture the source gave, however often Start is pressed.
-    if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork))
-      WorkBitmap = UncorrectedWork;
-    else
-      UncorrectedWork = WorkBitmap;
-    Functions::AdjustBrightnessContrastSaturation(WorkBitmap);
-    LastCorrectedWork = WorkBitmap;
+    CorrectWorkingSource();
 
     MosaicCanvas = TBitmap32();
     MosaicCanvas.SetSize(xpix + 2 * CanvasMargin, ypix + 2 * CanvasMargin);
@@ -255,7 +257,7 @@ void CreateMosaic() {
 
   TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
   for (int32_t n = 1; n <= cells; ++n) {
-    DescribeCell(n, cellBitmap);
+    DescribeCell(n, cellBitmap, MosaicCanvas, CanvasOffset);
     if (n % YCells == 0) ProcessMessages();
   }
 

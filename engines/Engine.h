@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/Geometry.h"
@@ -114,11 +116,66 @@ void ShellSortPacked(uint64_t* a, int32_t count);
 // whatever the others do. a is left unchanged.
 void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top);
 
+// Copies cell n's rectangle (CellPositions[n] + offset, CellWidth x CellHeight) of the canvas into
+// cellBitmap (white where it leaves the canvas) and describes it in CellSignatures[n].
+void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int32_t offset);
+
 // ---- Tile assembly and the drawing routines every engine shares ----
 
 // Threads that decode tile pictures ahead of the placements: 0 as many as the machine has (at most
 // 8), 1 everything on the calling thread. The mosaic is the same for every value.
 extern int32_t AssemblyThreads;
+
+// AssemblyThreads resolved to a number of threads.
+int32_t AssemblyThreadCount();
+
+// Brightness, contrast and saturation applied to WorkBitmap once: a run that finds its own earlier
+// correction there starts again from the picture the source gave.
+void CorrectWorkingSource();
+// The warning that the mosaic picture is too large to be made (the preparation failed).
+void ShowPreparationFailure();
+// The finished canvas cannot be shown: autosave, a half-size copy in the result view, the warning;
+// MosaicReady is set. The canvas is freed. who names the run in the log.
+void ShowResultFailure(TBitmap32& canvas, const std::string& who, const std::string& reason);
+// The blend source's rectangle at (x, y), CellWidth x CellHeight, into out; a cell that reaches past
+// the picture reads the nearest edge pixel there (white without a blend source).
+void CopyBlendRect(const TBitmap32& blendSource, TBitmap32& out, int32_t x, int32_t y);
+
+class TTilePipeline;
+// The pictures of the library tiles for a placement loop, loaded, cropped to the cell shape and
+// (with resample) resampled to width x height ahead of the loop on worker threads. Every distinct
+// tile is decoded once per run: the first time the loop needs it the pipeline has it ready; later
+// needs (random order, rotation with the mask) are served from a copy kept while the tile has
+// placements left.
+class TTileSource {
+ public:
+  TTileSource();
+  ~TTileSource();
+  TTileSource(const TTileSource&) = delete;
+  TTileSource& operator=(const TTileSource&) = delete;
+  // placementTiles: the tiles in the order the loop will fetch them.
+  void Plan(const std::vector<int32_t>& placementTiles, bool everyPlacementPrepares, int32_t threads, bool resample,
+            int32_t width, int32_t height, int32_t quality);
+  // The tile as the pipeline prepared it; resampled tells whether it is already at cell size. False
+  // when its picture cannot be loaded.
+  bool Fetch(int32_t t, TBitmap32& out, bool& resampled);
+  void Stop();
+  int32_t FailedTiles() const { return failedTiles_; }
+  const std::string& FirstFailure() const { return firstFailure_; }
+
+ private:
+  static constexpr size_t kKeepBudget = size_t(512) << 20;
+  void Release(int32_t t);
+  std::vector<int32_t> jobOf_, missesLeft_;
+  std::vector<uint8_t> failed_, taken_;
+  std::vector<TBitmap32> kept_;
+  size_t keptBytes_ = 0;
+  bool resample_ = true;
+  int32_t width_ = 0, height_ = 0, quality_ = 1;
+  int32_t failedTiles_ = 0;
+  std::string firstFailure_;
+  std::unique_ptr<TTilePipeline> pipeline_;
+};
 
 // The shade darkens the canvas under a tile (modulation), only while SWShade is on.
 void PasteShade(TBitmap32& canvas, const TBitmap32& shade, const TRect& rect);

@@ -104,6 +104,247 @@ bool PrepareTilePicture(const std::string& file, bool resample, int32_t width, i
   return true;
 }
 
+}  // namespace
+
+int32_t AssemblyThreadCount() {
+  if (AssemblyThreads > 0) return AssemblyThreads;
+  const int32_t cores = int32_t(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, 8);
+}
+
+void CopyBlendRect(const TBitmap32& src, TBitmap32& out, int32_t x, int32_t y) {
+  out.SetSize(CellWidth, CellHeight);
+  if (src.Empty()) {
+    out.Clear(clWhite32);
+    return;
+  }
+  const int32_t w = src.Width(), h = src.Height();
+  const int32_t inFrom = std::clamp(-x, 0, CellWidth);                // first column inside the picture
+  const int32_t inTo = std::clamp(w - x, inFrom, CellWidth);          // first column past it
+  for (int32_t r = 0; r < CellHeight; ++r) {
+    const TColor32* s = src.ScanLine(std::clamp(y + r, 0, h - 1));
+    TColor32* d = out.ScanLine(r);
+    std::fill(d, d + inFrom, s[0]);
+    if (inTo > inFrom) std::copy(s + (x + inFrom), s + (x + inTo), d + inFrom);
+    std::fill(d + inTo, d + CellWidth, s[w - 1]);
+  }
+}
+
+namespace {
+
+void ShowPlacementFailure() {
+  if (!Form1->StressTestActive)
+    MessageDlg(Interactive(130) + "   " + "\r" + Interactive(131) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  Form1->MosaicReady = false;
+}
+
+// ---- The placements ----
+
+void PlaceTiles(int32_t cells) {
+  TMainFormBase* f = Form1;
+  if (RunSwitches.BackCol) MosaicCanvas.Clear(f->BackColour);
+  if (RunSwitches.SingleCell) Functions::LoadSingleCellTile();
+  if (RunSwitches.AltMaskRot) {
+    Run.KeptMask = Run.Mask;
+    Run.KeptMaskTurned = Run.Mask;
+    Support::RotateBitmap32(Run.KeptMaskTurned, RunSwitches.QuartRot ? 90.0f : 180.0f);
+  }
+
+  std::vector<int32_t> order;
+  if (RunSwitches.RandSeq) {
+    std::vector<int32_t> keys(size_t(cells) + 1, 0);
+    order.assign(size_t(cells) + 1, 0);
+    for (int32_t i = 1; i <= cells; ++i) keys[size_t(i)] = Random(cells);
+    for (int32_t i = 1; i <= cells; ++i) order[size_t(i)] = i;
+    Support::ShellSortPaired(keys, order, cells);
+  }
+  auto entryOf = [&order](int32_t p) { return order.empty() ? p : order[size_t(p)]; };
+  auto validCell = [](int32_t cell) { return cell >= 1 && size_t(cell) < CellPositions.size(); };
+
+  SetRunProgressMax(cells);
+  SetRunProgressText(Interactive(106) + "...");
+
+  const bool fromFiles = !RunSwitches.SingleCell && !RunSwitches.SelfTiles;
+  TTileSource source;
+  if (fromFiles) {
+    std::vector<int32_t> planned;
+    planned.reserve(size_t(cells));
+    for (int32_t p = 1; p <= cells; ++p) {
+      const int32_t k = entryOf(p);
+      if (validCell(CellNumbers[size_t(k)])) planned.push_back(CellTiles[size_t(k)]);
+    }
+    source.Plan(planned, RunSwitches.RotateWithMask, AssemblyThreadCount(), !Run.ChromaKey, CellWidth, CellHeight,
+                Run.Quality);
+  }
+
+  const bool shadeOn = RunSwitches.Shade;
+  int32_t cachedTile = -1;  // the cache starts empty
+  int32_t skipped = 0;
+  TBitmap32 cache, tile, output;
+  Run.CurrentMask = &Run.Mask;
+  Run.CurrentShade = &Run.Shade;
+
+  for (int32_t p = 1; p <= cells; ++p) {
+    if (!bgo) break;
+    try {
+      const int32_t k = entryOf(p);
+      const int32_t cell = CellNumbers[size_t(k)];
+      const int32_t t = CellTiles[size_t(k)];
+      Candidates.SetPlacedTile(cell, t);
+      if (t > 0 && validCell(cell)) {
+        const TCellPosition pos = CellPositions[size_t(cell)];
+        const int32_t x = pos.X, y = pos.Y;
+        const TRect cellRect = Rect(x + CanvasOffset, y + CanvasOffset, x + CanvasOffset + CellWidth,
+                                    y + CanvasOffset + CellHeight);
+        const TRect shadeRect = Rect(cellRect.Left - 4 * ShadeSize, cellRect.Top - 4 * ShadeSize,
+                                     cellRect.Right + 4 * ShadeSize, cellRect.Bottom + 4 * ShadeSize);
+        bool havePicture = true;
+        if (t == cachedTile) {
+          tile = cache;
+        } else {
+          if (RunSwitches.MultiMask && f->RightView->Count() > 0) {
+            Run.MaskIndex = Run.MaskIndex + 1 >= f->RightView->Count() ? 0 : Run.MaskIndex + 1;
+            LoadRunMask(f->RightView->Item(Run.MaskIndex).FileName, false);
+            if (shadeOn) MakeRunShade(false);
+            Run.CurrentMask = &Run.Mask;
+            Run.CurrentShade = &Run.Shade;
+          }
+          bool cropped = false, resampled = false;
+          if (RunSwitches.SingleCell) {
+            tile = SingleCellBitmap;
+          } else if (RunSwitches.SelfTiles) {
+            tile.SetSize(CellWidth, CellHeight);
+            CutSelfTile(tile, t);
+          } else {
+            // Cropped on the way in, and resampled there too unless the chroma key must cut first.
+            havePicture = source.Fetch(t, tile, resampled);
+            cropped = true;
+          }
+          if (havePicture) {
+            if (!cropped) Functions::CropToCellShape(tile);
+            if (!resampled) {
+              Functions::ApplyTileMask(tile, Run.Shade);
+              Support::ResampleBitmap32(tile, CellWidth, CellHeight, Run.Quality);
+            }
+            cache = tile;
+          }
+        }
+        if (!havePicture) {
+          ++skipped;  // the cell keeps what the canvas shows there
+        } else {
+          // The angle stays 0 (no rotation) unless a mask variant is drawn.
+          int32_t variant = 0;
+          float angle = 0.0f;
+          const bool variants = (shadeOn || f->MaskMode) && RunSwitches.MaskTransformed;
+          if (variants) {
+            if (shadeOn) variant = PickMaskVariant(Run.ShadeVariants.size());
+            if (f->MaskMode) variant = PickMaskVariant(Run.MaskVariants.size());
+            angle = float(Support::MaskRotationAngle(variant));
+          }
+          if (size_t(cell) < CellFlipped.size() && CellFlipped[size_t(cell)] == 1) tile.FlipHorz();
+          if (RunSwitches.RotateWithMask && angle != 0.0f) Support::RotateBitmap32(tile, angle);
+          if (Run.ColorizeOn || Run.BlendOn) {
+            CopyBlendRect(Run.BlendSource, output, x, y);
+            if (Run.ColorizeOn) Functions::ColorizeTile(output, tile, Run.BlendOn);
+            if (Run.BlendOn) Functions::BlendTile(output, tile);
+          } else {
+            std::swap(output, tile);
+          }
+          if (variants) {
+            if (shadeOn && size_t(variant) < Run.ShadeVariants.size())
+              Run.CurrentShade = &Run.ShadeVariants[size_t(variant)];
+            if (f->MaskMode && size_t(variant) < Run.MaskVariants.size())
+              Run.CurrentMask = &Run.MaskVariants[size_t(variant)];
+          }
+          if (RunSwitches.AltMaskRot) Run.CurrentMask = cell % 2 == 0 ? &Run.KeptMaskTurned : &Run.KeptMask;
+          if (Run.TilesDrawn) {
+            PasteShade(MosaicCanvas, CurrentShade(), shadeRect);
+            PasteTile(MosaicCanvas, output, CurrentMask(), cellRect);
+            DrawCellGrid(MosaicCanvas, cellRect);
+          }
+          if (!RunSwitches.RotateWithMask) cachedTile = t;
+        }
+      }
+    } catch (const std::exception& e) {
+      AddLogLine(std::string("CreateMosaic: placement failed: ") + e.what());
+      source.Stop();
+      ShowPlacementFailure();
+      break;
+    }
+    if (p % 25 == 0) {
+      SetRunProgress(p);
+      ProcessMessages();
+    }
+  }
+  source.Stop();
+  if (skipped > 0)
+    AddLogLine(Format("CreateMosaic: %d tile pictures could not be loaded (first: \"%s\"); %d cells keep the source",
+                      source.FailedTiles(), source.FirstFailure().c_str(), skipped));
+}
+
+// ---- The result ----
+
+}  // namespace
+
+void ShowResultFailure(TBitmap32& canvas, const std::string& who, const std::string& reason) {
+  TMainFormBase* f = Form1;
+  AddLogLine(who + ": the result cannot be shown: " + reason);
+  try {
+    const TBitmap32& shown = canvas.Empty() ? f->Viewer32->Picture : canvas;
+    if (!Pictures::SavePicture(shown, SavPath + "/Mosaic_Autosave.bmp", TPictureFormat::Bmp))
+      AddLogLine(who + ": the autosave could not be written");
+    ProcessMessages();
+    TBitmap32 half(std::max(shown.Width() / 2, 1), std::max(shown.Height() / 2, 1), clWhite32);
+    shown.StretchDrawTo(half, half.BoundsRect());
+    canvas = TBitmap32();
+    f->Viewer32->Picture = std::move(half);
+    f->Viewer32->Update();
+  } catch (const std::exception& e) {
+    AddLogLine(who + ": no half-size copy either: " + e.what());
+  }
+  if (!f->StressTestActive)
+    MessageDlg(Interactive(132) + "   " + "\r" + Interactive(131) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  f->MosaicReady = true;
+}
+
+namespace {
+
+void ShowResult() {
+  TMainFormBase* f = Form1;
+  LogMosaicStatistics(CellTiles, CellFlipped);
+  Run.BlendSource = TBitmap32();
+  ApplyTexture(MosaicCanvas);
+  if (f->ShowMostUsed) MarkMostUsedTiles(MosaicCanvas, CellTiles, CellNumbers, CanvasOffset);
+
+  try {
+    StoreMosaicLayoutInfo(CanvasOffset, xpix, ypix, ColorizePct, BlendPct, CurrentMask(), CurrentShade());
+    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked();
+    if (lowRes && !Pictures::SavePicture(MosaicCanvas, SavPath + "/Mosaic_LowRes_Full.bmp", TPictureFormat::Bmp))
+      AddLogLine("CreateMosaic: the low-resolution copy could not be written");
+    if (!f->SuperMosaicRun || lowRes) {
+      f->Viewer32->Picture = std::move(MosaicCanvas);
+      f->Viewer32->Update();
+    }
+    if (f->StressTestActive) {
+      const std::string file = DeskPath + Format("/temp/test_%2.2d.bmp", f->StressTestRun);
+      ForceDirectories(ExtractFileDir(file));
+      const TBitmap32& shown = MosaicCanvas.Empty() ? f->Viewer32->Picture : MosaicCanvas;
+      if (!Pictures::SavePicture(shown, file, TPictureFormat::Bmp)) AddLogLine("CreateMosaic: cannot write " + file);
+    }
+    MosaicCanvas = TBitmap32();
+    f->MosaicReady = true;
+  } catch (const std::exception& e) {
+    ShowResultFailure(MosaicCanvas, "CreateMosaic", e.what());
+  }
+
+  if (MosaicSizeMB < 100) {
+    Functions::ShowResultViews(1);
+    Functions::UpdateBlendPreviews();
+  }
+}
+
+}  // namespace
+
 // Decodes the tile pictures of a run on worker threads, in the order the placements first need
 // them, a few pictures ahead of the placement loop. Take(j) hands out job j; jobs are taken in
 // ascending order (a skipped job is dropped).
@@ -194,325 +435,80 @@ class TTilePipeline {
   std::vector<std::thread> workers_;
 };
 
-// The pictures of the library tiles for the placement loop. Every distinct tile is decoded once per
-// run: the first time the loop needs it the pipeline has it ready; later needs (random order,
-// rotation with the mask) are served from a copy kept while the tile has placements left.
-class TTileSource {
- public:
-  void Plan(const std::vector<int32_t>& placementTiles, bool everyPlacementPrepares, int32_t threads) {
-    const int32_t tileCount = LibraryIO::TileCount;
-    jobOf_.assign(size_t(tileCount) + 1, -1);
-    missesLeft_.assign(size_t(tileCount) + 1, 0);
-    failed_.assign(size_t(tileCount) + 1, 0);
-    kept_.assign(size_t(tileCount) + 1, TBitmap32());
-    std::vector<std::string> files;
-    int32_t previous = -1;
-    for (const int32_t t : placementTiles) {
-      if (t < 1 || t > tileCount) continue;
-      if (jobOf_[size_t(t)] < 0) {
-        jobOf_[size_t(t)] = int32_t(files.size());
-        files.push_back(size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : std::string());
-      }
-      if (everyPlacementPrepares || t != previous) ++missesLeft_[size_t(t)];
-      if (!everyPlacementPrepares) previous = t;
-    }
-    resample_ = !Run.ChromaKey;
-    pipeline_ = std::make_unique<TTilePipeline>(std::move(files), resample_, CellWidth, CellHeight, Run.Quality, threads);
-  }
+TTileSource::TTileSource() = default;
+TTileSource::~TTileSource() { Stop(); }
 
-  // The tile as the pipeline prepared it; resampled tells whether it is already at cell size.
-  bool Fetch(int32_t t, TBitmap32& out, bool& resampled) {
-    resampled = resample_;
-    if (t < 1 || size_t(t) >= jobOf_.size() || jobOf_[size_t(t)] < 0) return false;
-    if (failed_[size_t(t)]) return false;
-    --missesLeft_[size_t(t)];
-    if (!kept_[size_t(t)].Empty()) {
-      out = kept_[size_t(t)];
-      if (missesLeft_[size_t(t)] <= 0) Release(t);
-      return true;
+void TTileSource::Plan(const std::vector<int32_t>& placementTiles, bool everyPlacementPrepares, int32_t threads,
+                       bool resample, int32_t width, int32_t height, int32_t quality) {
+  const int32_t tileCount = LibraryIO::TileCount;
+  jobOf_.assign(size_t(tileCount) + 1, -1);
+  missesLeft_.assign(size_t(tileCount) + 1, 0);
+  failed_.assign(size_t(tileCount) + 1, 0);
+  taken_.clear();
+  kept_.assign(size_t(tileCount) + 1, TBitmap32());
+  keptBytes_ = 0;
+  std::vector<std::string> files;
+  int32_t previous = -1;
+  for (const int32_t t : placementTiles) {
+    if (t < 1 || t > tileCount) continue;
+    if (jobOf_[size_t(t)] < 0) {
+      jobOf_[size_t(t)] = int32_t(files.size());
+      files.push_back(size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : std::string());
     }
-    bool ok;
-    if (!taken_.empty() && taken_[size_t(t)]) {
-      // Taken before and not kept (over the memory budget): decode it again.
-      ok = PrepareTilePicture(LibraryIO::TileFiles[size_t(t)], resample_, CellWidth, CellHeight, Run.Quality, out);
-    } else {
-      if (taken_.empty()) taken_.assign(jobOf_.size(), 0);
-      taken_[size_t(t)] = 1;
-      ok = pipeline_->Take(jobOf_[size_t(t)], out);
-    }
-    if (!ok) {
-      failed_[size_t(t)] = 1;
-      ++failedTiles_;
-      if (firstFailure_.empty()) firstFailure_ = LibraryIO::TileFiles[size_t(t)];
-      return false;
-    }
-    if (missesLeft_[size_t(t)] > 0) {
-      const size_t bytes = size_t(out.Width()) * size_t(out.Height()) * sizeof(TColor32);
-      if (keptBytes_ + bytes <= kKeepBudget) {
-        kept_[size_t(t)] = out;
-        keptBytes_ += bytes;
-      }
-    }
+    if (everyPlacementPrepares || t != previous) ++missesLeft_[size_t(t)];
+    if (!everyPlacementPrepares) previous = t;
+  }
+  resample_ = resample;
+  width_ = width;
+  height_ = height;
+  quality_ = quality;
+  pipeline_ = std::make_unique<TTilePipeline>(std::move(files), resample_, width_, height_, quality_, threads);
+}
+
+bool TTileSource::Fetch(int32_t t, TBitmap32& out, bool& resampled) {
+  resampled = resample_;
+  if (t < 1 || size_t(t) >= jobOf_.size() || jobOf_[size_t(t)] < 0) return false;
+  if (failed_[size_t(t)]) return false;
+  --missesLeft_[size_t(t)];
+  if (!kept_[size_t(t)].Empty()) {
+    out = kept_[size_t(t)];
+    if (missesLeft_[size_t(t)] <= 0) Release(t);
     return true;
   }
-
-  void Stop() {
-    if (pipeline_) pipeline_->Stop();
+  bool ok;
+  if (!taken_.empty() && taken_[size_t(t)]) {
+    // Taken before and not kept (over the memory budget): decode it again.
+    ok = PrepareTilePicture(LibraryIO::TileFiles[size_t(t)], resample_, width_, height_, quality_, out);
+  } else {
+    if (taken_.empty()) taken_.assign(jobOf_.size(), 0);
+    taken_[size_t(t)] = 1;
+    ok = pipeline_->Take(jobOf_[size_t(t)], out);
   }
-  int32_t FailedTiles() const { return failedTiles_; }
-  const std::string& FirstFailure() const { return firstFailure_; }
-
- private:
-  static constexpr size_t kKeepBudget = size_t(512) << 20;
-  void Release(int32_t t) {
-    TBitmap32& k = kept_[size_t(t)];
-    keptBytes_ -= size_t(k.Width()) * size_t(k.Height()) * sizeof(TColor32);
-    k = TBitmap32();
+  if (!ok) {
+    failed_[size_t(t)] = 1;
+    ++failedTiles_;
+    if (firstFailure_.empty()) firstFailure_ = LibraryIO::TileFiles[size_t(t)];
+    return false;
   }
-  std::vector<int32_t> jobOf_, missesLeft_;
-  std::vector<uint8_t> failed_, taken_;
-  std::vector<TBitmap32> kept_;
-  size_t keptBytes_ = 0;
-  bool resample_ = true;
-  int32_t failedTiles_ = 0;
-  std::string firstFailure_;
-  std::unique_ptr<TTilePipeline> pipeline_;
-};
-
-int32_t ThreadsToUse() {
-  if (AssemblyThreads > 0) return AssemblyThreads;
-  const int32_t cores = int32_t(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, 8);
-}
-
-// The blend source's rectangle of a cell (x, y without the canvas offset) into out; a cell that
-// reaches past the picture reads the nearest edge pixel there.
-void CopyBlendRect(TBitmap32& out, int32_t x, int32_t y) {
-  const TBitmap32& src = Run.BlendSource;
-  out.SetSize(CellWidth, CellHeight);
-  if (src.Empty()) {
-    out.Clear(clWhite32);
-    return;
-  }
-  const int32_t w = src.Width(), h = src.Height();
-  const int32_t inFrom = std::clamp(-x, 0, CellWidth);                // first column inside the picture
-  const int32_t inTo = std::clamp(w - x, inFrom, CellWidth);          // first column past it
-  for (int32_t r = 0; r < CellHeight; ++r) {
-    const TColor32* s = src.ScanLine(std::clamp(y + r, 0, h - 1));
-    TColor32* d = out.ScanLine(r);
-    std::fill(d, d + inFrom, s[0]);
-    if (inTo > inFrom) std::copy(s + (x + inFrom), s + (x + inTo), d + inFrom);
-    std::fill(d + inTo, d + CellWidth, s[w - 1]);
-  }
-}
-
-void ShowPlacementFailure() {
-  if (!Form1->StressTestActive)
-    MessageDlg(Interactive(130) + "   " + "\r" + Interactive(131) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-  Form1->MosaicReady = false;
-}
-
-// ---- The placements ----
-
-void PlaceTiles(int32_t cells) {
-  TMainFormBase* f = Form1;
-  if (RunSwitches.BackCol) MosaicCanvas.Clear(f->BackColour);
-  if (RunSwitches.SingleCell) Functions::LoadSingleCellTile();
-  if (RunSwitches.AltMaskRot) {
-    Run.KeptMask = Run.Mask;
-    Run.KeptMaskTurned = Run.Mask;
-    Support::RotateBitmap32(Run.KeptMaskTurned, RunSwitches.QuartRot ? 90.0f : 180.0f);
-  }
-
-  std::vector<int32_t> order;
-  if (RunSwitches.RandSeq) {
-    std::vector<int32_t> keys(size_t(cells) + 1, 0);
-    order.assign(size_t(cells) + 1, 0);
-    for (int32_t i = 1; i <= cells; ++i) keys[size_t(i)] = Random(cells);
-    for (int32_t i = 1; i <= cells; ++i) order[size_t(i)] = i;
-    Support::ShellSortPaired(keys, order, cells);
-  }
-  auto entryOf = [&order](int32_t p) { return order.empty() ? p : order[size_t(p)]; };
-  auto validCell = [](int32_t cell) { return cell >= 1 && size_t(cell) < CellPositions.size(); };
-
-  SetRunProgressMax(cells);
-  SetRunProgressText(Interactive(106) + "...");
-
-  const bool fromFiles = !RunSwitches.SingleCell && !RunSwitches.SelfTiles;
-  TTileSource source;
-  if (fromFiles) {
-    std::vector<int32_t> planned;
-    planned.reserve(size_t(cells));
-    for (int32_t p = 1; p <= cells; ++p) {
-      const int32_t k = entryOf(p);
-      if (validCell(CellNumbers[size_t(k)])) planned.push_back(CellTiles[size_t(k)]);
-    }
-    source.Plan(planned, RunSwitches.RotateWithMask, ThreadsToUse());
-  }
-
-  const bool shadeOn = RunSwitches.Shade;
-  int32_t cachedTile = -1;  // the cache starts empty
-  int32_t skipped = 0;
-  TBitmap32 cache, tile, output;
-  Run.CurrentMask = &Run.Mask;
-  Run.CurrentShade = &Run.Shade;
-
-  for (int32_t p = 1; p <= cells; ++p) {
-    if (!bgo) break;
-    try {
-      const int32_t k = entryOf(p);
-      const int32_t cell = CellNumbers[size_t(k)];
-      const int32_t t = CellTiles[size_t(k)];
-      Candidates.SetPlacedTile(cell, t);
-      if (t > 0 && validCell(cell)) {
-        const TCellPosition pos = CellPositions[size_t(cell)];
-        const int32_t x = pos.X, y = pos.Y;
-        const TRect cellRect = Rect(x + CanvasOffset, y + CanvasOffset, x + CanvasOffset + CellWidth,
-                                    y + CanvasOffset + CellHeight);
-        const TRect shadeRect = Rect(cellRect.Left - 4 * ShadeSize, cellRect.Top - 4 * ShadeSize,
-                                     cellRect.Right + 4 * ShadeSize, cellRect.Bottom + 4 * ShadeSize);
-        bool havePicture = true;
-        if (t == cachedTile) {
-          tile = cache;
-        } else {
-          if (RunSwitches.MultiMask && f->RightView->Count() > 0) {
-            Run.MaskIndex = Run.MaskIndex + 1 >= f->RightView->Count() ? 0 : Run.MaskIndex + 1;
-            LoadRunMask(f->RightView->Item(Run.MaskIndex).FileName, false);
-            if (shadeOn) MakeRunShade(false);
-            Run.CurrentMask = &Run.Mask;
-            Run.CurrentShade = &Run.Shade;
-          }
-          bool cropped = false, resampled = false;
-          if (RunSwitches.SingleCell) {
-            tile = SingleCellBitmap;
-          } else if (RunSwitches.SelfTiles) {
-            tile.SetSize(CellWidth, CellHeight);
-            CutSelfTile(tile, t);
-          } else {
-            // Cropped on the way in, and resampled there too unless the chroma key must cut first.
-            havePicture = source.Fetch(t, tile, resampled);
-            cropped = true;
-          }
-          if (havePicture) {
-            if (!cropped) Functions::CropToCellShape(tile);
-            if (!resampled) {
-              Functions::ApplyTileMask(tile, Run.Shade);
-              Support::ResampleBitmap32(tile, CellWidth, CellHeight, Run.Quality);
-            }
-            cache = tile;
-          }
-        }
-        if (!havePicture) {
-          ++skipped;  // the cell keeps what the canvas shows there
-        } else {
-          // The angle stays 0 (no rotation) unless a mask variant is drawn.
-          int32_t variant = 0;
-          float angle = 0.0f;
-          const bool variants = (shadeOn || f->MaskMode) && RunSwitches.MaskTransformed;
-          if (variants) {
-            if (shadeOn) variant = PickMaskVariant(Run.ShadeVariants.size());
-            if (f->MaskMode) variant = PickMaskVariant(Run.MaskVariants.size());
-            angle = float(Support::MaskRotationAngle(variant));
-          }
-          if (size_t(cell) < CellFlipped.size() && CellFlipped[size_t(cell)] == 1) tile.FlipHorz();
-          if (RunSwitches.RotateWithMask && angle != 0.0f) Support::RotateBitmap32(tile, angle);
-          if (Run.ColorizeOn || Run.BlendOn) {
-            CopyBlendRect(output, x, y);
-            if (Run.ColorizeOn) Functions::ColorizeTile(output, tile, Run.BlendOn);
-            if (Run.BlendOn) Functions::BlendTile(output, tile);
-          } else {
-            std::swap(output, tile);
-          }
-          if (variants) {
-            if (shadeOn && size_t(variant) < Run.ShadeVariants.size())
-              Run.CurrentShade = &Run.ShadeVariants[size_t(variant)];
-            if (f->MaskMode && size_t(variant) < Run.MaskVariants.size())
-              Run.CurrentMask = &Run.MaskVariants[size_t(variant)];
-          }
-          if (RunSwitches.AltMaskRot) Run.CurrentMask = cell % 2 == 0 ? &Run.KeptMaskTurned : &Run.KeptMask;
-          if (Run.TilesDrawn) {
-            PasteShade(MosaicCanvas, CurrentShade(), shadeRect);
-            PasteTile(MosaicCanvas, output, CurrentMask(), cellRect);
-            DrawCellGrid(MosaicCanvas, cellRect);
-          }
-          if (!RunSwitches.RotateWithMask) cachedTile = t;
-        }
-      }
-    } catch (const std::exception& e) {
-      AddLogLine(std::string("CreateMosaic: placement failed: ") + e.what());
-      source.Stop();
-      ShowPlacementFailure();
-      break;
-    }
-    if (p % 25 == 0) {
-      SetRunProgress(p);
-      ProcessMessages();
+  if (missesLeft_[size_t(t)] > 0) {
+    const size_t bytes = size_t(out.Width()) * size_t(out.Height()) * sizeof(TColor32);
+    if (keptBytes_ + bytes <= kKeepBudget) {
+      kept_[size_t(t)] = out;
+      keptBytes_ += bytes;
     }
   }
-  source.Stop();
-  if (skipped > 0)
-    AddLogLine(Format("CreateMosaic: %d tile pictures could not be loaded (first: \"%s\"); %d cells keep the source",
-                      source.FailedTiles(), source.FirstFailure().c_str(), skipped));
+  return true;
 }
 
-// ---- The result ----
-
-void ShowResultFailure(const std::string& reason) {
-  TMainFormBase* f = Form1;
-  AddLogLine("CreateMosaic: the result cannot be shown: " + reason);
-  try {
-    const TBitmap32& canvas = MosaicCanvas.Empty() ? f->Viewer32->Picture : MosaicCanvas;
-    if (!Pictures::SavePicture(canvas, SavPath + "/Mosaic_Autosave.bmp", TPictureFormat::Bmp))
-      AddLogLine("CreateMosaic: the autosave could not be written");
-    ProcessMessages();
-    TBitmap32 half(std::max(canvas.Width() / 2, 1), std::max(canvas.Height() / 2, 1), clWhite32);
-    canvas.StretchDrawTo(half, half.BoundsRect());
-    MosaicCanvas = TBitmap32();
-    f->Viewer32->Picture = std::move(half);
-    f->Viewer32->Update();
-  } catch (const std::exception& e) {
-    AddLogLine(std::string("CreateMosaic: no half-size copy either: ") + e.what());
-  }
-  if (!f->StressTestActive)
-    MessageDlg(Interactive(132) + "   " + "\r" + Interactive(131) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-  f->MosaicReady = true;
+void TTileSource::Stop() {
+  if (pipeline_) pipeline_->Stop();
 }
 
-void ShowResult() {
-  TMainFormBase* f = Form1;
-  LogMosaicStatistics(CellTiles, CellFlipped);
-  Run.BlendSource = TBitmap32();
-  ApplyTexture(MosaicCanvas);
-  if (f->ShowMostUsed) MarkMostUsedTiles(MosaicCanvas, CellTiles, CellNumbers, CanvasOffset);
-
-  try {
-    StoreMosaicLayoutInfo(CanvasOffset, xpix, ypix, ColorizePct, BlendPct, CurrentMask(), CurrentShade());
-    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked();
-    if (lowRes && !Pictures::SavePicture(MosaicCanvas, SavPath + "/Mosaic_LowRes_Full.bmp", TPictureFormat::Bmp))
-      AddLogLine("CreateMosaic: the low-resolution copy could not be written");
-    if (!f->SuperMosaicRun || lowRes) {
-      f->Viewer32->Picture = std::move(MosaicCanvas);
-      f->Viewer32->Update();
-    }
-    if (f->StressTestActive) {
-      const std::string file = DeskPath + Format("/temp/test_%2.2d.bmp", f->StressTestRun);
-      ForceDirectories(ExtractFileDir(file));
-      const TBitmap32& shown = MosaicCanvas.Empty() ? f->Viewer32->Picture : MosaicCanvas;
-      if (!Pictures::SavePicture(shown, file, TPictureFormat::Bmp)) AddLogLine("CreateMosaic: cannot write " + file);
-    }
-    MosaicCanvas = TBitmap32();
-    f->MosaicReady = true;
-  } catch (const std::exception& e) {
-    ShowResultFailure(e.what());
-  }
-
-  if (MosaicSizeMB < 100) {
-    Functions::ShowResultViews(1);
-    Functions::UpdateBlendPreviews();
-  }
+void TTileSource::Release(int32_t t) {
+  TBitmap32& k = kept_[size_t(t)];
+  keptBytes_ -= size_t(k.Width()) * size_t(k.Height()) * sizeof(TColor32);
+  k = TBitmap32();
 }
-
-}  // namespace
 
 int32_t PickMaskVariant(size_t length) {
   const int32_t transformed = length > 1 ? int32_t(length) - 1 : 0;

@@ -1,12 +1,30 @@
 // The super mosaic: a mosaic too large for one picture, made once at a small cell size and then
 // rendered part by part. For now this module holds the split into parts that the main window's
-// handlers show and change; the run itself comes with the rest of the module.
+// handlers show and change, and the records that the whole-mosaic pass leaves for the parts; the run
+// itself comes with the rest of the module.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace SuperMosaic {
 
+// One placed tile.
+struct TPlaced {
+  int32_t Sequence = 0;  // the cell the entry places
+  int32_t Tile = 0;      // 0: nothing placed
+  int32_t Angle = 0;     // rotation of the mask variant, degrees
+  int32_t Mask = 0;      // mask variant, 0: none
+  int32_t Flip = 0;      // 1: mirrored left-right
+  int32_t Xcell = 0, Ycell = 0;
+};
+
 // Parts across and down; set by the split check and by the fine-tune panel.
 extern int32_t SuperPartsH, SuperPartsV;
+// Per level of the adaptive grid (1..NestBar): its columns and rows in Xcell and Ycell.
+extern std::vector<TPlaced> SmartPlacements;
+
+// SmartPlacements[level] := (xcell, ycell); the list grows when it is too short.
+void StorePlacementCell(int32_t level, int32_t xcell, int32_t ycell);
 
 }  // namespace SuperMosaic

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "engines/SmartGrid.h"
 #include "engines/SuperMosaic.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
@@ -34,7 +35,7 @@ struct TLateRun {
   void (*Run)();
 };
 const TLateRun SuperMosaicEngine{"The super mosaic", nullptr};            // SuperMosaic::CreateRectangularMosaic
-const TLateRun SmartMosaicEngine{"The adaptive grid", nullptr};           // SmartGrid::CreateSmartMosaic
+const TLateRun SmartMosaicEngine{"The adaptive grid", &SmartGrid::CreateSmartMosaic};
 const TLateRun CircularMosaicEngine{"The circular pattern", nullptr};    // Circulars::CreateCircularMosaic
 const TLateRun GrayScaleEngine{"The black and white method", nullptr};  // GrayEngine::CreateGrayScaleMosaic
 const TLateRun TextureOnlyAction{"Adding only the texture", &Engine::ApplyTextureToView};

@@ -8,6 +8,7 @@
 
 #include "engines/Circulars.h"
 #include "engines/Engine.h"
+#include "engines/SmartGrid.h"
 #include "engines/SuperMosaic.h"
 #include "foundation/ColorMath.h"
 #include "foundation/Functions.h"
@@ -29,9 +30,6 @@ namespace {
 // Routines of modules still to come. Each becomes a direct call when its module lands; until then the
 // view updates skip them and the actions that need them say that they are not available.
 bool (*const CheckSuperMosaic)() = nullptr;                  // SuperMosaic
-void (*const BuildSmartGrid)() = nullptr;                    // SmartGrid
-void (*const ShowNotEnoughTiles)() = nullptr;                // SmartGrid
-void (*const ResetSmartControls)() = nullptr;                // SmartGrid
 void (*const PreviewCircularPattern)(TObject*) = nullptr;    // Circulars
 void (*const ReadMosaicDetails)() = nullptr;                 // Engine, layout files
 void (*const RandomizeRepeatedTile)() = nullptr;             // Engine, layout files
@@ -58,8 +56,8 @@ void TForm1::ParamChange(TObject* Sender) {
   try {
     if (!SWSmart->IsOn())
       Functions::DrawPatternPreviewLayer();
-    else if (CBRedraw->Checked() && !SmartGridGenerating && BuildSmartGrid != nullptr)
-      BuildSmartGrid();
+    else if (CBRedraw->Checked() && !SmartGridGenerating)
+      SmartGrid::BuildSmartGrid();
     if (Sender == TransBar3 && Functions::TexturePreviewLayer.Valid()) {
       Functions::TexturePreviewLayer->MasterAlpha = uint8_t(Round(255 - TransBar3->Position() * 2.55));
       ViewB32->Update();
@@ -137,8 +135,8 @@ void TForm1::SmartBarChange() {
     AmountBar->SetMin(4);
     PaperSizeCombo->SetItemIndex(0);
     AmountBar->SetPosition(36);
-  } else if (CBRedraw->Checked() && BuildSmartGrid != nullptr) {
-    BuildSmartGrid();
+  } else if (CBRedraw->Checked()) {
+    SmartGrid::BuildSmartGrid();
   }
   Functions::UpdateParamLabels();
   CheckSuperMosaicIfBuilt();
@@ -150,7 +148,7 @@ void TForm1::ActivateSmartGrid() {
   if (smart) {
     PaperSizeCombo->SetItemIndex(3);
     MultBar->SetPosition(50);
-    if (ResetSmartControls != nullptr) ResetSmartControls();
+    SmartGrid::ResetSmartControls();
     MethodCombo->SetItemIndex(0);
     if (MethodCombo->Count() > kGrayMethod) {
       std::vector<std::string> items = MethodCombo->Items();
@@ -190,12 +188,10 @@ void TForm1::GenerateSmartGrid() {
     SourceWidth = WorkBitmap.Width();
     SourceHeight = WorkBitmap.Height();
     if (CBMask->Checked() || CBOverlay->Checked()) MultBar->SetPosition(50);
-    const bool tooFewTiles = (int64_t(1) << (NestBar->Position() + 1)) > AmountBar->Position();
-    void (*const step)() = tooFewTiles ? ShowNotEnoughTiles : BuildSmartGrid;
-    if (step != nullptr)
-      step();
+    if ((int64_t(1) << (NestBar->Position() + 1)) > AmountBar->Position())
+      SmartGrid::ShowNotEnoughTiles();
     else
-      ShowNotAvailable("The adaptive grid");
+      SmartGrid::BuildSmartGrid();
     CheckSuperMosaicIfBuilt();
   } catch (const std::exception& e) {
     AddLogLine(std::string("GenerateSmartGrid: ") + e.what());
@@ -205,6 +201,9 @@ void TForm1::GenerateSmartGrid() {
 void TForm1::SWSmartChangeState(TObject* Sender) {
   if (Sender == SWSmartMask) SWSmart->SetOn(SWSmartMask->IsOn());
   const bool off = !SWSmart->IsOn();
+  // Generating the grid fitted the working source to whole cells: leaving adaptive mode gives the
+  // source (or its crop) back as it was.
+  if (off && Sender == SWSmart && SourceLoaded && !Loading) Functions::ApplySourceCrop();
   PatternBtn->SetEnabled(off);
   MaskBtn->SetEnabled(off);
   EditBtn->SetEnabled(off);

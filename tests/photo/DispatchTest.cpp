@@ -16,10 +16,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engines/Circulars.h"
 #include "engines/Engine.h"
+#include "engines/SmartGrid.h"
 #include "engines/SuperMosaic.h"
 #include "foundation/ColorMath.h"
 #include "foundation/Functions.h"
@@ -295,8 +297,6 @@ TEST_P(MissingEngine, IsRefusedBeforeAnythingChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissingEngine,
     ::testing::Values(
-        MissingEngineCase{"AdaptiveGrid", [](TForm1& f) { f.SWSmart->SetOn(true); },
-                          "The adaptive grid is not available in this version.   "},
         MissingEngineCase{"Circles", [](TForm1& f) { f.RBCircle->SetChecked(true); },
                           "The circular pattern is not available in this version.   "},
         MissingEngineCase{"GrayMethod", [](TForm1& f) { f.MethodCombo->SetItemIndex(4); },
@@ -554,7 +554,92 @@ TEST_F(Dispatch, GenerateSmartGridKeepsTheWorkingSourceAtFullSize) {
   EXPECT_EQ(WorkBitmap.Height(), 22 * 36);
   EXPECT_EQ(SourceWidth, WorkBitmap.Width());
   EXPECT_EQ(SourceHeight, WorkBitmap.Height());
-  EXPECT_EQ(recorder_->LastText(), "The adaptive grid is not available in this version.   ");
+  EXPECT_TRUE(recorder_->Messages.empty());
+}
+
+// Generate pattern shows the grid over the preview, Start makes the adaptive mosaic, Save writes it;
+// a later grid from a parameter change leaves the finished mosaic in place.
+TEST_F(Dispatch, AdaptiveGridFromPatternToSavedMosaic) {
+  LoadSource(Quarters(1200, 800));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  PreviewWidth = 300;
+  PreviewHeight = 200;
+  Functions::CreateViewLayers();
+  form_->AmountBar->SetPosition(24);
+  form_->DistBar->SetPosition(1);  // a pool of the two best tiles
+  form_->AdaptiveBtn->Click();
+  ASSERT_TRUE(form_->SWSmart->IsOn());
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  // The grid: black outlines on a white layer of the preview's size.
+  const TBitmap32& layer = form_->PreViewer->Layers[0].Bitmap;
+  ASSERT_EQ(layer.Width(), 300);
+  ASSERT_EQ(layer.Height(), 200);
+  int32_t dark = 0;
+  for (int32_t y = 0; y < 200; ++y)
+    for (int32_t x = 0; x < 300; ++x) dark += RedComponent(layer.Pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(dark, 300);
+  EXPECT_LT(dark, 300 * 200 / 4);
+  // The quarters' borders cross base cells, so some are split below the top level.
+  int32_t finer = 0;
+  for (int32_t c = 1; c <= 48; ++c)
+    for (int32_t r = 1; r <= 32; ++r) finer += SmartGrid::SmartGridFlags(c, r, 1) + SmartGrid::SmartGridFlags(c, r, 2);
+  EXPECT_GT(finer, 0);
+
+  form_->StartBtn->Click();
+  ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
+  const TBitmap32 mosaic = form_->Viewer32->Picture;
+  EXPECT_EQ(mosaic.Width(), 864);
+  EXPECT_EQ(mosaic.Height(), 576);
+  // Far from the borders the base tiles show shades of their quarter's colour, never the source.
+  for (const auto& [x, y, region] : {std::tuple{40, 40, 0}, std::tuple{820, 40, 1}, std::tuple{40, 530, 2},
+                                     std::tuple{820, 530, 3}}) {
+    EXPECT_TRUE(Near(mosaic.Pixel(x, y), kRegions[region], 16)) << x << "," << y;
+    EXPECT_NE(mosaic.Pixel(x, y), kRegions[region]) << x << "," << y;
+  }
+
+  form_->CBRedraw->SetChecked(true);  // live redraw
+  form_->CellsizeBar->SetPosition(40);
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_EQ(form_->Viewer32->Picture.Width(), 864) << "the grid did not replace the shown mosaic";
+
+  ASSERT_TRUE(ForceDirectories(SavPath));
+  recorder_->FileAnswers = {SavPath + "/adaptive.png"};
+  recorder_->FilterIndexAnswers = {3};
+  form_->Savemosaic1->Click();
+  TBitmap32 saved;
+  ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/adaptive.png", saved));
+  EXPECT_EQ(saved.Width(), 864);
+  EXPECT_EQ(saved.Pixel(40, 40) | 0xFF000000u, mosaic.Pixel(40, 40) | 0xFF000000u);
+}
+
+TEST_F(Dispatch, LeavingAdaptiveModeGivesTheSourceBack) {
+  LoadSource(Quarters(250, 170));
+  form_->ImgSource32->Picture = TBitmap32(125, 85, clWhite32);  // the thumbnail of a loaded source
+  PreviewWidth = 250;
+  PreviewHeight = 170;
+  form_->AdaptiveBtn->Click();
+  EXPECT_EQ(WorkBitmap.Width(), 216);  // whole cells of 36
+  EXPECT_EQ(WorkBitmap.Height(), 144);
+  form_->SWSmart->SetOn(false);
+  EXPECT_EQ(WorkBitmap.Width(), 250);
+  EXPECT_EQ(WorkBitmap.Height(), 170);
+  EXPECT_EQ(WorkBitmap.Pixel(249, 169), kRegions[3]);
+}
+
+TEST_F(Dispatch, TooFewTilesForTheLevelsShowsTheTextsInsteadOfAGrid) {
+  LoadSource(Quarters(1200, 800));
+  PreviewWidth = 300;
+  PreviewHeight = 200;
+  Functions::CreateViewLayers();
+  form_->AmountBar->SetPosition(12);  // 2^(3 + 1) = 16 > 12
+  SmartGrid::SmartGridFlags.Clear();
+  form_->AdaptiveBtn->Click();
+  EXPECT_EQ(SmartGrid::SmartGridFlags.Columns(), 0) << "no grid was computed";
+  const TBitmap32& layer = form_->PreViewer->Layers[0].Bitmap;
+  int32_t dark = 0;
+  for (int32_t y = 0; y < layer.Height(); ++y)
+    for (int32_t x = 0; x < layer.Width(); ++x) dark += RedComponent(layer.Pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(dark, 20) << "the texts are written on the preview";
 }
 
 TEST_F(Dispatch, GenerateSmartGridLeavesASourceSmallerThanOneCell) {

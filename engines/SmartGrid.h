@@ -1,0 +1,98 @@
+// The adaptive multi-level grid: square cells of several sizes over the source, large where the
+// picture (or the density mask painted by the user) is calm, quarter-size where it shows detail,
+// down to cells of CellsizeBar pixels. BuildSmartGrid computes and previews the grid; CreateSmartMosaic
+// matches every level like a rectangular grid and pastes tiles only into the level's leaves.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "foundation/LayoutInfo.h"
+#include "platform/Bitmap32.h"
+
+namespace SmartGrid {
+
+// Flags [column][row][level], columns and rows from 1 within the level's grid, levels 1..N.
+// After BuildSmartGrid 1 marks a leaf (a cell with its own tile at that level).
+class TSmartGridFlags {
+ public:
+  // Dimensions as declared: indices 0..columns - 1, 0..rows - 1, 0..levels - 1; all 0.
+  void SetSize(int32_t columns, int32_t rows, int32_t levels);
+  void Clear() { SetSize(0, 0, 0); }
+  int32_t Columns() const { return columns_; }
+  int32_t Rows() const { return rows_; }
+  int32_t Levels() const { return levels_; }
+  // 0 outside the dimensions.
+  uint8_t operator()(int32_t column, int32_t row, int32_t level) const {
+    return Inside(column, row, level) ? flags_[Index(column, row, level)] : 0;
+  }
+  // Ignored outside the dimensions.
+  void Set(int32_t column, int32_t row, int32_t level, uint8_t value) {
+    if (Inside(column, row, level)) flags_[Index(column, row, level)] = value;
+  }
+
+ private:
+  bool Inside(int32_t c, int32_t r, int32_t l) const {
+    return c >= 0 && c < columns_ && r >= 0 && r < rows_ && l >= 0 && l < levels_;
+  }
+  size_t Index(int32_t c, int32_t r, int32_t l) const {
+    return (size_t(l) * size_t(columns_) + size_t(c)) * size_t(rows_) + size_t(r);
+  }
+  int32_t columns_ = 0, rows_ = 0, levels_ = 0;
+  std::vector<uint8_t> flags_;
+};
+
+// Per level: rank 0 the tile finally chosen for each cell (after the optimiser), ranks 1.. the
+// level's candidates by rising distance. A level keeps only the rows its matching read, so the table
+// grows with the cells and the candidate pool, not with the library.
+class TSmartTileChoice {
+ public:
+  // Levels 1..levels, all empty.
+  void SetLevels(int32_t levels);
+  void Clear() { levels_.clear(); }
+  int32_t Levels() const { return levels_.empty() ? 0 : int32_t(levels_.size()) - 1; }
+  // Cells of the level (0 for a level not matched).
+  int32_t Cells(int32_t level) const;
+  void SetLevel(int32_t level, std::vector<int32_t> chosen, TCandidateTable candidates);
+  // [level][rank][cell]; 0 outside the table.
+  int32_t operator()(int32_t level, int32_t rank, int32_t cell) const;
+  // The chosen tiles of a level, 1-based by cell.
+  const std::vector<int32_t>& Chosen(int32_t level) const;
+
+ private:
+  struct TLevel {
+    std::vector<int32_t> Chosen;
+    TCandidateTable Candidates;
+  };
+  std::vector<TLevel> levels_;
+};
+
+extern TSmartGridFlags SmartGridFlags;
+extern TSmartTileChoice SmartTileChoice;
+
+// Reads the adaptive grid's parameters from the main window into the shared geometry.
+void SetSmartValues();
+// Computes SmartGridFlags, shows the grid and the size; does nothing while SmartGridBusy is set.
+void BuildSmartGrid();
+// The adaptive-grid mosaic run; sets MosaicReady when it shows a result.
+void CreateSmartMosaic();
+// "Not enough tiles" on the source preview, in place of a grid.
+void ShowNotEnoughTiles();
+// Puts the controls that the adaptive grid does not use into a neutral state.
+void ResetSmartControls();
+
+// ---- The steps, exposed for the tests ----
+// Base grid (level N): columns and rows of the coarsest cells.
+void BaseGrid(int32_t& columns, int32_t& rows);
+// The cell (x, y, w, h) of the analysis picture shows no detail.
+bool CellIsUniform(const TBitmap32& picture, int32_t x, int32_t y, int32_t w, int32_t h);
+// The density mask is light enough under the cell to keep it whole at level `level` of `levels`.
+bool MaskCellIsLight(const TBitmap32& mask, int32_t x, int32_t y, int32_t w, int32_t h, int32_t level,
+                     int32_t levels);
+// The mask's part under the preview's crop selection (the whole mask without one).
+void PrepareDensityMask(TBitmap32& mask);
+// Matches the cells of a level against the library on the picture and chooses their tiles.
+void MatchSmartLevel(int32_t level, const TBitmap32& picture);
+// Pastes the chosen tiles of the level's leaves into the mosaic.
+void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource);
+
+}  // namespace SmartGrid
