@@ -151,3 +151,15 @@ void TForm4::AddTextToWebBrowser(const std::string& info) {
   TipWeb->Refresh();
   Changed();
 }
+
+void TForm4::ShowHelpBeside(TObject* sender, const std::string& title, int32_t ox, int32_t oy, int32_t rightLimit) {
+  SetCaption(Interactive(169) + " " + title);
+  AddTextToWebBrowser(ShowInformation(sender));
+  // The offsets are scaled once; the screen point already is in screen pixels.
+  int32_t x = ox + Support::ScaleForDPI(24);
+  if (x + Width > rightLimit) x -= Width;
+  Left = x;
+  Top = oy + Support::ScaleForDPI(24);
+  Changed();
+  Show();
+}

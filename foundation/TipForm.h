@@ -35,6 +35,10 @@ class TForm4 : public TForm {
 
   std::string ShowInformation(TObject* Snd) const;
   void AddTextToWebBrowser(const std::string& info);
+  // The help request of a group box or button: caption [interactive] 169, a blank and title; the page
+  // of sender; the window ScaleForDPI(24) right of and below the screen point (ox, oy), moved left by
+  // its width when it would pass rightLimit; then shown.
+  void ShowHelpBeside(TObject* sender, const std::string& title, int32_t ox, int32_t oy, int32_t rightLimit);
 
   // The page built for a text (also what AddTextToWebBrowser writes into TipWeb).
   static std::string BuildPage(const std::string& info, float scaleFactor);

@@ -135,15 +135,7 @@ void ScreenOrigin(const TControl* control, int32_t& x, int32_t& y) {
 // Shows the help text of sender in Form4 beside the point (ox, oy) on the screen, moved left by the
 // window's width when it would pass the main window's right edge.
 void ShowHelpWindow(TObject* sender, const std::string& title, int32_t ox, int32_t oy, int32_t mainRight) {
-  if (Form4 == nullptr) return;
-  Form4->SetCaption(Interactive(169) + " " + title);
-  Form4->AddTextToWebBrowser(Form4->ShowInformation(sender));
-  int32_t x = ox + ScaleForDPI(24);
-  if (x + Form4->Width > mainRight) x -= Form4->Width;
-  Form4->Left = ScaleForDPI(x);
-  Form4->Top = ScaleForDPI(ScaleForDPI(24) + oy);
-  if (Form4->Sync) Form4->Sync();
-  Form4->Show();
+  if (Form4 != nullptr) Form4->ShowHelpBeside(sender, title, ox, oy, mainRight);
 }
 
 // The group boxes that carry a help icon on their caption line.

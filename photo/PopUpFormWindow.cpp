@@ -54,14 +54,14 @@ class FormWindow : public QWidget {
   Widgets::ModelLink modelLink_;
 };
 
+}  // namespace
+
 void CentreOnMainWindow(QWidget* win) {
   QWidget* main = Form1 ? Widgets::WidgetOf(Form1) : nullptr;
   if (!main) return;
   const QRect g = main->frameGeometry();
   win->move(g.center() - QPoint(win->width() / 2, win->height() / 2));
 }
-
-}  // namespace
 
 QWidget* BuildProgressWindow(TForm6* form) {
   auto* win = new FormWindow(form, [form](int key) { form->FormKeyUp(key); });

@@ -6,6 +6,9 @@ class QWidget;
 class TForm4;
 class TForm6;
 
+// Moves a top-level window so that it is centred on the main window (when that has a window).
+void CentreOnMainWindow(QWidget* win);
+
 // A stay-on-top tool window for the progress and about panels: centred on the main window when
 // shown, Escape (released) hides it without cancelling, closing it hides the model.
 QWidget* BuildProgressWindow(TForm6* form);
