@@ -30,6 +30,7 @@
 #include "foundation/TipForm.h"
 #include "photo/FileIO.h"
 #include "photo/MainProgram.h"
+#include "photo/PrintOptions.h"
 #include "photo/Projects.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
@@ -496,8 +497,9 @@ void TForm1::SaveAnything(TObject* Sender) {
 }
 
 void TForm1::PrintMosaic(TObject*) {
-  if (!MosaicReady) return;
-  ShowNotAvailable("Printing");
+  if (!MosaicReady || Form2 == nullptr || Form2->Visible()) return;
+  Form2->FormInitiate(Viewer32->Picture);
+  Form2->Show();
 }
 
 // ---- Tools menu ----

@@ -16,6 +16,7 @@
 #include "photo/MainProgram.h"
 #include "photo/PopUpFormWindow.h"
 #include "photo/PrintOptions.h"
+#include "photo/PrintOptionsWindow.h"
 #include "photo/SplashForm.h"
 #include "photo/UpdateForm.h"
 #include "platform/Pictures.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QWidget> controlWindow(BuildControlWindow(controlForm.get()));
   std::unique_ptr<QWidget> helpWindow(BuildHelpWindow(helpForm.get()));
   std::unique_ptr<QWidget> progressWindow(BuildProgressWindow(progressForm.get()));
+  std::unique_ptr<QWidget> printWindow(BuildPrintWindow(printForm.get()));
   // With the scaling off (above) every window is drawn at 96 dots per inch, unscaled.
 
   mainForm->Show();
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
 
   const int result = app.exec();
 
+  printWindow.reset();
   controlWindow.reset();
   progressWindow.reset();
   helpWindow.reset();

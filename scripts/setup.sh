@@ -9,6 +9,7 @@ pkgs=(
   fonts-dejavu-core
   locales
   ffmpeg
+  poppler-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do

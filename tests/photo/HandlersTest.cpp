@@ -22,6 +22,7 @@
 #include "foundation/TipForm.h"
 #include "photo/FileIO.h"
 #include "photo/MainProgram.h"
+#include "photo/PrintOptions.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
@@ -425,12 +426,20 @@ TEST_F(Handlers, OpeningANewSourceEndsTheShownMosaic) {
   EXPECT_EQ(recorder_->FileRequests.size(), 1u);  // only the open dialog
 }
 
-TEST_F(Handlers, PrintingWithoutThePrintWindowSaysSoInsteadOfPrinting) {
+TEST_F(Handlers, PrintMosaicHandsTheShownMosaicToThePrintWindow) {
+  TForm2 print;
+  Form2 = &print;
   form_->Printmosaic1->Click();
-  EXPECT_TRUE(recorder_->Messages.empty());
+  EXPECT_FALSE(print.Visible());  // no mosaic shown yet
   form_->MosaicReady = true;
+  form_->Viewer32->Picture = TBitmap32(640, 480, Color32(10, 20, 30));
   form_->Printmosaic1->Click();
-  EXPECT_EQ(recorder_->LastText(), "Printing is not available in this version.   ");
+  EXPECT_TRUE(print.Visible());
+  EXPECT_EQ(print.Preview->PictureWidth, 640);
+  EXPECT_EQ(print.Preview->PictureHeight, 480);
+  EXPECT_TRUE(print.Lport && print.Lland);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  Form2 = nullptr;
 }
 
 // ---- Manual, folders, online help ----
