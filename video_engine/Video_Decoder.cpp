@@ -375,7 +375,7 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
     return false;
   }
   d_->sws = sws_getCachedContext(d_->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
-                                 AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr,
+                                 AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
                                  nullptr, nullptr);
   if (d_->sws == nullptr) {
     lastErrMsg_ = "Cannot convert the frame's pixel format";
