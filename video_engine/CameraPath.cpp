@@ -21,6 +21,7 @@ TKeyPointTable KeyPoints;
 std::array<std::array<int32_t, MaxKeyPoints + 1>, 5> PathPoints{};
 int32_t ipad = 1;
 int32_t mfr = 0;
+float MovieFrameRate = 0;
 int32_t SelectedPathRow = 0, SelectedPathCol = 0;
 bool PathChanged = false;
 TBitmap32 PathFrameBitmap;
@@ -186,10 +187,12 @@ void TKeyPointTable::SetColWidth(int32_t col, int32_t width) {
 }
 
 void ResetState() {
+  KeyPoints.Sync = nullptr;
   KeyPoints.Clear();
   for (auto& row : PathPoints) row.fill(0);
   ipad = 1;
   mfr = 0;
+  MovieFrameRate = 0;
   SelectedPathRow = SelectedPathCol = 0;
   PathChanged = false;
   PathFrameBitmap = TBitmap32();
@@ -199,6 +202,8 @@ void ResetState() {
 }
 
 void InitPathGrid() {
+  KeyPoints.Sync = MirrorPathGrid;
+  MirrorPathGrid();
   for (int32_t c = 1; c <= 4; ++c) KeyPoints.SetColWidth(c, 54);
   KeyPoints.SetColWidth(5, 286);
   const std::string header[PathGridColumns] = {"ID", Interactive(323), "Hor", "Ver", "Zoom", Interactive(324)};

@@ -55,6 +55,7 @@ extern TKeyPointTable KeyPoints;
 extern std::array<std::array<int32_t, MaxKeyPoints + 1>, 5> PathPoints;
 extern int32_t ipad;  // number of key points
 extern int32_t mfr;   // frame count of the opened movie; 0 when none is open
+extern float MovieFrameRate;  // frames per second of the opened movie (written when a movie opens)
 extern int32_t SelectedPathRow, SelectedPathCol;  // the grid cell last selected or edited
 extern bool PathChanged;  // the key points were edited since the spline was last computed
 extern TBitmap32 PathFrameBitmap;  // the movie frame shown under the path, at the path view's size
@@ -132,6 +133,25 @@ bool WriteMoviePath(const std::string& fileName);
 // Replaces the key points by the file's (at most MaxKeyPoints); false, and nothing changed, when the
 // file does not exist.
 bool ReadMoviePath(const std::string& fileName);
+
+// ---- The video main window (VideoForm1) ----
+// Copies the key-point table into PathGrid (InitPathGrid makes it the table's Sync hook).
+void MirrorPathGrid();
+// ValidateKeyPoints on PathImg's size; with two or more key points and a movie, PlayBtn is enabled and
+// WarningBtn hidden when the path is valid, else PlayBtn disabled and WarningBtn shows the code's text.
+int16_t ValidatePathGrid();
+// Validates and, when valid, draws the path on PathImg: the spline when CBSmooth is checked and there
+// are more than two key points, else straight lines.
+void RedrawPath();
+// BuildSmoothPath at constant speed when CBForce is checked.
+void BuildSmoothPath();
+// EditKeyPointRows, then RedrawPath after a clear or a delete.
+void EditPathRows(uint8_t mode);
+// TimingLbl := FrameTimeText(n, MovieFrameRate); left as it is while no frame rate is known.
+void ShowFrameTime(int32_t n);
+// Shows the decoded frame in Movie32 through the camera of output frame n (nothing for n = 0 or a
+// zoom of 0): zoomed to the window, or whole with the window's outline when CameraBorderOn.
+void SimulateFrame(const TBitmap32& bitmap, int32_t n);
 
 // ---- Pictures ----
 // The bitmap becomes its centre part of (x1 - x0) x (y1 - y0) pixels.

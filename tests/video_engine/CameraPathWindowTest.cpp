@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Geometry.h"
+#include "foundation/Texts.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/VideoFormBase.h"
+
+namespace {
+
+namespace CP = CameraPath;
+
+constexpr TColor32 kLime = Color32(0, 255, 0);
+constexpr TColor32 kBack = Color32(40, 40, 40);
+
+class CameraPathWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CP::ResetState();
+    InteractiveTexts.assign(601, "");
+    InterfaceTexts.assign(601, "");
+    InteractiveTexts[376] = "Duplicate frame number";
+    InteractiveTexts[384] = "Zoom factor corrected";
+    InterfaceTexts[359] = "Warning: duplicate frame";
+    form = std::make_unique<TVideoFormBase>();
+    InstallVideoForm(form.get());
+    CP::InitPathGrid();
+    CP::PathFrameBitmap = TBitmap32(200, 100, kBack);
+    form->PathImg->Picture = CP::PathFrameBitmap;
+  }
+  void TearDown() override {
+    InstallVideoForm(nullptr);
+    CP::ResetState();
+    InteractiveTexts.assign(351, "");
+    InterfaceTexts.assign(351, "");
+  }
+  // Typed into the grid by the user: the edit goes to the key-point table, which the grid mirrors.
+  void Type(int32_t col, int32_t row, const std::string& text) {
+    form->PathGrid->UserSetCell(col, row, text);
+    CP::KeyPoints.SetCell(col, row, text);
+  }
+  void SetKeyPoints(const std::vector<std::vector<std::string>>& rows) {
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c) Type(int32_t(c) + 1, int32_t(r) + 1, rows[r][c]);
+    CP::ipad = int32_t(rows.size());
+  }
+  std::unique_ptr<TVideoFormBase> form;
+};
+
+TEST_F(CameraPathWindow, GridMirrorsTheTableFromTheStart) {
+  TStringGrid* g = form->PathGrid;
+  EXPECT_EQ(g->ColCount(), 6);
+  EXPECT_EQ(g->RowCount(), 11);
+  EXPECT_EQ(g->Cell(0, 0), "ID");
+  EXPECT_EQ(g->Cell(4, 1), "100");
+  EXPECT_EQ(g->Cell(0, 10), "10");
+  ASSERT_EQ(g->ColWidths.size(), 6u);
+  EXPECT_EQ(g->ColWidths[5], 286);
+  // What validation writes into the table shows in the grid.
+  SetKeyPoints({{"1", "50", "50", "100"}, {"20", "10", "50", "120"}});
+  CP::mfr = 100;
+  EXPECT_EQ(CP::ValidatePathGrid(), 0);
+  EXPECT_EQ(g->Cell(4, 2), "500");
+  EXPECT_EQ(g->Cell(5, 2), "Zoom factor corrected 120->500)");
+}
+
+TEST_F(CameraPathWindow, ValidationDrivesThePlayAndWarningButtons) {
+  SetKeyPoints({{"1", "50", "50", "100"}, {"20", "50", "50", "100"}, {"20", "50", "50", "100"}});
+  CP::mfr = 100;
+  EXPECT_EQ(CP::ValidatePathGrid(), 6);
+  EXPECT_FALSE(form->PlayBtn->Enabled());
+  EXPECT_TRUE(form->WarningBtn->Visible());
+  EXPECT_EQ(form->WarningBtn->Caption(), "Warning: duplicate frame");
+  EXPECT_EQ(form->PathGrid->Cell(5, 2), "Duplicate frame number");
+  Type(1, 3, "40");
+  EXPECT_EQ(CP::ValidatePathGrid(), 0);
+  EXPECT_TRUE(form->PlayBtn->Enabled());
+  EXPECT_FALSE(form->WarningBtn->Visible());
+}
+
+TEST_F(CameraPathWindow, RedrawDrawsOnlyAValidPath) {
+  SetKeyPoints({{"1", "25", "50", "100"}, {"50", "75", "50", "100"}, {"50", "50", "20", "100"}});
+  CP::mfr = 100;
+  form->PathImg->Picture = TBitmap32(200, 100, Color32(1, 2, 3));
+  CP::RedrawPath();  // duplicate frame: nothing drawn
+  EXPECT_EQ(form->PathImg->Picture.Pixel(100, 50), Color32(1, 2, 3));
+  Type(1, 3, "90");
+  form->CBSmooth->SetChecked(false);
+  CP::RedrawPath();
+  EXPECT_EQ(form->PathImg->Picture.Pixel(100, 50), kLime);  // the straight line from 1 to 2
+  form->CBSmooth->SetChecked(true);
+  CP::PathChanged = true;
+  CP::RedrawPath();
+  EXPECT_GE(CP::PathPoints[1][0], 90);  // the spline was sampled for the drawing
+  EXPECT_EQ(form->PathImg->Picture.Pixel(48, 48), kLime);  // the box of key point 1
+}
+
+TEST_F(CameraPathWindow, DeletingARowRedraws) {
+  SetKeyPoints({{"1", "25", "50", "100"}, {"50", "75", "50", "100"}, {"90", "50", "20", "100"}});
+  CP::mfr = 100;
+  form->CBSmooth->SetChecked(false);
+  CP::SelectedPathRow = 3;
+  CP::EditPathRows(1);
+  EXPECT_EQ(CP::ipad, 2);
+  EXPECT_EQ(form->PathGrid->Cell(1, 3), "");
+  EXPECT_EQ(form->PathImg->Picture.Pixel(100, 50), kLime);
+}
+
+TEST_F(CameraPathWindow, SimulatedFrameShowsTheCameraWindow) {
+  CP::frames = {{0, 200, 250}, {0, 50, 40}, {0, 50, 60}};
+  XCells = 4;
+  YCells = 2;
+  const TBitmap32 frame(400, 200, Color32(0, 0, 128));
+  CP::SimulateFrame(frame, 1);
+  TImageView* v = form->Movie32;
+  EXPECT_EQ(v->Picture.Width(), 200);
+  EXPECT_DOUBLE_EQ(v->Zoom, 200);
+  EXPECT_EQ(v->ScrollX, 100);  // 200 x (0.5 - 0.25) x 2
+  EXPECT_EQ(v->ScrollY, 50);
+  EXPECT_EQ(form->MovieGauge->Progress(), 1);
+  CP::MovieFrameRate = 25;
+  form->CameraBorderOn = true;
+  CP::SimulateFrame(frame, 2);
+  EXPECT_DOUBLE_EQ(v->Zoom, 100);
+  EXPECT_EQ(v->ScrollX, 0);
+  // Zoom 250 at (40 %, 60 %): the window 80 x 40 from (40, 40).
+  EXPECT_EQ(v->Picture.Pixel(40, 50), kLime);
+  EXPECT_EQ(v->Picture.Pixel(119, 50), kLime);
+  EXPECT_EQ(form->MovieGauge->Progress(), 2);
+  EXPECT_EQ(form->TimingLbl->Caption(), "00:00,02");
+  // Frame 0 shows nothing new.
+  v->Picture = TBitmap32(5, 5);
+  CP::SimulateFrame(frame, 0);
+  EXPECT_EQ(v->Picture.Width(), 5);
+  XCells = YCells = 0;
+}
+
+TEST_F(CameraPathWindow, FrameTimeGoesToTheTimingLabel) {
+  CP::MovieFrameRate = 25;
+  CP::ShowFrameTime(1234);
+  EXPECT_EQ(form->TimingLbl->Caption(), "00:49,09");
+  CP::MovieFrameRate = 0;  // no movie: the label keeps what it showed
+  CP::ShowFrameTime(10);
+  EXPECT_EQ(form->TimingLbl->Caption(), "00:49,09");
+}
+
+}  // namespace

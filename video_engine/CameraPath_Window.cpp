@@ -1,0 +1,90 @@
+// The camera path's routines that read and drive the video main window: the grid that mirrors the
+// key-point table, validation with its buttons, the drawing on PathImg, the preview in Movie32.
+#include <algorithm>
+
+#include "foundation/Geometry.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/SysUtils.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/VideoFormBase.h"
+
+namespace CameraPath {
+
+void MirrorPathGrid() {
+  TStringGrid* grid = VideoForm1 ? VideoForm1->PathGrid : nullptr;
+  if (grid == nullptr) return;
+  grid->SetColCount(PathGridColumns);
+  grid->SetRowCount(KeyPoints.RowCount());
+  for (int32_t r = 0; r < KeyPoints.RowCount(); ++r)
+    for (int32_t c = 0; c < PathGridColumns; ++c)
+      if (grid->Cell(c, r) != KeyPoints.Cell(c, r)) grid->SetCell(c, r, KeyPoints.Cell(c, r));
+  std::vector<int32_t> widths(static_cast<size_t>(PathGridColumns));
+  for (int32_t c = 0; c < PathGridColumns; ++c) widths[size_t(c)] = KeyPoints.ColWidth(c);
+  if (grid->ColWidths != widths) {
+    grid->ColWidths = widths;
+    grid->Refresh();
+  }
+}
+
+int16_t ValidatePathGrid() {
+  TVideoFormBase* f = VideoForm1;
+  const int32_t W = f ? f->PathImg->Picture.Width() : 0, H = f ? f->PathImg->Picture.Height() : 0;
+  const bool single = ipad == 1, noMovie = mfr == 0;
+  const int16_t err = ValidateKeyPoints(W, H);
+  if (single || noMovie || f == nullptr) return err;
+  if (err <= 0) {
+    if (!f->PlayBtn->Enabled()) f->PlayBtn->SetEnabled(true);
+    f->WarningBtn->SetVisible(false);
+  } else {
+    f->PlayBtn->SetEnabled(false);
+    f->WarningBtn->SetCaption(Interface(353 + err));
+    f->WarningBtn->SetVisible(true);
+  }
+  return err;
+}
+
+void RedrawPath() {
+  TVideoFormBase* f = VideoForm1;
+  if (ValidatePathGrid() != 0 || f == nullptr) return;
+  if (f->CBSmooth->Checked() && ipad > 2) RedrawSmoothPath(f->PathImg->Picture, f->CBForce->Checked());
+  else RedrawLinearPath(f->PathImg->Picture);
+  f->PathImg->Update();
+}
+
+void BuildSmoothPath() { BuildSmoothPath(VideoForm1 && VideoForm1->CBForce->Checked()); }
+
+void EditPathRows(uint8_t mode) {
+  EditKeyPointRows(mode);
+  if (mode == 0 || mode == 1) RedrawPath();
+}
+
+void ShowFrameTime(int32_t n) {
+  const std::string text = FrameTimeText(n, MovieFrameRate);
+  if (VideoForm1 && !text.empty()) VideoForm1->TimingLbl->SetCaption(text);
+}
+
+void SimulateFrame(const TBitmap32& bitmap, int32_t n) {
+  TVideoFormBase* f = VideoForm1;
+  const int32_t W = PathFrameBitmap.Width(), H = PathFrameBitmap.Height();
+  TCameraWindow cam{};
+  if (f == nullptr || !CameraWindowAt(n, W, H, cam)) return;
+  Support::AddLogLine(Format("w=%d h=%d vidw=%d vidh=%d frame=%d frames[0,frame]=%f", W, H, f->vidw, f->vidh, n,
+                             double(cam.Zoom)));
+  TImageView* view = f->Movie32;
+  view->Picture = SimulatedFramePicture(bitmap, cam, f->WireFrameOn, XCells, YCells, f->CameraBorderOn);
+  view->SetFitToWindow(false);
+  if (f->CameraBorderOn) {
+    view->SetZoom(100);
+    view->SetScroll(0, 0);
+  } else {
+    // The view shows the camera window: the picture at the camera's zoom, scrolled to its corner.
+    view->SetZoom(cam.Zoom);
+    view->SetScroll(cam.Left, cam.Top);
+  }
+  f->MovieGauge->SetProgress(n);
+  ShowFrameTime(n);
+  view->Update();
+}
+
+}  // namespace CameraPath
