@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/MainFormBase.h"
+#include "platform/SysUtils.h"
 #include "platform/Vcl.h"
 
 class TVideoFormBase : public TMainFormBase {
@@ -26,7 +27,7 @@ class TVideoFormBase : public TMainFormBase {
   bool AnimationMode = false;           // the frame callback renders the tile animation
   bool PathDragging = false;            // a click on PathImg adds a key point
   int32_t vidw = 0, vidh = 0;           // output video size
-  int64_t RunStartTime = 0;             // start of the last run, ms since the epoch
+  TDateTime RunStartTime = 0;           // start of the last run (0: none yet)
   uint32_t StyleTextColour = 0x000000;  // window colour of the active style's button text
   std::string ProgramTitle = "Vantrell Video";
 
