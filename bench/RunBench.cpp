@@ -3,6 +3,9 @@
 // Usage: bench_RunBench <pictures folder> <library name> <source picture> <cells across> <cell size>
 //                       <resized copies 0|1> [result file (default /tmp/RunBench_result.jpg)]
 //                       [decoding threads of the assembly, 0 = all (default 0)]
+//                       [grid: rect | adaptive | both (default rect)]
+// The adaptive grid uses 3 levels with <cells across> as AmountBar; its result goes beside the
+// rectangular one with "_adaptive" before the extension.
 // The library's files go to <pictures folder>/../RunBenchLibraries; an existing library of that name
 // is loaded instead of made again. With resized copies the library is made from 150 x 150 copies
 // in <pictures folder>_resized (made once).
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "engines/SmartGrid.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
@@ -29,6 +33,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A result named .png is saved as PNG, anything else as JPEG.
+TPictureFormat FormatOf(const std::string& file) {
+  return SameText(ExtractFileExt(file), ".png") ? TPictureFormat::Png : TPictureFormat::Jpeg;
+}
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -72,63 +81,7 @@ bool MakeOrLoadLibrary(const std::string& folder, const std::string& name, bool 
   return LibraryIO::AnalyseLibraryPictures(name, pictures, nullptr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 7) {
-    std::fprintf(stderr,
-                 "usage: %s <pictures folder> <library name> <source picture> <cells across> <cell size> "
-                 "<resized copies 0|1> [result file] [decoding threads]\n",
-                 argv[0]);
-    return 2;
-  }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  Pictures::RaiseAllocationLimit();
-
-  const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
-  const std::string name = argv[2];
-  const std::string sourceFile = argv[3];
-  const int32_t across = std::atoi(argv[4]);
-  const int32_t cellSize = std::atoi(argv[5]);
-  const bool resized = std::atoi(argv[6]) != 0;
-  const std::string resultFile = argc > 7 ? argv[7] : "/tmp/RunBench_result.jpg";
-  Engine::AssemblyThreads = argc > 8 ? std::max(0, std::atoi(argv[8])) : 0;
-
-  TMainFormBase form;
-  Form1 = &form;
-  TForm6 progress;
-  Form6 = &progress;
-  form.LogEnabled = true;
-  LibPath = ExtractFileDir(folder) + "/RunBenchLibraries";
-  SavPath = ExtractFileDir(resultFile);
-  ForceDirectories(LibPath);
-  LibraryIO::GridSize = 3;
-  InteractiveTexts[182] = "Preparing";
-  InteractiveTexts[105] = "Analysing";
-  InteractiveTexts[119] = "Optimising";
-  InteractiveTexts[106] = "Assembling";
-  InteractiveTexts[120] = "Library coverage";
-  InteractiveTexts[121] = "Percentage flipped pictures";
-
-  auto start = Clock::now();
-  if (!MakeOrLoadLibrary(folder, name, resized) || LibraryIO::TileCount < 1) {
-    std::fprintf(stderr, "the library could not be made or loaded\n");
-    return 1;
-  }
-  std::printf("library: %d tiles in %.2f s\n", LibraryIO::TileCount, Seconds(start, Clock::now()));
-
-  if (!Support::LoadPictureChecked(sourceFile, SourceBitmap)) {
-    std::fprintf(stderr, "the source picture cannot be read: %s\n", sourceFile.c_str());
-    return 1;
-  }
-  WorkBitmap = SourceBitmap;
-  SourceFileName = sourceFile;
-  form.AmountBar->SetMax(std::max(across, 100));
-  form.AmountBar->SetPosition(across);
-  form.CellsizeBar->SetPosition(cellSize);
-  form.ShapeBar->SetPosition(100);
-  bgo = true;
+bool RunRectangular(TMainFormBase& form, TForm6& progress, const std::string& resultFile) {
   Engine::SetMosaicGeometry();
   std::printf("grid: %d x %d = %d cells of %d x %d px\n", XCells, YCells, XCells * YCells, CellWidth, CellHeight);
   std::printf("mosaic: %d x %d px\n", xpix, ypix);
@@ -137,7 +90,7 @@ int main(int argc, char** argv) {
   // Stage boundaries from the progress window's text, as the run writes it.
   std::vector<std::pair<std::string, Clock::time_point>> marks;
   progress.ProgLbl->Sync = [&] { marks.emplace_back(progress.ProgLbl->Caption(), Clock::now()); };
-  start = Clock::now();
+  const auto start = Clock::now();
   Engine::CreateMosaic();
   const auto end = Clock::now();
   progress.ProgLbl->Sync = nullptr;
@@ -162,10 +115,132 @@ int main(int argc, char** argv) {
   const TBitmap32& result = form.Viewer32->Picture;
   if (!form.MosaicReady || result.Empty()) {
     std::fprintf(stderr, "no mosaic was made\n");
-    return 1;
+    return false;
   }
-  const bool saved = Pictures::SavePicture(result, resultFile, TPictureFormat::Jpeg, 90);
+  const bool saved = Pictures::SavePicture(result, resultFile, FormatOf(resultFile), 90);
   std::printf("result: %s (%d x %d)%s\n", resultFile.c_str(), result.Width(), result.Height(),
               saved ? "" : " NOT SAVED");
-  return saved ? 0 : 1;
+  return saved;
+}
+
+// The adaptive grid on the same source and library: the time of the whole run and of its levels.
+bool RunAdaptive(TMainFormBase& form, TForm6& progress, const std::string& resultFile) {
+  form.SWSmart->SetOn(true);
+  form.NestBar->SetPosition(3);
+  WorkBitmap = SourceBitmap;
+  Engine::SetMosaicGeometry();
+  SmartGrid::SetSmartValues();
+  int32_t columns = 0, rows = 0;
+  SmartGrid::BaseGrid(columns, rows);
+  std::printf("adaptive grid: %d x %d base cells of %d px, %d levels\n", columns, rows,
+              form.CellsizeBar->Position() * 4, form.NestBar->Position());
+  std::printf("adaptive mosaic: %d x %d px\n", xpix, ypix);
+  std::vector<std::pair<std::string, Clock::time_point>> marks;
+  progress.ProgLbl->Sync = [&] { marks.emplace_back(progress.ProgLbl->Caption(), Clock::now()); };
+  form.MosaicReady = false;
+  const auto start = Clock::now();
+  SmartGrid::CreateSmartMosaic();
+  const auto end = Clock::now();
+  progress.ProgLbl->Sync = nullptr;
+  double analysis = 0, assembly = 0;
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const double span = Seconds(marks[i].second, i + 1 < marks.size() ? marks[i + 1].second : end);
+    if (marks[i].first.rfind("Analyzing", 0) == 0) analysis += span;
+    if (marks[i].first.rfind("Assembling", 0) == 0) assembly += span;
+  }
+  int32_t leaves = 0;
+  for (int32_t level = 1; level <= 3; ++level) {
+    const int32_t m = 1 << (3 - level);
+    int32_t count = 0;
+    for (int32_t c = 1; c <= columns * m; ++c)
+      for (int32_t r = 1; r <= rows * m; ++r) count += SmartGrid::SmartGridFlags(c, r, level);
+    std::printf("adaptive leaves at level %d: %d\n", level, count);
+    leaves += count;
+  }
+  std::printf("adaptive leaves: %d\n", leaves);
+  std::printf("adaptive analysis: %.3f s\n", analysis);
+  std::printf("adaptive assembly: %.3f s\n", assembly);
+  std::printf("adaptive whole run: %.3f s\n", Seconds(start, end));
+  std::printf("peak memory: %.0f MB\n", PeakMemoryMB());
+  const TBitmap32& result = form.Viewer32->Picture;
+  if (!form.MosaicReady || result.Empty()) {
+    std::fprintf(stderr, "no adaptive mosaic was made\n");
+    return false;
+  }
+  const std::string file = ChangeFileExt(resultFile, "") + "_adaptive" + ExtractFileExt(resultFile);
+  const bool saved = Pictures::SavePicture(result, file, FormatOf(file), 90);
+  std::printf("adaptive result: %s (%d x %d)%s\n", file.c_str(), result.Width(), result.Height(),
+              saved ? "" : " NOT SAVED");
+  return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 7) {
+    std::fprintf(stderr,
+                 "usage: %s <pictures folder> <library name> <source picture> <cells across> <cell size> "
+                 "<resized copies 0|1> [result file] [decoding threads] [rect|adaptive|both]\n",
+                 argv[0]);
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  Pictures::RaiseAllocationLimit();
+
+  const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
+  const std::string name = argv[2];
+  const std::string sourceFile = argv[3];
+  const int32_t across = std::atoi(argv[4]);
+  const int32_t cellSize = std::atoi(argv[5]);
+  const bool resized = std::atoi(argv[6]) != 0;
+  const std::string resultFile = argc > 7 ? argv[7] : "/tmp/RunBench_result.jpg";
+  Engine::AssemblyThreads = argc > 8 ? std::max(0, std::atoi(argv[8])) : 0;
+  const std::string grid = argc > 9 ? argv[9] : "rect";
+  if (grid != "rect" && grid != "adaptive" && grid != "both") {
+    std::fprintf(stderr, "the grid is rect, adaptive or both, not %s\n", grid.c_str());
+    return 2;
+  }
+
+  TMainFormBase form;
+  Form1 = &form;
+  TForm6 progress;
+  Form6 = &progress;
+  form.LogEnabled = true;
+  LibPath = ExtractFileDir(folder) + "/RunBenchLibraries";
+  SavPath = ExtractFileDir(resultFile);
+  ForceDirectories(LibPath);
+  LibraryIO::GridSize = 3;
+  InteractiveTexts[182] = "Preparing";
+  InteractiveTexts[105] = "Analysing";
+  InteractiveTexts[119] = "Optimising";
+  InteractiveTexts[106] = "Assembling";
+  InteractiveTexts[120] = "Library coverage";
+  InteractiveTexts[121] = "Percentage flipped pictures";
+  InteractiveTexts[59] = "Analyzing source";
+  InteractiveTexts[60] = "Assembling the mosaic";
+  InteractiveTexts[90] = "level";
+
+  auto start = Clock::now();
+  if (!MakeOrLoadLibrary(folder, name, resized) || LibraryIO::TileCount < 1) {
+    std::fprintf(stderr, "the library could not be made or loaded\n");
+    return 1;
+  }
+  std::printf("library: %d tiles in %.2f s\n", LibraryIO::TileCount, Seconds(start, Clock::now()));
+
+  if (!Support::LoadPictureChecked(sourceFile, SourceBitmap)) {
+    std::fprintf(stderr, "the source picture cannot be read: %s\n", sourceFile.c_str());
+    return 1;
+  }
+  WorkBitmap = SourceBitmap;
+  SourceFileName = sourceFile;
+  form.AmountBar->SetMax(std::max(across, 100));
+  form.AmountBar->SetPosition(across);
+  form.CellsizeBar->SetPosition(cellSize);
+  form.ShapeBar->SetPosition(100);
+  bgo = true;
+  bool ok = true;
+  if (grid != "adaptive") ok = RunRectangular(form, progress, resultFile) && ok;
+  if (grid != "rect") ok = RunAdaptive(form, progress, resultFile) && ok;
+  return ok ? 0 : 1;
 }
