@@ -870,4 +870,39 @@ TEST_F(DispatchWindow, DoubleClickOnTheShapeExampleGivesSquareCells) {
   EXPECT_EQ(form_->ShiftBar->Position(), 0);
 }
 
+TEST_F(DispatchWindow, AdaptiveGridFromTheButtonsToASavedPicture) {
+  form_->DistBar->UserSetPosition(1);
+  form_->AmountBar->UserSetPosition(24);
+  QPushButton* generate = Button(form_->Window(), "AdaptiveBtn");
+  ASSERT_NE(generate, nullptr);
+  generate->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(form_->SWSmart->IsOn());
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  // The preview's pattern layer holds the grid: outlines on white.
+  const TBitmap32& layer = form_->PreViewer->Layers[0].Bitmap;
+  ASSERT_EQ(layer.Width(), PreviewWidth);
+  int32_t dark = 0;
+  for (int32_t y = 0; y < layer.Height(); ++y)
+    for (int32_t x = 0; x < layer.Width(); ++x) dark += RedComponent(layer.Pixel(x, y)) < 128 ? 1 : 0;
+  EXPECT_GT(dark, layer.Width());
+
+  ClickStart();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  ASSERT_TRUE(form_->MosaicReady);
+  EXPECT_EQ(form_->StatusBar->PanelText(1), " Ready");
+  EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabResult);
+  EXPECT_EQ(form_->Viewer32->Picture.Width(), xpix);
+  EXPECT_EQ(form_->Viewer32->Picture.Height(), ypix);
+
+  ASSERT_TRUE(ForceDirectories(SavPath));
+  recorder_->FileAnswers = {SavPath + "/adaptive.png"};
+  recorder_->FilterIndexAnswers = {3};
+  form_->Savemosaic1->Click();
+  TBitmap32 saved;
+  ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/adaptive.png", saved));
+  EXPECT_EQ(saved.Width(), xpix);
+  EXPECT_EQ(saved.Height(), ypix);
+}
+
 }  // namespace
