@@ -104,6 +104,10 @@ void CorrectWorkingSource() {
   LastCorrectedWork = WorkBitmap;
 }
 
+void RestoreUncorrectedWork() {
+  if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork)) WorkBitmap = UncorrectedWork;
+}
+
 void SetMosaicGeometry() {
   TMainFormBase* f = Form1;
   if (!f) return;

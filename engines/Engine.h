@@ -132,11 +132,22 @@ int32_t AssemblyThreadCount();
 // Brightness, contrast and saturation applied to WorkBitmap once: a run that finds its own earlier
 // correction there starts again from the picture the source gave.
 void CorrectWorkingSource();
+// WorkBitmap as the source gave it, when it still holds the last run's correction (for a run that
+// reads the source before it corrects it).
+void RestoreUncorrectedWork();
+// The blend source of a run: WorkBitmap blurred by blur and brought to xpix x ypix (resampled with
+// the linear kernel, or with quality 0 stretched). gauge: progress steps 3 to 5 of the preparation.
+void MakeBlendSource(TBitmap32& blend, int32_t quality, uint8_t blur, bool gauge);
 // The warning that the mosaic picture is too large to be made (the preparation failed).
 void ShowPreparationFailure();
 // The finished canvas cannot be shown: autosave, a half-size copy in the result view, the warning;
 // MosaicReady is set. The canvas is freed. who names the run in the log.
 void ShowResultFailure(TBitmap32& canvas, const std::string& who, const std::string& reason);
+// The result stage of the engines that build their mosaic without a margin: the low-resolution copy
+// of a super mosaic's pass, the stress test's copy, the mosaic into the result view (unless a super
+// mosaic's pass without its low-resolution copy) and MosaicReady; a failure goes to
+// ShowResultFailure. who names the run in the log.
+void ShowFinishedMosaic(TBitmap32& mosaic, const std::string& who);
 // The blend source's rectangle at (x, y), CellWidth x CellHeight, into out; a cell that reaches past
 // the picture reads the nearest edge pixel there (white without a blend source).
 void CopyBlendRect(const TBitmap32& blendSource, TBitmap32& out, int32_t x, int32_t y);

@@ -307,6 +307,27 @@ void ShowResultFailure(TBitmap32& canvas, const std::string& who, const std::str
   f->MosaicReady = true;
 }
 
+void ShowFinishedMosaic(TBitmap32& mosaic, const std::string& who) {
+  TMainFormBase* f = Form1;
+  try {
+    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked();
+    if (lowRes && !Pictures::SavePicture(mosaic, SavPath + "/Mosaic_LowRes_Full.bmp", TPictureFormat::Bmp))
+      AddLogLine(who + ": the low-resolution copy could not be written");
+    if (f->StressTestActive) {
+      const std::string file = DeskPath + Format("/temp/test_%2.2d.bmp", f->StressTestRun);
+      ForceDirectories(ExtractFileDir(file));
+      if (!Pictures::SavePicture(mosaic, file, TPictureFormat::Bmp)) AddLogLine(who + ": cannot write " + file);
+    }
+    if (!f->SuperMosaicRun || lowRes) {
+      f->Viewer32->Picture = std::move(mosaic);
+      f->Viewer32->Update();
+    }
+    f->MosaicReady = true;
+  } catch (const std::exception& e) {
+    ShowResultFailure(mosaic, who, e.what());
+  }
+}
+
 namespace {
 
 void ShowResult() {
@@ -516,6 +537,25 @@ int32_t PickMaskVariant(size_t length) {
   return transformed > 0 ? draw + 1 : 0;
 }
 
+void MakeBlendSource(TBitmap32& blend, int32_t quality, uint8_t blur, bool gauge) {
+  if (quality != 0) {
+    blend = WorkBitmap;
+    if (gauge) SetRunProgress(3);
+    Support::GaussianBlur32(blend, blur);
+    if (gauge) SetRunProgress(4);
+    Support::ResampleBitmap32(blend, xpix, ypix, 2);
+  } else {
+    blend = TBitmap32();
+    blend.SetSize(xpix, ypix);
+    if (gauge) SetRunProgress(3);
+    TBitmap32 blurred = WorkBitmap;
+    Support::GaussianBlur32(blurred, blur);
+    if (gauge) SetRunProgress(4);
+    blurred.StretchDrawTo(blend, blend.BoundsRect());
+  }
+  if (gauge) SetRunProgress(5);
+}
+
 void PrepareAssembly() {
   TMainFormBase* f = Form1;
   FreeRun();
@@ -542,24 +582,7 @@ void PrepareAssembly() {
     const uint8_t blur = uint8_t(std::clamp(BlendBlurRadius, 0, 255));
 
     // Blend source.
-    if (Run.ColorizeOn || Run.BlendOn) {
-      if (Run.Quality != 0) {
-        Run.BlendSource = WorkBitmap;
-        SetRunProgress(3);
-        Support::GaussianBlur32(Run.BlendSource, blur);
-        SetRunProgress(4);
-        Support::ResampleBitmap32(Run.BlendSource, xpix, ypix, 2);
-        SetRunProgress(5);
-      } else {
-        Run.BlendSource.SetSize(xpix, ypix);
-        SetRunProgress(3);
-        TBitmap32 blurred = WorkBitmap;
-        Support::GaussianBlur32(blurred, blur);
-        SetRunProgress(4);
-        blurred.StretchDrawTo(Run.BlendSource, Run.BlendSource.BoundsRect());
-        SetRunProgress(5);
-      }
-    }
+    if (Run.ColorizeOn || Run.BlendOn) MakeBlendSource(Run.BlendSource, Run.Quality, blur, true);
     // Mask and shade.
     LoadRunMask(MaskFileName, true);
     if (RunSwitches.Shade) MakeRunShade(true);

@@ -571,23 +571,7 @@ void CreateSmartMosaic() {
     SmartTileChoice.Clear();
   }
 
-  try {
-    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked();
-    if (lowRes && !Pictures::SavePicture(mosaic, SavPath + "/Mosaic_LowRes_Full.bmp", TPictureFormat::Bmp))
-      AddLogLine("CreateSmartMosaic: the low-resolution copy could not be written");
-    if (f->StressTestActive) {
-      const std::string file = DeskPath + Format("/temp/test_%2.2d.bmp", f->StressTestRun);
-      ForceDirectories(ExtractFileDir(file));
-      if (!Pictures::SavePicture(mosaic, file, TPictureFormat::Bmp)) AddLogLine("CreateSmartMosaic: cannot write " + file);
-    }
-    if (!f->SuperMosaicRun || lowRes) {
-      f->Viewer32->Picture = std::move(mosaic);
-      f->Viewer32->Update();
-    }
-    f->MosaicReady = true;
-  } catch (const std::exception& e) {
-    Engine::ShowResultFailure(mosaic, "CreateSmartMosaic", e.what());
-  }
+  Engine::ShowFinishedMosaic(mosaic, "CreateSmartMosaic");
   if (MosaicSizeMB < 100) {
     Functions::ShowResultViews(1);
     Functions::UpdateBlendPreviews();

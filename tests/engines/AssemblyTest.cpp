@@ -28,23 +28,13 @@ const std::vector<Rgb> kTileColours = {{220, 30, 30},  {30, 200, 40},  {40, 50, 
 
 // An 8 x 8 grid of 36-pixel cells over a 400 x 400 source painted in 50-pixel squares; the library
 // is ten flat-colour PNG pictures in a temporary folder.
-class AssemblyRun : public EngineFixture {
+class AssemblyRun : public RunFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
-    saved_ = {SavPath, DeskPath, InteractiveTexts, bgo, Engine::AssemblyThreads};
-    home_ = std::make_unique<TestSupport::TempHome>();
-    SavPath = home_->Path();
-    DeskPath = home_->Path();
-    recorder_ = std::make_shared<TDialogRecorder>();
-    SetDialogHandler(recorder_);
-    form6_ = std::make_unique<TForm6>();
-    Form6 = form6_.get();
+    RunFixture::SetUp();
     InteractiveTexts[106] = "Creating the mosaic";
     InteractiveTexts[120] = "Library coverage";
     InteractiveTexts[121] = "Percentage flipped pictures";
-    Engine::AssemblyThreads = 0;
-    bgo = true;
 
     Form1->AmountBar->SetPosition(8);
     Form1->CellsizeBar->SetPosition(36);
@@ -59,17 +49,6 @@ class AssemblyRun : public EngineFixture {
           *home_ / ("tile" + std::to_string(t) + ".png"), 64, 48, ToColor(kTileColours[size_t(t) - 1]));
     PaintSource(0);
   }
-  void TearDown() override {
-    Form6 = nullptr;
-    SetDialogHandler(nullptr);
-    SavPath = saved_.savPath;
-    DeskPath = saved_.deskPath;
-    InteractiveTexts = saved_.texts;
-    bgo = saved_.bgo;
-    Engine::AssemblyThreads = saved_.threads;
-    EngineFixture::TearDown();
-  }
-
   // Square (column, row) of the source gets tile colour SquareTile(column, row), moved by `shift`
   // in every channel so that the source and the tile can be told apart.
   static int32_t SquareTile(int32_t column, int32_t row) { return (column * 3 + row * 7) % 10 + 1; }
@@ -105,15 +84,6 @@ class AssemblyRun : public EngineFixture {
   // The tile the source square under cell n matches exactly.
   static int32_t ExpectedTile(int32_t n) { return SquareTile((n - 1) / 8 + 1, (n - 1) % 8 + 1); }
 
-  struct Saved {
-    std::string savPath, deskPath;
-    std::vector<std::string> texts;
-    bool bgo;
-    int32_t threads;
-  } saved_;
-  std::unique_ptr<TestSupport::TempHome> home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
-  std::unique_ptr<TForm6> form6_;
   int32_t shift_ = 0;
 };
 

@@ -12,7 +12,12 @@
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Texts.h"
 #include "platform/Bitmap32.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
 
 namespace EngineTest {
 
@@ -20,10 +25,9 @@ struct Rgb {
   int32_t r, g, b;
 };
 
-// A library of flat-colour tiles: every block of tile t has colours[t - 1], sorted by key.
-inline void MakeFlatLibrary(const std::vector<Rgb>& colours) {
+// The library in memory sized for n tiles, every signature, key and file name empty.
+inline void SizeLibrary(int32_t n) {
   using namespace LibraryIO;
-  const int32_t n = int32_t(colours.size());
   GridSize = 3;
   TileCount = n;
   TileR.Reset(n);
@@ -31,6 +35,21 @@ inline void MakeFlatLibrary(const std::vector<Rgb>& colours) {
   TileB.Reset(n);
   TileFiles.assign(size_t(n) + 1, "");
   TileKeys.assign(size_t(n) + 1, 0);
+}
+
+// A library whose tile t has the luminance key keys[t - 1] (no signatures, no pictures), sorted.
+inline void MakeKeyedLibrary(const std::vector<int32_t>& keys) {
+  using namespace LibraryIO;
+  SizeLibrary(int32_t(keys.size()));
+  for (int32_t t = 1; t <= TileCount; ++t) TileKeys[size_t(t)] = keys[size_t(t) - 1];
+  SortTilesByLuminance();
+}
+
+// A library of flat-colour tiles: every block of tile t has colours[t - 1], sorted by key.
+inline void MakeFlatLibrary(const std::vector<Rgb>& colours) {
+  using namespace LibraryIO;
+  const int32_t n = int32_t(colours.size());
+  SizeLibrary(n);
   for (int32_t t = 1; t <= n; ++t) {
     const Rgb c = colours[size_t(t) - 1];
     for (int32_t k = 1; k <= 9; ++k) {
@@ -78,6 +97,49 @@ class EngineFixture : public ::testing::Test {
   void TearDown() override { Form1 = nullptr; }
 
   std::unique_ptr<TMainFormBase> form_;
+};
+
+// A whole run's surroundings: SavPath and DeskPath in a temporary folder, a dialog recorder, a
+// progress window, the run flag set; the shared values (and WorkBitmap) come back at the end.
+class RunFixture : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    saved_ = {SavPath, DeskPath, InteractiveTexts, bgo, Engine::AssemblyThreads, RandSeed, WorkBitmap};
+    home_ = std::make_unique<TestSupport::TempHome>();
+    SavPath = home_->Path();
+    DeskPath = home_->Path();
+    recorder_ = std::make_shared<TDialogRecorder>();
+    SetDialogHandler(recorder_);
+    form6_ = std::make_unique<TForm6>();
+    Form6 = form6_.get();
+    Engine::AssemblyThreads = 0;
+    bgo = true;
+  }
+  void TearDown() override {
+    Form6 = nullptr;
+    SetDialogHandler(nullptr);
+    SavPath = saved_.savPath;
+    DeskPath = saved_.deskPath;
+    InteractiveTexts = saved_.texts;
+    bgo = saved_.bgo;
+    Engine::AssemblyThreads = saved_.threads;
+    RandSeed = saved_.seed;
+    WorkBitmap = saved_.work;
+    EngineFixture::TearDown();
+  }
+
+  struct Saved {
+    std::string savPath, deskPath;
+    std::vector<std::string> texts;
+    bool bgo;
+    int32_t threads;
+    uint32_t seed;
+    TBitmap32 work;
+  } saved_;
+  std::unique_ptr<TestSupport::TempHome> home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm6> form6_;
 };
 
 }  // namespace EngineTest

@@ -28,19 +28,10 @@ TColor32 ToColor(const Rgb& c) { return Color32(uint8_t(c.r), uint8_t(c.g), uint
 const std::vector<Rgb> kTileColours = {{220, 30, 30},  {30, 200, 40},  {40, 50, 210}, {230, 220, 40}, {30, 200, 200},
                                        {200, 40, 200}, {250, 250, 250}, {20, 20, 20},  {130, 130, 130}, {240, 140, 20}};
 
-class SmartGridFixture : public EngineFixture {
+class SmartGridFixture : public RunFixture {
  protected:
   void SetUp() override {
-    EngineFixture::SetUp();
-    saved_ = {SavPath, DeskPath, bgo, WorkBitmap};
-    home_ = std::make_unique<TestSupport::TempHome>();
-    SavPath = home_->Path();
-    DeskPath = home_->Path();
-    recorder_ = std::make_shared<TDialogRecorder>();
-    SetDialogHandler(recorder_);
-    form6_ = std::make_unique<TForm6>();
-    Form6 = form6_.get();
-    bgo = true;
+    RunFixture::SetUp();
     PreviewWidth = PreviewHeight = 0;
 
     Form1->SWSmart->SetOn(true);
@@ -56,13 +47,7 @@ class SmartGridFixture : public EngineFixture {
   void TearDown() override {
     SmartGrid::SmartGridFlags.Clear();
     SmartGrid::SmartTileChoice.Clear();
-    Form6 = nullptr;
-    SetDialogHandler(nullptr);
-    SavPath = saved_.savPath;
-    DeskPath = saved_.deskPath;
-    bgo = saved_.bgo;
-    WorkBitmap = saved_.work;
-    EngineFixture::TearDown();
+    RunFixture::TearDown();
   }
 
   void MakeTilePictures() {
@@ -85,15 +70,6 @@ class SmartGridFixture : public EngineFixture {
     for (int32_t level = 1; level <= levels; ++level) count += Leaves(level, c0, r0, levels);
     return count;
   }
-
-  struct Saved {
-    std::string savPath, deskPath;
-    bool bgo;
-    TBitmap32 work;
-  } saved_;
-  std::unique_ptr<TestSupport::TempHome> home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
-  std::unique_ptr<TForm6> form6_;
 };
 
 // ---- Base grid ----
