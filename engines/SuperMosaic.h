@@ -21,9 +21,14 @@ struct TPlaced {
 
 // Parts across and down; set by the split check and by the fine-tune panel.
 extern int32_t SuperPartsH, SuperPartsV;
+// The placements of the last whole-mosaic pass of the colour or grayscale engine, 1-based; the
+// engines size it at every run.
+extern std::vector<TPlaced> Placements;
 // Per level of the adaptive grid (1..NestBar): its columns and rows in Xcell and Ycell.
 extern std::vector<TPlaced> SmartPlacements;
 
+// Placements[p] := the five fields; a p outside the list is ignored.
+void StorePlacement(int32_t p, int32_t sequence, int32_t tile, int32_t angle, int32_t mask, int32_t flip);
 // SmartPlacements[level] := (xcell, ycell); the list grows when it is too short.
 void StorePlacementCell(int32_t level, int32_t xcell, int32_t ycell);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "engines/GrayEngine.h"
 #include "engines/SmartGrid.h"
 #include "engines/SuperMosaic.h"
 #include "foundation/Functions.h"
@@ -37,7 +38,6 @@ struct TLateRun {
 const TLateRun SuperMosaicEngine{"The super mosaic", nullptr};            // SuperMosaic::CreateRectangularMosaic
 const TLateRun SmartMosaicEngine{"The adaptive grid", &SmartGrid::CreateSmartMosaic};
 const TLateRun CircularMosaicEngine{"The circular pattern", nullptr};    // Circulars::CreateCircularMosaic
-const TLateRun GrayScaleEngine{"The black and white method", nullptr};  // GrayEngine::CreateGrayScaleMosaic
 const TLateRun TextureOnlyAction{"Adding only the texture", &Engine::ApplyTextureToView};
 
 void RunIfBuilt(const TLateRun& run) {
@@ -48,8 +48,7 @@ void RunIfBuilt(const TLateRun& run) {
 const TLateRun* MissingRun(const TForm1& f) {
   if (f.SuperInfo->Visible()) return SuperMosaicEngine.Run ? nullptr : &SuperMosaicEngine;
   for (const auto& [needed, run] : {std::pair{f.SWSmart->IsOn(), &SmartMosaicEngine},
-                                    std::pair{!f.RBRectangular->Checked(), &CircularMosaicEngine},
-                                    std::pair{f.MethodCombo->ItemIndex() == 4, &GrayScaleEngine}})
+                                    std::pair{!f.RBRectangular->Checked(), &CircularMosaicEngine}})
     if (needed && run->Run == nullptr) return run;
   return nullptr;
 }
@@ -241,7 +240,7 @@ void TForm1::StartMosaicCreation() {
         if (SWVantrell->IsOn()) Functions::CreateSelfTileLibrary();
         if (SWSmart->IsOn()) RunIfBuilt(SmartMosaicEngine);
         if (!RBRectangular->Checked()) RunIfBuilt(CircularMosaicEngine);
-        if (method == 4) RunIfBuilt(GrayScaleEngine);
+        if (method == 4) GrayEngine::CreateGrayScaleMosaic();
         if (RBRectangular->Checked() && !SWSmart->IsOn() && method < 4) Engine::CreateMosaic();
         lock.RestoreAs(CBJustAddTexture, true);
         if (bgo) Functions::UpdateZoomLabel();

@@ -21,6 +21,7 @@
 
 #include "engines/Circulars.h"
 #include "engines/Engine.h"
+#include "engines/GrayEngine.h"
 #include "engines/SmartGrid.h"
 #include "engines/SuperMosaic.h"
 #include "foundation/ColorMath.h"
@@ -299,11 +300,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MissingEngineCase{"Circles", [](TForm1& f) { f.RBCircle->SetChecked(true); },
                           "The circular pattern is not available in this version.   "},
-        MissingEngineCase{"GrayMethod", [](TForm1& f) { f.MethodCombo->SetItemIndex(4); },
-                          "The black and white method is not available in this version.   "},
         MissingEngineCase{"SuperMosaic", [](TForm1& f) { f.SuperInfo->SetVisible(true); },
                           "The super mosaic is not available in this version.   "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, TheBlackAndWhiteMethodMakesAMosaicOfTheLibrarysTiles) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->MethodCombo->SetItemIndex(4);
+  form_->StartBtn->Click();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_FALSE(CellEditReady) << "the cell editor works on colour runs only";
+  const TBitmap32& result = form_->Viewer32->Picture;
+  ASSERT_EQ(result.Width(), xpix);
+  ASSERT_EQ(result.Height(), ypix);
+  // Every cell with a tile shows that flat tile's colour at its centre; only the black tile's level
+  // (0) goes without one.
+  int32_t tiled = 0;
+  for (int32_t n = 1; n <= XCells * YCells; ++n) {
+    const int32_t t = GrayEngine::CellTiles[size_t(n)];
+    if (t == 0) continue;
+    ++tiled;
+    const int32_t column = (n - 1) / YCells, row = (n - 1) % YCells;
+    const TColor32 c = Color32(uint8_t(LibraryIO::TileR[t][1][1]), uint8_t(LibraryIO::TileG[t][1][1]),
+                               uint8_t(LibraryIO::TileB[t][1][1]));
+    EXPECT_EQ(result.Pixel(column * CellWidth + CellWidth / 2, row * CellHeight + CellHeight / 2), c) << "cell " << n;
+  }
+  EXPECT_GT(tiled, XCells * YCells * 3 / 4);
+}
 
 TEST_F(Dispatch, JustTheTextureLaysItOverTheShownResultWithoutARun) {
   LoadSource(Quarters(240, 160));
