@@ -149,6 +149,13 @@ void BuildSmoothPath();
 void EditPathRows(uint8_t mode);
 // TimingLbl := FrameTimeText(n, MovieFrameRate); left as it is while no frame rate is known.
 void ShowFrameTime(int32_t n);
+// The first movie frame (TmpPath/First_Movie_Frame.jpg) as PathFrameBitmap: fitted with its aspect
+// into the movie panel (the size of the VideoPlayer view; its own size while that is unknown), then
+// cut to the output video's aspect (vidw x vidh); PathImg shows it. false when it cannot be read.
+bool LoadFirstMovieFrame();
+// A new movie: the first-frame picture is deleted, the key points go back to the first one, frames
+// to 1 x 1, mfr to 0.
+void ResetMovie();
 // Shows the decoded frame in Movie32 through the camera of output frame n (nothing for n = 0 or a
 // zoom of 0): zoomed to the window, or whole with the window's outline when CameraBorderOn.
 void SimulateFrame(const TBitmap32& bitmap, int32_t n);

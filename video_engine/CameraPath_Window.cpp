@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Geometry.h"
+#include "foundation/Globals.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/SysUtils.h"
@@ -57,6 +58,41 @@ void BuildSmoothPath() { BuildSmoothPath(VideoForm1 && VideoForm1->CBForce->Chec
 void EditPathRows(uint8_t mode) {
   EditKeyPointRows(mode);
   if (mode == 0 || mode == 1) RedrawPath();
+}
+
+namespace {
+std::string FirstMovieFrameFile() { return TmpPath + "/First_Movie_Frame.jpg"; }
+}  // namespace
+
+bool LoadFirstMovieFrame() {
+  TVideoFormBase* f = VideoForm1;
+  TBitmap32 frame;
+  const Support::TPictureLoad load = Support::LoadPictureQuiet(FirstMovieFrameFile(), frame);
+  if (f == nullptr || (load != Support::TPictureLoad::Loaded && load != Support::TPictureLoad::TooSmall) ||
+      frame.Empty())
+    return false;
+  const int32_t w = frame.Width(), h = frame.Height();
+  const int32_t pw = f->VideoPlayer->ViewWidth, ph = f->VideoPlayer->ViewHeight;
+  if (pw > 0 && ph > 0) {
+    if (double(w) / h > double(pw) / ph)
+      Support::StretchBitmap32Copy(frame, pw, int32_t(Round(double(pw) * h / w)));
+    else
+      Support::StretchBitmap32Copy(frame, int32_t(Round(double(ph) * w / h)), ph);
+  }
+  if (f->vidw > 0 && f->vidh > 0)
+    CenterCropBitmap(frame, 0, 0, frame.Width(), int32_t(Round(double(frame.Width()) * f->vidh / f->vidw)));
+  PathFrameBitmap = std::move(frame);
+  f->PathImg->Picture = PathFrameBitmap;
+  f->PathImg->Update();
+  return true;
+}
+
+void ResetMovie() {
+  DeleteFile(FirstMovieFrameFile());
+  EditPathRows(0);
+  frames.assign(1, std::vector<float>(1, 0.0f));
+  ipad = 1;
+  mfr = 0;
 }
 
 void ShowFrameTime(int32_t n) {

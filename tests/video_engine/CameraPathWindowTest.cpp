@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
 #include "foundation/Texts.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
@@ -145,6 +149,53 @@ TEST_F(CameraPathWindow, FrameTimeGoesToTheTimingLabel) {
   CP::MovieFrameRate = 0;  // no movie: the label keeps what it showed
   CP::ShowFrameTime(10);
   EXPECT_EQ(form->TimingLbl->Caption(), "00:49,09");
+}
+
+TEST_F(CameraPathWindow, FirstFrameFitsThePanelAndTakesTheVideoAspect) {
+  TestSupport::TempHome home;
+  TmpPath = home.Path();
+  ASSERT_TRUE(Pictures::SavePicture(TBitmap32(320, 240, Color32(200, 100, 0)), TmpPath + "/First_Movie_Frame.jpg",
+                                    TPictureFormat::Jpeg));
+  form->vidw = 1920;
+  form->vidh = 1080;
+  form->VideoPlayer->SetViewSize(400, 400);
+  ASSERT_TRUE(CP::LoadFirstMovieFrame());
+  // 4:3 is wider than the square panel: 400 x 300, then cut to 16:9, 400 x 225.
+  EXPECT_EQ(CP::PathFrameBitmap.Width(), 400);
+  EXPECT_EQ(CP::PathFrameBitmap.Height(), 225);
+  EXPECT_EQ(form->PathImg->Picture.Height(), 225);
+  // A tall panel: the frame takes the panel's height.
+  form->VideoPlayer->SetViewSize(400, 150);
+  ASSERT_TRUE(CP::LoadFirstMovieFrame());
+  EXPECT_EQ(CP::PathFrameBitmap.Width(), 200);
+  EXPECT_EQ(CP::PathFrameBitmap.Height(), 112);  // 200 x 1080 / 1920 = 112.5, the half to even
+  TmpPath.clear();
+}
+
+TEST_F(CameraPathWindow, MissingFirstFrameChangesNothing) {
+  TestSupport::TempHome home;
+  TmpPath = home.Path();
+  EXPECT_FALSE(CP::LoadFirstMovieFrame());
+  EXPECT_EQ(CP::PathFrameBitmap.Width(), 200);
+  TmpPath.clear();
+}
+
+TEST_F(CameraPathWindow, ResetMovieStartsTheTableAndPathOver) {
+  TestSupport::TempHome home;
+  TmpPath = home.Path();
+  TestSupport::WriteRaw(TmpPath + "/First_Movie_Frame.jpg", "x");
+  SetKeyPoints({{"1", "25", "50", "100"}, {"50", "75", "50", "100"}});
+  CP::mfr = 100;
+  CP::BuildLinearPath();
+  CP::ResetMovie();
+  EXPECT_FALSE(FileExists(TmpPath + "/First_Movie_Frame.jpg"));
+  EXPECT_EQ(CP::ipad, 1);
+  EXPECT_EQ(CP::mfr, 0);
+  ASSERT_EQ(CP::frames.size(), 1u);
+  EXPECT_EQ(CP::frames[0].size(), 1u);
+  EXPECT_EQ(form->PathGrid->Cell(1, 2), "");
+  EXPECT_EQ(form->PathGrid->Cell(2, 1), "25");
+  TmpPath.clear();
 }
 
 }  // namespace
