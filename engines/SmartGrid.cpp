@@ -74,6 +74,12 @@ const std::vector<int32_t>& TSmartTileChoice::Chosen(int32_t level) const {
   return levels_[size_t(level)].Chosen;
 }
 
+size_t TSmartTileChoice::MemoryBytes() const {
+  size_t bytes = 0;
+  for (const TLevel& l : levels_) bytes += l.Chosen.size() * sizeof(int32_t) + l.Candidates.MemoryBytes();
+  return bytes;
+}
+
 namespace {
 
 constexpr TColor32 kGrayPen = 0xFF808080u;

@@ -57,6 +57,7 @@ class TSmartTileChoice {
   int32_t operator()(int32_t level, int32_t rank, int32_t cell) const;
   // The chosen tiles of a level, 1-based by cell.
   const std::vector<int32_t>& Chosen(int32_t level) const;
+  size_t MemoryBytes() const;
 
  private:
   struct TLevel {

@@ -301,4 +301,34 @@ INSTANTIATE_TEST_SUITE_P(Methods, SmartSmallLibrary,
                                            SmallLibraryCase{"AllTiles", 2}, SmallLibraryCase{"FullRandomization", 3}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// 10,000 tiles and 8,400 cells at the finest level: the tables hold the rows that are read (a pool
+// of 18), not a row per library tile.
+TEST_F(SmartGridFixture, TablesGrowWithTheCellsAndThePoolNotWithTheLibrary) {
+  std::vector<Rgb> colours;
+  for (int32_t t = 0; t < 10000; ++t) colours.push_back({(t * 37) % 256, (t * 11) % 256, (t * 73) % 256});
+  MakeFlatLibrary(colours);
+  Form1->AmountBar->SetPosition(100);  // 25 x 21 base cells
+  Form1->DistBar->SetPosition(9);
+  WorkBitmap = TBitmap32(1000, 840, Color32(90, 140, 60));
+  Form1->SuperMosaicRun = true;  // keeps the tables
+  SmartGrid::CreateSmartMosaic();
+  Form1->SuperMosaicRun = false;
+  ASSERT_EQ(SmartGrid::SmartTileChoice.Cells(1), 8400);
+  EXPECT_EQ(SmartGrid::SmartTileChoice(1, 18, 8400) > 0, true);
+  // 18 candidate rows, the table's row 0 and the chosen tile, 4 bytes each, for 8,400 + 2,100 + 525
+  // cells: 882,000 bytes (a row per library tile would be 440 MB).
+  EXPECT_LE(SmartGrid::SmartTileChoice.MemoryBytes(), size_t(11025) * 20 * 4 + 4096);
+}
+
+TEST_F(SmartGridFixture, ATransparentPartKeepsTheSourceAndGetsNoTile) {
+  MakeTilePictures();
+  WorkBitmap.FillRect(Rect(0, 0, 600, 800), 0x00FFFFFFu);  // the left half fully transparent
+  SmartGrid::CreateSmartMosaic();
+  ASSERT_TRUE(Form1->MosaicReady);
+  const TBitmap32& result = Form1->Viewer32->Picture;
+  ASSERT_EQ(result.Width(), 864);
+  EXPECT_EQ(result.Pixel(100, 300) >> 24, 0u) << "the source shows through";
+  EXPECT_EQ(result.Pixel(700, 300) >> 24, 255u) << "a tile";
+}
+
 }  // namespace
