@@ -10,7 +10,7 @@
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
-#include "photo/Artwork.h"
+#include "foundation/Artwork.h"
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/Projects.h"

@@ -1,4 +1,4 @@
-#include "photo/Artwork.h"
+#include "foundation/Artwork.h"
 
 #include <algorithm>
 #include <cmath>
