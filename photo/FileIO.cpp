@@ -9,7 +9,8 @@
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
-#include "photo/Artwork.h"
+#include "foundation/Artwork.h"
+#include "foundation/FileLists.h"
 #include "photo/LanguageIO.h"
 #include "photo/Projects.h"
 #include "platform/Dialogs.h"
@@ -42,13 +43,17 @@ TNotifyEvent OnProjectOpenOrSave;
 
 namespace {
 
+using FileLists::CheckListItem;
+using FileLists::Entries;
+using FileLists::FillSlots;
+using FileLists::ListCaption;
+using FileLists::WithoutExtensions;
 using Support::AddLogLine;
 using Support::FileNameWithoutExt;
 
 const char* const kSettings = "Settings";
 const char* const kFiles = "Files";
 const char* const kXML = "XML";
-constexpr int32_t kLastSlot = ListSlots - 1;
 
 // No settings file existed when this start began: the folders are being filled for the first time,
 // so writing the default files is the normal course and not a broken installation.
@@ -56,7 +61,12 @@ bool FirstStart = false;
 
 std::string SourceKey(int32_t n) { return Format("Source_%d", int(n)); }
 
-std::string ListCaption(int32_t k, const std::string& name) { return Format("%2d.  %s", int(k), name.c_str()); }
+void FillListMenu(TMenuItem* parent, const char* prefix, TNotifyEvent* handler,
+                  const std::vector<std::string>& captions, int32_t checked) {
+  if (TMenuItem* made = FileLists::FillListMenu(Form1, parent, prefix, handler, captions, checked)) LastMenuItem = made;
+}
+
+void WriteSourceKeys(TIniFile& ini) { FileLists::WriteSourceKeys(ini, SourceFiles, SourceCount); }
 
 void ShowInstallFilesMissing(const std::string& what) {
   if (FirstStart) {
@@ -81,41 +91,6 @@ bool SaveResourcePicture(const std::string& resource, const std::string& fileNam
   return true;
 }
 
-// A menu item of a list (recent sources, projects): one per slot, made once and reused, so the
-// form's controls do not grow each time a list changes.
-TMenuItem* ListItem(TMenuItem* parent, const char* prefix, int32_t k, TNotifyEvent* handler) {
-  const std::string name = Format("%s%d", prefix, int(k));
-  TMenuItem* item = Form1->FindAs<TMenuItem>(name);
-  if (item == nullptr) {
-    item = Form1->Make<TMenuItem>(name);
-    LastMenuItem = item;
-  }
-  item->ParentName = parent->Name;
-  item->OnClick = [handler](TObject* sender) {
-    if (*handler) (*handler)(sender);
-  };
-  return item;
-}
-
-// Radio behaviour: item k (1-based) checked, the others cleared.
-void CheckListItem(TMenuItem* parent, int32_t k) {
-  for (size_t i = 0; i < parent->Items.size(); ++i) parent->Items[i]->SetChecked(int32_t(i) + 1 == k);
-}
-
-void FillListMenu(TMenuItem* parent, const char* prefix, TNotifyEvent* handler,
-                  const std::vector<std::string>& captions, int32_t checked) {
-  if (Form1 == nullptr || parent == nullptr) return;
-  std::vector<TMenuItem*> items;
-  for (size_t i = 0; i < captions.size(); ++i) {
-    TMenuItem* item = ListItem(parent, prefix, int32_t(i) + 1, handler);
-    item->SetCaption(captions[i]);
-    items.push_back(item);
-  }
-  parent->Items = std::move(items);
-  parent->Rebuild();
-  CheckListItem(parent, checked);
-}
-
 void FillSourceMenu() {
   if (Form1 == nullptr) return;
   std::vector<std::string> captions;
@@ -129,46 +104,6 @@ void ChooseSource(int32_t k) {
   TMenuItem* item = Form1->Open1->Items[size_t(k) - 1];
   if (OnSourceChange) OnSourceChange(item);
   else CheckListItem(Form1->Open1, k);
-}
-
-// Source_1..Source_SourceCount, and no key above the count: a stale key would bring back a file
-// that is listed under another number already.
-void WriteSourceKeys(TIniFile& ini) {
-  for (int32_t k = 1; k <= SourceCount; ++k) ini.WriteString(kFiles, SourceKey(k), SourceFiles[size_t(k)]);
-  for (const std::string& key : ini.ReadSection(kFiles)) {
-    if (key.size() <= 7 || !SameText(key.substr(0, 7), "Source_")) continue;
-    int64_t n = 0;
-    if (TryStrToInt(key.substr(7), n) && n > SourceCount)
-      while (ini.ValueExists(kFiles, key)) ini.DeleteKey(kFiles, key);
-  }
-}
-
-std::vector<std::string> WithoutExtensions(const std::vector<std::string>& names) {
-  std::vector<std::string> out;
-  out.reserve(names.size());
-  for (const std::string& n : names) out.push_back(FileNameWithoutExt(n));
-  return out;
-}
-
-// Slots 1..count of a list as a plain vector.
-std::vector<std::string> Entries(const std::vector<std::string>& list, int32_t count) {
-  return std::vector<std::string>(list.begin() + 1, list.begin() + 1 + count);
-}
-
-// Copies names into slots first.. of list (at most up to slot 250); answers how many were taken.
-int32_t FillSlots(std::vector<std::string>& list, int32_t first, const std::vector<std::string>& names,
-                  const char* what) {
-  list.assign(ListSlots, std::string());
-  int32_t n = 0;
-  for (const std::string& name : names) {
-    if (first + n > kLastSlot) {
-      AddLogLine(Format("%s: only the first %d files are listed", what, int(n)));
-      break;
-    }
-    list[size_t(first + n)] = name;
-    ++n;
-  }
-  return n;
 }
 
 bool MatchesPattern(const std::string& name, const std::string& prefix, const std::string& ext) {
@@ -385,18 +320,7 @@ void SaveSettings() {
 
 void LoadSourceHistory(TIniFile& ini) {
   SourceMax = 8;
-  SourceFiles.assign(ListSlots, std::string());
-  SourceCount = 0;
-  for (int32_t n = 1; n <= SourceMax; ++n) {
-    const std::string key = SourceKey(n);
-    if (!ini.ValueExists(kFiles, key)) continue;
-    const std::string file = ini.ReadString(kFiles, key, "");
-    if (FileExists(file)) {
-      SourceFiles[size_t(++SourceCount)] = file;
-    } else {
-      while (ini.ValueExists(kFiles, key)) ini.DeleteKey(kFiles, key);
-    }
-  }
+  SourceCount = FileLists::ReadSourceKeys(ini, SourceFiles, SourceMax);
   if (SourceCount == 0) {
     SaveResourcePicture("Emergency", BackupPictureFile());
     SourceFiles[1] = BackupPictureFile();
@@ -413,24 +337,11 @@ void LoadSourceHistory(TIniFile& ini) {
 
 void AddSourceToHistory(const std::string& fileName) {
   if (Form1 == nullptr || fileName.empty()) return;
-  for (int32_t k = 1; k <= SourceCount; ++k) {
-    if (SourceFiles[size_t(k)] == fileName) {
-      ChooseSource(k);
-      return;
-    }
+  const int32_t listed = FileLists::AddToHistory(SourceFiles, SourceCount, SourceMax, fileName, BackupPictureFile());
+  if (listed > 0) {
+    ChooseSource(listed);
+    return;
   }
-  SourceCount = std::min(SourceCount + 1, SourceMax);
-  for (int32_t k = SourceCount; k >= 2; --k) SourceFiles[size_t(k)] = SourceFiles[size_t(k) - 1];
-  SourceFiles[1] = fileName;
-
-  // The backup picture only stood in for an empty list.
-  const std::string backup = BackupPictureFile();
-  int32_t kept = 0;
-  for (int32_t k = 1; k <= SourceCount; ++k)
-    if (SourceFiles[size_t(k)] != backup) SourceFiles[size_t(++kept)] = SourceFiles[size_t(k)];
-  for (int32_t k = kept + 1; k <= SourceCount; ++k) SourceFiles[size_t(k)].clear();
-  SourceCount = kept;
-
   FillSourceMenu();
   try {
     const std::string settings = SettingsFileName();
@@ -449,10 +360,7 @@ void AddSourceToHistory(const std::string& fileName) {
 
 void MoveSourceToTop() {
   if (Form1 == nullptr || !Form1->FormActivated) return;
-  const int32_t from = std::clamp(SourceIndex, 1, kLastSlot);
-  for (int32_t k = from; k >= 2; --k) SourceFiles[size_t(k)] = SourceFiles[size_t(k) - 1];
-  SourceFiles[1] = SourceFileName;
-  SourceCount = std::max(SourceCount, 1);
+  FileLists::MoveToTop(SourceFiles, SourceCount, SourceIndex, SourceFileName);
   FillSourceMenu();
   SourceIndex = 1;
 }

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FileLists.h"
 #include "platform/Vcl.h"
 
 class TIniFile;
 
 namespace FileIO {
 
-constexpr int32_t ListSlots = 251;  // slots 0..250 of every list
+using FileLists::ListSlots;  // slots 0..250 of every list
 
 // Recent sources: slots 1..SourceCount, full paths, slot 1 the current source.
 extern int32_t SourceMax;  // 8
