@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/MainFormBase.h"
+#include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "platform/Vcl.h"
 
@@ -30,6 +31,8 @@ class TVideoFormBase : public TMainFormBase {
   TDateTime RunStartTime = 0;           // start of the last run (0: none yet)
   uint32_t StyleTextColour = 0x000000;  // window colour of the active style's button text
   std::string ProgramTitle = "Vantrell Video";
+  // The picture and movie open dialogs; the settings point them at the Pictures folder.
+  TFileDialogRequest OpenSourceDlg, OpenVideoDlg;
 
   // ---- Menu items of the video program (the shared ones are in TMainFormBase) ----
   TMenuItem *LibInfoBtn;                            // Library > Open and info
