@@ -239,6 +239,80 @@ class TFFEncoder : public TObject {
   std::string lastErrMsg_;
 };
 
+// ---- Player ----
+
+enum class TPlayerState { psStop, psPlay, psPause, psEnd };
+
+// Where the player's sound goes: the program gives one over the system's audio device; without one
+// the player is silent. Samples are signed 16-bit, interleaved.
+class TAudioOutput {
+ public:
+  virtual ~TAudioOutput() = default;
+  virtual bool Open(int32_t sampleRate, int32_t channels) = 0;
+  virtual void Write(const int16_t* samples, int32_t frames) = 0;
+  virtual int64_t BufferedFrames() const = 0;  // written but not yet played
+  virtual void SetPaused(bool paused) = 0;
+  virtual void Close() = 0;
+};
+
+// Plays a movie: its own decoder draws the frames into Picture at the movie's frame rate, paced by a
+// timer of the event loop; the sound (when an audio output is set) is decoded and resampled alongside.
+// Its events arrive on the user-interface thread through the event loop, after the call that caused
+// them has returned.
+class TFFPlayer : public TObject {
+ public:
+  TFFPlayer();
+  ~TFFPlayer() override;
+  TFFPlayer(const TFFPlayer&) = delete;
+  TFFPlayer& operator=(const TFFPlayer&) = delete;
+
+  // Opens the file for playing in window (the control whose area shows Picture), paused or playing;
+  // OnFileOpen or OnOpenFailed follows. False when the file could not be opened (the event follows too).
+  bool TryOpen(const std::string& fileName, TControl* window, bool paused);
+  void Pause();
+  void Resume();
+  void Stop(bool wait = true);  // closes the file; Picture keeps the last frame
+  // position: microseconds, or a byte offset with sfByte. Shows the frame found there.
+  bool Seek(int64_t position, TSeekFlags flags);
+  TPlayerState State() const { return state_; }
+  int64_t Position() const { return position_; }      // time of the shown frame
+  int64_t BytePosition() const { return bytePosition_; }  // file offset of the shown frame, -1 unknown
+  int64_t FileSize() const;
+  const std::string& LastErrMsg() const { return lastErrMsg_; }
+  const std::string& FileName() const { return decoder_.FileName(); }
+  TControl* Window() const { return window_; }
+  void SetAudioOutput(TAudioOutput* output);  // not owned; nullptr silences the player
+  bool SoundMuted = false;
+
+  TBitmap32 Picture;  // the frame shown now
+  TNotifyEvent OnFileOpen;
+  TNotifyEvent OnOpenFailed;
+  TNotifyEvent OnPicture;  // Picture changed: the window redraws its area
+  std::function<void(TObject* Sender, int64_t Position)> OnPosition;
+  std::function<void(TObject* Sender, TPlayerState State)> OnState;
+
+ private:
+  void Tick();
+  bool ShowNextFrame();
+  void SetState(TPlayerState s);
+  void Post(std::function<void()> f);
+  void FeedAudio();
+  struct Audio;
+
+  TFFDecoder decoder_;
+  std::unique_ptr<Audio> audio_;
+  TAudioOutput* audioOutput_ = nullptr;
+  std::unique_ptr<QObject> context_;
+  std::unique_ptr<QTimer> timer_;
+  TControl* window_ = nullptr;
+  TPlayerState state_ = TPlayerState::psStop;
+  int64_t position_ = 0, bytePosition_ = -1;
+  int64_t clockStart_ = 0;     // monotonic microseconds at which position clockBase_ was shown
+  int64_t clockBase_ = 0;
+  bool haveNext_ = false;       // the decoder holds a frame not yet shown
+  std::string lastErrMsg_;
+};
+
 // ---- Logger ----
 
 // FFmpeg's log lines, from whatever thread writes them, into a thread-safe queue that the
