@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
+#include "tests/video_engine/VideoFixtures.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
+
+namespace VI = VideoInput;
+using VideoFixtures::ColourDistance;
+using VideoFixtures::FrameColour;
+
+namespace {
+
+const char* const kCannotRead = "The selected movie file cannot be read, or is not a valid movie format.";
+
+// The colour movie, made once, and its frames decoded in sequence.
+class VideoInputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = new TestSupport::TempHome;
+    movie_ = *home_ / "colours.mp4";
+    ASSERT_TRUE(VideoFixtures::MakeColourMovie(movie_));
+    sequence_ = new std::vector<TBitmap32>;
+    Video::TFFDecoder dec;
+    ASSERT_TRUE(dec.LoadFile(movie_));
+    for (TBitmap32 b; dec.Decode();) {
+      dec.CopyToBitmap(b);
+      sequence_->push_back(b);
+    }
+  }
+  static void TearDownTestSuite() {
+    delete sequence_;
+    delete home_;
+  }
+
+  void SetUp() override {
+    form_ = std::make_unique<TVideoFormBase>();
+    InstallVideoForm(form_.get());
+    form_->LogEnabled = true;
+    recorder_ = InstallDialogRecorder();
+    InterfaceTexts.assign(601, "");
+    InteractiveTexts.assign(601, "");
+    InterfaceTexts[510] = "Stop simulation";
+    InterfaceTexts[575] = "Simulate movie";
+    InteractiveTexts[366] = kCannotRead;
+    InteractiveTexts[370] = "No path defined";
+    CameraPath::ResetState();
+    VI::ResetState();
+    VI::CreateComponents();
+    form_->SimBtn->OnClick = VI::SimulateFrames;
+    for (auto* bar : {form_->FirstFrameBar, form_->MovieCountBar, form_->IntervalBar, form_->SensBar})
+      bar->SetEnabled(false);
+  }
+  void TearDown() override {
+    VI::FreeComponents();
+    VI::ResetState();
+    InstallVideoForm(nullptr);
+    SetDialogHandler(nullptr);
+  }
+
+  // Chooses the file in the open dialog and lets the player's event arrive.
+  void Open(const std::string& file) {
+    recorder_->FileAnswers.push_back(file);
+    VI::OpenMovie(nullptr);
+    Pump(100);
+  }
+  static void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : form_->LogBook->Lines())
+      if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) return true;
+    return false;
+  }
+  bool SameAsSequence(const TBitmap32& b, int k) const {
+    const TBitmap32& s = (*sequence_)[size_t(k)];
+    return b.Width() == s.Width() && b.Height() == s.Height() &&
+           std::equal(b.Bits(), b.Bits() + size_t(b.Width()) * size_t(b.Height()), s.Bits());
+  }
+
+  static TestSupport::TempHome* home_;
+  static std::string movie_;
+  static std::vector<TBitmap32>* sequence_;
+  std::unique_ptr<TVideoFormBase> form_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+};
+TestSupport::TempHome* VideoInputTest::home_ = nullptr;
+std::string VideoInputTest::movie_;
+std::vector<TBitmap32>* VideoInputTest::sequence_ = nullptr;
+
+TEST_F(VideoInputTest, OpeningReadsTheFactsAndShowsTheFirstFrame) {
+  Open(movie_);
+  EXPECT_TRUE(Logged("FFrames=50 mfr=50 wmov=320 hmov=240"));
+  EXPECT_TRUE(Logged("File Duration: 00:02,000"));
+  EXPECT_TRUE(Logged("Stream #0: Video"));
+  EXPECT_TRUE(Logged("Video Frame Rate: 25.000000"));
+  EXPECT_TRUE(Logged("Frame size (width X height): 320x240"));
+  EXPECT_EQ(VI::moviefile, movie_);
+  EXPECT_EQ(form_->VideoEdit->Text(), "colours.mp4");
+  EXPECT_EQ(VI::FFrames, 50);
+  EXPECT_EQ(CameraPath::mfr, 50);
+  EXPECT_FLOAT_EQ(CameraPath::MovieFrameRate, 25.0f);
+  EXPECT_EQ(VI::FDuration, 2000000);
+  EXPECT_FALSE(VI::FIsBytes);
+  EXPECT_EQ(form_->DurLbl->Caption(), "00:02,000");
+  EXPECT_EQ(form_->MovieGauge->MaxValue(), 50);
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 0));
+  EXPECT_TRUE(form_->MovieGauge->Visible());
+  EXPECT_FALSE(form_->LoadLbl->Visible());
+  EXPECT_TRUE(form_->FirstFrameBar->Enabled());
+  EXPECT_TRUE(form_->SensBar->Enabled());
+  EXPECT_TRUE(recorder_->Messages.empty());
+  // 320 x 240 is narrower than 508 : 262, so the area takes the full height: 278 x (262 x 4 / 3).
+  EXPECT_EQ(VI::PlayerPanelBounds.Height(), 278);
+  EXPECT_EQ(VI::PlayerPanelBounds.Width(), 349);
+}
+
+TEST_F(VideoInputTest, CancelledDialogChangesNothing) {
+  recorder_->FileAnswers.push_back("");
+  VI::OpenMovie(nullptr);
+  Pump(50);
+  EXPECT_TRUE(VI::moviefile.empty());
+  EXPECT_FALSE(VI::FFDecoder->FileLoaded());
+  EXPECT_FALSE(Logged("FFPlayerFileOpen"));
+}
+
+// Frame k of the movie is positioned and the frame after it lands in FrameBitmap: the (k + 2)-th
+// frame decoded in sequence, for key frames, B-frames and the frames around a key frame.
+class ReadAndDrawFrameCase : public VideoInputTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReadAndDrawFrameCase, GivesTheFrameAfterFrameK) {
+  Open(movie_);
+  const int k = GetParam();
+  VI::ReadAndDrawFrame(k);
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k + 1));
+  EXPECT_LE(ColourDistance(VI::FrameBitmap.Pixel(160, 120), FrameColour(k + 1)), 8);
+  EXPECT_EQ(VI::FCurrentPTS, int64_t(k + 1) * 40000);
+  EXPECT_EQ(form_->MovieGauge->Progress(), k + 1);
+  VI::ReadAndDrawNextFrame();
+  if (k + 2 < 50) {
+    EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k + 2));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ReadAndDrawFrameCase, ::testing::Values(0, 1, 11, 12, 13, 48),
+                         [](const auto& row) { return "Frame" + std::to_string(row.param); });
+
+TEST_F(VideoInputTest, AFrameBackwardsShowsTheSamePictureAsBefore) {
+  Open(movie_);
+  VI::ReadAndDrawFrame(30);
+  const TBitmap32 first = VI::FrameBitmap;
+  VI::ReadAndDrawFrame(5);
+  VI::ReadAndDrawFrame(30);
+  EXPECT_TRUE(std::equal(first.Bits(), first.Bits() + 320 * 240, VI::FrameBitmap.Bits()));
+}
+
+// Files that are no movie, or a broken one, get the message and leave the movie controls disabled.
+struct BadMovie { const char* name; std::string (*make)(const std::string& dir, const std::string& movie); };
+class VideoInputBadFile : public VideoInputTest, public ::testing::WithParamInterface<BadMovie> {};
+
+TEST_P(VideoInputBadFile, TellsTheUserAndKeepsTheControlsDisabled) {
+  const std::string dir = *home_ / GetParam().name;
+  std::filesystem::create_directories(dir);
+  Open(GetParam().make(dir, movie_));
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text, kCannotRead);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtError);
+  EXPECT_FALSE(form_->FirstFrameBar->Enabled());
+  EXPECT_TRUE(form_->LoadLbl->Visible());
+  EXPECT_TRUE(Logged("FFPlayerOpenFailed: ") || Logged("***File load error: ") || VI::FFrames == 0);
+  VI::ReadAndDrawFrame(3);  // nothing to seek in: a log line, no crash
+  EXPECT_EQ(VI::FFrames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VideoInputBadFile,
+    ::testing::Values(BadMovie{"NotAMovie",
+                               [](const std::string& dir, const std::string&) {
+                                 TestSupport::WriteRaw(dir + "/letter.mp4", "Dear user, this is text.\r\n");
+                                 return dir + "/letter.mp4";
+                               }},
+                      BadMovie{"Empty",
+                               [](const std::string& dir, const std::string&) {
+                                 TestSupport::WriteRaw(dir + "/empty.mov", "");
+                                 return dir + "/empty.mov";
+                               }},
+                      BadMovie{"Truncated",
+                               [](const std::string& dir, const std::string& movie) {
+                                 std::ifstream in(movie, std::ios::binary);
+                                 std::string bytes((std::istreambuf_iterator<char>(in)), {});
+                                 TestSupport::WriteRaw(dir + "/cut.mp4", bytes.substr(0, bytes.size() / 2));
+                                 return dir + "/cut.mp4";
+                               }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A raw stream states no duration: no frame count, positions in bytes, no nonsense time, and a
+// simulation refuses.
+TEST_F(VideoInputTest, AMovieWithoutDurationHasNoFramesToProcess) {
+  const std::string raw = *home_ / "raw.h264";
+  bool ok = false;
+  VideoFixtures::RunTool("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(movie_), "-c", "copy", "-bsf:v",
+                                    "h264_mp4toannexb", "-f", "h264", QString::fromStdString(raw)}, &ok);
+  ASSERT_TRUE(ok);
+  Open(raw);
+  EXPECT_TRUE(Logged("File Duration is not present"));
+  EXPECT_TRUE(Logged("FFrames=0 mfr=0 wmov=320 hmov=240"));
+  EXPECT_EQ(form_->DurLbl->Caption(), "");
+  EXPECT_TRUE(VI::FIsBytes);
+  EXPECT_EQ(VI::FDuration, FileSize(raw));
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), kCannotRead);
+  VI::ReadAndDrawFrame(10);
+  EXPECT_TRUE(Logged("***SeekFrame failed: the movie has no frame count"));
+  CameraPath::ipad = 2;
+  VI::SimulateFrames(nullptr);
+  EXPECT_EQ(recorder_->LastText(), "There is nothing to process!   ");
+}
+
+// A Matroska file's video stream has no duration of its own: the count comes from the file's.
+TEST_F(VideoInputTest, FrameCountFromTheFileDurationWhenTheStreamHasNone) {
+  const std::string mkv = *home_ / "colours.mkv";
+  bool ok = false;
+  VideoFixtures::RunTool("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(movie_), "-c", "copy",
+                                    QString::fromStdString(mkv)}, &ok);
+  ASSERT_TRUE(ok);
+  Open(mkv);
+  EXPECT_TRUE(Logged("Video Length is not present"));
+  EXPECT_EQ(VI::FFrames, 50);
+  VI::ReadAndDrawFrame(12);
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 13));
+}
+
+TEST_F(VideoInputTest, CounterToTimeTextAndThePanelFit) {
+  EXPECT_EQ(VI::CounterToTimeText(0), "00:00,000");
+  EXPECT_EQ(VI::CounterToTimeText(61234567), "01:01,234");
+  EXPECT_EQ(VI::CounterToTimeText(3600000000LL + 5000), "00:00,005");  // minutes taken mod 60
+  EXPECT_EQ(VI::CounterToTimeText(Video::NoTimeValue), "00:00,000");
+  // 1920 x 800 is wider than 508 : 262: full width, height Round(800 / 1920 x 508) = 212, centred
+  // on a 600 wide panel at 10: left (600 - 508) div 2 + 10 = 56.
+  VI::wmov = 1920;
+  VI::hmov = 800;
+  const TRect r = VI::FitPlayerPanel(508, 278, 16, 10, 600);
+  EXPECT_EQ(r.Left, 56);
+  EXPECT_EQ(r.Width(), 508);
+  EXPECT_EQ(r.Height(), 212);
+}
+
+TEST_F(VideoInputTest, SimulationNeedsTwoKeyPointsAndAMovie) {
+  VI::SimulateFrames(nullptr);
+  EXPECT_EQ(recorder_->LastText(), "There is nothing to process!   ");
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtInformation);
+  EXPECT_FALSE(VI::SimulationRunning);
+}
+
+// A simulation over the movie; a click on the simulate button while it runs stops it and the
+// buttons come back.
+TEST_F(VideoInputTest, ClickingSimulateDuringTheRunStopsItAndRestoresTheButtons) {
+  Open(movie_);
+  CameraPath::InitPathGrid();
+  CameraPath::AppendKeyPoint(40, CameraPath::TClickPoint{50, 50, 200, 0.5f, 0.5f});
+  form_->PathImg->Picture = TBitmap32(320, 240);
+  form_->CBSmooth->SetChecked(false);
+  int frames = 0;
+  bool buttonsDisabledDuringRun = false;
+  std::string captionDuringRun;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!VI::SimulationRunning) return;
+    ++frames;
+    buttonsDisabledDuringRun = !form_->PlayBtn->Enabled() && !form_->StopBtn->Enabled();
+    captionDuringRun = form_->SimBtn->Caption();
+    if (frames == 3) form_->SimBtn->Click();  // the button now stops the run
+  });
+  watcher.start(0);
+  form_->SimBtn->Click();
+  watcher.stop();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_GE(frames, 3);
+  EXPECT_TRUE(buttonsDisabledDuringRun);
+  EXPECT_EQ(captionDuringRun, "Stop simulation");
+  EXPECT_FALSE(VI::SimulationRunning);
+  EXPECT_TRUE(form_->PlayBtn->Enabled());
+  EXPECT_TRUE(form_->PauseBtn->Enabled());
+  EXPECT_TRUE(form_->StopBtn->Enabled());
+  EXPECT_EQ(form_->SimBtn->Caption(), "Simulate movie");
+  EXPECT_TRUE(form_->Movie32->Visible());
+  EXPECT_EQ(form_->ShowTypeCombo->ItemIndex(), 2);
+  // Stopped after a few frames, far from the 49 frames of the whole run.
+  EXPECT_LT(VI::FCurrentPTS, 20 * 40000);
+}
+
+// Play runs the movie to its end, where it waits paused at its start; Stop and Play open it again.
+TEST_F(VideoInputTest, PlayerRunsToTheEndAndWaitsAtTheStart) {
+  const std::string shortMovie = *home_ / "short.mp4";
+  bool ok = false;
+  VideoFixtures::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=0.4",
+                                    "-c:v", "libx264", "-preset", "ultrafast", QString::fromStdString(shortMovie)},
+                         &ok);
+  ASSERT_TRUE(ok);
+  Open(shortMovie);
+  std::vector<Video::TPlayerState> states;
+  VI::FFPlayer->OnState = [&](TObject* s, Video::TPlayerState st) {
+    states.push_back(st);
+    VI::FFPlayerState(s, st);
+  };
+  VI::PlayMovie(nullptr);
+  EXPECT_FALSE(form_->PlayBtn->Visible());
+  EXPECT_TRUE(form_->PauseBtn->Visible());
+  Pump(1200);
+  ASSERT_FALSE(states.empty());
+  EXPECT_NE(std::find(states.begin(), states.end(), Video::TPlayerState::psEnd), states.end());
+  EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
+  EXPECT_EQ(VI::FFPlayer->Position(), 0);
+  EXPECT_EQ(form_->TimingLbl->Caption(), "00:00,000");
+
+  VI::StopMovie(nullptr);
+  EXPECT_TRUE(VI::PlayerStopped);
+  EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psStop);
+  EXPECT_TRUE(form_->PlayBtn->Visible());
+  VI::PlayMovie(nullptr);
+  EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPlay);
+  EXPECT_EQ(VI::FFPlayer->FileName(), shortMovie);
+  VI::PauseMovie(nullptr);
+  EXPECT_FALSE(VI::PlayerStopped);
+  EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+#include "video_engine/VideoInput.h"
+
+#include <exception>
+
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/VideoFormBase.h"
+
+namespace VideoInput {
+
+using Support::AddLogLine;
+using Video::NoTimeValue;
+using Video::TimeBase;
+
+std::unique_ptr<Video::TFFDecoder> FFDecoder;
+std::unique_ptr<Video::TFFPlayer> FFPlayer;
+std::unique_ptr<Video::TFFLogger> FFLogger;
+
+std::string moviefile;
+int32_t wmov = 0, hmov = 0;
+int64_t FDuration = 0;
+int64_t FCurrentPTS = 0;
+int32_t FFrames = 0;
+bool FIsBytes = false;
+bool FChanging = false;
+bool PlayerStopped = false;
+bool SimulationRunning = false;
+TBitmap32 FrameBitmap;
+TRect PlayerPanelBounds;
+std::function<bool()> ReadVideoDataEx;
+std::function<void()> SelectVideoType;
+
+namespace {
+
+// Design sizes of the player's area at 96 dots per inch and the height of the position gauge below it.
+constexpr int32_t PlayerAreaWidth = 508;
+constexpr int32_t PlayerAreaHeight = 278;
+constexpr int32_t MovieGaugeHeight = 16;
+
+TVideoFormBase& Form() { return *VideoForm1; }
+
+void ShowPlayButtons(bool playing) {
+  Form().PlayBtn->SetVisible(!playing);
+  Form().PauseBtn->SetVisible(playing);
+}
+
+// Where the decoder is in the movie, in the unit of FDuration.
+int64_t DecoderPosition() {
+  if (FIsBytes) return FFDecoder->FramePosition();
+  const int64_t pts = FFDecoder->FramePTS();
+  return pts == NoTimeValue ? 0 : pts;
+}
+
+}  // namespace
+
+void ResetState() {
+  moviefile.clear();
+  wmov = hmov = 0;
+  FDuration = FCurrentPTS = 0;
+  FFrames = 0;
+  FIsBytes = FChanging = PlayerStopped = SimulationRunning = false;
+  FrameBitmap = TBitmap32();
+  PlayerPanelBounds = TRect{};
+}
+
+void CreateComponents() {
+  FFDecoder = std::make_unique<Video::TFFDecoder>();
+  FFPlayer = std::make_unique<Video::TFFPlayer>();
+  FFLogger = std::make_unique<Video::TFFLogger>();
+  FFPlayer->OnFileOpen = FFPlayerFileOpen;
+  FFPlayer->OnOpenFailed = FFPlayerOpenFailed;
+  FFPlayer->OnPosition = FFPlayerPosition;
+  FFPlayer->OnState = FFPlayerState;
+  FFLogger->OnLog = FFLoggerLog;
+}
+
+void FreeComponents() {
+  FFLogger.reset();
+  FFPlayer.reset();
+  FFDecoder.reset();
+}
+
+std::string CounterToTimeText(int64_t ticks) {
+  if (ticks < 0) ticks = 0;
+  const int64_t minutes = ticks / TimeBase / 60;
+  const int64_t seconds = ticks / TimeBase;
+  const int64_t ms = (ticks % TimeBase) * 1000 / TimeBase;
+  return Format("%.2d:%.2d,%.3d", int(minutes % 60), int(seconds % 60), int(ms));
+}
+
+TRect FitPlayerPanel(int32_t w0, int32_t h0, int32_t g, int32_t controlLeft, int32_t controlWidth) {
+  TRect r;
+  int32_t width = 0, height = 0;
+  if (wmov <= 0 || hmov <= 0) {
+    width = w0;
+    height = h0;
+  } else if (double(wmov) / hmov > double(w0) / (h0 - g)) {
+    width = w0;
+    height = int32_t(Round(double(hmov) / wmov * width));
+  } else {
+    height = h0;
+    width = int32_t(Round(double(wmov) / hmov * (height - g)));
+  }
+  r.Left = (controlWidth - width) / 2 + controlLeft;
+  r.Right = r.Left + width;
+  r.Bottom = height;
+  return r;
+}
+
+void StopPlayer() {
+  if (FFPlayer) FFPlayer->Stop(true);
+}
+
+void OpenMovie(TObject*) {
+  // The FFmpeg libraries are linked into the program; nothing needs loading here.
+  TFileDialogRequest dlg;
+  dlg.filter = "Video files (*.avi;*.mp4;*.mpg;*.mov;*.wmv)|*.avi;*.mp4;*.mpg;*.mov;*.wmv|All files|*.*";
+  if (!PromptForFile(dlg) || dlg.fileName.empty()) return;
+  PlayerStopped = false;
+  FDuration = FFrames = 0;
+  FCurrentPTS = 0;
+  FrameBitmap.SetSize(0, 0);
+  Form().TimingLbl->SetCaption(CounterToTimeText(0));
+  moviefile = dlg.fileName;
+  Form().VideoEdit->SetText(ExtractFileName(moviefile));
+  // The previous movie's player and path state go.
+  StopPlayer();
+  CameraPath::mfr = 0;
+  FFPlayer->TryOpen(moviefile, Form().VideoPanel, true);
+  if (!FFDecoder->LoadFile(moviefile)) AddLogLine("***File load error: " + FFDecoder->LastErrMsg());
+}
+
+void FFPlayerFileOpen(TObject*) {
+  TVideoFormBase& f = Form();
+  AddLogLine("FFPlayerFileOpen");
+  f.MovieGauge->SetVisible(true);
+  f.PathImg->SetVisible(false);
+  f.Movie32->SetVisible(false);
+  AddLogLine(Format("File Size: %lld", static_cast<long long>(FFDecoder->FileSize())));
+
+  const int64_t d = FFDecoder->FileStreamInfo().Duration;
+  if (d == NoTimeValue) {
+    AddLogLine("File Duration is not present");
+    f.DurLbl->SetCaption("");  // no time rather than a made-up one
+  } else {
+    AddLogLine("File Duration: " + CounterToTimeText(d));
+    f.DurLbl->SetCaption(CounterToTimeText(d));
+    FDuration = d;
+  }
+
+  if (FFDecoder->VideoStreamCount() > 0) {
+    const Video::TVideoStreamInfo v = FFDecoder->FirstVideoStreamInfo();
+    if (v.FrameRate.Den > 0) {
+      const double rate = double(v.FrameRate.Num) / v.FrameRate.Den;
+      if (v.DurationScaled > 0) FFrames = int32_t(Round(double(v.DurationScaled) / 1000000.0 * rate));
+      else if (d != NoTimeValue) FFrames = int32_t(Round(double(d) / 1000000.0 * rate));
+    }
+  }
+
+  for (int32_t i = 0; i < FFDecoder->StreamCount(); ++i) {
+    if (FFDecoder->IsVideoStream(i)) {
+      const Video::TVideoStreamInfo v = FFDecoder->VideoStreamInfos(i);
+      AddLogLine(Format("Stream #%d: Video", int(i)));
+      if (v.Duration == NoTimeValue) AddLogLine("Video Length is not present");
+      else AddLogLine("Video Length: " + CounterToTimeText(v.DurationScaled));
+      const double rate = v.FrameRate.Den > 0 ? double(v.FrameRate.Num) / v.FrameRate.Den : 0.0;
+      AddLogLine(Format("Video Frame Rate: %f", rate));
+      if (v.BitRate <= 0) AddLogLine("Video Bit Rate is not present");
+      else AddLogLine(Format("Video Bit Rate: %d kb", int(v.BitRate / 1000)));
+      AddLogLine(Format("Frame size (width X height): %dx%d", int(v.Width), int(v.Height)));
+      CameraPath::MovieFrameRate = float(rate);
+      CameraPath::mfr = FFrames;
+      wmov = v.Width;
+      hmov = v.Height;
+      PlayerPanelBounds = FitPlayerPanel(Support::ScaleForDPI(PlayerAreaWidth), Support::ScaleForDPI(PlayerAreaHeight),
+                                         Support::ScaleForDPI(MovieGaugeHeight), 0,
+                                         Support::ScaleForDPI(PlayerAreaWidth));
+    } else if (FFDecoder->IsAudioStream(i)) {
+      const Video::TAudioStreamInfo a = FFDecoder->AudioStreamInfos(i);
+      AddLogLine(Format("Stream #%d: Audio", int(i)));
+      if (a.Duration == NoTimeValue) AddLogLine("Audio Length is not present");
+      else AddLogLine("Audio Length: " + CounterToTimeText(a.DurationScaled));
+      AddLogLine(Format("Audio Sample Rate: %d hz", int(a.SampleRate)));
+      if (a.BitRate <= 0) AddLogLine("Audio Bit Rate is not present");
+      else AddLogLine(Format("Audio Bit Rate: %d kb", int(a.BitRate / 1000)));
+    }
+  }
+
+  // A file that states no duration is measured in bytes.
+  if ((d == NoTimeValue || FDuration < 0) && FFPlayer->FileSize() > 0) {
+    FIsBytes = true;
+    FDuration = FFPlayer->FileSize();
+  } else {
+    FIsBytes = false;
+  }
+  f.MovieGauge->SetMaxValue(FFrames);
+  AddLogLine(Format("FFrames=%d mfr=%d wmov=%d hmov=%d", int(FFrames), int(CameraPath::mfr), int(wmov), int(hmov)));
+  if (FFDecoder->VideoStreamCount() > 0) ReadAndDrawNextFrame();
+
+  if (ReadVideoDataEx) {
+    if (!ReadVideoDataEx()) return;
+  } else if (CameraPath::mfr <= 0 || FFrames <= 0) {
+    ShowMessageDlg(Interactive(366), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (SelectVideoType) SelectVideoType();
+  f.LoadLbl->SetEnabled(false);
+  f.LoadLbl->SetVisible(false);
+  f.FirstFrameBar->SetEnabled(true);
+  f.MovieCountBar->SetEnabled(true);
+  f.IntervalBar->SetEnabled(true);
+  f.SensBar->SetEnabled(true);
+}
+
+void FFPlayerOpenFailed(TObject*) {
+  AddLogLine("FFPlayerOpenFailed: " + FFPlayer->LastErrMsg());
+  // The user learns why nothing happened.
+  ShowMessageDlg(Interactive(366), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+void FFPlayerPosition(TObject*, int64_t position) {
+  Form().TimingLbl->SetCaption(CounterToTimeText(position));
+  if (FDuration > 0) {
+    const int64_t p = FIsBytes ? FFPlayer->BytePosition() : position;
+    Form().MovieGauge->SetProgress(int32_t(Round(double(p) / double(FDuration) * Form().MovieGauge->MaxValue())));
+  }
+}
+
+void FFPlayerState(TObject*, Video::TPlayerState state) {
+  if (state != Video::TPlayerState::psEnd) return;
+  FFPlayer->Pause();
+  FFPlayer->Seek(0, FIsBytes ? Video::TSeekFlags(Video::sfByte) : Video::TSeekFlags(Video::sfBackward));
+}
+
+void FFLoggerLog(TObject*, const std::string& message) { AddLogLine(message); }
+
+void PlayMovie(TObject*) {
+  if (PlayerStopped) FFPlayer->TryOpen(moviefile, Form().VideoPanel, false);
+  else FFPlayer->Resume();
+  ShowPlayButtons(true);
+}
+
+void PauseMovie(TObject*) {
+  FFPlayer->Pause();
+  PlayerStopped = false;
+  ShowPlayButtons(false);
+}
+
+void StopMovie(TObject*) {
+  PlayerStopped = true;
+  FFPlayer->Stop(true);
+  ShowPlayButtons(false);
+  Form().TimingLbl->SetCaption(CounterToTimeText(0));
+  ProcessMessages();
+}
+
+void ReadAndDrawFrame(int32_t fr) {
+  if (FFrames <= 0 || FDuration <= 0) {  // no frame count: no position to work out
+    AddLogLine("***SeekFrame failed: the movie has no frame count");
+    return;
+  }
+  const int64_t target = Round(double(fr) / FFrames * double(FDuration));
+  // In byte mode the target is a byte offset: sought and compared as one.
+  const Video::TSeekFlags mode = FIsBytes ? Video::TSeekFlags(Video::sfByte) : 0u;
+  if (!FFDecoder->Seek(target, mode) && !FFDecoder->Seek(target, mode | Video::sfBackward) &&
+      !FFDecoder->Seek(target, mode | Video::sfAny)) {
+    AddLogLine("***SeekFrame failed: " + FFDecoder->LastErrMsg());
+    return;
+  }
+  do {
+    if (!FFDecoder->Decode(-1)) {
+      AddLogLine("***Decode failed: " + FFDecoder->LastErrMsg());
+      return;
+    }
+    // A frame without a time stamp (or file offset) ends the search: it cannot be placed.
+    if (FIsBytes ? FFDecoder->FramePosition() < 0 : FFDecoder->FramePTS() == NoTimeValue) break;
+  } while (DecoderPosition() < target && target >= 1);
+  ReadAndDrawNextFrame();
+}
+
+void ReadAndDrawNextFrame() {
+  if (!FFDecoder->Decode(-1)) {
+    AddLogLine("***Decode failed: " + FFDecoder->LastErrMsg());
+    return;
+  }
+  const int64_t pts = FFDecoder->FramePTS();
+  FCurrentPTS = pts == NoTimeValue ? 0 : pts;
+  TVideoFormBase& f = Form();
+  f.TimingLbl->SetCaption(CounterToTimeText(FCurrentPTS));
+  if (!FChanging && FDuration > 0) {
+    FChanging = true;
+    ScopeExit release([] { FChanging = false; });
+    const int32_t max = f.MovieGauge->MaxValue();
+    const int64_t v = std::min<int64_t>(Round(double(max) * double(DecoderPosition()) / double(FDuration)), max);
+    if (!SimulationRunning) f.MovieGauge->SetProgress(int32_t(v));
+  }
+  if (!FFDecoder->CopyToBitmap(FrameBitmap)) AddLogLine("***CopyToBitmap failed: " + FFDecoder->LastErrMsg());
+}
+
+void SimulateFrames(TObject*) {
+  TVideoFormBase& f = Form();
+  if (CameraPath::ipad < 2 || CameraPath::mfr < 1 || FFrames < 1) {
+    ShowMessageDlg("There is nothing to process!   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  const int16_t c = CameraPath::ValidatePathGrid();
+  if (c == 99) {
+    ShowMessageDlg(Interactive(370) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (c != 0) {
+    ShowMessageDlg(Interactive(367) + "\r" + Interactive(368) + "\r" + "Error code: " + IntToStr(c),
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  f.Movie32->SetVisible(true);
+  f.PathImg->SetVisible(false);
+  f.ShowTypeCombo->SetItemIndex(2);
+  if (f.CBSmooth->Checked() && CameraPath::ipad > 1) CameraPath::BuildSmoothPath();
+  else CameraPath::BuildLinearPath();
+
+  SimulationRunning = true;
+  ScopeExit finish([&f] {
+    SimulationRunning = false;
+    f.SimBtn->OnClick = SimulateFrames;
+    f.SimBtn->SetCaption(Interface(575));
+    f.StopBtn->SetEnabled(true);
+    f.PlayBtn->SetEnabled(true);
+    f.PauseBtn->SetEnabled(true);
+  });
+  try {
+    AddLogLine(Format("FFrames=%d", int(FFrames)));
+    f.WireFrameOn = f.CBWire->Checked();
+    f.CameraBorderOn = f.CBBorder->Checked();
+    ReadAndDrawFrame(f.FirstFrameBar->Position());
+    const int32_t n = std::min(f.MovieCountBar->Position(), FFrames);
+    f.SimBtn->OnClick = StopSimulation;
+    f.SimBtn->SetCaption(Interface(510));
+    f.MovieGauge->SetMaxValue(n);
+    f.PlayBtn->SetEnabled(false);
+    f.PauseBtn->SetEnabled(false);
+    f.StopBtn->SetEnabled(false);
+    for (int32_t i = 1; i <= n - 1; ++i) {
+      if (!SimulationRunning) continue;  // stopped: the remaining rounds do nothing
+      ReadAndDrawNextFrame();
+      CameraPath::SimulateFrame(FrameBitmap, i);
+      ProcessMessages();
+    }
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("Error in SimulateFrames: ") + e.what());
+  }
+}
+
+void StopSimulation(TObject*) {
+  TVideoFormBase& f = Form();
+  SimulationRunning = false;
+  f.PlayBtn->SetEnabled(true);
+  f.PauseBtn->SetEnabled(true);
+  f.StopBtn->SetEnabled(true);
+  f.SimBtn->OnClick = SimulateFrames;
+  f.SimBtn->SetCaption(Interface(575));
+  ProcessMessages();
+}
+
+}  // namespace VideoInput

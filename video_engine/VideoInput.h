@@ -1,0 +1,74 @@
+// The input side of movie mosaics: opening a movie in the player and the decoder, its facts, the
+// player's buttons and events, single frames decoded into FrameBitmap, and the "Simulate movie" run
+// of the camera path over the decoded frames. The routines read and write the video main window's
+// controls (VideoForm1) and run on the user-interface thread.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Bitmap32.h"
+#include "video_engine/Video.h"
+
+class TObject;
+
+namespace VideoInput {
+
+// ---- The video components of the window (made by CreateComponents) ----
+extern std::unique_ptr<Video::TFFDecoder> FFDecoder;
+extern std::unique_ptr<Video::TFFPlayer> FFPlayer;
+extern std::unique_ptr<Video::TFFLogger> FFLogger;
+// Makes the three and binds the player's and the logger's events to the handlers below; the window's
+// creation calls it once (needs a Qt application for the events). FreeComponents undoes it.
+void CreateComponents();
+void FreeComponents();
+
+// ---- The opened movie ----
+extern std::string moviefile;   // full path
+extern int32_t wmov, hmov;      // frame size of its video stream
+extern int64_t FDuration;       // microseconds; the file size in bytes when FIsBytes; 0 when unknown
+extern int64_t FCurrentPTS;     // time of the last decoded frame; 0 when it has none
+extern int32_t FFrames;         // frames of the movie; 0 when they cannot be worked out
+extern bool FIsBytes;           // positions are byte offsets: the file states no duration
+extern bool FChanging;          // re-entry guard of the gauge update
+extern bool PlayerStopped;      // Stop was pressed: the next Play opens the file again
+extern bool SimulationRunning;
+extern TBitmap32 FrameBitmap;   // every decoded frame lands here
+// Where VidBasePanel goes when a movie opens (window pixels), for the window to apply.
+extern TRect PlayerPanelBounds;
+
+// Steps of the open that belong to the movie analysis and the output-size presets. Set by those
+// modules; while ReadVideoDataEx is unset, a movie without frames gets the "cannot be read" message here.
+extern std::function<bool()> ReadVideoDataEx;
+extern std::function<void()> SelectVideoType;
+
+void ResetState();
+
+// "mm:ss,zzz" of a time in microseconds (minutes taken mod 60); a negative time counts as 0.
+std::string CounterToTimeText(int64_t ticks);
+// The player's area for a movie of wmov x hmov: at most w0 x h0 (gauge of height g below the picture),
+// centred on the control panel (its left edge and width).
+TRect FitPlayerPanel(int32_t w0, int32_t h0, int32_t g, int32_t controlLeft, int32_t controlWidth);
+
+// ---- Handlers ----
+void OpenMovie(TObject* Sender);
+void FFPlayerFileOpen(TObject* Sender);
+void FFPlayerOpenFailed(TObject* Sender);
+void FFPlayerPosition(TObject* Sender, int64_t position);
+void FFPlayerState(TObject* Sender, Video::TPlayerState state);
+void FFLoggerLog(TObject* Sender, const std::string& message);
+void PlayMovie(TObject* Sender);
+void PauseMovie(TObject* Sender);
+void StopMovie(TObject* Sender);
+void SimulateFrames(TObject* Sender);
+void StopSimulation(TObject* Sender);
+
+// Stops the player (when a new movie is opened or the window closes).
+void StopPlayer();
+// Positions the decoder on movie frame fr (0-based) and leaves the frame after it in FrameBitmap.
+void ReadAndDrawFrame(int32_t fr);
+// Decodes the next frame into FrameBitmap; updates FCurrentPTS, TimingLbl and MovieGauge.
+void ReadAndDrawNextFrame();
+
+}  // namespace VideoInput
