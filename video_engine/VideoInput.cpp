@@ -129,7 +129,7 @@ void OpenMovie(TObject*) {
   Form().VideoEdit->SetText(ExtractFileName(moviefile));
   // The previous movie's player and path state go.
   StopPlayer();
-  CameraPath::mfr = 0;
+  CameraPath::ResetMovie();
   FFPlayer->TryOpen(moviefile, Form().VideoPanel, true);
   if (!FFDecoder->LoadFile(moviefile)) AddLogLine("***File load error: " + FFDecoder->LastErrMsg());
 }
