@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
+#include "tests/video_engine/VideoFixtures.h"
+#include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoOutput.h"
+
+namespace VO = VideoOutput;
+
+namespace {
+
+class VideoOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<TVideoFormBase>();
+    InstallVideoForm(form_.get());
+    form_->LogEnabled = true;
+    form_->vidw = 64;
+    form_->vidh = 48;
+    recorder_ = InstallDialogRecorder();
+    InterfaceTexts.assign(601, "");
+    InteractiveTexts.assign(601, "");
+    InteractiveTexts[165] = "Progress";
+    InteractiveTexts[323] = "Frame";
+    InterfaceTexts[306] = "Size";
+    VO::ResetState();
+    VO::CreateComponents();
+    // A callback as the renderers bind it: output frames 1..nframe, then the end of the input.
+    VO::FFFIA->OnReadFrameCanvas = [this](TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
+      if (VO::FrameCounter > VO::nframe) return -1;
+      if (VO::FrameCounter == 0) VO::FrameCounter = 1;
+      canvas.Clear(VideoFixtures::FrameColour(VO::FrameCounter));
+      ++delivered_;
+      if (VO::FrameCounter == stopAt_) {
+        VO::FFMPEGClose();
+        statusAtClose_ = form_->StatusBar->PanelText(1);
+      }
+      ++VO::FrameCounter;
+      return 0;
+    };
+  }
+  void TearDown() override {
+    VO::FreeComponents();
+    VO::ResetState();
+    InstallVideoForm(nullptr);
+    SetDialogHandler(nullptr);
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : form_->LogBook->Lines())
+      if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) return true;
+    return false;
+  }
+  bool WaitForStatus(const std::string& text, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (form_->StatusBar->PanelText(1) != text && t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return form_->StatusBar->PanelText(1) == text;
+  }
+
+  std::unique_ptr<TVideoFormBase> form_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  int32_t delivered_ = 0;
+  int32_t stopAt_ = -1;
+  std::string statusAtClose_;
+};
+
+struct OutputCase {
+  const char* name;
+  int32_t codec, rate, bitRate;
+  const char* options;  // the output option text as logged
+  const char* file;     // the output file's name
+  const char* probedCodec;
+};
+class VideoOutputEncode : public VideoOutputTest, public ::testing::WithParamInterface<OutputCase> {};
+
+// The options are built from the window's choices, the extension follows the codec whatever the
+// chosen name, and the video holds frames 1..nframe.
+TEST_P(VideoOutputEncode, BuildsTheOptionsAndWritesTheVideo) {
+  const OutputCase c = GetParam();
+  TestSupport::TempHome home;
+  form_->CodecCombo->SetItemIndex(c.codec);
+  form_->FPSMovie->SetItemIndex(c.rate);
+  form_->BitCombo->SetItemIndex(c.bitRate);
+  VO::SaveVideoFile = home / "mosaic.avi";
+  VO::nframe = 6;
+  VO::bmosa = true;
+  VO::InitiateFFDecoder();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(Logged(c.options));
+  EXPECT_TRUE(Logged("decoding initiated: 64 x 48 (dim: 0 x 0)"));
+  EXPECT_TRUE(Logged(std::string("outputname: ") + (home / c.file)));
+  EXPECT_TRUE(Logged("decoding started"));
+  EXPECT_EQ(VO::FrameFolder, home / "mosaic");
+  ASSERT_TRUE(WaitForStatus("Video completed"));
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_EQ(delivered_, 6);
+  auto facts = VideoFixtures::Probe(home / c.file);
+  EXPECT_EQ(facts["codec_name"], c.probedCodec);
+  EXPECT_EQ(facts["nb_read_frames"], "6");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, VideoOutputEncode,
+    ::testing::Values(
+        OutputCase{"H264NeverGetsABitRate", 0, 2, 3, "-c:v libx264rgb -r 29.97/1 -s 64x48 -vsync -1", "mosaic.mp4",
+                   "h264"},
+        OutputCase{"XvidAutoIsZero", 1, 4, 0, "-c:v libxvid -r 60.00/1 -s 64x48 -b:v 0k -vsync -1", "mosaic.avi",
+                   "mpeg4"},
+        OutputCase{"ProResNoChoiceCountsAsAuto", 2, 1, -1, "-c:v prores -r 25.00/1 -s 64x48 -b:v 0k -vsync -1",
+                   "mosaic.mov", "prores"},
+        OutputCase{"FlashScreen1500", 3, 0, 2, "-c:v flashsv -r 24.00/1 -s 64x48 -b:v 1500k -vsync -1", "mosaic.flv",
+                   "flashsv"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct ProgressCase { const char* name; int64_t bytes; const char* text; };
+class VideoOutputProgress : public VideoOutputTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(VideoOutputProgress, ShowsFramesAndSizeInStatusPanelOne) {
+  VO::FFEncoderProgress(nullptr, Video::TProgressInfo{0, 12, GetParam().bytes});
+  EXPECT_EQ(form_->StatusBar->PanelText(1), GetParam().text);
+}
+
+// 512000 / 1024 = 500 kb; 1024000 / 1024 = 1000 is no longer below 1000: 1024000 / 1024000 = 1.0 Mb.
+INSTANTIATE_TEST_SUITE_P(Sizes, VideoOutputProgress,
+                         ::testing::Values(ProgressCase{"Kilobytes", 512000, "Progress: Frame 12; Size 500 kb"},
+                                           ProgressCase{"JustUnderAMegabyte", 1022975, "Progress: Frame 12; Size 999 kb"},
+                                           ProgressCase{"Megabytes", 1024000, "Progress: Frame 12; Size 1.0 Mb"},
+                                           ProgressCase{"LargeFile", 52480000, "Progress: Frame 12; Size 51.2 Mb"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(VideoOutputTest, AFailedTaskIsLoggedAndToldNotCompleted) {
+  VO::SaveVideoFile = "/no/such/folder/film.mp4";
+  VO::bmosa = true;
+  form_->StatusBar->SetPanelText(1, "");
+  VO::FFEncoderTerminate(nullptr, Video::TTerminateInfo{0, true, "Cannot write"});
+  VO::FFEncoderTerminate(nullptr, Video::TTerminateInfo{-1, false, ""});
+  const std::string text = "ERROR: the video file (\"/no/such/folder/film.mp4\") could not be saved (E113)";
+  EXPECT_TRUE(Logged(text));
+  EXPECT_TRUE(Logged("Message: Cannot write"));
+  EXPECT_EQ(recorder_->LastText(), text);
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_EQ(form_->StatusBar->PanelText(1), "");
+}
+
+TEST_F(VideoOutputTest, AnOutputThatCannotBeOpenedWarnsTheUser) {
+  VO::SaveVideoFile = "/no/such/folder/film.mp4";
+  VO::nframe = 3;
+  VO::InitiateFFDecoder();
+  EXPECT_EQ(recorder_->LastText(), "Warning: the animation could not be rendered (video codec now activated)");
+  EXPECT_FALSE(VO::FFEncoder->Running());
+}
+
+TEST_F(VideoOutputTest, NoCodecChosenWarnsThatTheCodecIsNotInitialized) {
+  form_->CodecCombo->SetItemIndex(-1);
+  VO::SaveVideoFile = "/tmp/film.mp4";
+  VO::InitiateFFDecoder();
+  EXPECT_EQ(recorder_->LastText(), "Warning: the animation could not be rendered (video codec not initialized)");
+}
+
+// Closing the window while the encoder runs (here from inside the frame callback) stops it, waiting;
+// no event reaches the window afterwards and the file is complete.
+TEST_F(VideoOutputTest, ClosingStopsARunningEncoderAndDetachesItsEvents) {
+  TestSupport::TempHome home;
+  VO::SaveVideoFile = home / "long.mp4";
+  VO::nframe = 100000;
+  stopAt_ = 8;
+  VO::InitiateFFDecoder();
+  QElapsedTimer t;
+  t.start();
+  while (VO::FrameCounter <= stopAt_ && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(VO::FFEncoder->Running());
+  EXPECT_EQ(delivered_, 8);
+  EXPECT_EQ(form_->StatusBar->PanelText(1), statusAtClose_);
+  EXPECT_NE(form_->StatusBar->PanelText(1), "Video completed");
+  const int frames = std::atoi(VideoFixtures::Probe(home / "long.mp4")["nb_read_frames"].c_str());
+  EXPECT_GE(frames, 1);
+  EXPECT_LE(frames, 8);
+}
+
+}  // namespace

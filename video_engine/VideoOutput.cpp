@@ -1,0 +1,155 @@
+#include "video_engine/VideoOutput.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "foundation/Geometry.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "video_engine/VideoFormBase.h"
+
+namespace VideoOutput {
+
+using Support::AddLogLine;
+
+std::unique_ptr<Video::TFFEncoder> FFEncoder;
+std::unique_ptr<Video::TFrameInputAdapter> FFFIA;
+
+int32_t nframe = 0;
+int32_t FrameCounter = 0;
+int32_t LeadInFrames = 0, LeadOutFrames = 0;
+bool bmosa = false;
+std::string FrameFolder;
+std::string SaveVideoFile;
+
+const std::array<TOutputCodec, 4> OutputCodecs = {{{"libx264rgb", ".mp4"},
+                                                    {"libxvid", ".avi"},
+                                                    {"prores", ".mov"},
+                                                    {"flashsv", ".flv"}}};
+const std::array<float, 5> OutputFrameRates = {24.0f, 25.0f, 29.97f, 30.0f, 60.0f};
+const std::array<int32_t, 12> OutputBitRates = {0, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 5500, 6000};
+
+namespace {
+bool RunFailed = false;  // a task of the running encoding failed: it did not complete
+}  // namespace
+
+void ResetState() {
+  RunFailed = false;
+  nframe = FrameCounter = LeadInFrames = LeadOutFrames = 0;
+  bmosa = false;
+  FrameFolder.clear();
+  SaveVideoFile.clear();
+}
+
+void CreateComponents() {
+  FFEncoder = std::make_unique<Video::TFFEncoder>();
+  FFFIA = std::make_unique<Video::TFrameInputAdapter>();
+}
+
+void FreeComponents() {
+  FFMPEGClose();
+  FFEncoder.reset();
+  FFFIA.reset();
+}
+
+void InitiateFFDecoder() {
+  TVideoFormBase& f = *VideoForm1;
+  if (f.LogEnabled)
+    AddLogLine(Format("decoding initiated: %d x %d (dim: %d x %d)", int(f.vidw), int(f.vidh), int(xpix), int(ypix)));
+  int32_t task = -1;
+  std::string outputName, outputOptions;
+  try {
+    FFEncoder->ClearTasks();
+    const int32_t codec = f.CodecCombo->ItemIndex();
+    const int32_t rateIndex = f.FPSMovie->ItemIndex();
+    if (codec < 0 || codec >= int32_t(OutputCodecs.size()) || rateIndex < 0 ||
+        rateIndex >= int32_t(OutputFrameRates.size()))
+      throw std::out_of_range("no codec or frame rate chosen");
+    outputName = ChangeFileExt(SaveVideoFile, OutputCodecs[size_t(codec)].Extension);
+    AddLogLine("outputname: " + outputName);
+    FFEncoder->OnTerminate = FFEncoderTerminate;
+    FFEncoder->OnProgress = FFEncoderProgress;
+    const std::string rate = Format("%.2f/1", double(OutputFrameRates[size_t(rateIndex)]));
+    const std::string size = Format("%dx%d", int(f.vidw), int(f.vidh));
+    task = FFEncoder->AddTask(FFFIA->InputName(),
+                              "-f frameinput -input_type canvas -pix_fmt bgr24 -r " + rate + " -s " + size);
+    if (task < 0) return;
+    outputOptions = std::string("-c:v ") + OutputCodecs[size_t(codec)].Codec + " -r " + rate + " -s " + size;
+    if (codec != 0) {
+      const int32_t bit = f.BitCombo->ItemIndex();  // no choice counts as "auto"
+      const int32_t kbps = bit >= 0 && bit < int32_t(OutputBitRates.size()) ? OutputBitRates[size_t(bit)] : 0;
+      outputOptions += " -b:v " + Format("%dk", int(kbps));
+    }
+    outputOptions += " -vsync -1";
+    AddLogLine(outputOptions);
+  } catch (const std::exception&) {
+    ShowMessageDlg("Warning: the animation could not be rendered (video codec not initialized)",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (FFEncoder->SetOutput(task, outputName, outputOptions) < 0) {
+    AddLogLine("decoding task removed");
+    AddLogLine("Message: " + FFEncoder->LastErrMsg());
+    FFEncoder->RemoveTask(task);
+    return;
+  }
+  FrameCounter = 0;
+  try {
+    AddLogLine("decoding started");
+    if (Form6 != nullptr && Form6->FrameLbl != nullptr) Form6->FrameLbl->SetVisible(true);
+    FrameFolder = ExtractFileDir(SaveVideoFile) + "/" + ExtractFileNameNoExt(SaveVideoFile);
+    if (!FFEncoder->Start(1)) throw std::runtime_error(FFEncoder->LastErrMsg());
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("Message: ") + e.what());
+    ShowMessageDlg("Warning: the animation could not be rendered (video codec now activated)",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  }
+}
+
+void FFEncoderProgress(TObject*, const Video::TProgressInfo& info) {
+  if (VideoForm1 == nullptr) return;
+  const int64_t s = info.CurrentSize;
+  std::string text;
+  if (double(s) / 1024 < 1000)
+    text = Format("%s: %s %d; %s %d kb", Interactive(165).c_str(), Interactive(323).c_str(), int(info.FrameNumber),
+                  Interface(306).c_str(), int(Round(double(s) / 1024)));
+  else
+    text = Format("%s: %s %d; %s %3.1f Mb", Interactive(165).c_str(), Interactive(323).c_str(), int(info.FrameNumber),
+                  Interface(306).c_str(), double(s) / 1024000);
+  VideoForm1->StatusBar->SetPanelText(1, text);
+}
+
+void FFEncoderTerminate(TObject*, const Video::TTerminateInfo& info) {
+  if (info.Exception) {
+    RunFailed = true;
+    if (Form6 != nullptr) Form6->Hide();
+    const std::string text =
+        std::string("ERROR: the video file (") + '"' + SaveVideoFile + '"' + ") could not be saved (E113)";
+    AddLogLine(text);
+    AddLogLine("Message: " + info.ExceptionMsg);
+    bmosa = false;
+    // A video that was not saved is never only logged.
+    ShowMessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  }
+  if (info.TaskIndex < 0) {
+    bmosa = false;
+    if (Form6 != nullptr) {
+      Form6->ProgGauge->SetProgress(0);
+      Form6->Hide();
+    }
+    if (VideoForm1 != nullptr && !RunFailed) VideoForm1->StatusBar->SetPanelText(1, "Video completed");
+    RunFailed = false;
+  }
+}
+
+void FFMPEGClose() {
+  if (!FFEncoder) return;
+  FFEncoder->OnProgress = nullptr;
+  FFEncoder->OnTerminate = nullptr;
+  FFEncoder->Stop(true);
+}
+
+}  // namespace VideoOutput

@@ -1,0 +1,51 @@
+// The output side of the video program: one encoder task whose input is the frame-input adapter
+// FFFIA, started for a tile animation or a movie mosaic with the codec, frame rate, size and bit rate
+// of the main window, its progress in the status bar and its end.
+//
+// The frame callback that draws each output frame is bound by the module that renders the frames:
+//   VideoOutput::FFFIA->OnReadFrameCanvas = [](TObject* sender, TBitmap32& canvas, const Video::TFrameInfo&) {
+//     ... draw output frame FrameCounter on canvas (vidw x vidh) ...; return 0;   // -1 ends the input
+//   };
+// It runs on the user-interface thread, once per output frame, and may pump messages.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "video_engine/Video.h"
+
+class TObject;
+
+namespace VideoOutput {
+
+extern std::unique_ptr<Video::TFFEncoder> FFEncoder;
+extern std::unique_ptr<Video::TFrameInputAdapter> FFFIA;
+// Makes the encoder and the adapter (the window's creation calls it once); FreeComponents stops a
+// running encoder first.
+void CreateComponents();
+void FreeComponents();
+
+extern int32_t nframe;         // frames of the output video
+extern int32_t FrameCounter;   // the frame the callback delivers next (0 when the encoder starts)
+extern int32_t LeadInFrames, LeadOutFrames;
+extern bool bmosa;             // a movie mosaic is being prepared or encoded
+extern std::string FrameFolder;  // output folder + "/" + output name without extension
+extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
+
+// By the item index of CodecCombo, FPSMovie and BitCombo.
+struct TOutputCodec { const char* Codec; const char* Extension; };
+extern const std::array<TOutputCodec, 4> OutputCodecs;
+extern const std::array<float, 5> OutputFrameRates;
+extern const std::array<int32_t, 12> OutputBitRates;  // kilobits per second; 0 = auto
+
+void ResetState();
+
+// Builds and starts the encoder task for vidw x vidh at the chosen rate, codec and bit rate.
+void InitiateFFDecoder();
+void FFEncoderProgress(TObject* Sender, const Video::TProgressInfo& info);
+void FFEncoderTerminate(TObject* Sender, const Video::TTerminateInfo& info);
+// Detaches the encoder's events and stops it, waiting (the window is going away).
+void FFMPEGClose();
+
+}  // namespace VideoOutput
