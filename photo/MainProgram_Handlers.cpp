@@ -31,6 +31,7 @@
 #include "photo/FileIO.h"
 #include "photo/MainProgram.h"
 #include "photo/PrintOptions.h"
+#include "photo/UpdateForm.h"
 #include "photo/Projects.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
@@ -529,7 +530,10 @@ void TForm1::ShowOnlineHelp(TObject*) {
 void TForm1::ShowUpdateForm(TObject*) {
   Functions::ShowHelperForms("hide");
   ScopeExit showAgain([] { Functions::ShowHelperForms("show"); });
-  ShowNotAvailable("The web update");
+  if (Form5 == nullptr || Form5->mxUpdate.Transferring()) return;
+  Form5->PrepareToShow(UpdateBtn);
+  Form5->Show();
+  Form5->ShowWebUpdate();
 }
 
 void TForm1::OpenFolderExplorer(TObject* Sender) {

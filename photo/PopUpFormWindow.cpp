@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include "foundation/MainFormBase.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/TipForm.h"
+#include "photo/UpdateForm.h"
 #include "platform/Widgets.h"
 
 namespace {
@@ -37,7 +39,16 @@ class FormWindow : public QWidget {
     if (!HandleKey(e)) QWidget::keyReleaseEvent(e);
   }
   void closeEvent(QCloseEvent* e) override {
-    if (modelLink_ && *modelLink_) static_cast<TForm*>(*modelLink_)->Hide();
+    if (modelLink_ && *modelLink_) {
+      auto* form = static_cast<TForm*>(*modelLink_);
+      bool canClose = true;
+      if (form->OnCloseQuery) form->OnCloseQuery(form, canClose);
+      if (!canClose) {
+        e->ignore();
+        return;
+      }
+      form->Hide();
+    }
     e->accept();
   }
 
@@ -61,6 +72,24 @@ void CentreOnMainWindow(QWidget* win) {
   if (!main) return;
   const QRect g = main->frameGeometry();
   win->move(g.center() - QPoint(win->width() / 2, win->height() / 2));
+}
+
+Widgets::ModelLink BindCentredWindow(TForm* form, QWidget* win, bool fixedSize) {
+  return Widgets::BindControl(form, win, [form, win, fixedSize] {
+    win->setWindowTitle(QString::fromStdString(form->Caption()));
+    if (!form->Visible()) {
+      win->hide();
+      return;
+    }
+    if (fixedSize)
+      win->setFixedSize(form->Width, form->Height);
+    else
+      win->resize(form->Width, form->Height);
+    if (!win->isVisible()) {
+      CentreOnMainWindow(win);
+      win->show();
+    }
+  });
 }
 
 QWidget* BuildProgressWindow(TForm6* form) {
@@ -111,5 +140,37 @@ QWidget* BuildHelpWindow(TForm4* form) {
     if (form->Left != 0 || form->Top != 0) win->move(form->Left, form->Top);
     win->setVisible(form->Visible());
   }));
+  return win;
+}
+
+QWidget* BuildUpdateWindow(TForm5* form) {
+  auto* win = new FormWindow(form, {});
+  auto* grid = new QGridLayout(win);
+  auto add = [win](TControl* c) { return Widgets::CreateWidget(c, win); };
+  const std::pair<TLabel*, TLabel*> rows[] = {{form->ProdLbl, form->W1Lbl},
+                                              {form->FileLbl, form->W2Lbl},
+                                              {form->OldLbl, form->W3Lbl},
+                                              {form->NewLbl, form->W4Lbl},
+                                              {form->ChangeLbl, form->W5Lbl}};
+  int row = 0;
+  for (const auto& [caption, value] : rows) {
+    grid->addWidget(add(caption), row, 0, Qt::AlignTop);
+    QWidget* v = add(value);
+    if (auto* label = qobject_cast<QLabel*>(v)) {
+      label->setWordWrap(true);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    grid->addWidget(v, row++, 1, 1, 2);
+  }
+  grid->setRowMinimumHeight(row - 1, 61);  // the changes may take a few lines
+  grid->addWidget(add(form->StatLbl), row++, 0, 1, 3);
+  grid->addWidget(add(form->DownLbl), row++, 0, 1, 3);
+  grid->addWidget(add(form->ProgBar), row++, 0, 1, 3);
+  grid->addWidget(add(form->CBAutoInstall), row++, 0, 1, 3);
+  grid->addWidget(add(form->DownBtn), row, 1);
+  grid->addWidget(add(form->CloseBtn), row, 2);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
+  win->SetLink(BindCentredWindow(form, win, false));
   return win;
 }

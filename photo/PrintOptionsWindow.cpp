@@ -184,17 +184,6 @@ QWidget* BuildPrintWindow(TForm2* form) {
     return main ? main->frameGeometry().right() : 0;
   };
 
-  win->SetLink(Widgets::BindControl(form, win, [form, win] {
-    win->setWindowTitle(QString::fromStdString(form->Caption()));
-    if (form->Visible()) {
-      win->setFixedSize(form->Width, form->Height);
-      if (!win->isVisible()) {
-        CentreOnMainWindow(win);
-        win->show();
-      }
-    } else {
-      win->hide();
-    }
-  }));
+  win->SetLink(BindCentredWindow(form, win, true));
   return win;
 }

@@ -13,6 +13,7 @@
 #include "foundation/Support.h"
 #include "foundation/TipForm.h"
 #include "photo/ControlForm.h"
+#include "photo/FileIO.h"
 #include "photo/MainProgram.h"
 #include "photo/PopUpFormWindow.h"
 #include "photo/PrintOptions.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   Form4 = helpForm.get();
   auto updateForm = std::make_unique<TForm5>();
   Form5 = updateForm.get();
+  updateForm->FormCreate(UpdateForm::ReadUpdateServer(FileIO::SettingsFileName()));
   auto progressForm = std::make_unique<TForm6>();
   Form6 = progressForm.get();
   // The tool windows that a style change or the web update hide and show again.
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QWidget> helpWindow(BuildHelpWindow(helpForm.get()));
   std::unique_ptr<QWidget> progressWindow(BuildProgressWindow(progressForm.get()));
   std::unique_ptr<QWidget> printWindow(BuildPrintWindow(printForm.get()));
+  std::unique_ptr<QWidget> updateWindow(BuildUpdateWindow(updateForm.get()));
   // With the scaling off (above) every window is drawn at 96 dots per inch, unscaled.
 
   mainForm->Show();
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
   const int result = app.exec();
 
   printWindow.reset();
+  updateWindow.reset();
   controlWindow.reset();
   progressWindow.reset();
   helpWindow.reset();

@@ -1,0 +1,391 @@
+// The web update: version comparison, the information page's tags, the address writer, and whole
+// checks and downloads against an HTTP server of the test's own on the loopback address: redirections
+// and their limit, an unreachable server, digests that decide whether a file runs, file names that
+// try to leave the download folder, a cut transfer, a check stopped by closing the window.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Globals.h"
+#include "foundation/Texts.h"
+#include "photo/UpdateForm.h"
+#include "photo/mxWebUpdate.h"
+#include "platform/Dialogs.h"
+#include "platform/Http.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// ---- Versions ----
+
+struct VersionCase { const char* name; const char* web; bool newer; };
+class NewerVersion : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P(NewerVersion, AgainstTheInstalledVersion) {
+  EXPECT_EQ(mxWebUpdate::IsNewerVersion("16.0.2.1", GetParam().web, TmxVersionFormat::vfStandard), GetParam().newer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewerVersion,
+                         ::testing::Values(VersionCase{"NextBuild", "16.0.3.0", true},
+                                           VersionCase{"NextMajor", "17", true},
+                                           VersionCase{"Same", "16.0.2.1", false},
+                                           VersionCase{"Older", "16.0.1.9", false},
+                                           VersionCase{"ShorterMajorOnly", "16", false},
+                                           VersionCase{"ShorterThreeParts", "16.0.2", false},
+                                           VersionCase{"LongerWithAFurtherPart", "16.0.2.1.1", true},
+                                           VersionCase{"NotANumberCountsZero", "16.x.1", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(NewerVersionFormats, StringAndNumberCompareAsTheySay) {
+  EXPECT_TRUE(mxWebUpdate::IsNewerVersion("1.9", "1.10", TmxVersionFormat::vfNumber) == false);  // 1.9 > 1.10
+  EXPECT_TRUE(mxWebUpdate::IsNewerVersion("1.9", "2.5", TmxVersionFormat::vfNumber));
+  EXPECT_FALSE(mxWebUpdate::IsNewerVersion("1.9", "two", TmxVersionFormat::vfNumber));
+  EXPECT_TRUE(mxWebUpdate::IsNewerVersion("a", "b", TmxVersionFormat::vfString));
+  EXPECT_FALSE(mxWebUpdate::IsNewerVersion("b", "a", TmxVersionFormat::vfString));
+}
+
+// ---- The page's tags ----
+
+TEST(InfoPage, ReadsTheTagsByTheirRules) {
+  const std::string page =
+      "<html><head>\r\n"
+      "<META NAME=\"mxProduct\" CONTENT=\"Vantrell Zel\">\r\n"
+      "<meta name=\"mxVersion\" CONTENT=\"99.0\">\r\n"          // small letters: not a tag line
+      "<META NAME=\"mxVersion\" content=\"16.0.3.0\">\r\n"      // small "content": fine
+      "<META NAME=\"mxChanges\" CONTENT=\"first\">\r\n"
+      "<META NAME=\"mxChanges\" CONTENT=\"second\">\r\n"       // the later one stays
+      "<META NAME=\"MXCHANGES2\" CONTENT=\"case counts\">\r\n"  // no such tag
+      "<META NAME=\"mxDownload\" CONTENT=\"http://example.org/http://x/setup.bin\">\r\n"
+      "<META NAME=\"mxClientSideName\" CONTENT=\"setup.bin\">\r\n"
+      "</head></html>\r\n";
+  const TmxPageValues v = mxWebUpdate::ParseInfoPage(page, TmxTagInfo{});
+  EXPECT_EQ(v.ProductName, "Vantrell Zel");
+  EXPECT_EQ(v.WebVersion, "16.0.3.0");
+  EXPECT_EQ(v.Changes, "second");
+  EXPECT_EQ(v.Changes2, "");
+  EXPECT_EQ(v.Download, "https://example.org/https://x/setup.bin");
+  EXPECT_EQ(v.ClientFileName, "setup.bin");
+}
+
+struct AddressCase { const char* name; TmxProtocol protocol; const char* given; const char* url; };
+class AddressWriter : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressWriter, PutsTheSchemeInFront) {
+  TmxProductInfo info;
+  info.Protocol = GetParam().protocol;
+  info.SetURL(GetParam().given);
+  EXPECT_EQ(info.URL(), GetParam().url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddressWriter,
+    ::testing::Values(AddressCase{"HttpsAdded", TmxProtocol::vpHTTPS, "example.org/u.htm", "https://example.org/u.htm"},
+                      AddressCase{"HttpsKeptInCapitals", TmxProtocol::vpHTTPS, "HTTPS://example.org", "HTTPS://example.org"},
+                      AddressCase{"HttpBecomesHttps", TmxProtocol::vpHTTPS, "http://example.org", "https://example.org"},
+                      AddressCase{"HttpAddedForHttp", TmxProtocol::vpHTTP, "example.org", "http://example.org"},
+                      AddressCase{"EmptyStaysEmpty", TmxProtocol::vpHTTPS, "", ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(SafeFileName, KeepsOnlyTheBaseName) {
+  EXPECT_EQ(mxWebUpdate::SafeFileName("../x"), "x");
+  EXPECT_EQ(mxWebUpdate::SafeFileName("..\\..\\evil.exe"), "evil.exe");
+  EXPECT_EQ(mxWebUpdate::SafeFileName("/etc/passwd"), "passwd");
+  EXPECT_EQ(mxWebUpdate::SafeFileName(".."), "");
+  EXPECT_EQ(mxWebUpdate::SafeFileName("dir/"), "");
+}
+
+TEST(HttpAddresses, OnlyHttpsUnlessTheTestAllowsItsLoopbackServer) {
+  Http::AllowLoopbackHttp = false;
+  EXPECT_TRUE(Http::AddressAllowed("https://example.org/a"));
+  EXPECT_FALSE(Http::AddressAllowed("http://example.org/a"));
+  EXPECT_FALSE(Http::AddressAllowed("http://127.0.0.1:8080/a"));
+  EXPECT_FALSE(Http::AddressAllowed("file:///etc/passwd"));
+  Http::AllowLoopbackHttp = true;
+  EXPECT_TRUE(Http::AddressAllowed("http://127.0.0.1:8080/a"));
+  EXPECT_FALSE(Http::AddressAllowed("http://example.org/a"));
+  Http::AllowLoopbackHttp = false;
+}
+
+// ---- Against a server of our own ----
+
+// A small HTTP/1.1 server on 127.0.0.1: answers each path with its body (Content-Length announced);
+// a "cut" answer announces more than it sends and closes; a "silent" one never answers.
+class TestServer : public QTcpServer {
+ public:
+  struct Answer { QByteArray body; int status = 200; bool cut = false; bool silent = false; };
+  std::map<std::string, Answer> Answers;
+  std::map<std::string, int> Requests;
+
+  TestServer() {
+    listen(QHostAddress::LocalHost, 0);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = nextPendingConnection()) {
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+          request->append(socket->readAll());
+          if (!request->contains("\r\n\r\n")) return;
+          const QList<QByteArray> first = request->left(request->indexOf("\r\n")).split(' ');
+          const std::string path = first.size() > 1 ? first[1].toStdString() : "";
+          ++Requests[path];
+          Reply(socket, path);
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(serverPort()) + path;
+  }
+
+ private:
+  void Reply(QTcpSocket* socket, const std::string& path) {
+    auto it = Answers.find(path);
+    const Answer answer = it != Answers.end() ? it->second : Answer{"not here", 404};
+    if (answer.silent) return;
+    const QByteArray body = answer.cut ? answer.body.left(answer.body.size() / 2) : answer.body;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + (answer.status == 200 ? " OK" : " Not Found") +
+                      "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
+                      "\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
+    socket->write(head + body);
+    socket->flush();
+    socket->disconnectFromHost();
+  }
+};
+
+std::string Meta(const std::string& tag, const std::string& value) {
+  return "<META NAME=\"" + tag + "\" CONTENT=\"" + value + "\">\r\n";
+}
+
+std::string Sha256(const QByteArray& data) {
+  return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+class WebUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Http::AllowLoopbackHttp = true;
+    recorder_ = InstallDialogRecorder();
+    InteractiveTexts.assign(351, "");
+    for (const auto& [n, t] : std::vector<std::pair<int, const char*>>{
+             {2, "Cancel"}, {3, "Close"}, {155, "Download completed"}, {156, "Download"}, {157, "Install Update"},
+             {158, "Your version is up to date."}, {159, "No need to download."}, {160, "Downloading file"},
+             {161, "Download stopped."}, {162, "Checking the web for a new version"},
+             {163, "There is a new version available."}, {164, "We recommend to download the upgrade."}})
+      InteractiveTexts[size_t(n)] = t;
+    DeskPath = home_ / "Desktop";
+    std::filesystem::create_directories(DeskPath);
+    form_ = std::make_unique<TForm5>();
+    form_->mxUpdate.ProductInfo.Protocol = TmxProtocol::vpHTTP;  // the loopback server speaks plain http
+    form_->FormCreate(server_.Url(""));
+    form_->mxUpdate.RunFile = [this](const std::string& file, const std::vector<std::string>& args) {
+      runs_.push_back(file);
+      runArgs_ = args;
+      return true;
+    };
+    form_->mxUpdate.Terminate = [this] { ++terminations_; };
+  }
+  void TearDown() override {
+    Http::AllowLoopbackHttp = false;
+    SetDialogHandler(nullptr);
+  }
+
+  // The information page at the window's page path, offering payload as setup.bin.
+  void Publish(const std::string& version, const QByteArray& payload, const std::string& digest,
+               const std::string& fileName = "setup.bin", bool cut = false) {
+    page_ = Meta("mxProduct", "Vantrell Zel") + Meta("mxVersion", version) + Meta("mxChanges", "Faster") +
+            Meta("mxClientSideName", fileName) + Meta("mxDownload", server_.Url("/files/setup.bin")) +
+            Meta("mxRunParameters", "--quiet; rm -rf ~ $(reboot)") + (digest.empty() ? "" : Meta("mxSHA256", digest));
+    server_.Answers["/Updates/VantrellUpdate64.htm"] = {QByteArray::fromStdString(page_)};
+    server_.Answers["/files/setup.bin"] = {payload, 200, cut};
+  }
+  void CheckAndDownload(bool autoInstall) {
+    form_->ShowWebUpdate();
+    ASSERT_TRUE(form_->DownBtn->Enabled()) << form_->StatLbl->Caption();
+    form_->CBAutoInstall->SetChecked(autoInstall);
+    form_->DownBtn->Click();
+  }
+
+  TestSupport::TempHome home_;
+  TestServer server_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm5> form_;
+  std::string page_;
+  std::vector<std::string> runs_;
+  std::vector<std::string> runArgs_;
+  int terminations_ = 0;
+};
+
+TEST_F(WebUpdate, ANewerVersionIsOfferedWithThePageValues) {
+  Publish("16.0.3.0", "payload", "");
+  form_->ShowWebUpdate();
+  EXPECT_EQ(form_->StatLbl->Caption(), "There is a new version available.");
+  EXPECT_EQ(form_->DownLbl->Caption(), "We recommend to download the upgrade.");
+  EXPECT_EQ(form_->W1Lbl->Caption(), "Vantrell Zel");
+  EXPECT_EQ(form_->W2Lbl->Caption(), "setup.bin");
+  EXPECT_EQ(form_->W3Lbl->Caption(), "16.0.2.1");
+  EXPECT_EQ(form_->W4Lbl->Caption(), "16.0.3.0");
+  EXPECT_EQ(form_->W5Lbl->Caption(), "Faster");
+  EXPECT_TRUE(form_->DownBtn->Enabled());
+  EXPECT_TRUE(UpdateChecked);
+}
+
+TEST_F(WebUpdate, TheSameVersionIsUpToDate) {
+  Publish("16.0.2.1", "payload", "");
+  form_->ShowWebUpdate();
+  EXPECT_EQ(form_->StatLbl->Caption(), "Your version is up to date.");
+  EXPECT_FALSE(form_->DownBtn->Enabled());
+  // Checking again works: the component is not left busy.
+  Publish("16.0.3.0", "payload", "");
+  form_->ShowWebUpdate();
+  EXPECT_EQ(form_->StatLbl->Caption(), "There is a new version available.");
+}
+
+TEST_F(WebUpdate, ARedirectionGivesTheSecondPagesValues) {
+  server_.Answers["/Updates/VantrellUpdate64.htm"] = {
+      QByteArray::fromStdString(Meta("mxProduct", "Old") + Meta("mxVersion", "1") + Meta("mxRedirection", server_.Url("/second.htm")))};
+  server_.Answers["/second.htm"] = {QByteArray::fromStdString(Meta("mxProduct", "Second") + Meta("mxVersion", "17"))};
+  EXPECT_TRUE(form_->mxUpdate.CheckForAnUpdate());
+  EXPECT_EQ(form_->mxUpdate.Values().ProductName, "Second");
+  EXPECT_EQ(form_->mxUpdate.Values().WebVersion, "17");
+}
+
+TEST_F(WebUpdate, APageThatRedirectsToItselfStopsAtTheLimit) {
+  server_.Answers["/Updates/VantrellUpdate64.htm"] = {QByteArray::fromStdString(
+      Meta("mxProduct", "Loop") + Meta("mxVersion", "17") + Meta("mxRedirection", server_.Url("/Updates/VantrellUpdate64.htm")))};
+  form_->ShowWebUpdate();
+  EXPECT_EQ(server_.Requests["/Updates/VantrellUpdate64.htm"], 1 + mxWebUpdate::MaxRedirections);
+  EXPECT_EQ(form_->StatLbl->Caption(), "The update page redirects more than 3 times.");
+  EXPECT_FALSE(form_->DownBtn->Enabled());
+}
+
+TEST_F(WebUpdate, AnUnreachableServerIsReportedAsSuch) {
+  QTcpServer closed;
+  closed.listen(QHostAddress::LocalHost, 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(closed.serverPort());
+  closed.close();
+  form_->FormCreate(url);
+  form_->ShowWebUpdate();
+  EXPECT_EQ(form_->StatLbl->Caption().rfind("The update server could not be reached", 0), 0u) << form_->StatLbl->Caption();
+  EXPECT_NE(form_->StatLbl->Caption(), "Your version is up to date.");
+  EXPECT_FALSE(form_->DownBtn->Enabled());
+}
+
+TEST_F(WebUpdate, NoServerSetSaysSo) {
+  form_->FormCreate("");
+  form_->ShowWebUpdate();
+  EXPECT_EQ(form_->StatLbl->Caption(), "No update server is set.");
+  EXPECT_TRUE(server_.Requests.empty());
+}
+
+TEST_F(WebUpdate, TheServerAddressIsASettingEmptyByDefault) {
+  const std::string ini = home_ / "VantrellZel.ini";
+  EXPECT_EQ(UpdateForm::ReadUpdateServer(ini), "");
+  TestSupport::WriteRaw(ini, "[Settings]\r\nUpdateServer=https://updates.example.org\r\n");
+  EXPECT_EQ(UpdateForm::ReadUpdateServer(ini), "https://updates.example.org");
+  TForm5 window;
+  window.FormCreate(UpdateForm::ReadUpdateServer(ini));
+  EXPECT_EQ(window.mxUpdate.ProductInfo.URL(), "https://updates.example.org/Updates/VantrellUpdate64.htm");
+}
+
+TEST_F(WebUpdate, AFileMatchingItsDigestRunsAfterTheUsersYesWithoutAShell) {
+  const QByteArray payload = "#!/bin/sh\necho installer\n";
+  Publish("16.0.3.0", payload, Sha256(payload));
+  recorder_->Answers.push_back(mrYes);
+  CheckAndDownload(true);
+  const std::string file = DeskPath + "/setup.bin";
+  ASSERT_EQ(runs_.size(), 1u) << form_->StatLbl->Caption();
+  EXPECT_EQ(runs_[0], file);
+  // The parameters are plain arguments: nothing of them reaches a shell.
+  EXPECT_EQ(runArgs_, (std::vector<std::string>{"--quiet;", "rm", "-rf", "~", "$(reboot)"}));
+  EXPECT_EQ(terminations_, 1);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtConfirmation);
+  EXPECT_EQ(form_->DownLbl->Caption(), "Download completed");
+  EXPECT_EQ(form_->ProgBar->Progress(), payload.size());
+}
+
+TEST_F(WebUpdate, TheUsersNoKeepsAVerifiedFileFromRunning) {
+  const QByteArray payload = "installer";
+  Publish("16.0.3.0", payload, Sha256(payload));
+  recorder_->Answers.push_back(mrNo);
+  CheckAndDownload(true);
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(terminations_, 0);
+  EXPECT_TRUE(FileExists(DeskPath + "/setup.bin"));
+}
+
+struct DigestCase { const char* name; const char* digest; };
+class UnverifiedDownload : public WebUpdate, public ::testing::WithParamInterface<DigestCase> {};
+
+TEST_P(UnverifiedDownload, NeverRunsAndSaysWhereTheFileIs) {
+  Publish("16.0.3.0", "installer", GetParam().digest);
+  CheckAndDownload(true);
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(terminations_, 0);
+  const std::string file = DeskPath + "/setup.bin";
+  EXPECT_TRUE(FileExists(file));
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_NE(recorder_->Messages[0].text.find(file), std::string::npos) << recorder_->Messages[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnverifiedDownload,
+                         ::testing::Values(DigestCase{"NoDigest", ""},
+                                           DigestCase{"WrongDigest", "0000000000000000000000000000000000000000000000000000000000000000"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(WebUpdate, WithoutAutoInstallTheFileStaysAndNothingRuns) {
+  const QByteArray payload = "installer";
+  Publish("16.0.3.0", payload, Sha256(payload));
+  CheckAndDownload(false);
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_TRUE(recorder_->Messages.empty());
+  EXPECT_EQ(form_->DownBtn->Caption(), "Install Update");
+  EXPECT_TRUE(FileExists(DeskPath + "/setup.bin"));
+}
+
+TEST_F(WebUpdate, AFileNameThatClimbsOutWritesOnlyItsBaseNameInTheDownloadFolder) {
+  Publish("16.0.3.0", "installer", "", "../x");
+  CheckAndDownload(false);
+  EXPECT_TRUE(FileExists(DeskPath + "/x"));
+  EXPECT_FALSE(FileExists(home_ / "x"));
+  EXPECT_EQ(TestSupport::FolderEntries(DeskPath), (std::vector<std::string>{"x"}));
+}
+
+TEST_F(WebUpdate, ACutTransferFailsAndLeavesNoFile) {
+  const QByteArray payload(64 * 1024, 'z');
+  Publish("16.0.3.0", payload, Sha256(payload), "setup.bin", true);
+  CheckAndDownload(true);
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(terminations_, 0);
+  EXPECT_FALSE(FileExists(DeskPath + "/setup.bin"));
+  EXPECT_NE(form_->DownLbl->Caption(), "Download completed");
+  EXPECT_EQ(form_->StatLbl->Caption().rfind("The download failed", 0), 0u) << form_->StatLbl->Caption();
+  EXPECT_FALSE(form_->mxUpdate.DownloadResult());
+}
+
+TEST_F(WebUpdate, ClosingTheWindowDuringACheckLeavesItAbleToCheckAgain) {
+  server_.Answers["/Updates/VantrellUpdate64.htm"] = {"", 200, false, true};  // never answers
+  form_->Show();
+  QTimer::singleShot(100, [this] { form_->ExitForm5(form_.get()); });
+  form_->ShowWebUpdate();
+  EXPECT_FALSE(form_->Visible());
+  EXPECT_FALSE(form_->mxUpdate.Transferring());
+  EXPECT_NE(form_->StatLbl->Caption(), "Your version is up to date.");
+
+  Publish("16.0.3.0", "payload", "");
+  form_->ShowWebUpdate();
+  EXPECT_EQ(form_->StatLbl->Caption(), "There is a new version available.");
+}
+
+}  // namespace
