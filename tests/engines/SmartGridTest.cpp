@@ -331,4 +331,29 @@ TEST_F(SmartGridFixture, ATransparentPartKeepsTheSourceAndGetsNoTile) {
   EXPECT_EQ(result.Pixel(700, 300) >> 24, 255u) << "a tile";
 }
 
+// The mask is painted at the preview's size; with a crop selection on the preview only the part
+// of the mask under it counts.
+TEST_F(SmartGridFixture, ACropSelectionTakesThePartOfTheMaskUnderIt) {
+  PreviewWidth = 300;
+  PreviewHeight = 200;
+  Form1->ImgSource32->Picture = TBitmap32(60, 40, clWhite32);
+  TBitmap32 mask(300, 200, clWhite32);
+  mask.FillRect(Rect(0, 0, 150, 200), clBlack32);
+  TBitmap32 whole = mask;
+  SmartGrid::PrepareDensityMask(whole);
+  EXPECT_EQ(whole.Width(), 300);
+  Form1->PreViewer->Picture = TBitmap32(300, 200, clWhite32);
+  Form1->PreViewer->SetSelection(Rect(150, 50, 300, 150));
+  SmartGrid::PrepareDensityMask(mask);
+  ASSERT_EQ(mask.Width(), 150);
+  ASSERT_EQ(mask.Height(), 100);
+  EXPECT_EQ(mask.Pixel(0, 0), clWhite32);
+  // A mask made at twice the preview's size is cut at twice the selection.
+  TBitmap32 large(600, 400, clBlack32);
+  SmartGrid::PrepareDensityMask(large);
+  EXPECT_EQ(large.Width(), 300);
+  EXPECT_EQ(large.Height(), 200);
+  PreviewWidth = PreviewHeight = 0;
+}
+
 }  // namespace
