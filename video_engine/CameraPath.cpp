@@ -186,6 +186,10 @@ void TKeyPointTable::SetColWidth(int32_t col, int32_t width) {
   Changed();
 }
 
+bool CellInteger(int32_t col, int32_t row, int32_t& value) {
+  return ReadKeyInteger(KeyPoints.Cell(col, row), value);
+}
+
 void ResetState() {
   KeyPoints.Sync = nullptr;
   KeyPoints.Clear();
@@ -299,7 +303,7 @@ int16_t ValidateKeyPoints(int32_t viewWidth, int32_t viewHeight) {
   for (int32_t i = 1; i <= std::min(ipad, MaxKeyPoints); ++i) {
     int32_t v[4];
     bool numbers = true;
-    for (int32_t c = 0; c < 4; ++c) numbers = ReadKeyInteger(KeyPoints.Cell(c + 1, i), v[c]) && numbers;
+    for (int32_t c = 0; c < 4; ++c) numbers = CellInteger(c + 1, i, v[c]) && numbers;
     if (!numbers) {
       KeyPoints.SetCell(5, i, Interactive(383));
       err = 13;
@@ -317,7 +321,7 @@ int16_t ValidateKeyPoints(int32_t viewWidth, int32_t viewHeight) {
     if (err == 0) {
       for (int32_t j = 1; j <= ipad; ++j) {
         int32_t other;
-        if (j != i && ReadKeyInteger(KeyPoints.Cell(1, j), other) && other == frame) {
+        if (j != i && CellInteger(1, j, other) && other == frame) {
           fail(i, 6, 376);
           break;
         }
@@ -511,7 +515,7 @@ void RedrawLinearPath(TBitmap32& canvas) {
   for (int32_t i = 1; i <= ipad; ++i) {
     int32_t v[4];
     bool numbers = true;
-    for (int32_t c = 0; c < 4; ++c) numbers = ReadKeyInteger(KeyPoints.Cell(c + 1, i), v[c]) && numbers;
+    for (int32_t c = 0; c < 4; ++c) numbers = CellInteger(c + 1, i, v[c]) && numbers;
     if (!numbers) continue;
     const int32_t x = int32_t(Round(double(W) * v[1] / 100)), y = int32_t(Round(double(H) * v[2] / 100));
     if (started) DrawLine(canvas, px, py, x, y, kLime);
@@ -543,8 +547,7 @@ void RedrawSmoothPath(TBitmap32& canvas, bool constantSpeed) {
              int32_t(Round(PathSamples[size_t(k)][0])), int32_t(Round(PathSamples[size_t(k)][1])), kLime);
   for (int32_t i = 1; i <= n; ++i) {
     int32_t zoom, X, Y;
-    if (!ReadKeyInteger(KeyPoints.Cell(4, i), zoom) || !ReadKeyInteger(KeyPoints.Cell(2, i), X) ||
-        !ReadKeyInteger(KeyPoints.Cell(3, i), Y))
+    if (!CellInteger(4, i, zoom) || !CellInteger(2, i, X) || !CellInteger(3, i, Y))
       continue;
     const int32_t x = int32_t(Round(double(W) * X / 100)), y = int32_t(Round(double(H) * Y / 100));
     DrawKeyPointMark(canvas, i, x, y, zoom, i == SelectedPathRow ? kRed : kLime);

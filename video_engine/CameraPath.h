@@ -68,6 +68,8 @@ extern std::string PathFileName;  // the path file last saved or loaded
 void ResetState();
 
 // ---- Key-point table ----
+// A table cell read as a decimal integer of 32 bits (blanks around it and a sign allowed).
+bool CellInteger(int32_t col, int32_t row, int32_t& value);
 // Header, column widths, key point 1 = (1, 50, 50, 100) with its remark, row numbers.
 void InitPathGrid();
 // The values of a key point added by a click at (x, y) on a view of viewWidth x viewHeight showing a
