@@ -158,6 +158,13 @@ bool LoadFirstMovieFrame();
 // A new movie: the first-frame picture is deleted, the key points go back to the first one, frames
 // to 1 x 1, mfr to 0.
 void ResetMovie();
+// The save half of the movie-path menu: asks for a .pth file in PrjPath (SavePathDialog) and writes
+// key points 1..ipad to it; PathFileName takes the file. Answers the file written, "" when cancelled
+// or when it could not be written (the user is told). The caller lists it under the movie paths.
+std::string SaveMoviePathAs();
+// The load half: PathFileName := name; when PrjPath/name exists the key points are read from it and
+// the path redrawn (true); a missing file changes nothing else.
+bool LoadMoviePath(const std::string& name);
 // Shows the decoded frame in Movie32 through the camera of output frame n (nothing for n = 0 or a
 // zoom of 0): zoomed to the window, or whole with the window's outline when CameraBorderOn.
 void SimulateFrame(const TBitmap32& bitmap, int32_t n);

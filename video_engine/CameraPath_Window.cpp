@@ -6,6 +6,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
+#include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
@@ -93,6 +94,31 @@ void ResetMovie() {
   frames.assign(1, std::vector<float>(1, 0.0f));
   ipad = 1;
   mfr = 0;
+}
+
+std::string SaveMoviePathAs() {
+  TFileDialogRequest dlg;
+  dlg.save = true;
+  dlg.title = "Save file";
+  dlg.filter = "Vantrell path files (*.pth)|*.pth|All files (*.*)|*.*";
+  dlg.defaultExt = "pth";
+  dlg.initialDir = PrjPath;
+  if (!PromptForFile(dlg) || dlg.fileName.empty()) return "";
+  PathFileName = dlg.fileName;
+  if (!WriteMoviePath(dlg.fileName)) {
+    Support::AddLogLine("Error in LoadOrSaveMoviePath: " + dlg.fileName + " could not be written");
+    MessageDlg("The movie path could not be saved:   \r" + dlg.fileName + "   ", TMsgDlgType::mtWarning,
+               {TMsgDlgBtn::mbOK});
+    return "";
+  }
+  return dlg.fileName;
+}
+
+bool LoadMoviePath(const std::string& name) {
+  PathFileName = name;
+  if (!ReadMoviePath(PrjPath + "/" + name)) return false;
+  RedrawPath();
+  return true;
 }
 
 void ShowFrameTime(int32_t n) {

@@ -6,6 +6,8 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
@@ -196,6 +198,51 @@ TEST_F(CameraPathWindow, ResetMovieStartsTheTableAndPathOver) {
   EXPECT_EQ(form->PathGrid->Cell(1, 2), "");
   EXPECT_EQ(form->PathGrid->Cell(2, 1), "25");
   TmpPath.clear();
+}
+
+TEST_F(CameraPathWindow, SavedPathLoadsBackByNameFromTheProjectsFolder) {
+  TestSupport::TempHome home;
+  PrjPath = home.Path();
+  auto recorder = InstallDialogRecorder();
+  SetKeyPoints({{"1", "25", "50", "100"}, {"50", "75", "50", "100"}, {"90", "50", "20", "100"}});
+  recorder->FileAnswers.push_back(PrjPath + "/tour.pth");
+  EXPECT_EQ(CP::SaveMoviePathAs(), PrjPath + "/tour.pth");
+  ASSERT_EQ(recorder->FileRequests.size(), 1u);
+  EXPECT_TRUE(recorder->FileRequests[0].save);
+  EXPECT_EQ(recorder->FileRequests[0].title, "Save file");
+  EXPECT_EQ(recorder->FileRequests[0].filter, "Vantrell path files (*.pth)|*.pth|All files (*.*)|*.*");
+  EXPECT_EQ(recorder->FileRequests[0].initialDir, PrjPath);
+  EXPECT_EQ(CP::PathFileName, PrjPath + "/tour.pth");
+  EXPECT_EQ(TIniFile(PrjPath + "/tour.pth").ReadInteger("Set", "Points", 0), 3);
+  // Cancelled: nothing written.
+  recorder->FileAnswers.push_back("");
+  EXPECT_EQ(CP::SaveMoviePathAs(), "");
+
+  CP::EditKeyPointRows(0);
+  CP::mfr = 100;
+  form->CBSmooth->SetChecked(false);
+  EXPECT_TRUE(CP::LoadMoviePath("tour.pth"));
+  EXPECT_EQ(CP::ipad, 3);
+  EXPECT_EQ(form->PathGrid->Cell(1, 3), "90");
+  EXPECT_EQ(form->PathImg->Picture.Pixel(100, 50), kLime);  // redrawn
+  // A name whose file is not in the projects folder changes nothing.
+  EXPECT_FALSE(CP::LoadMoviePath("elsewhere.pth"));
+  EXPECT_EQ(CP::ipad, 3);
+  EXPECT_EQ(CP::PathFileName, "elsewhere.pth");
+  SetDialogHandler(nullptr);
+  PrjPath.clear();
+}
+
+TEST_F(CameraPathWindow, FailedSaveTellsTheUser) {
+  TestSupport::TempHome home;
+  PrjPath = home.Path();
+  auto recorder = InstallDialogRecorder();
+  recorder->FileAnswers.push_back(PrjPath + "/no such folder/tour.pth");
+  EXPECT_EQ(CP::SaveMoviePathAs(), "");
+  ASSERT_EQ(recorder->Messages.size(), 1u);
+  EXPECT_NE(recorder->LastText().find("tour.pth"), std::string::npos);
+  SetDialogHandler(nullptr);
+  PrjPath.clear();
 }
 
 }  // namespace
