@@ -32,8 +32,9 @@ void CropToCellShape(TBitmap32& bitmap);
 // Blends the tile toward the source part by BlendPct; both end with the blended tile.
 void BlendTile(TBitmap32& sourcePart, TBitmap32& tile);
 // Mixes the softened source part into the tile by ColorizePct; the result goes to the tile when
-// resultToTile is true, otherwise to the source part.
-void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile);
+// resultToTile is true, otherwise to the source part. With CBUseLum the tile keeps its lightness,
+// and with keepSaturation (the circular mosaics) its saturation as well.
+void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation = false);
 // The grayscale engine's colorizing by ColBar. Unless keepSource is true, the source ends as a copy
 // of the tile; with keepSource it is given back unsoftened.
 void ColorizeTileGray(TBitmap32& source, TBitmap32& tile, bool keepSource);
@@ -151,6 +152,8 @@ void DrawColourChartBackground(TBitmap32& bitmap, int32_t width, int32_t height)
 // MosaicSizeMB, PrintDPI and the size texts (status panel 3, Label7, Label15, PaperLbl, TileLbl) and
 // the too-few-tiles sign WarnImg.
 void CalculateAndShowSize();
+// The status bar's size text of MosaicSizeMB (" Size: 1.1 MB", " Size: 2.35 GB").
+std::string MosaicSizeText();
 void UpdateSizeWarning();
 void ShowSourceThumbnail();
 // 12 x 12 squares of gray and white over the view's whole picture.

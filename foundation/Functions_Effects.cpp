@@ -166,7 +166,7 @@ void BlendTile(TBitmap32& sourcePart, TBitmap32& tile) {
   tile = sourcePart;
 }
 
-void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile) {
+void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation) {
   // The weight passes through a 32-bit float: ColorizePct 50 gives 127.5, rounded 128.
   const int32_t weight = Support::ClampToByte(static_cast<float>(ColorizePct * 2.55));
   const bool keepLightness = Form1->CBUseLum->Checked();
@@ -199,7 +199,7 @@ void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile) {
         float hue, sat, lum, h2, s2, tileLum;
         ColorMath::RGBToHSL(mixed, hue, sat, lum);
         ColorMath::RGBToHSL(before, h2, s2, tileLum);
-        mixed = WinColorToColor32(Support::HSLToColor(hue, sat, tileLum));
+        mixed = WinColorToColor32(Support::HSLToColor(hue, keepSaturation ? s2 : sat, tileLum));
       }
       rp[x] = WithAlpha(mixed, std::min(AlphaComponent(src[x]), AlphaComponent(before)));
     }

@@ -361,6 +361,15 @@ void DrawGrayHistograms() {
 
 // ---- Size read-outs --------------------------------------------------------------------------------
 
+std::string MosaicSizeText() {
+  const double mb = MosaicSizeMB;
+  const std::string size = Interface(156);
+  if (mb > 10000) return Format(" %s: %3.1f GB", size.c_str(), mb / 1024);
+  if (mb > 1000) return Format(" %s: %3.2f GB", size.c_str(), mb / 1024);
+  if (mb > 10) return Format(" %s: %3.0f MB", size.c_str(), mb);
+  return Format(" %s: %3.1f MB", size.c_str(), mb);
+}
+
 void CalculateAndShowSize() {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
@@ -368,18 +377,7 @@ void CalculateAndShowSize() {
     PrintDPI = float(f->DPISpin->Value());
     MosaicSizeMB = float(xpix / 1000.0 * ypix / 1024.0 * 4.0);
 
-    const double mb = MosaicSizeMB;
-    const std::string size = Interface(156);
-    std::string text;
-    if (mb > 10000)
-      text = Format(" %s: %3.1f GB", size.c_str(), mb / 1024);
-    else if (mb > 1000)
-      text = Format(" %s: %3.2f GB", size.c_str(), mb / 1024);
-    else if (mb > 10)
-      text = Format(" %s: %3.0f MB", size.c_str(), mb);
-    else
-      text = Format(" %s: %3.1f MB", size.c_str(), mb);
-    f->StatusBar->SetPanelText(3, text);
+    f->StatusBar->SetPanelText(3, MosaicSizeText());
 
     const int64_t cells = int64_t(XCells) * YCells;
     const int32_t tiles = LibraryIO::TileCount;
