@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "engines/Circulars.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -486,7 +487,7 @@ void TForm1::FormCreate() {
     next(19);
     Functions::DrawShapePreview();
     Functions::ScaleImageLists();
-    if (Functions::InitCircularBarsHook) Functions::InitCircularBarsHook();
+    Circulars::InitCircularBars();
     ParamChange(this);
     MultiTypeSelect(this);
     SetChromaKey(RandTransBtn);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engines/Circulars.h"
 #include "engines/Engine.h"
 #include "engines/GrayEngine.h"
 #include "engines/SmartGrid.h"
@@ -37,7 +38,7 @@ struct TLateRun {
 };
 const TLateRun SuperMosaicEngine{"The super mosaic", nullptr};            // SuperMosaic::CreateRectangularMosaic
 const TLateRun SmartMosaicEngine{"The adaptive grid", &SmartGrid::CreateSmartMosaic};
-const TLateRun CircularMosaicEngine{"The circular pattern", nullptr};    // Circulars::CreateCircularMosaic
+const TLateRun CircularMosaicEngine{"The circular pattern", &Circulars::CreateCircularMosaic};
 const TLateRun TextureOnlyAction{"Adding only the texture", &Engine::ApplyTextureToView};
 
 void RunIfBuilt(const TLateRun& run) {

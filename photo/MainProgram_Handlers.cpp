@@ -60,7 +60,6 @@ using Support::ScaleForDPI;
 
 // Routines of modules still to come. Each becomes a direct call when its module lands; until then the
 // handlers skip them.
-void (*const PreviewCircularPattern)(TObject*) = nullptr;          // Circulars
 void (*const DrawEditCellFrame)() = nullptr;                       // the cell editor
 void (*const ShowCellUnderCursor)(int32_t, int32_t) = nullptr;     // the cell editor
 void (*const ShowCellPosition)(int32_t, int32_t) = nullptr;        // the cell editor
@@ -253,6 +252,7 @@ bool TForm1::LoadSourcePicture() {
   try {
     SourceBitmap = std::move(decoded.Picture);
     SourceHasAlpha = decoded.HasAlpha;
+    Circulars::CircSourceHasAlpha = SourceHasAlpha;
 
     PreViewer->ClearSelection();
     Support::Bitmap32ToImageEnView(SourceBitmap, *PreViewer);
@@ -394,7 +394,7 @@ void TForm1::PreViewerMouseUp(TObject* Sender, int32_t, int32_t X, int32_t Y) {
   } else if (PreViewer->Picture.Width() > 0 && PreViewer->Picture.Height() > 0) {
     Circulars::CircCenterX = float(X) / float(PreViewer->Picture.Width());
     Circulars::CircCenterY = float(Y) / float(PreViewer->Picture.Height());
-    if (PreviewCircularPattern != nullptr) PreviewCircularPattern(Sender);
+    Circulars::PreviewCircularPattern(Sender);
   }
   // A new selection drawn after the press is a crop, not the full picture.
   if (!CropDown && !PreViewer->HasSelection()) {

@@ -30,7 +30,6 @@ namespace {
 // Routines of modules still to come. Each becomes a direct call when its module lands; until then the
 // view updates skip them and the actions that need them say that they are not available.
 bool (*const CheckSuperMosaic)() = nullptr;                  // SuperMosaic
-void (*const PreviewCircularPattern)(TObject*) = nullptr;    // Circulars
 void (*const ReadMosaicDetails)() = nullptr;                 // Engine, layout files
 void (*const RandomizeRepeatedTile)() = nullptr;             // Engine, layout files
 void (*const RandomizeTopTiles)() = nullptr;                 // Engine, layout files
@@ -77,7 +76,7 @@ void TForm1::ParamChange(TObject* Sender) {
 void TForm1::CircParamChange(TObject* Sender) {
   if (Loading) return;
   Functions::UpdateCircularLabels();
-  if (PreviewCircularPattern != nullptr) PreviewCircularPattern(Sender);
+  Circulars::PreviewCircularPattern(Sender);
   CheckSuperMosaicIfBuilt();
   Functions::UpdateSizeWarning();
   PageControl1->SetActivePage(TabPreproc);
@@ -88,8 +87,8 @@ void TForm1::SelectPattern(TObject* Sender) {
   Circulars::CircCenterX = Circulars::CircCenterY = 0.5f;  // the circular layouts are centred again
   if (RBRectangular->Checked())
     Functions::DrawPatternPreviewLayer();
-  else if (PreviewCircularPattern != nullptr)
-    PreviewCircularPattern(Sender);
+  else
+    Circulars::PreviewCircularPattern(Sender);
   PageControl1->SetActivePage(TabPreproc);
 }
 
@@ -343,6 +342,7 @@ void TForm1::WireRunHandlers() {
   Functions::CircParamChangeEvent = [](TObject* s) {
     if (auto* f = dynamic_cast<TForm1*>(Form1)) f->CircParamChange(s);
   };
+  Functions::InitCircularBarsHook = Circulars::InitCircularBars;
 
   for (TScrollBar* bar : {CircAmountBar, CircBalanceBar, CircAngleBar, CircDensityBar})
     bar->OnChange = [this](TObject* s) { CircParamChange(s); };

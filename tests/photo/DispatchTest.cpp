@@ -298,8 +298,6 @@ TEST_P(MissingEngine, IsRefusedBeforeAnythingChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissingEngine,
     ::testing::Values(
-        MissingEngineCase{"Circles", [](TForm1& f) { f.RBCircle->SetChecked(true); },
-                          "The circular pattern is not available in this version.   "},
         MissingEngineCase{"SuperMosaic", [](TForm1& f) { f.SuperInfo->SetVisible(true); },
                           "The super mosaic is not available in this version.   "}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -727,6 +725,26 @@ TEST_F(Dispatch, ChoosingAColourMethodShowsTheColourViews) {
   EXPECT_FALSE(form_->LibPatch->Visible());
   EXPECT_TRUE(form_->Label29->HasFontColor());
   EXPECT_EQ(form_->Label29->FontColor(), 0u);
+}
+
+TEST_F(Dispatch, ACircularPatternMakesACircularMosaic) {
+  LoadSource(Quarters(240, 160));
+  PreviewWidth = 240;  // as loading the source fits it into the preview
+  PreviewHeight = 160;
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->RBHexagons->SetChecked(true);
+  form_->CBAntiAlias->SetChecked(true);
+  form_->CircAmountBar->SetPosition(30);
+  recorder_->Messages.clear();
+  form_->StartBtn->Click();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_FALSE(form_->Busy);
+  EXPECT_GT(progressShown_, 0);
+  // 30 x 1.1 = 33 cells of 36 pixels: 1188 x 792, shrunk by 1.1 to 1080 x 720.
+  EXPECT_EQ(form_->Viewer32->Picture.Width(), 1080);
+  EXPECT_EQ(form_->Viewer32->Picture.Height(), 720);
+  EXPECT_EQ(Status(), std::string(" ").append(Interface(154)));
 }
 
 TEST_F(Dispatch, ChoosingAPatternCentresTheCircles) {
