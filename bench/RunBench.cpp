@@ -3,9 +3,10 @@
 // Usage: bench_RunBench <pictures folder> <library name> <source picture> <cells across> <cell size>
 //                       <resized copies 0|1> [result file (default /tmp/RunBench_result.jpg)]
 //                       [decoding threads of the assembly, 0 = all (default 0)]
-//                       [grid: rect | adaptive | both (default rect)]
+//                       [grid: rect | adaptive | both | rings | spiral | hexagons | diamonds (default rect)]
 // The adaptive grid uses 3 levels with <cells across> as AmountBar; its result goes beside the
-// rectangular one with "_adaptive" before the extension.
+// rectangular one with "_adaptive" before the extension. A circular pattern takes <cells across> as
+// its amount, with anti-aliasing and a 600-pixel wide preview, and times the whole circular run.
 // The library's files go to <pictures folder>/../RunBenchLibraries; an existing library of that name
 // is loaded instead of made again. With resized copies the library is made from 150 x 150 copies
 // in <pictures folder>_resized (made once).
@@ -17,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "engines/Circulars.h"
 #include "engines/Engine.h"
 #include "engines/SmartGrid.h"
+#include "foundation/Functions.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
@@ -174,13 +177,44 @@ bool RunAdaptive(TMainFormBase& form, TForm6& progress, const std::string& resul
   return saved;
 }
 
+// One of the circular layouts on the same source and library.
+bool RunCircular(TMainFormBase& form, const std::string& pattern, int32_t amount, const std::string& resultFile) {
+  TRadioButton* button = pattern == "rings" ? form.RBCircle : pattern == "spiral" ? form.RBSpiral
+                         : pattern == "hexagons" ? form.RBHexagons : form.RBDiamonds;
+  button->SetChecked(true);
+  form.RBRectangular->SetChecked(false);
+  PreviewWidth = 600;
+  PreviewHeight = int32_t(Round(600.0 * WorkBitmap.Height() / WorkBitmap.Width()));
+  Circulars::InitCircularBars();
+  form.CircAmountBar->SetPosition(amount);
+  form.CBAntiAlias->SetChecked(true);
+  Engine::SetMosaicGeometry();
+  const auto start = Clock::now();
+  Circulars::CreateCircularMosaic();
+  const auto end = Clock::now();
+  std::printf("%s: mosaic %d x %d px before anti-aliasing\n", pattern.c_str(), xpix, ypix);
+  std::printf("%s whole run: %.3f s\n", pattern.c_str(), Seconds(start, end));
+  std::printf("peak memory: %.0f MB\n", PeakMemoryMB());
+  for (const auto& line : form.LogBook->Lines())
+    if (line.find("CreateCircularMosaic") != std::string::npos) std::printf("log: %s\n", line.c_str());
+  const TBitmap32& result = form.Viewer32->Picture;
+  if (!form.MosaicReady || result.Empty()) {
+    std::fprintf(stderr, "no circular mosaic was made\n");
+    return false;
+  }
+  const bool saved = Pictures::SavePicture(result, resultFile, FormatOf(resultFile), 90);
+  std::printf("%s result: %s (%d x %d)%s\n", pattern.c_str(), resultFile.c_str(), result.Width(), result.Height(),
+              saved ? "" : " NOT SAVED");
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 7) {
     std::fprintf(stderr,
                  "usage: %s <pictures folder> <library name> <source picture> <cells across> <cell size> "
-                 "<resized copies 0|1> [result file] [decoding threads] [rect|adaptive|both]\n",
+                 "<resized copies 0|1> [result file] [decoding threads] [rect|adaptive|both|rings|spiral|hexagons|diamonds]\n",
                  argv[0]);
     return 2;
   }
@@ -197,8 +231,10 @@ int main(int argc, char** argv) {
   const std::string resultFile = argc > 7 ? argv[7] : "/tmp/RunBench_result.jpg";
   Engine::AssemblyThreads = argc > 8 ? std::max(0, std::atoi(argv[8])) : 0;
   const std::string grid = argc > 9 ? argv[9] : "rect";
-  if (grid != "rect" && grid != "adaptive" && grid != "both") {
-    std::fprintf(stderr, "the grid is rect, adaptive or both, not %s\n", grid.c_str());
+  const bool circular = grid == "rings" || grid == "spiral" || grid == "hexagons" || grid == "diamonds";
+  if (grid != "rect" && grid != "adaptive" && grid != "both" && !circular) {
+    std::fprintf(stderr, "the grid is rect, adaptive, both, rings, spiral, hexagons or diamonds, not %s\n",
+                 grid.c_str());
     return 2;
   }
 
@@ -239,6 +275,7 @@ int main(int argc, char** argv) {
   form.CellsizeBar->SetPosition(cellSize);
   form.ShapeBar->SetPosition(100);
   bgo = true;
+  if (circular) return RunCircular(form, grid, across, resultFile) ? 0 : 1;
   bool ok = true;
   if (grid != "adaptive") ok = RunRectangular(form, progress, resultFile) && ok;
   if (grid != "rect") ok = RunAdaptive(form, progress, resultFile) && ok;
