@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "tests/support/TestSupport.h"
+#include "tests/video_engine/VideoFixtures.h"
+#include "video_engine/Video.h"
+
+using namespace Video;
+
+namespace {
+
+// Takes whatever the player sends; "plays" nothing, so the buffer only grows.
+class RecordingAudio : public TAudioOutput {
+ public:
+  bool Open(int32_t rate, int32_t channels) override {
+    Rate = rate;
+    Channels = channels;
+    return true;
+  }
+  void Write(const int16_t* samples, int32_t frames) override {
+    Samples.insert(Samples.end(), samples, samples + size_t(frames) * size_t(Channels));
+  }
+  int64_t BufferedFrames() const override { return int64_t(Samples.size()) / std::max(Channels, 1); }
+  void SetPaused(bool paused) override { Paused = paused; }
+  void Close() override { Closed = true; }
+  int32_t Rate = 0, Channels = 0;
+  bool Paused = false, Closed = false;
+  std::vector<int16_t> Samples;
+};
+
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A movie with a 5-channel 48 kHz tone: the sound arrives as 16-bit stereo at 48 kHz, half a second
+// ahead of the picture, and it is paused with the player.
+TEST(VideoPlayer, PlaysTheSoundThroughTheAudioOutput) {
+  TestSupport::TempHome home;
+  const std::string movie = home / "tone.mkv";
+  bool ok = false;
+  VideoFixtures::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1",
+                                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1", "-af",
+                                    "aformat=channel_layouts=5.0", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                                    "flac", QString::fromStdString(movie)}, &ok);
+  ASSERT_TRUE(ok);
+  RecordingAudio audio;
+  TFFPlayer player;
+  player.SetAudioOutput(&audio);
+  bool opened = false;
+  player.OnFileOpen = [&](TObject*) { opened = true; };
+  ASSERT_TRUE(player.TryOpen(movie, nullptr, true));
+  EXPECT_FALSE(opened);  // the event comes through the event loop
+  Pump(30);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(audio.Rate, 48000);
+  EXPECT_EQ(audio.Channels, 2);
+  EXPECT_TRUE(audio.Paused);
+  EXPECT_EQ(player.Picture.Width(), 64);
+  player.Resume();
+  Pump(100);
+  EXPECT_FALSE(audio.Paused);
+  EXPECT_GE(audio.BufferedFrames(), 24000);
+  // A 440 Hz tone: away from silence, and its left channel crosses zero 2 x 440 times a second.
+  int16_t peak = 0;
+  for (int16_t s : audio.Samples) peak = std::max<int16_t>(peak, int16_t(std::abs(s)));
+  EXPECT_GT(peak, 500);
+  int crossings = 0;
+  for (size_t i = 2; i < 2 * 24000; i += 2) crossings += (audio.Samples[i - 2] < 0) != (audio.Samples[i] < 0);
+  EXPECT_NEAR(crossings, 440, 4);
+  player.Pause();
+  EXPECT_TRUE(audio.Paused);
+  player.Stop(true);
+  EXPECT_TRUE(audio.Closed);
+}
+
+TEST(VideoPlayer, AFileThatIsNoMovieFailsThroughItsEvent) {
+  TestSupport::TempHome home;
+  TestSupport::WriteRaw(home / "no.mp4", "no movie");
+  TFFPlayer player;
+  bool failed = false;
+  player.OnOpenFailed = [&](TObject*) { failed = true; };
+  EXPECT_FALSE(player.TryOpen(home / "no.mp4", nullptr, true));
+  Pump(20);
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(player.LastErrMsg().empty());
+  EXPECT_EQ(player.State(), TPlayerState::psStop);
+}
+
+}  // namespace
