@@ -149,13 +149,21 @@ void RedrawPath();
 void BuildSmoothPath();
 // EditKeyPointRows, then RedrawPath after a clear or a delete.
 void EditPathRows(uint8_t mode);
+// A click at (x, y) on PathImg adds a key point: frame (ipad + 1) x IntervalBar (at most mfr), the
+// click's X, Y and fitting zoom; the movie goes to that frame and it becomes the picture under the
+// path, which is redrawn. Nothing happens once the table holds MaxKeyPoints.
+void AddPathPoint(int32_t x, int32_t y);
+// The movie frame of the row's key point (when its frame cell is a number) under the path: the
+// movie goes there, the frame is fitted to PathImg's width and the video's aspect, the time shown
+// and the path redrawn.
+void ShowPathRowFrame(int32_t row);
 // TimingLbl := FrameTimeText(n, MovieFrameRate); left as it is while no frame rate is known.
 void ShowFrameTime(int32_t n);
 // The first movie frame (TmpPath/First_Movie_Frame.jpg) as PathFrameBitmap: fitted with its aspect
 // into the movie panel (the size of the VideoPlayer view; its own size while that is unknown), then
 // cut to the output video's aspect (vidw x vidh); PathImg shows it. false when it cannot be read.
 bool LoadFirstMovieFrame();
-// A new movie: the first-frame picture is deleted, the key points go back to the first one, frames
+// A new movie: the player stops, the first-frame picture is deleted, the key points go back to the first one, frames
 // to 1 x 1, mfr to 0.
 void ResetMovie();
 // The save half of the movie-path menu: asks for a .pth file in PrjPath (SavePathDialog) and writes

@@ -10,6 +10,7 @@
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
 
 namespace CameraPath {
 
@@ -89,6 +90,7 @@ bool LoadFirstMovieFrame() {
 }
 
 void ResetMovie() {
+  VideoInput::StopPlayer();
   DeleteFile(FirstMovieFrameFile());
   EditPathRows(0);
   frames.assign(1, std::vector<float>(1, 0.0f));
@@ -119,6 +121,48 @@ bool LoadMoviePath(const std::string& name) {
   if (!ReadMoviePath(PrjPath + "/" + name)) return false;
   RedrawPath();
   return true;
+}
+
+void AddPathPoint(int32_t x, int32_t y) {
+  TVideoFormBase* f = VideoForm1;
+  if (f == nullptr) return;
+  const int32_t W = f->PathImg->Picture.Width(), H = f->PathImg->Picture.Height();
+  const TClickPoint p = KeyPointFromClick(x, y, W, H, PathFrameBitmap.Width(), PathFrameBitmap.Height());
+  const int32_t fr = (std::max(ipad, 0) + 1) * f->IntervalBar->Position();
+  if (!AppendKeyPoint(fr, p)) return;
+  f->MovieCountBar->SetPosition(fr);
+  f->MovieGauge->SetProgress(fr);
+  VideoInput::ReadAndDrawFrame(fr);
+  // Without a decoded frame the old picture stays under the path.
+  if (!VideoInput::FrameBitmap.Empty()) {
+    PathFrameBitmap = VideoInput::FrameBitmap;
+    if (W > 0 && H > 0) Support::StretchBitmap32Copy(PathFrameBitmap, W, H);
+  }
+  Support::AddLogLine(Format("%d %d %d %d | %f %f %d", x, y, p.X, p.Y, double(p.bx), double(p.by), p.Zoom));
+  f->PathDragging = false;
+  f->PathImg->Picture = PathFrameBitmap;
+  f->PathImg->Update();
+  RedrawPath();
+}
+
+void ShowPathRowFrame(int32_t row) {
+  TVideoFormBase* f = VideoForm1;
+  int32_t fr;
+  if (f == nullptr || !CellInteger(1, row, fr)) return;
+  f->MovieCountBar->SetPosition(fr);
+  f->MovieGauge->SetProgress(fr);
+  VideoInput::ReadAndDrawFrame(fr);
+  TBitmap32 frame = VideoInput::FrameBitmap;
+  const int32_t w = f->PathImg->Picture.Width();
+  if (!frame.Empty() && w > 0) {
+    Support::StretchBitmap32Copy(frame, w, int32_t(Round(double(w) * frame.Height() / frame.Width())));
+    if (f->vidw > 0 && f->vidh > 0) CenterCropBitmap(frame, 0, 0, w, int32_t(Round(double(w) * f->vidh / f->vidw)));
+    PathFrameBitmap = std::move(frame);
+    f->PathImg->Picture = PathFrameBitmap;
+    f->PathImg->Update();
+  }
+  ShowFrameTime(fr);
+  RedrawPath();
 }
 
 void ShowFrameTime(int32_t n) {

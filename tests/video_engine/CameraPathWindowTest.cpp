@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,9 @@
 #include "tests/support/TestSupport.h"
 #include "foundation/Texts.h"
 #include "video_engine/CameraPath.h"
+#include "tests/video_engine/VideoFixtures.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
 
 namespace {
 
@@ -243,6 +247,77 @@ TEST_F(CameraPathWindow, FailedSaveTellsTheUser) {
   EXPECT_NE(recorder->LastText().find("tour.pth"), std::string::npos);
   SetDialogHandler(nullptr);
   PrjPath.clear();
+}
+
+// With the colour movie of the video tests opened: 50 frames at 25 per second, 320 x 240.
+class CameraPathMovie : public CameraPathWindow {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = new TestSupport::TempHome;
+    movie_ = *home_ / "colours.mp4";
+    ASSERT_TRUE(VideoFixtures::MakeColourMovie(movie_));
+  }
+  static void TearDownTestSuite() { delete home_; }
+  void SetUp() override {
+    CameraPathWindow::SetUp();
+    VideoInput::ResetState();
+    VideoInput::CreateComponents();
+    recorder_ = InstallDialogRecorder();
+    recorder_->FileAnswers.push_back(movie_);
+    VideoInput::OpenMovie(nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    form->PathImg->Picture = CP::PathFrameBitmap;
+  }
+  void TearDown() override {
+    VideoInput::FreeComponents();
+    VideoInput::ResetState();
+    SetDialogHandler(nullptr);
+    CameraPathWindow::TearDown();
+  }
+  static TestSupport::TempHome* home_;
+  static std::string movie_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+};
+TestSupport::TempHome* CameraPathMovie::home_ = nullptr;
+std::string CameraPathMovie::movie_;
+
+TEST_F(CameraPathMovie, ClickAddsAKeyPointAndShowsItsFrameUnderThePath) {
+  ASSERT_EQ(CP::mfr, 50);
+  form->CBSmooth->SetChecked(false);
+  form->PathDragging = true;
+  CP::AddPathPoint(80, 50);  // 40 % across the middle line of the 200 x 100 view
+  EXPECT_EQ(CP::ipad, 2);
+  EXPECT_EQ(form->PathGrid->Cell(1, 2), "48");  // 2 x IntervalBar 24
+  EXPECT_EQ(form->PathGrid->Cell(2, 2), "40");
+  EXPECT_EQ(form->PathGrid->Cell(3, 2), "50");
+  EXPECT_EQ(form->PathGrid->Cell(4, 2), "130");
+  EXPECT_FALSE(form->PathDragging);
+  EXPECT_EQ(form->MovieCountBar->Position(), 48);
+  ASSERT_EQ(CP::PathFrameBitmap.Width(), 200);
+  ASSERT_EQ(CP::PathFrameBitmap.Height(), 100);
+  // The frame after frame 48 lies under the path; the line joins the two key points.
+  EXPECT_LE(VideoFixtures::ColourDistance(form->PathImg->Picture.Pixel(150, 20), VideoFixtures::FrameColour(49)), 8);
+  EXPECT_EQ(form->PathImg->Picture.Pixel(90, 50), kLime);
+}
+
+TEST_F(CameraPathMovie, RowFrameFollowsTheKeyPoint) {
+  form->vidw = 1920;
+  form->vidh = 1080;
+  CP::MovieFrameRate = 25;
+  SetKeyPoints({{"1", "50", "50", "100"}, {"30", "50", "50", "100"}});
+  CP::ShowPathRowFrame(2);
+  EXPECT_EQ(form->MovieCountBar->Position(), 30);
+  // 320 x 240 to the view's width 200: 200 x 150, cut to 16:9: 200 x 112.
+  EXPECT_EQ(CP::PathFrameBitmap.Width(), 200);
+  EXPECT_EQ(CP::PathFrameBitmap.Height(), 112);
+  EXPECT_LE(VideoFixtures::ColourDistance(form->PathImg->Picture.Pixel(20, 20), VideoFixtures::FrameColour(31)), 8);
+  EXPECT_EQ(form->TimingLbl->Caption(), "00:01,05");
+  // A row whose frame is not a number changes nothing.
+  CP::KeyPoints.SetCell(1, 2, "x");
+  CP::ShowPathRowFrame(2);
+  EXPECT_EQ(form->MovieCountBar->Position(), 30);
 }
 
 }  // namespace
