@@ -139,7 +139,7 @@ bool TilePicture(int32_t t, TBitmap32& picture) {
     Engine::CutSelfTile(picture, t);
     return true;
   }
-  if (Pictures::LoadPicture(file, picture)) return true;
+  if (Support::LoadPictureAnySize(file, picture)) return true;
   Support::AddLogLine(Format("Reports: the picture of tile %d (\"%s\") cannot be read; the sheet shows none", t,
                              file.c_str()));
   return false;

@@ -594,7 +594,7 @@ void UpdateShadePreview() {
   if (view->Layers.empty()) view->Layers.emplace_back();
 
   TBitmap32 mask;
-  if (!MaskFileName.empty() && FileExists(MaskFileName) && Pictures::LoadPicture(MaskFileName, mask) &&
+  if (!MaskFileName.empty() && FileExists(MaskFileName) && Support::LoadPictureAnySize(MaskFileName, mask) &&
       !mask.Empty()) {
     Bitmap32Ops::IntensityToAlpha(mask, mask);  // the mask is its own alpha
     ColorMath::InvertColors(mask);

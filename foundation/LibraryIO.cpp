@@ -175,6 +175,8 @@ bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& dat
       return bad(2);
     if (!ReadField(lines[3], 0, 8, data.smallest.Width) || !ReadField(lines[3], 1, 8, data.smallest.Height))
       return bad(3);
+    if (data.largest.Width < 0 || data.largest.Height < 0) return bad(2);
+    if (data.smallest.Width < 0 || data.smallest.Height < 0) return bad(3);
     data.hasSizes = true;
     int32_t day = 0, ms = 0;
     if (ReadField(lines[5], 0, 8, day) && ReadField(lines[5], 1, 8, ms) && day > 0 && ms >= 0 && ms < kMSecsPerDay) {
@@ -186,6 +188,9 @@ bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& dat
   data.keys.assign(size_t(tiles + 1), 0);
   data.order.assign(size_t(tiles + 1), 0);
   int64_t n = firstTile;
+  // The sorted order names every picture exactly once, by rising key: anything else would match
+  // cells against colours that belong to other pictures.
+  std::vector<char> listed(size_t(tiles + 1), 0);
   for (int32_t p = 1; p <= tiles; ++p, ++n) {
     if (!ReadField(lines[int(n)], 0, width, data.keys[size_t(p)]) ||
         !ReadField(lines[int(n)], 1, width, data.order[size_t(p)]))
@@ -193,6 +198,15 @@ bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& dat
     const int32_t t = data.order[size_t(p)];
     if (t < 1 || t > tiles) {
       reason = Format("line %lld names picture %d of %d", static_cast<long long>(n + 1), int(t), int(tiles));
+      return false;
+    }
+    if (listed[size_t(t)]) {
+      reason = Format("line %lld names picture %d a second time", static_cast<long long>(n + 1), int(t));
+      return false;
+    }
+    listed[size_t(t)] = 1;
+    if (p > 1 && data.keys[size_t(p)] < data.keys[size_t(p - 1)]) {
+      reason = Format("line %lld is out of order", static_cast<long long>(n + 1));
       return false;
     }
   }
@@ -217,6 +231,8 @@ bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& dat
         if (!ReadField(line, 0, 5, data.r[t][i][j]) || !ReadField(line, 1, 5, data.g[t][i][j]) ||
             !ReadField(line, 2, 5, data.b[t][i][j]))
           return bad(n);
+        for (const auto v : {data.r[t][i][j], data.g[t][i][j], data.b[t][i][j]})
+          if (v < 0 || v > 255) return bad(n);
       }
     }
   }
@@ -228,7 +244,7 @@ namespace {
 void LoadPreviewPicture(const std::string& file) {
   if (Form1 == nullptr || Form1->LibPreview == nullptr) return;
   TBitmap32 sheet;
-  if (Pictures::LoadPicture(file, sheet)) {
+  if (Support::LoadPictureAnySize(file, sheet)) {
     Form1->LibPreview->Picture = std::move(sheet);
     Form1->LibPreview->Update();
   }
@@ -527,7 +543,7 @@ bool RebuildLibraryPreview(const std::string& listFile) {
         continue;
       }
       TBitmap32 picture;
-      if (!Pictures::LoadPicture(file, picture)) throw std::runtime_error("cannot read " + file);
+      if (!Support::LoadPictureAnySize(file, picture)) throw std::runtime_error("cannot read " + file);
       const int64_t area = int64_t(picture.Width()) * picture.Height();
       if (area > largestArea) {
         largestArea = area;

@@ -439,7 +439,7 @@ void ResizeLibraryPictures(const std::string& folder, TStringList& list) {
         try {
           TBitmap32 picture;
           bool alpha = false;
-          if (!Pictures::LoadPicture(pictures[size_t(i)], picture, &alpha)) return;
+          if (!Support::LoadPictureAnySize(pictures[size_t(i)], picture, &alpha)) return;
           if (alpha) Support::MergeOverWhiteKeepAlpha(picture);
           picture = CropTo(picture, AspectCropRect(picture.Width(), picture.Height(), ratio));
           picture = Bitmap32Ops::Resample(picture, w, h, TResamplerKind::Linear);

@@ -344,8 +344,8 @@ void MergeOverWhiteKeepAlpha(TBitmap32& bmp) {
   }
 }
 
-TPictureLoad LoadPictureQuiet(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha, int64_t* estimatedMB,
-                              std::string* error) {
+TPictureLoad LoadPictureLimited(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha, int64_t* estimatedMB,
+                                std::string* error) {
   if (hasAlpha != nullptr) *hasAlpha = false;
   if (!FileExists(fileName)) return TPictureLoad::Unreadable;
   try {
@@ -357,7 +357,6 @@ TPictureLoad LoadPictureQuiet(const std::string& fileName, TBitmap32& bitmap, bo
     TBitmap32 picture;
     bool alpha = false;
     if (!Pictures::LoadPicture(fileName, picture, &alpha)) return TPictureLoad::Unreadable;
-    if (alpha) MergeOverWhiteKeepAlpha(picture);
     bitmap = std::move(picture);
     if (hasAlpha != nullptr) *hasAlpha = alpha;
     return bitmap.Width() >= 16 && bitmap.Height() >= 16 ? TPictureLoad::Loaded : TPictureLoad::TooSmall;
@@ -365,6 +364,20 @@ TPictureLoad LoadPictureQuiet(const std::string& fileName, TBitmap32& bitmap, bo
     if (error != nullptr) *error = e.what();
     return TPictureLoad::Unreadable;
   }
+}
+
+bool LoadPictureAnySize(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha) {
+  const TPictureLoad result = LoadPictureLimited(fileName, bitmap, hasAlpha);
+  return result == TPictureLoad::Loaded || result == TPictureLoad::TooSmall;
+}
+
+TPictureLoad LoadPictureQuiet(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha, int64_t* estimatedMB,
+                              std::string* error) {
+  bool alpha = false;
+  const TPictureLoad result = LoadPictureLimited(fileName, bitmap, &alpha, estimatedMB, error);
+  if (alpha && (result == TPictureLoad::Loaded || result == TPictureLoad::TooSmall)) MergeOverWhiteKeepAlpha(bitmap);
+  if (hasAlpha != nullptr) *hasAlpha = alpha;
+  return result;
 }
 
 void WarnPictureTooLarge(int64_t estimatedMB) {

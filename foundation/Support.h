@@ -105,6 +105,13 @@ bool LoadPictureChecked(const std::string& fileName, TBitmap32& bitmap, bool* ha
 enum class TPictureLoad { Loaded, Unreadable, TooLarge, TooSmall };
 TPictureLoad LoadPictureQuiet(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha = nullptr,
                               int64_t* estimatedMB = nullptr, std::string* error = nullptr);
+// The one size-tested load beneath the others: as LoadPictureQuiet, but the picture's colours stay as
+// stored (no merge over white). Every picture the programs read goes through it.
+TPictureLoad LoadPictureLimited(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha = nullptr,
+                                int64_t* estimatedMB = nullptr, std::string* error = nullptr);
+// LoadPictureLimited for pictures with no smallest size (masks, textures, sheets): true for Loaded
+// and TooSmall.
+bool LoadPictureAnySize(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha = nullptr);
 // The warning LoadPictureChecked shows for a picture refused as too large.
 void WarnPictureTooLarge(int64_t estimatedMB);
 // Merges the colours of pixels that are not opaque over white, keeping their alpha.

@@ -126,7 +126,7 @@ void AnalyseEmergencyLibrary(const std::string& listFile, const std::vector<std:
   for (int32_t t = 1; t <= n; ++t) {
     TileFiles[size_t(t)] = files[size_t(t) - 1];
     TBitmap32 picture;
-    if (!Pictures::LoadPicture(TileFiles[size_t(t)], picture) || !AnalyseBitmapBlocks(picture, t, 0))
+    if (!Support::LoadPictureAnySize(TileFiles[size_t(t)], picture) || !AnalyseBitmapBlocks(picture, t, 0))
       AddLogLine("Emergency library: cannot analyse " + TileFiles[size_t(t)]);
   }
   SortTilesByLuminance();

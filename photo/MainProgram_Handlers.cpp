@@ -357,7 +357,7 @@ void TForm1::SelectSinglePicture(TObject*) {
   Functions::SinglePictureFile = OpenSingleDlg.fileName;
   Singlepict1->SetChecked(true);
   TBitmap32 picture;
-  if (!Pictures::LoadPicture(Functions::SinglePictureFile, picture))
+  if (!Support::LoadPictureAnySize(Functions::SinglePictureFile, picture))
     AddLogLine("SelectSinglePicture: cannot read " + Functions::SinglePictureFile);
   Support::Bitmap32ToImageEnView(picture, *SingleView, false);
   SingleView->SetVisible(!picture.Empty());  // the left column shows the single-cell picture in use

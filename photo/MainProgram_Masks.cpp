@@ -156,7 +156,7 @@ void TForm1::ChangeTexture(TObject*) {
   const std::string fileName = TxtPath + "/" + FileIO::TextureFiles[size_t(FileIO::TextureIndex)];
   if (!FileExists(fileName)) return;
   TBitmap32 texture;
-  if (!Pictures::LoadPicture(fileName, texture) || texture.Empty()) {
+  if (!Support::LoadPictureAnySize(fileName, texture) || texture.Empty()) {
     AddLogLine("ChangeTexture: cannot read " + fileName);
     return;
   }
@@ -196,7 +196,7 @@ void TForm1::SetChromaKey(TObject* Sender) {
       // An example picture of the current library; without tiles the example stays as it is.
       const std::string& file = LibraryIO::TileFiles[size_t(Random(LibraryIO::TileCount) + 1)];
       TBitmap32 example;
-      if (Pictures::LoadPicture(file, example) && !example.Empty()) {
+      if (Support::LoadPictureAnySize(file, example) && !example.Empty()) {
         ChromaImg->Picture = example;
         ChromaBitmap = std::move(example);
       } else {
@@ -269,7 +269,7 @@ void TForm1::LoadSmartMask(TObject*) {
   OpenMaskDlg.initialDir = SmtPath;
   if (!PromptForFile(OpenMaskDlg)) return;
   TBitmap32 picture;
-  if (!Pictures::LoadPicture(OpenMaskDlg.fileName, picture) || picture.Empty()) {
+  if (!Support::LoadPictureAnySize(OpenMaskDlg.fileName, picture) || picture.Empty()) {
     AddLogLine("LoadSmartMask: cannot read " + OpenMaskDlg.fileName);
     return;
   }

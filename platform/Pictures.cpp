@@ -6,12 +6,20 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/SysUtils.h"
 
 namespace Pictures {
 
@@ -94,16 +102,76 @@ std::string LowerExtension(const std::string& fileName) {
   return ext;
 }
 
+// A GIF decodes to its logical screen, which its header may make far larger than its first image.
+QSize GifScreenSize(const QByteArray& head) {
+  if (head.size() < 10 || !head.startsWith("GIF")) return QSize();
+  return QSize(ReadLE16(head, 6), ReadLE16(head, 8));
+}
+QSize GifScreenSize(const std::string& fileName) {
+  QFile file(ToQString(fileName));
+  if (!file.open(QIODevice::ReadOnly)) return QSize();
+  return GifScreenSize(file.read(10));
+}
+
+// The whole of a plain file; a pipe, device or folder is refused before anything is read from it.
+bool ReadRegularFile(const std::string& fileName, QByteArray& data) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size < (int64_t(1) << 31);
+  if (ok) {
+    data.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (ok && done < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + done, size_t(data.size() - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ok = false;
+      else done += n;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The JPEG decoder reports damaged scan data only as a warning and returns a picture all the same;
+// the warnings of this thread are counted so that a load can tell.
+thread_local int jpegWarnings = 0;
+QtMessageHandler previousHandler = nullptr;
+
+void CountDecoderWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && context.category != nullptr && std::strcmp(context.category, "qt.gui.imageio.jpeg") == 0)
+    ++jpegWarnings;
+  if (previousHandler != nullptr) previousHandler(type, context, message);
+}
+
+int DecoderWarnings() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { previousHandler = qInstallMessageHandler(CountDecoderWarnings); });
+  return jpegWarnings;
+}
+
 }  // namespace
 
 void RaiseAllocationLimit() { QImageReader::setAllocationLimit(4096); }
 
+int64_t DecodedMB(const QSize& size) {
+  return (int64_t(std::max(size.width(), 0)) * std::max(size.height(), 0) * 4 + (1 << 20) - 1) >> 20;
+}
+
+bool IsRegularFile(const std::string& fileName) {
+  struct stat st{};
+  return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& height) {
+  // A pipe or device would block or never end; only plain files are pictures.
+  if (!IsRegularFile(fileName)) return false;
   QImageReader reader(ToQString(fileName));
   reader.setDecideFormatFromContent(true);
   if (!reader.canRead()) return false;
-  const QSize size = reader.size();  // read from the header; the pixels stay undecoded
+  QSize size = reader.size();  // read from the header; the pixels stay undecoded
   if (!size.isValid() || size.isEmpty()) return false;
+  if (reader.format() == "gif") size = size.expandedTo(GifScreenSize(fileName));
   width = size.width();
   height = size.height();
   return true;
@@ -111,11 +179,8 @@ bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& heigh
 
 bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha) {
   try {
-    QFile file(ToQString(fileName));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray data = file.readAll();
-    file.close();
-    if (data.isEmpty()) return false;
+    QByteArray data;
+    if (!ReadRegularFile(fileName, data) || data.isEmpty()) return false;
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -123,8 +188,14 @@ bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha) {
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) return false;
     if (!ContentLooksWhole(data, reader.format())) return false;
+    // The decoder allocates by the size it will produce; refuse before it does when that is past the limit.
+    QSize size = reader.size();
+    if (reader.format() == "gif") size = size.expandedTo(GifScreenSize(data));
+    if (!size.isValid() || DecodedMB(size) > QImageReader::allocationLimit()) return false;
     QImage image;
+    const int warningsBefore = DecoderWarnings();
     if (!reader.read(&image) || image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
+    if (DecoderWarnings() != warningsBefore) return false;  // damaged data decoded into a plausible picture
     const bool alpha = image.hasAlphaChannel();
     image.convertTo(QImage::Format_ARGB32);
     if (image.isNull()) return false;
@@ -146,15 +217,15 @@ bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureForm
       (format == TPictureFormat::Png || format == TPictureFormat::Tiff) && bmp.HasTransparency();
   const QImage image(reinterpret_cast<const uchar*>(bmp.Bits()), bmp.Width(), bmp.Height(),
                      qsizetype(bmp.Width()) * 4, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  QSaveFile file(ToQString(fileName));  // writes a temporary file beside the target, renamed on commit
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&file, WriterFormat(format));
+  // Encoded whole in memory first: a full disk then fails the checked write, never a short file.
+  QByteArray data;
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::WriteOnly)) return false;
+  QImageWriter writer(&buffer, WriterFormat(format));
   if (format == TPictureFormat::Jpeg) writer.setQuality(std::clamp(jpegQuality, 1, 100));
-  if (!writer.write(image)) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  if (!writer.write(image)) return false;
+  buffer.close();
+  return WriteFileAtomic(fileName, std::string(data.constData(), size_t(data.size())));
 }
 
 bool FormatFromExtension(const std::string& fileName, TPictureFormat& format) {

@@ -1,5 +1,7 @@
 // Picture files into and out of TBitmap32: JPEG, PNG, BMP, TIFF.
 #pragma once
+#include <QSize>
+#include <cstdint>
 #include <string>
 #include "platform/Bitmap32.h"
 
@@ -9,10 +11,15 @@ namespace Pictures {
 
 // Raises Qt's image allocation limit (its default refuses large pictures); call once at start.
 void RaiseAllocationLimit();
-// Reads the width and height from the file's header without decoding the picture.
+// Plain files only: pipes, devices and folders are never opened as pictures.
+bool IsRegularFile(const std::string& fileName);
+// Reads the size the decoder will produce from the file's header, without decoding the picture.
 bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& height);
+// Memory in MB (rounded up) that a decoded picture of this size takes at 4 bytes a pixel.
+int64_t DecodedMB(const QSize& size);
 // Decodes the picture (any Qt-readable format, by content). hasAlpha tells whether the file carries
-// an alpha channel; pictures without one come out opaque. false on any failure, bmp unchanged.
+// an alpha channel; pictures without one come out opaque. false on any failure, bmp unchanged:
+// not a plain file, past the decoder's allocation limit, cut off or with damaged data.
 bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha = nullptr);
 // Writes the picture in the given format whatever the extension, whole (temporary file, rename).
 // jpegQuality 1..100. false on any failure.

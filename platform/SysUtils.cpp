@@ -621,10 +621,20 @@ bool WriteFileAtomic(const std::string& path, const std::string& content) {
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content);
   if (ok && existed) ::fchmod(fd, old.st_mode & 07777);
+  // The data must be on the disk before the name points at it, or a crash leaves an empty file.
+  if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok) ok = std::rename(tempPath.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(tempPath.c_str());
+  if (ok) SyncFolderOf(target);
   return ok;
+}
+
+void SyncFolderOf(const std::string& path) {
+  const int dirFd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  ::fsync(dirFd);
+  ::close(dirFd);
 }
 
 bool ReadFileText(const std::string& path, std::string& content) {

@@ -75,8 +75,10 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 // sorted by name without regard to case.
 std::vector<std::string> ListFiles(const std::string& folder, const std::vector<std::string>& exts = {});
 std::vector<std::string> ListFolders(const std::string& folder);
-// Writes the whole content to a temporary file beside path, then renames it over path.
+// Writes the whole content to a temporary file beside path, syncs it and renames it over path:
+// a failure at any step leaves the old file as it was.
 bool WriteFileAtomic(const std::string& path, const std::string& content);
+void SyncFolderOf(const std::string& path);  // makes renames in path's folder durable
 bool ReadFileText(const std::string& path, std::string& content);
 
 // The one shared generator: RandSeed := RandSeed * 134775813 + 1 (mod 2^32), result (RandSeed * n) >> 32.

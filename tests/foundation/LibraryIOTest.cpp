@@ -334,7 +334,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuseCase{"TooFewLines", 2, false, -1, ""},
                       RefuseCase{"BlockNotANumber", 2, false, 270, "   1x   20   30   15   20"},
                       RefuseCase{"KeyNotANumber", 2, true, 1, " 5OOO    2"},
-                      RefuseCase{"IndexBeyondTiles", 2, false, 100, "       7"}),
+                      RefuseCase{"IndexBeyondTiles", 2, false, 100, "       7"},
+                      RefuseCase{"PictureListedTwice", 2, false, 8, "   12000       2    1201"},
+                      RefuseCase{"KeysOutOfOrder", 2, false, 8, "    4000       1    1201"},
+                      RefuseCase{"BlockMeanAbove255", 2, false, 270, "  300   20   30   15   20"},
+                      RefuseCase{"BlockMeanNegative", 2, false, 270, "   -5   20   30   15   20"},
+                      RefuseCase{"NegativePictureSize", 2, false, 3, "    -640     480"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryTest, MissingDataLeavesNoSignaturesOfThePreviousLibrary) {

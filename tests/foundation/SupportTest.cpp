@@ -2,6 +2,12 @@
 // indices, mask angles, path fitting and the source picture's alpha flag.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -204,3 +210,76 @@ TEST(FitPath, StopsWhenNoSeparatorIsLeft) {
 }
 
 }  // namespace
+
+// ---- Hostile picture files: refused by the one size-tested loader before anything large is decoded ----
+
+namespace {
+
+QByteArray GifWithScreen(int screenW, int screenH) {
+  // A 1 x 1 image on a logical screen of screenW x screenH: 35 bytes.
+  QByteArray d("GIF89a", 6);
+  for (int v : {screenW, screenH}) d.append(char(v & 255)).append(char(v >> 8));
+  d.append(char(0x80)).append(char(0)).append(char(0));        // two-colour table follows
+  d.append(QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6));
+  d.append(QByteArray("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10));
+  d.append(QByteArray("\x02\x02\x44\x01\x00\x3B", 6));
+  return d;
+}
+
+QByteArray JpegClaiming(int w, int h) {
+  QImage small(8, 8, QImage::Format_RGB32);
+  small.fill(Qt::gray);
+  QByteArray d;
+  QBuffer buffer(&d);
+  buffer.open(QIODevice::WriteOnly);
+  small.save(&buffer, "JPEG");
+  const qsizetype sof = d.indexOf(QByteArray("\xFF\xC0", 2));
+  d[sof + 5] = char(h >> 8), d[sof + 6] = char(h & 255), d[sof + 7] = char(w >> 8), d[sof + 8] = char(w & 255);
+  return d;
+}
+
+struct HostileCase {
+  const char* name;
+  QByteArray content;
+  Support::TPictureLoad expected;
+};
+class HostilePictures : public ::testing::TestWithParam<HostileCase> {};
+
+}  // namespace
+
+TEST_P(HostilePictures, RefusedWithoutDecodingTheClaimedSize) {
+  TestSupport::TempHome home;
+  const std::string file = home / "picture.jpg";
+  QFile out(QString::fromStdString(file));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(GetParam().content);
+  out.close();
+  TBitmap32 bitmap(3, 3, clWhite32);
+  int64_t estimate = 0;
+  EXPECT_EQ(Support::LoadPictureQuiet(file, bitmap, nullptr, &estimate), GetParam().expected);
+  EXPECT_EQ(bitmap.Width(), 3);
+  EXPECT_FALSE(Support::LoadPictureAnySize(file, bitmap));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostilePictures,
+    ::testing::Values(
+        HostileCase{"GifSmallImageOnHugeScreen", GifWithScreen(12000, 12000), Support::TPictureLoad::TooLarge},
+        HostileCase{"JpegHeaderClaims20000", JpegClaiming(20000, 20000), Support::TPictureLoad::TooLarge},
+        HostileCase{"SvgClaims20000",
+                    QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"20000\"></svg>"),
+                    Support::TPictureLoad::TooLarge},
+        HostileCase{"NotAPicture", QByteArray("plain words"), Support::TPictureLoad::Unreadable}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(HostilePictures, PipesAndDevicesAreNeverOpened) {
+  TestSupport::TempHome home;
+  const std::string fifo = home / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+    TBitmap32 bitmap;
+    // Opening a pipe for reading would wait for a writer for ever; /dev/zero would never end.
+    EXPECT_EQ(Support::LoadPictureQuiet(file, bitmap), Support::TPictureLoad::Unreadable) << file;
+    EXPECT_FALSE(Support::LoadPictureAnySize(file, bitmap)) << file;
+  }
+}

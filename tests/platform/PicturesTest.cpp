@@ -294,6 +294,39 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{TPictureFormat::Tiff, 0.6}, BadFileCase{TPictureFormat::Png, 0.0},
                       BadFileCase{TPictureFormat::Png, -1}));
 
+TEST(LoadPicture, JpegWithDamagedScanDataIsRefused) {
+  TempHome home;
+  const std::string whole = home / "whole.jpg", damaged = home / "damaged.jpg";
+  ASSERT_TRUE(Pictures::SavePicture(Gradient(97, 61), whole, TPictureFormat::Jpeg, 90));
+  QByteArray data = ReadAll(whole);
+  const qsizetype sos = data.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(sos, 0);
+  const qsizetype scan = sos + 2 + ((qsizetype(uint8_t(data[sos + 2])) << 8) | uint8_t(data[sos + 3]));
+  const qsizetype end = data.lastIndexOf(QByteArray("\xFF\xD9", 2));
+  ASSERT_GT(end - scan, 200);
+  // Bytes in the middle of the scan overwritten: the markers stay whole, the entropy data does not.
+  for (qsizetype i = scan + (end - scan) / 3; i < scan + (end - scan) / 3 + 40; ++i) data[i] = char(0x9C);
+  WriteAll(damaged, data);
+  TBitmap32 b(3, 2, 0xFF112233u);
+  EXPECT_TRUE(Pictures::LoadPicture(whole, b));
+  TBitmap32 c(3, 2, 0xFF112233u);
+  EXPECT_FALSE(Pictures::LoadPicture(damaged, c));
+  EXPECT_EQ(c.Width(), 3);
+}
+
+TEST(ReadPictureSize, GifReportsTheScreenItDecodesTo) {
+  TempHome home;
+  QByteArray d("GIF89a", 6);
+  for (int v : {3000, 2000}) d.append(char(v & 255)).append(char(v >> 8));
+  d.append(QByteArray("\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF", 9));
+  d.append(QByteArray("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B", 16));
+  WriteAll(home / "screen.gif", d);
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(Pictures::ReadPictureSize(home / "screen.gif", w, h));
+  EXPECT_EQ(w, 3000);
+  EXPECT_EQ(h, 2000);
+}
+
 TEST(LoadPicture, MissingFileFails) {
   TempHome home;
   TBitmap32 b;
