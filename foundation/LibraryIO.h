@@ -187,6 +187,8 @@ bool IsLibraryListEntry(const std::string& entry);
 extern std::function<void()> RescanLibraryLists;
 
 // Makes a new library from the pictures of LibImgFiles (asks the name, offers resized copies).
+// The rename that puts a new library's files in place; replaceable so a failing disk can be simulated.
+extern std::function<bool(const std::string&, const std::string&)> CommitRename;
 void CreateLibrary();
 // Writes the resized and centre-cropped copies of the list's pictures into folder as JPEG files and
 // replaces the list's contents by their paths. A copy whose file exists already is left as it is and

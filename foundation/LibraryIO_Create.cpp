@@ -43,6 +43,12 @@ constexpr int kCopyQuality = 95;     // the resized copies
 
 std::string LibFile(const std::string& name, const std::string& ext) { return LibPath + "/" + name + ext; }
 
+}  // namespace
+
+std::function<bool(const std::string&, const std::string&)> CommitRename = RenameFile;
+
+namespace {
+
 // No library name starts with a dot, so these never meet a real library's files.
 std::string StagingName(const std::string& name) { return "." + name + ".new"; }
 
@@ -97,17 +103,40 @@ void DeleteStaged(const std::string& stage) {
 }
 
 // Renames the staged files over the library's; the .lst goes last, so a library never lists
-// pictures whose colour data is missing.
+// pictures whose colour data is missing. The old files are first moved aside: when any rename fails,
+// the new files go back to their staging names and the old ones return, so the library on disk is
+// the old set or the new set, never a mix.
 bool CommitStaged(const std::string& stage, const std::string& name, bool withSheet) {
+  const std::vector<std::string> exts =
+      withSheet ? std::vector<std::string>{".jpg", ".dat", ".lst"} : std::vector<std::string>{".dat", ".lst"};
+  const std::string aside = "." + name + ".old";
+  std::vector<std::string> movedAside, placed;
   bool ok = true;
-  if (withSheet) ok = RenameFile(LibFile(stage, ".jpg"), LibFile(name, ".jpg")) && ok;
-  ok = ok && RenameFile(LibFile(stage, ".dat"), LibFile(name, ".dat"));
-  ok = ok && RenameFile(LibFile(stage, ".lst"), LibFile(name, ".lst"));
+  for (const std::string& ext : exts) {
+    if (!FileExists(LibFile(name, ext))) continue;
+    if (!CommitRename(LibFile(name, ext), LibFile(aside, ext))) {
+      ok = false;
+      break;
+    }
+    movedAside.push_back(ext);
+  }
+  for (size_t k = 0; ok && k < exts.size(); ++k) {
+    if (!CommitRename(LibFile(stage, exts[k]), LibFile(name, exts[k]))) {
+      ok = false;
+      break;
+    }
+    placed.push_back(exts[k]);
+  }
   if (!ok) {
+    for (const std::string& ext : placed) RenameFile(LibFile(name, ext), LibFile(stage, ext));
+    for (const std::string& ext : movedAside) RenameFile(LibFile(aside, ext), LibFile(name, ext));
     AddLogLine(Format("library %s: the new files cannot replace the old ones", name.c_str()));
     DeleteStaged(stage);
+    return false;
   }
-  return ok;
+  for (const std::string& ext : movedAside) DeleteFile(LibFile(aside, ext));
+  SyncFolderOf(LibFile(name, ".lst"));
+  return true;
 }
 
 // The picture list and colour data of the library in memory under the staging name.
@@ -569,14 +598,18 @@ void RepairLibrary(const TStringList& missing) {
     });
     // The old files stay beside the new ones; a rename whose target exists leaves the file in place,
     // and the new files then replace it.
-    auto keepOldFiles = [&name] {
+    std::vector<std::pair<std::string, std::string>> keptAside;
+    auto keepOldFiles = [&name, &keptAside] {
       for (const char* kind : {"dat", "lst"}) {
         const std::string from = LibFile(name, std::string(".") + kind);
         const std::string to = LibFile(name, std::string("_") + kind + ".err");
-        if (FileExists(from) && !FileExists(to)) RenameFile(from, to);
+        if (FileExists(from) && !FileExists(to) && RenameFile(from, to)) keptAside.emplace_back(to, from);
       }
     };
     result = AnalyseInto(name, kept, Form6 != nullptr ? Form6->ProgGauge : nullptr, false, keepOldFiles);
+    // A repair that could not be written leaves the library as it was found.
+    if (result != TAnalysis::Done)
+      for (const auto& [backup, original] : keptAside) RenameFile(backup, original);
   }
   if (result != TAnalysis::Done) {
     if (result == TAnalysis::NoPictures)

@@ -461,6 +461,34 @@ TEST_F(LibraryCreate, ReplacingKeepsTheOldFilesUntilTheNewOnesAreMade) {
   EXPECT_EQ(ReadAll(Lib("Keep.lst")), keepList);
 }
 
+// A disk that fails the n-th rename of a commit: the library stays the old set, never a mix.
+class FailingCommit : public LibraryCreate, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailingCommit, OldLibraryStaysWholeAndTheUserIsTold) {
+  MakeLibrary("Keep", UniformPictures("k", {60, 90}));
+  const char* exts[3] = {".lst", ".dat", ".jpg"};
+  std::string old[3];
+  for (int k = 0; k < 3; ++k) old[k] = ReadAll(Lib(std::string("Keep") + exts[k]));
+  int renames = 0;
+  CommitRename = [&renames](const std::string& from, const std::string& to) {
+    return ++renames != GetParam() && RenameFile(from, to);
+  };
+  const std::vector<std::string> fresh = UniformPictures("f", {200, 220, 240});
+  for (const std::string& f : fresh) ASSERT_TRUE(Form1->LibImgFiles->AddFile(f));
+  recorder_->InputAnswers.push_back("Keep");
+  recorder_->Answers.push_back(mrYes);
+  CreateLibrary();
+  CommitRename = RenameFile;
+  ASSERT_GE(renames, GetParam());
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(ReadAll(Lib(std::string("Keep") + exts[k])), old[k]) << exts[k];
+  EXPECT_TRUE(Told("cannot be written"));
+  for (const std::string& f : ListFiles(LibPath)) EXPECT_NE(f[0], '.') << f;
+}
+
+// Renames 1-3 move the old files aside, 4-6 put the new ones in place (the .lst last).
+INSTANTIATE_TEST_SUITE_P(Renames, FailingCommit, ::testing::Values(1, 3, 4, 6),
+                         [](const auto& row) { return "FailingRename" + std::to_string(row.param); });
+
 struct NameCase {
   const char* name;
   bool plain;
