@@ -81,7 +81,9 @@ int32_t ReadSourceKeys(TIniFile& ini, std::vector<std::string>& files, int32_t m
     if (FileExists(file)) {
       files[size_t(++count)] = file;
     } else {
-      while (ini.ValueExists(kFiles, key)) ini.DeleteKey(kFiles, key);
+      // Every copy of the key goes; on a disk that cannot be written the entry is only left out.
+      while (ini.ValueExists(kFiles, key) && ini.DeleteKey(kFiles, key)) {
+      }
     }
   }
   return count;
@@ -93,7 +95,9 @@ void WriteSourceKeys(TIniFile& ini, const std::vector<std::string>& files, int32
     if (key.size() <= 7 || !SameText(key.substr(0, 7), "Source_")) continue;
     int64_t n = 0;
     if (TryStrToInt(key.substr(7), n) && n > count)
-      while (ini.ValueExists(kFiles, key)) ini.DeleteKey(kFiles, key);
+      // Every copy of the key goes; on a disk that cannot be written the entry is only left out.
+      while (ini.ValueExists(kFiles, key) && ini.DeleteKey(kFiles, key)) {
+      }
   }
 }
 

@@ -383,15 +383,7 @@ void RunInPictureOrder(int32_t count, const std::function<void(int32_t)>& work,
 
 // ---- Names ----
 
-bool IsPlainLibraryName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxNameBytes) return false;
-  if (name.front() == '.' || name.front() == ' ' || name.back() == ' ') return false;
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
-  }
-  return true;
-}
+bool IsPlainLibraryName(const std::string& name) { return name.size() <= kMaxNameBytes && IsPlainFileName(name); }
 
 bool IsLibraryListEntry(const std::string& entry) {
   if (entry.size() <= 4 || !SameText(entry.substr(entry.size() - 4), ".lst")) return false;

@@ -1,6 +1,8 @@
 #include "photo/FileIO.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <exception>
 #include <utility>
 
@@ -216,14 +218,17 @@ bool ReadSettings() {
       AddLogLine("No settings file: starting with the defaults");
     }
     TIniFile ini(fileName);
-    Starts = ini.ReadInteger(kSettings, "Starts", 0);
-    if (!ini.WriteInteger(kSettings, "Starts", Starts + 1)) AddLogLine("Cannot write " + fileName);
+    Starts = std::max(ini.ReadInteger(kSettings, "Starts", 0), 0);
+    // The count stops at the largest number the file can hold rather than wrapping to a negative one.
+    const int32_t nextStarts = Starts < std::numeric_limits<int32_t>::max() ? Starts + 1 : Starts;
+    if (!ini.WriteInteger(kSettings, "Starts", nextStarts)) AddLogLine("Cannot write " + fileName);
 
     PrintDPI = float(ini.ReadInteger(kSettings, "DPI", 300));
     WindowViews = ini.ReadString(kSettings, "Windows", "100000");
     f->ResampleQuality = ini.ReadInteger(kSettings, "ResampleQuality", 1);
     LanguageIO::LanguageName = Trim(ini.ReadString(kSettings, "Language", "English"));
-    if (LanguageIO::LanguageName.empty()) LanguageIO::LanguageName = "English";
+    // A language is a file of the languages folder, named without a path.
+    if (!IsPlainFileName(LanguageIO::LanguageName)) LanguageIO::LanguageName = "English";
     AdminNoticeSeen = ini.ReadBool(kSettings, "AdminSet", false);
     f->SWSaveStone->SetOn(ini.ReadBool(kSettings, "SaveStoneData", false));
     f->SuperSizeBar->SetPosition(ini.ReadInteger(kSettings, "SupersizeThreshold", 250));
@@ -279,8 +284,8 @@ bool ReadSettings() {
   return complete;
 }
 
-void SaveSettings() {
-  if (Form1 == nullptr) return;
+bool SaveSettings() {
+  if (Form1 == nullptr) return false;
   TMainFormBase* f = Form1;
   const std::string fileName = SettingsFileName();
   try {
@@ -310,10 +315,16 @@ void SaveSettings() {
     if (LibraryListCount > 0 && LibraryListIndex >= 1 && size_t(LibraryListIndex) < LibraryLists.size())
       ini.WriteString(kFiles, "Library", LibraryLists[size_t(LibraryListIndex)]);
     WriteSourceKeys(ini);
-    if (!ini.EndUpdate()) AddLogLine("Cannot write " + fileName);
+    if (ini.EndUpdate()) return true;
+    AddLogLine("Cannot write " + fileName);
   } catch (const std::exception& e) {
     AddLogLine(std::string("Error in saving the settings: ") + e.what());
   }
+  // The session's changes would be lost without a word otherwise.
+  MessageDlg("The settings could not be saved in " + fileName + "." + "   \r" +
+                 "The changes made in this session will not be there at the next start." + "   ",
+             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  return false;
 }
 
 // ---- Recent sources ----

@@ -60,7 +60,7 @@ std::string BackupPictureFile();    // TmpPath + "/VantrellZel_Backup_Picture.jp
 // the start must not count as complete.
 bool ReadSettings();
 // Writes the settings kept at exit (the file and folder are made when missing).
-void SaveSettings();
+bool SaveSettings();  // false (and the user told) when the file cannot be written
 
 void LoadSourceHistory(TIniFile& ini);
 // fileName: the picture the user chose in the source open dialog.

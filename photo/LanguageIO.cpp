@@ -334,21 +334,40 @@ std::string FirstChars(const std::string& s, size_t max) {
   return s;
 }
 
-bool IsValidUtf8(const std::string& s) {
+// Length of the well-formed UTF-8 sequence at i (1 for plain ASCII), 0 when the bytes there are none.
+size_t Utf8SequenceAt(const std::string& s, size_t i) {
+  const uint8_t c = uint8_t(s[i]);
+  size_t extra;
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
+  else if ((c & 0xF0) == 0xE0) extra = 2;
+  else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
+  else return 0;
+  if (s.size() - i <= extra) return 0;
+  for (size_t k = 1; k <= extra; ++k)
+    if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return 0;
+  return extra + 1;
+}
+
+// A file is read as UTF-8 unless it is clearly in the older single-byte code page: then its
+// non-ASCII bytes do not form UTF-8 sequences at all, or far fewer than they break.
+bool LooksLikeUtf8(const std::string& s, std::string& repaired) {
+  size_t good = 0, bad = 0;
+  repaired.clear();
+  repaired.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    const uint8_t c = uint8_t(s[i]);
-    size_t extra;
-    if (c < 0x80) extra = 0;
-    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
-    else if ((c & 0xF0) == 0xE0) extra = 2;
-    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
-    else return false;
-    if (s.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
+    const size_t n = Utf8SequenceAt(s, i);
+    if (n == 0) {
+      ++bad;
+      repaired += "\xEF\xBF\xBD";  // the replacement character
+      ++i;
+      continue;
+    }
+    if (n > 1) ++good;
+    repaired.append(s, i, n);
+    i += n;
   }
-  return true;
+  return bad == 0 || good > bad;
 }
 
 // Language files made on the original platform are in its ANSI code page (Windows-1252).
@@ -420,7 +439,8 @@ void ReadLanguageText(const std::string& source) {
 
   std::string text = source;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  if (!IsValidUtf8(text)) text = Windows1252ToUtf8(text);
+  std::string repaired;
+  text = LooksLikeUtf8(text, repaired) ? repaired : Windows1252ToUtf8(text);
 
   // Per section: whether it was met already (only its first occurrence counts, as with the
   // platform's INI files) and which entries were set (the first of two equal keys wins).
@@ -465,6 +485,7 @@ void ReadLanguageText(const std::string& source) {
 void LoadBuiltInTexts() { ReadLanguageText(DefaultLanguageText()); }
 
 void LoadLanguageFile() {
+  if (!IsPlainFileName(LanguageName)) LanguageName = "English";  // never a file outside the folder
   std::string fileName = LanPath + "/" + LanguageName + ".lan";
   Log(fileName);
   try {

@@ -601,6 +601,15 @@ std::vector<std::string> ListFolders(const std::string& folder) {
   return names;
 }
 
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name.front() == '.' || name.front() == ' ' || name.back() == ' ') return false;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
+  }
+  return true;
+}
+
 bool WriteFileAtomic(const std::string& path, const std::string& content) {
   if (path.empty()) return false;
   // Replace the file a link points to, not the link itself.

@@ -75,6 +75,9 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 // sorted by name without regard to case.
 std::vector<std::string> ListFiles(const std::string& folder, const std::vector<std::string>& exts = {});
 std::vector<std::string> ListFolders(const std::string& folder);
+// A name that stays inside the folder it is joined to: not empty, no '/' or '\\' or control
+// character, no blank at either end, not starting with a dot.
+bool IsPlainFileName(const std::string& name);
 // Writes the whole content to a temporary file beside path, syncs it and renames it over path:
 // a failure at any step leaves the old file as it was.
 bool WriteFileAtomic(const std::string& path, const std::string& content);

@@ -135,6 +135,22 @@ TEST_F(LanguageTest, FileInTheOldAnsiCodePageIsRead) {
   EXPECT_EQ(Interface(1), "Caf\xC3\xA9 \xE2\x82\xAC");
 }
 
+TEST_F(LanguageTest, OneBadByteInAUtf8FileKeepsItsAccents) {
+  // "Größe" and "été" in UTF-8, with one stray byte from another code page between them.
+  Load("[interface]\n1=Gr\xC3\xB6\xC3\x9F" "e \xE9 \xC3\xA9t\xC3\xA9\n");
+  EXPECT_EQ(Interface(1), "Gr\xC3\xB6\xC3\x9F" "e \xEF\xBF\xBD \xC3\xA9t\xC3\xA9");
+}
+
+TEST_F(LanguageTest, LanguageNameWithAPathReadsNothingOutsideTheFolder) {
+  // A file beside the languages folder that a crafted setting could point at.
+  ASSERT_TRUE(WriteFileAtomic(home_ / "x.lan", "[interface]\n153=Outside\n"));
+  WriteLanguage("English", "[interface]\n153=Start\n");
+  LanguageIO::LanguageName = "../x";
+  LanguageIO::LoadLanguageFile();
+  EXPECT_EQ(Interface(153), "Start");
+  EXPECT_EQ(LanguageIO::LanguageName, "English");
+}
+
 TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) {
   ASSERT_TRUE(ListFiles(LanPath, {".lan"}).empty());
   ASSERT_TRUE(LanguageIO::WriteDefaultLanguageFile());

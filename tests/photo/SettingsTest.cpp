@@ -134,6 +134,43 @@ TEST_F(SettingsTest, StartsGrowsByOnePerStart) {
   }
 }
 
+TEST_F(SettingsTest, StartsStopsAtTheLargestCount) {
+  WriteSettings("[Settings]\r\nStarts=2147483647\r\n");
+  Start();
+  EXPECT_EQ(FileIO::Starts, 2147483647);
+  EXPECT_EQ(Settings().ReadString("Settings", "Starts", ""), "2147483647");
+}
+
+TEST_F(SettingsTest, UnwritableSettingsWithAMissingSourceStillStart) {
+  WriteSettings(SourceKeys(3, "b.jpg"));
+  {
+    TestSupport::FullDisk full(1);
+    Start();  // before the mend this never returned: the deleted key came back with every read
+  }
+  EXPECT_EQ(SourceEntries(), (std::vector<std::string>{SrcPath + "/a.jpg", SrcPath + "/c.jpg"}));
+  EXPECT_EQ(Captions(form_->Open1).size(), 2u);
+}
+
+TEST_F(SettingsTest, SettingsThatCannotBeSavedAtExitAreReported) {
+  WriteSettings("[Settings]\r\nStarts=3\r\n");
+  Start();
+  const std::string before = TestSupport::ReadRaw(FileIO::SettingsFileName());
+  recorder_->Messages.clear();
+  bool saved = true;
+  {
+    TestSupport::FullDisk full(1);
+    saved = FileIO::SaveSettings();
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
+  EXPECT_NE(recorder_->Messages[0].text.find("could not be saved"), std::string::npos);
+  EXPECT_EQ(TestSupport::ReadRaw(FileIO::SettingsFileName()), before);
+  recorder_->Messages.clear();
+  EXPECT_TRUE(FileIO::SaveSettings());
+  EXPECT_TRUE(recorder_->Messages.empty());
+}
+
 TEST_F(SettingsTest, MissingSettingsFolderStartsWithUsableDefaults) {
   std::error_code ec;
   std::filesystem::remove_all(HomPath, ec);

@@ -7,10 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -223,33 +220,16 @@ TEST(SavePicture, FailureIsReported) {
   EXPECT_FALSE(fs::exists(home / "empty.png"));
 }
 
-// A full disk, as the process sees it: every write past `bytes` in a file fails (EFBIG).
-struct FileSizeLimit {
-  rlimit saved{};
-  void (*savedHandler)(int) = nullptr;
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved);
-    savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
-  }
-};
+class FullDiskSave : public ::testing::TestWithParam<TPictureFormat> {};
 
-class FullDisk : public ::testing::TestWithParam<TPictureFormat> {};
-
-TEST_P(FullDisk, SmallPictureOverAnOldFileFailsAndKeepsIt) {
+TEST_P(FullDiskSave, SmallPictureOverAnOldFileFailsAndKeepsIt) {
   TempHome home;
   const std::string path = home / "mosaic.pic";
   ASSERT_TRUE(Pictures::SavePicture(Gradient(64, 48), path, GetParam()));
   const QByteArray before = ReadAll(path);
   bool saved = true;
   {
-    FileSizeLimit full(100);
+    TestSupport::FullDisk full(100);
     saved = Pictures::SavePicture(Gradient(96, 72), path, GetParam());
   }
   EXPECT_FALSE(saved);
@@ -259,7 +239,7 @@ TEST_P(FullDisk, SmallPictureOverAnOldFileFailsAndKeepsIt) {
   EXPECT_EQ(files, 1) << "no temporary file is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FullDisk,
+INSTANTIATE_TEST_SUITE_P(Formats, FullDiskSave,
                          ::testing::Values(TPictureFormat::Jpeg, TPictureFormat::Png, TPictureFormat::Bmp),
                          [](const auto& row) { return std::string(FormatName(row.param)); });
 

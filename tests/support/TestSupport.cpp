@@ -1,9 +1,13 @@
 #include "tests/support/TestSupport.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/Pictures.h"
@@ -58,6 +62,27 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string ReadRaw(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+FullDisk::FullDisk(unsigned long bytes) {
+  rlimit current{};
+  getrlimit(RLIMIT_FSIZE, &current);
+  savedCur_ = current.rlim_cur;
+  savedMax_ = current.rlim_max;
+  savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // the failed write returns an error, not a signal
+  current.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &current);
+}
+
+FullDisk::~FullDisk() {
+  const rlimit saved{savedCur_, savedMax_};
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedHandler_);
 }
 
 }  // namespace TestSupport

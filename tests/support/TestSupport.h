@@ -30,7 +30,23 @@ TBitmap32 Uniform(int w, int h, TColor32 c);
 std::string WriteUniformPng(const std::string& path, int w, int h, TColor32 c);
 // Writes the bytes as they are (no line-end or encoding changes).
 void WriteRaw(const std::string& path, const std::string& content);
+// The bytes of a file as they are ("" when it cannot be read).
+std::string ReadRaw(const std::string& path);
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
+
+// A full disk as the process sees it, for the life of the object: every write that would take a file
+// past `bytes` fails (EFBIG), as writes to a full disk fail.
+class FullDisk {
+ public:
+  explicit FullDisk(unsigned long bytes);
+  ~FullDisk();
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+ private:
+  unsigned long savedCur_ = 0, savedMax_ = 0;
+  void (*savedHandler_)(int) = nullptr;
+};
 
 }  // namespace TestSupport
