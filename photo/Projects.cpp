@@ -644,6 +644,9 @@ bool ReadProjectFile(TIniFile& ini) {
     } else {
       Functions::DrawPatternPreviewLayer();
     }
+    // The adaptive grid sets its own paper size; the ranges follow the paper size now in use, so the
+    // opened project does not depend on what the window showed before.
+    Functions::UpdateAmountLimits();
   } catch (const std::exception& e) {
     AddLogLine(std::string("Error in applying the project: ") + e.what());
   }

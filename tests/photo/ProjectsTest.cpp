@@ -272,6 +272,35 @@ TEST_F(ProjectsTest, PatternButtonsAndAdaptiveGridRoundTrip) {
   }
 }
 
+TEST_F(ProjectsTest, OpeningAProjectGivesTheSameControlsWhateverCameBefore) {
+  // The adaptive grid switches the paper size to its own; the amount's range must follow it.
+  form_->PaperSizeCombo->SetItems({"A4", "A3", "A2", "A1", "A0", "XXL"});  // as the started window has them
+  const std::string file = PrjPath + "/Smart.mpr";
+  WriteProjectText(file, "[project]\r\nvar50=0\r\nvar55=1\r\nvar13=40\r\n");
+  auto open = [&file] {
+    TIniFile ini(file);
+    Projects::ReadProjectFile(ini);
+  };
+  open();
+  const std::vector<std::string> fresh = Snapshot();
+  EXPECT_EQ(form_->PaperSizeCombo->ItemIndex(), 3);
+  EXPECT_EQ(form_->AmountBar->Max(), 320);
+
+  // Another state before the same file: a large paper and amount, the grid off.
+  Projects::LoadProject(2);
+  form_->PaperSizeCombo->SetItemIndex(5);
+  form_->PaperSizeComboChange();
+  form_->AmountBar->SetPosition(form_->AmountBar->Max());
+  open();
+  EXPECT_EQ(Snapshot(), fresh);
+
+  // Saved and opened again: nothing moves.
+  ASSERT_TRUE(SaveAs(PrjPath + "/Again.mpr"));
+  Projects::LoadProject(2);
+  ChooseListed(FileIO::ProjectIndex);
+  EXPECT_EQ(Snapshot(), fresh);
+}
+
 TEST_F(ProjectsTest, HexagonProjectClearsTheStoredButtonsOnly) {
   Projects::LoadProject(2);
   form_->RBHexagons->SetChecked(true);
