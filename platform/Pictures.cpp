@@ -154,8 +154,8 @@ int DecoderWarnings() {
 
 void RaiseAllocationLimit() { QImageReader::setAllocationLimit(4096); }
 
-int64_t DecodedMB(const QSize& size) {
-  return (int64_t(std::max(size.width(), 0)) * std::max(size.height(), 0) * 4 + (1 << 20) - 1) >> 20;
+int64_t DecodedMB(int64_t width, int64_t height) {
+  return (std::max<int64_t>(width, 0) * std::max<int64_t>(height, 0) * 4 + (1 << 20) - 1) >> 20;
 }
 
 bool IsRegularFile(const std::string& fileName) {
@@ -191,7 +191,7 @@ bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha) {
     // The decoder allocates by the size it will produce; refuse before it does when that is past the limit.
     QSize size = reader.size();
     if (reader.format() == "gif") size = size.expandedTo(GifScreenSize(data));
-    if (!size.isValid() || DecodedMB(size) > QImageReader::allocationLimit()) return false;
+    if (!size.isValid() || DecodedMB(size.width(), size.height()) > QImageReader::allocationLimit()) return false;
     QImage image;
     const int warningsBefore = DecoderWarnings();
     if (!reader.read(&image) || image.isNull() || image.width() <= 0 || image.height() <= 0) return false;

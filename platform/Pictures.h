@@ -1,6 +1,5 @@
 // Picture files into and out of TBitmap32: JPEG, PNG, BMP, TIFF.
 #pragma once
-#include <QSize>
 #include <cstdint>
 #include <string>
 #include "platform/Bitmap32.h"
@@ -16,7 +15,7 @@ bool IsRegularFile(const std::string& fileName);
 // Reads the size the decoder will produce from the file's header, without decoding the picture.
 bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& height);
 // Memory in MB (rounded up) that a decoded picture of this size takes at 4 bytes a pixel.
-int64_t DecodedMB(const QSize& size);
+int64_t DecodedMB(int64_t width, int64_t height);
 // Decodes the picture (any Qt-readable format, by content). hasAlpha tells whether the file carries
 // an alpha channel; pictures without one come out opaque. false on any failure, bmp unchanged:
 // not a plain file, past the decoder's allocation limit, cut off or with damaged data.
