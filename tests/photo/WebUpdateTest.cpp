@@ -281,6 +281,16 @@ TEST_F(WebUpdate, AnUnreachableServerIsReportedAsSuch) {
   EXPECT_FALSE(form_->DownBtn->Enabled());
 }
 
+// An HTTP redirection is not followed (it could lead anywhere, https or not): the check fails.
+TEST_F(WebUpdate, AnHttpRedirectionAnswerIsNotFollowed) {
+  Publish("16.0.3.0", "payload", "");
+  server_.Answers["/Updates/VantrellUpdate64.htm"].status = 302;
+  form_->ShowWebUpdate();
+  EXPECT_EQ(form_->StatLbl->Caption().rfind("The update server could not be reached: the server answered 302", 0), 0u)
+      << form_->StatLbl->Caption();
+  EXPECT_FALSE(form_->DownBtn->Enabled());
+}
+
 TEST_F(WebUpdate, NoServerSetSaysSo) {
   form_->FormCreate("");
   form_->ShowWebUpdate();
