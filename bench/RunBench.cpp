@@ -3,9 +3,10 @@
 // Usage: bench_RunBench <pictures folder> <library name> <source picture> <cells across> <cell size>
 //                       <resized copies 0|1> [result file (default /tmp/RunBench_result.jpg)]
 //                       [decoding threads of the assembly, 0 = all (default 0)]
-//                       [grid: rect | adaptive | both | rings | spiral | hexagons | diamonds (default rect)]
+//                       [grid: rect | adaptive | both | gray | rings | spiral | hexagons | diamonds
+//                        (default rect; both: rect and adaptive)]
 // The adaptive grid uses 3 levels with <cells across> as AmountBar; its result goes beside the
-// rectangular one with "_adaptive" before the extension. A circular pattern takes <cells across> as
+// rectangular one with "_adaptive" before the extension, the grayscale engine's with "_gray". A circular pattern takes <cells across> as
 // its amount, with anti-aliasing and a 600-pixel wide preview, and times the whole circular run.
 // The library's files go to <pictures folder>/../RunBenchLibraries; an existing library of that name
 // is loaded instead of made again. With resized copies the library is made from 150 x 150 copies
@@ -20,6 +21,7 @@
 
 #include "engines/Circulars.h"
 #include "engines/Engine.h"
+#include "engines/GrayEngine.h"
 #include "engines/SmartGrid.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
@@ -208,19 +210,58 @@ bool RunCircular(TMainFormBase& form, const std::string& pattern, int32_t amount
   return saved;
 }
 
+// The grayscale engine on the same source and library: the level analysis (gray source, quotas,
+// match, refinement, dealing, repeats) and the assembly.
+bool RunGray(TMainFormBase& form, TForm6& progress, const std::string& resultFile) {
+  form.SWSmart->SetOn(false);
+  form.MethodCombo->SetItemIndex(4);
+  WorkBitmap = SourceBitmap;
+  std::vector<std::pair<std::string, Clock::time_point>> marks;
+  progress.ProgLbl->Sync = [&] { marks.emplace_back(progress.ProgLbl->Caption(), Clock::now()); };
+  form.MosaicReady = false;
+  const auto start = Clock::now();
+  GrayEngine::CreateGrayScaleMosaic();
+  const auto end = Clock::now();
+  progress.ProgLbl->Sync = nullptr;
+  auto assembling = end;
+  for (const auto& m : marks)
+    if (m.first.rfind("Assembling", 0) == 0) {
+      assembling = m.second;
+      break;
+    }
+  int32_t tiled = 0;
+  for (int32_t n = 1; n <= XCells * YCells; ++n) tiled += GrayEngine::CellTiles[size_t(n)] > 0 ? 1 : 0;
+  std::printf("gray grid: %d x %d = %d cells, %d with a tile\n", XCells, YCells, XCells * YCells, tiled);
+  std::printf("gray levels: %.3f s\n", Seconds(start, assembling));
+  std::printf("gray assembly: %.3f s\n", Seconds(assembling, end));
+  std::printf("gray whole run: %.3f s\n", Seconds(start, end));
+  std::printf("peak memory: %.0f MB\n", PeakMemoryMB());
+  const TBitmap32& result = form.Viewer32->Picture;
+  if (!form.MosaicReady || result.Empty()) {
+    std::fprintf(stderr, "no gray mosaic was made\n");
+    return false;
+  }
+  const std::string file = ChangeFileExt(resultFile, "") + "_gray" + ExtractFileExt(resultFile);
+  const bool saved = Pictures::SavePicture(result, file, FormatOf(file), 90);
+  std::printf("gray result: %s (%d x %d)%s\n", file.c_str(), result.Width(), result.Height(),
+              saved ? "" : " NOT SAVED");
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 7) {
     std::fprintf(stderr,
                  "usage: %s <pictures folder> <library name> <source picture> <cells across> <cell size> "
-                 "<resized copies 0|1> [result file] [decoding threads] [rect|adaptive|both|rings|spiral|hexagons|diamonds]\n",
+                 "<resized copies 0|1> [result file] [decoding threads] [rect|adaptive|both|gray|rings|spiral|hexagons|diamonds]\n",
                  argv[0]);
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   Pictures::RaiseAllocationLimit();
+  Support::KeepPictureBuffers();  // as the program start does
 
   const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
   const std::string name = argv[2];
@@ -232,8 +273,8 @@ int main(int argc, char** argv) {
   Engine::AssemblyThreads = argc > 8 ? std::max(0, std::atoi(argv[8])) : 0;
   const std::string grid = argc > 9 ? argv[9] : "rect";
   const bool circular = grid == "rings" || grid == "spiral" || grid == "hexagons" || grid == "diamonds";
-  if (grid != "rect" && grid != "adaptive" && grid != "both" && !circular) {
-    std::fprintf(stderr, "the grid is rect, adaptive, both, rings, spiral, hexagons or diamonds, not %s\n",
+  if (grid != "rect" && grid != "adaptive" && grid != "both" && grid != "gray" && !circular) {
+    std::fprintf(stderr, "the grid is rect, adaptive, both, gray, rings, spiral, hexagons or diamonds, not %s\n",
                  grid.c_str());
     return 2;
   }
@@ -277,6 +318,7 @@ int main(int argc, char** argv) {
   bgo = true;
   if (circular) return RunCircular(form, grid, across, resultFile) ? 0 : 1;
   bool ok = true;
+  if (grid == "gray") return RunGray(form, progress, resultFile) ? 0 : 1;
   if (grid != "adaptive") ok = RunRectangular(form, progress, resultFile) && ok;
   if (grid != "rect") ok = RunAdaptive(form, progress, resultFile) && ok;
   return ok ? 0 : 1;
