@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -911,6 +912,35 @@ TEST_F(DispatchWindow, DoubleClickOnTheShapeExampleGivesSquareCells) {
   QApplication::sendEvent(shape->viewport(), &click);
   EXPECT_EQ(form_->ShapeBar->Position(), 100);
   EXPECT_EQ(form_->ShiftBar->Position(), 0);
+}
+
+TEST_F(DispatchWindow, TheBlackAndWhiteMethodFromTheComboToASavedPicture) {
+  form_->AmountBar->UserSetPosition(16);
+  auto* method = form_->Window()->findChild<QComboBox*>("MethodCombo");
+  ASSERT_NE(method, nullptr);
+  method->setCurrentIndex(4);
+  QApplication::processEvents();
+  ASSERT_EQ(form_->MethodCombo->ItemIndex(), 4);
+  EXPECT_TRUE(form_->ImgGray32->Visible()) << "the gray graphs take the colour views' place";
+
+  ClickStart();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  ASSERT_TRUE(form_->MosaicReady);
+  EXPECT_EQ(form_->StatusBar->PanelText(1), " Ready");
+  EXPECT_FALSE(progress_->Visible());
+  EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabResult);
+  ASSERT_EQ(form_->Viewer32->Picture.Width(), xpix);
+  ASSERT_EQ(form_->Viewer32->Picture.Height(), ypix);
+  EXPECT_EQ(xpix, 16 * CellWidth);
+
+  ASSERT_TRUE(ForceDirectories(SavPath));
+  recorder_->FileAnswers = {SavPath + "/gray.png"};
+  recorder_->FilterIndexAnswers = {3};
+  form_->Savemosaic1->Click();
+  TBitmap32 saved;
+  ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/gray.png", saved));
+  EXPECT_EQ(saved.Width(), xpix);
+  EXPECT_EQ(saved.Height(), ypix);
 }
 
 TEST_F(DispatchWindow, AdaptiveGridFromTheButtonsToASavedPicture) {
