@@ -352,6 +352,11 @@ void CreateGrayScaleMosaic() {
   f->Viewer32->Update();
 
   Engine::SetMosaicGeometry();
+  // The gray grid is plain: with the random displacement's density (CBRandom) it has more cells
+  // than the mosaic picture holds at their size, so the picture is made to hold the whole grid
+  // (without the density the two agree).
+  xpix = XCells * CellWidth;
+  ypix = YCells * CellHeight;
   const bool colorizeOn = f->CBColorize->Checked() && ColorizePct > 0;
   const bool blendOn = f->CBBlend->Checked() && BlendPct > 0;
   const bool tilesDrawn = !f->SuperMosaicRun || f->CBLowRes->Checked();

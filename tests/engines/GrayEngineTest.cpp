@@ -401,6 +401,22 @@ TEST_F(GrayRun, BlackAreasGetNoTileAndShowTheSource) {
   }
 }
 
+TEST_F(GrayRun, WithTheRandomDensityThePictureHoldsTheWholeGrid) {
+  // Density 20: 1.6 times the cells, 13 x 10; the tiles keep their 36 pixels and the grid its
+  // place, so the last column and row lie on the picture too.
+  MakeGrayLibrary(std::vector<int32_t>(10, 128));
+  WorkBitmap = TBitmap32(400, 300, Gray(40));
+  Form1->CBRandom->SetChecked(true);
+  Form1->DensityBar->SetPosition(20);
+  GrayEngine::CreateGrayScaleMosaic();
+  ASSERT_EQ(XCells, 13);
+  ASSERT_EQ(YCells, 10);
+  const TBitmap32& result = Form1->Viewer32->Picture;
+  ASSERT_EQ(result.Width(), 13 * 36);
+  ASSERT_EQ(result.Height(), 10 * 36);
+  for (int32_t n = 1; n <= 130; ++n) EXPECT_TRUE(CellIs(n, Gray(128))) << "cell " << n;
+}
+
 TEST_F(GrayRun, RepeatsAreReplacedOnlyFromThisRunsCandidates) {
   // Three light tiles for 48 cells: neighbours repeat. A colour run before left the black tile 1 in
   // every candidate row; the black tile lies at level 0 and must never be offered.
