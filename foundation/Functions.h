@@ -33,8 +33,10 @@ void CropToCellShape(TBitmap32& bitmap);
 void BlendTile(TBitmap32& sourcePart, TBitmap32& tile);
 // Mixes the softened source part into the tile by ColorizePct; the result goes to the tile when
 // resultToTile is true, otherwise to the source part. With CBUseLum the tile keeps its lightness,
-// and with keepSaturation (the circular mosaics) its saturation as well.
-void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation = false);
+// and with keepSaturation (the circular mosaics, the video program) its saturation as well; with
+// opaque (the video program) such a result is also made opaque.
+void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation = false,
+                  bool opaque = false);
 // The grayscale engine's colorizing by ColBar. Unless keepSource is true, the source ends as a copy
 // of the tile; with keepSource it is given back unsoftened.
 void ColorizeTileGray(TBitmap32& source, TBitmap32& tile, bool keepSource);
@@ -154,12 +156,16 @@ void DrawColourChartBackground(TBitmap32& bitmap, int32_t width, int32_t height)
 void CalculateAndShowSize();
 // The status bar's size text of MosaicSizeMB (" Size: 1.1 MB", " Size: 2.35 GB").
 std::string MosaicSizeText();
+// The same with another label (the video program's).
+std::string MosaicSizeText(const std::string& label);
 void UpdateSizeWarning();
 void ShowSourceThumbnail();
 // 12 x 12 squares of gray and white over the view's whole picture.
 void FillCheckerboard(TImageView* view);
 void FitPreviewToSource();
 void DrawPatternPreviewLayer();
+// The cell grid into layer `layer` of PreViewer; shifted: rows or columns moved by ShiftBar.
+void DrawPatternPreviewLayer(int32_t layer, bool shifted);
 // mode 0: the working source into ViewL32; mode 1: the result into ViewR32.
 void ShowResultViews(int32_t mode);
 void UpdateZoomLabel();

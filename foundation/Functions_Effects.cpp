@@ -166,7 +166,7 @@ void BlendTile(TBitmap32& sourcePart, TBitmap32& tile) {
   tile = sourcePart;
 }
 
-void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation) {
+void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation, bool opaque) {
   // The weight passes through a 32-bit float: ColorizePct 50 gives 127.5, rounded 128.
   const int32_t weight = Support::ClampToByte(static_cast<float>(ColorizePct * 2.55));
   const bool keepLightness = Form1->CBUseLum->Checked();
@@ -200,6 +200,10 @@ void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, boo
         ColorMath::RGBToHSL(mixed, hue, sat, lum);
         ColorMath::RGBToHSL(before, h2, s2, tileLum);
         mixed = WinColorToColor32(Support::HSLToColor(hue, keepSaturation ? s2 : sat, tileLum));
+        if (opaque) {
+          rp[x] = WithAlpha(mixed, 0xFF);
+          continue;
+        }
       }
       rp[x] = WithAlpha(mixed, std::min(AlphaComponent(src[x]), AlphaComponent(before)));
     }

@@ -361,13 +361,14 @@ void DrawGrayHistograms() {
 
 // ---- Size read-outs --------------------------------------------------------------------------------
 
-std::string MosaicSizeText() {
+std::string MosaicSizeText() { return MosaicSizeText(Interface(156)); }
+
+std::string MosaicSizeText(const std::string& label) {
   const double mb = MosaicSizeMB;
-  const std::string size = Interface(156);
-  if (mb > 10000) return Format(" %s: %3.1f GB", size.c_str(), mb / 1024);
-  if (mb > 1000) return Format(" %s: %3.2f GB", size.c_str(), mb / 1024);
-  if (mb > 10) return Format(" %s: %3.0f MB", size.c_str(), mb);
-  return Format(" %s: %3.1f MB", size.c_str(), mb);
+  if (mb > 10000) return Format(" %s: %3.1f GB", label.c_str(), mb / 1024);
+  if (mb > 1000) return Format(" %s: %3.2f GB", label.c_str(), mb / 1024);
+  if (mb > 10) return Format(" %s: %3.0f MB", label.c_str(), mb);
+  return Format(" %s: %3.1f MB", label.c_str(), mb);
 }
 
 void CalculateAndShowSize() {
@@ -475,7 +476,9 @@ void FitPreviewToSource() {
   preview->Update();
 }
 
-void DrawPatternPreviewLayer() {
+void DrawPatternPreviewLayer() { DrawPatternPreviewLayer(0, true); }
+
+void DrawPatternPreviewLayer(int32_t layer, bool shifted) {
   TMainFormBase* f = Form1;
   if (f == nullptr || PreviewWidth <= 0 || PreviewHeight <= 0) return;
   TBitmap32 bmp(PreviewWidth, PreviewHeight, clWhite32);
@@ -495,7 +498,7 @@ void DrawPatternPreviewLayer() {
   if (rows > 0 && spanY > 0) {
     const float g = spanY / float(rows);
     const float h = spanX / float(XCells);
-    const int32_t shiftMax = f->ShiftBar->Max();
+    const int32_t shiftMax = shifted ? f->ShiftBar->Max() : 0;
     const float t = shiftMax > 0 ? float(f->ShiftBar->Position()) / float(shiftMax) / 2.0f : 0.0f;
     const bool wide = CellShape > 1;
     const int32_t shiftX = wide ? int32_t(Round(h * t)) : 0;
@@ -524,10 +527,10 @@ void DrawPatternPreviewLayer() {
     }
   }
 
-  if (!f->PreViewer->Layers.empty()) {
-    f->PreViewer->Layers[0].Bitmap = std::move(bmp);
-    f->PreViewer->Layers[0].X = 0;
-    f->PreViewer->Layers[0].Y = 0;
+  if (layer >= 0 && size_t(layer) < f->PreViewer->Layers.size()) {
+    f->PreViewer->Layers[size_t(layer)].Bitmap = std::move(bmp);
+    f->PreViewer->Layers[size_t(layer)].X = 0;
+    f->PreViewer->Layers[size_t(layer)].Y = 0;
   }
   f->PreViewer->Update();
 }

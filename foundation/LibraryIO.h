@@ -251,6 +251,8 @@ void SetImageFileTypes();
 void AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files);
 
 void ShowSelectedImagesInfo();
+// logPictures: also logs "libmaxcount=<n>" and "<index> <width> <height> <file>" per kept picture.
+void ShowSelectedImagesInfo(bool logPictures);
 void ShowImageListView();
 void ShowShellView();
 void DeleteSelectedImages();

@@ -188,7 +188,9 @@ void AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files) 
 
 // ---- The pictures of a new library ----
 
-void ShowSelectedImagesInfo() {
+void ShowSelectedImagesInfo() { ShowSelectedImagesInfo(false); }
+
+void ShowSelectedImagesInfo(bool logPictures) {
   if (Form1 == nullptr) return;
   TThumbnailView* view = Form1->LibImgFiles;
   TGauge* bar = Form1->LibCountBar;
@@ -199,6 +201,7 @@ void ShowSelectedImagesInfo() {
   int64_t largestArea = 0, smallestArea = 1000000000;
   // A removed picture's successor moves into its place and is looked at in the next turn.
   int32_t i = 0, seen = 0;
+  if (logPictures) Support::AddLogLine(Format("libmaxcount=%d", int(view->Count())));
   while (i < view->Count() && !Form1->EscapePressed) {
     try {
       bar->SetProgress(++seen);
@@ -209,6 +212,8 @@ void ShowSelectedImagesInfo() {
         ProcessMessages();
         continue;
       }
+      if (logPictures)
+        Support::AddLogLine(Format("%d %d %d %s", int(i), int(size.Width), int(size.Height), item.FileName.c_str()));
       const int64_t area = int64_t(size.Width) * size.Height;
       if (area > largestArea) {
         largestArea = area;
