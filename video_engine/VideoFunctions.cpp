@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "foundation/Functions.h"
 #include "foundation/Geometry.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/Texts.h"
+#include "platform/SysUtils.h"
+#include "video_engine/VideoFormBase.h"
 
 namespace VideoFunctions {
 
@@ -13,5 +18,38 @@ void BuildCellPositions() {
   for (int32_t j = 0; j < cols; ++j)
     for (int32_t k = 0; k < rows; ++k) CellPositions[n++] = TCellPosition{j * CellWidth, k * CellHeight};
 }
+
+void CalculateAndShowSize() {
+  TVideoFormBase* f = VideoForm1;
+  if (f == nullptr) return;
+  MosaicSizeMB = float(xpix / 1000.0 * ypix / 1024.0 * 4.0);
+  f->StatusBar->SetPanelText(3, Functions::SizeStatusText(Interactive(306), MosaicSizeMB));
+  f->Label7->SetEnabled(int64_t(XCells) * YCells >= LibraryIO::TileCount);
+  const int64_t rows = Round(XCells * double(SourceAspect));
+  f->Label15->SetCaption(Format("%s: %d x %lld = %lld", Interactive(314).c_str(), int(XCells),
+                                static_cast<long long>(rows), static_cast<long long>(XCells * rows)));
+  // Without cells there is no cell size to show (and nothing to divide by).
+  if (XCells > 0 && YCells > 0)
+    f->CellsizeLbl->SetCaption(Format("%s: %lld x %lld px", Interactive(303).c_str(),
+                                      static_cast<long long>(Round(double(f->vidw) / XCells)),
+                                      static_cast<long long>(Round(double(f->vidh) / YCells))));
+  f->VideoSizeLbl->SetCaption(Format("%s: %d x %d px", Interactive(314).c_str(), int(f->vidw), int(f->vidh)));
+}
+
+void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile) {
+  Functions::ColorizeTile(sourcePart, tile, resultToTile, true);
+}
+
+void UpdateZoomLabel() {
+  if (VideoForm1 == nullptr || VideoForm1->Viewer32->Picture.Height() == 0) return;
+  Functions::UpdateZoomLabel();
+}
+
+void DrawPatternPreviewLayer() {
+  if (XCells == 0) return;
+  Functions::DrawPatternPreviewLayer(1, false);
+}
+
+void ShowSelectedImagesInfo() { LibraryIO::ShowSelectedImagesInfo(true); }
 
 }  // namespace VideoFunctions

@@ -12,4 +12,18 @@ namespace VideoFunctions {
 // row x CellHeight); no shift, no displacement.
 void BuildCellPositions();
 
+// MosaicSizeMB and the size texts: status panel 3 ([interactive] 306), Label7 enabled only when
+// there are at least as many cells as tiles, Label15 (cells across x rows by the source aspect),
+// CellsizeLbl (the cell size in the output video) and VideoSizeLbl (the output video size).
+void CalculateAndShowSize();
+// As the photo program's, with the video's colour rule under CBUseLum: hue of the mix, saturation
+// and lightness of the tile, opaque.
+void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile);
+// As the photo program's; nothing while the result view has no picture.
+void UpdateZoomLabel();
+// The plain cell grid (no shift) into layer 1 of PreViewer; nothing without cells.
+void DrawPatternPreviewLayer();
+// As the photo program's, and it logs the number of pictures and each picture it keeps.
+void ShowSelectedImagesInfo();
+
 }  // namespace VideoFunctions
