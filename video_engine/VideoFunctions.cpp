@@ -23,7 +23,7 @@ void CalculateAndShowSize() {
   TVideoFormBase* f = VideoForm1;
   if (f == nullptr) return;
   MosaicSizeMB = float(xpix / 1000.0 * ypix / 1024.0 * 4.0);
-  f->StatusBar->SetPanelText(3, Functions::SizeStatusText(Interactive(306), MosaicSizeMB));
+  f->StatusBar->SetPanelText(3, Functions::MosaicSizeText(Interactive(306)));
   f->Label7->SetEnabled(int64_t(XCells) * YCells >= LibraryIO::TileCount);
   const int64_t rows = Round(XCells * double(SourceAspect));
   f->Label15->SetCaption(Format("%s: %d x %lld = %lld", Interactive(314).c_str(), int(XCells),
@@ -37,7 +37,7 @@ void CalculateAndShowSize() {
 }
 
 void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile) {
-  Functions::ColorizeTile(sourcePart, tile, resultToTile, true);
+  Functions::ColorizeTile(sourcePart, tile, resultToTile, true, true);
 }
 
 void UpdateZoomLabel() {
