@@ -2,9 +2,11 @@
 // its tile is cut to the segment's shape and pasted; then the centre disc, colorize, blend, grid
 // lines, texture and the anti-alias pass.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engines/Circulars.h"
@@ -148,29 +150,94 @@ bool LoadTileQuietly(int32_t n, TBitmap32& bitmap) {
   return false;
 }
 
-// Cuts the tile to the segment and pastes it; false when the segment was not placed.
-bool PlaceSegment(TBitmap32& mosaic, const TBitmap32& source, const TSegment& s) {
+// A segment whose tile is chosen, waiting for its picture. The pictures of a ring, turn or row are
+// loaded, cropped and stretched on worker threads; the segments are then pasted one by one in the
+// order they were matched, so the mosaic is the same for any number of threads.
+struct TPlacement {
+  TSegment Segment;
+  int32_t Tile = 0;
+  bool BackFill = false;    // a transparent part of the source: the background colour instead of a tile
+  bool KeepCorners = false;  // rings and spiral keep the corners of what they place
+  std::array<TPoint, 5> Corners{};
+  TBitmap32 Picture;
+  bool Loaded = false;
+};
+std::vector<TPlacement> Batch;
+
+// Matches the segment and queues it; false when it gets no tile.
+bool QueueSegment(const TBitmap32& mosaic, const TBitmap32& source, const TSegment& s, bool keepCorners) {
   if (s.W <= 0 || s.H <= 0) return false;
   CellShape = float(s.W) / float(s.H);
-  std::vector<TPoint> outline, fills;
-  for (const TPoint& p : s.Outline) outline.push_back({p.X - s.X0, p.Y - s.Y0});
-  for (const TPoint& p : s.Fills) fills.push_back({p.X - s.X0, p.Y - s.Y0});
-  TBitmap32& mask = Scratch.Mask;
-  DrawSegmentMask(mask, s.W, s.H, outline, s.Pen, fills);
-
   const int32_t tile = MatchRegionTile(source, s.X0, s.Y0, s.W, s.H);
   if (tile <= 0) return false;
-  TBitmap32& picture = Scratch.Tile;
-  if (CircSourceHasAlpha && RegionIsTransparent(mosaic, s.X0, s.Y0, s.W, s.H)) {
-    picture = TBitmap32(s.W, s.H, Form1->BackColour);
-  } else if (!LoadTileQuietly(tile, picture)) {
-    return false;
-  }
-  Functions::CropToCellShape(picture);
-  Support::StretchBitmap32(picture, s.W, s.H);
-  MaskTile(picture, mask);
-  PasteMaskedTile(mosaic, picture, mask, s.X0, s.Y0);
+  TPlacement& p = Batch.emplace_back();
+  p.Segment = s;
+  p.Tile = tile;
+  p.BackFill = CircSourceHasAlpha && RegionIsTransparent(mosaic, s.X0, s.Y0, s.W, s.H);
+  p.KeepCorners = keepCorners;
+  for (size_t c = 1; c <= 4; ++c) p.Corners[c] = SegmentPoints[c];
   return true;
+}
+
+void PreparePicture(TPlacement& p) {
+  const TSegment& s = p.Segment;
+  if (p.BackFill) {
+    p.Picture = TBitmap32(s.W, s.H, Form1->BackColour);
+  } else if (!LoadCircularTile(p.Tile, p.Picture)) {
+    return;
+  }
+  Functions::CropToCellShape(p.Picture, float(s.W) / float(s.H));
+  Support::StretchBitmap32(p.Picture, s.W, s.H);
+  p.Loaded = true;
+}
+
+int32_t WorkerThreads() {
+  if (Engine::AssemblyThreads > 0) return Engine::AssemblyThreads;
+  return int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+// Loads the queued pictures, then cuts and pastes the segments in their order.
+void PlaceQueuedSegments(TBitmap32& mosaic) {
+  const int32_t count = int32_t(Batch.size());
+  const int32_t threads = std::min(WorkerThreads(), count);
+  if (threads <= 1) {
+    for (TPlacement& p : Batch) PreparePicture(p);
+  } else {
+    std::atomic<int32_t> next{0};
+    auto work = [&] {
+      for (int32_t i = next++; i < count; i = next++) {
+        try {
+          PreparePicture(Batch[size_t(i)]);
+        } catch (...) {  // nothing may leave a thread: the segment counts as not loaded
+          Batch[size_t(i)].Loaded = false;
+        }
+      }
+    };
+    std::vector<std::thread> pool;
+    for (int32_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::thread& t : pool) t.join();
+  }
+  std::vector<TPoint> outline, fills;
+  for (TPlacement& p : Batch) {
+    const TSegment& s = p.Segment;
+    if (!p.Loaded) {
+      if (Scratch.FailedLoads++ == 0 && p.Tile < int32_t(LibraryIO::TileFiles.size()))
+        Scratch.FirstFailure = LibraryIO::TileFiles[size_t(p.Tile)];
+      continue;
+    }
+    outline.clear();
+    fills.clear();
+    for (const TPoint& q : s.Outline) outline.push_back({q.X - s.X0, q.Y - s.Y0});
+    for (const TPoint& q : s.Fills) fills.push_back({q.X - s.X0, q.Y - s.Y0});
+    DrawSegmentMask(Scratch.Mask, s.W, s.H, outline, s.Pen, fills);
+    MaskTile(p.Picture, Scratch.Mask);
+    PasteMaskedTile(mosaic, p.Picture, Scratch.Mask, s.X0, s.Y0);
+    if (p.KeepCorners) {
+      for (size_t c = 1; c <= 4; ++c) SegmentPoints[c] = p.Corners[c];
+      StoreSegmentCorners();
+    }
+  }
+  Batch.clear();
 }
 
 // Ring or spiral segment: inner(a1) -> outer arc (b1 .. b1 + sweep) -> inner(a1 + sweep) -> inner arc back.
@@ -344,8 +411,9 @@ void BuildRingsMosaic(TBitmap32& mosaic, const TBitmap32& source) {
       if (s.X0 + s.W < 0 || s.Y0 + s.H < 0 || s.X0 > width || s.Y0 > height || s.W <= 0 || s.H <= 0) continue;
       s.Fills = {TPoint{s.X0 + s.W / 2, s.Y0 + s.H / 2}};
       s.Pen = 2;
-      if (PlaceSegment(mosaic, source, s)) StoreSegmentCorners();
+      QueueSegment(mosaic, source, s, true);
     }
+    PlaceQueuedSegments(mosaic);
   }
   if (bgo) PlaceCentreDisc(mosaic, source);
   Form1->MosaicReady = true;
@@ -391,8 +459,9 @@ void BuildSpiralMosaic(TBitmap32& mosaic, const TBitmap32& source) {
       s.Fills.clear();
       for (int32_t inset = 2; inset < int32_t(w); ++inset) s.Fills.push_back(PolarPoint(cx, cy, ro - inset, middle));
       s.Pen = 2;
-      if (PlaceSegment(mosaic, source, s)) StoreSegmentCorners();
+      QueueSegment(mosaic, source, s, true);
     }
+    PlaceQueuedSegments(mosaic);
   }
   if (bgo) PlaceCentreDisc(mosaic, source);
   Form1->MosaicReady = true;
@@ -422,8 +491,9 @@ void BuildHexagonsMosaic(TBitmap32& mosaic, const TBitmap32& source) {
         continue;
       s.Fills = {TPoint{s.X0 + s.W / 2, s.Y0 + s.H / 2}};
       s.Pen = 2;
-      PlaceSegment(mosaic, source, s);
+      QueueSegment(mosaic, source, s, false);
     }
+    PlaceQueuedSegments(mosaic);
   }
   Form1->MosaicReady = true;
 }
@@ -456,8 +526,9 @@ void BuildDiamondsMosaic(TBitmap32& mosaic, const TBitmap32& source) {
         continue;
       s.Fills = {TPoint{s.X0 + s.W / 2, s.Y0 + s.H / 2}};
       s.Pen = 1;
-      PlaceSegment(mosaic, source, s);
+      QueueSegment(mosaic, source, s, false);
     }
+    PlaceQueuedSegments(mosaic);
     SetRunProgress(i);
     ProcessMessages();
   }
@@ -522,6 +593,7 @@ void CreateCircularMosaic() {
   ScopeExit release([f] { f->Busy = false; });
   Scratch.FailedLoads = 0;
   Scratch.FirstFailure.clear();
+  Batch.clear();
   if (xpix <= 0 || ypix <= 0 || WorkBitmap.Empty() || PreviewWidth <= 0) {
     AddLogLine("CreateCircularMosaic: no source or no size to work on");
     return;

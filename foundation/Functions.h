@@ -29,6 +29,8 @@ extern TBitmap32 SingleCellOriginal;
 void AdjustBrightnessContrastSaturation(TBitmap32& bitmap);
 // Centre crop to CellShape (width / height).
 void CropToCellShape(TBitmap32& bitmap);
+// The same for the shape given (worker threads cannot share CellShape).
+void CropToCellShape(TBitmap32& bitmap, float shape);
 // Blends the tile toward the source part by BlendPct; both end with the blended tile.
 void BlendTile(TBitmap32& sourcePart, TBitmap32& tile);
 // Mixes the softened source part into the tile by ColorizePct; the result goes to the tile when

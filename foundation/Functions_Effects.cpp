@@ -132,10 +132,12 @@ void AdjustBrightnessContrastSaturation(TBitmap32& bitmap) {
   if (!SourceHasAlpha) bitmap.ResetAlpha(255);
 }
 
-void CropToCellShape(TBitmap32& bitmap) {
+void CropToCellShape(TBitmap32& bitmap) { CropToCellShape(bitmap, CellShape); }
+
+void CropToCellShape(TBitmap32& bitmap, float shape) {
   const int32_t w = bitmap.Width(), h = bitmap.Height();
   if (w <= 0 || h <= 0) return;
-  const double q = CellShape;
+  const double q = shape;
   int32_t nw = w, nh = h;
   if (h * q <= w)
     nw = int32_t(Round(h * q));

@@ -415,6 +415,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, CircularRun,
                                            RunCase{"Diamonds", TPattern::Diamonds, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(CircularFixture, TheMosaicIsTheSameForAnyNumberOfLoadingThreads) {
+  const int32_t saved = Engine::AssemblyThreads;
+  // Jittered diamonds over a library of many close colours, so every draw and every paste counts.
+  std::vector<Rgb> colours;
+  for (int32_t i = 0; i < 40; ++i) colours.push_back({40 + 5 * i, 200 - 4 * i, (37 * i) % 256});
+  UseLibrary(colours);
+  Choose(TPattern::Diamonds);
+  Form1->CircAmountBar->SetPosition(30);
+  Form1->CircDensityBar->SetPosition(60);
+  Form1->DistBar->SetPosition(9);
+  TBitmap32 results[2];
+  for (int32_t threads : {1, 4}) {
+    Engine::AssemblyThreads = threads;
+    RandSeed = 1234;
+    Run();
+    results[threads == 1 ? 0 : 1] = Result();
+  }
+  Engine::AssemblyThreads = saved;
+  ASSERT_EQ(results[0].Width(), results[1].Width());
+  ASSERT_EQ(results[0].Height(), results[1].Height());
+  int32_t differing = 0;
+  for (int32_t y = 0; y < results[0].Height(); ++y)
+    for (int32_t x = 0; x < results[0].Width(); ++x) differing += results[0].Pixel(x, y) != results[1].Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(CircularFixture, TheSourceShowsBetweenTheSegmentsWithTheBackgroundBoxChecked) {
   Choose(TPattern::Diamonds);
   Form1->CircAmountBar->SetPosition(12);
