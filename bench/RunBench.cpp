@@ -191,6 +191,7 @@ bool RunCircular(TMainFormBase& form, const std::string& pattern, int32_t amount
   form.CircAmountBar->SetPosition(amount);
   form.CBAntiAlias->SetChecked(true);
   Engine::SetMosaicGeometry();
+  Support::KeepPictureBuffers();  // as the program start does
   const auto start = Clock::now();
   Circulars::CreateCircularMosaic();
   const auto end = Clock::now();
