@@ -13,6 +13,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
+#include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace FileIO {
@@ -377,14 +378,44 @@ void ScanLanguages() {
   f->LanguageCombo->SetItemIndex(LanguageIndex);
 }
 
-void ScanMoviePaths() {
-  MoviePathCount = FillSlots(MoviePathFiles, 1, ListFiles(PrjPath, {".pth"}), "Movie paths");
+namespace {
+// Projects > Open movie path from the list; item checked (1-based, 0 none).
+void RebuildMoviePathMenu(int32_t checked) {
   TVideoFormBase* f = Window();
   if (f == nullptr) return;
   std::vector<std::string> captions;
   for (int32_t k = 1; k <= MoviePathCount; ++k)
     captions.push_back(ListCaption(k, FileNameWithoutExt(MoviePathFiles[size_t(k)])));
-  FillListMenu(f, f->Openmoviepath1, "MoviePathItem", &OnManageMoviePaths, captions, 0);
+  FillListMenu(f, f->Openmoviepath1, "MoviePathItem", &OnManageMoviePaths, captions, checked);
+}
+}  // namespace
+
+void ScanMoviePaths() {
+  MoviePathCount = FillSlots(MoviePathFiles, 1, ListFiles(PrjPath, {".pth"}), "Movie paths");
+  RebuildMoviePathMenu(0);
+}
+
+void LoadOrSaveMoviePath(uint8_t index) {
+  if (index > 0) {
+    if (index <= MoviePathCount) CameraPath::LoadMoviePath(MoviePathFiles[size_t(index)]);
+    return;
+  }
+  const std::string file = CameraPath::SaveMoviePathAs();
+  if (file.empty()) return;
+  // Listed by its bare name; saving over a listed file checks it again instead of listing it twice.
+  const std::string name = ExtractFileName(file);
+  int32_t slot = 0;
+  for (int32_t k = 1; k <= MoviePathCount; ++k)
+    if (SameText(MoviePathFiles[size_t(k)], name)) slot = k;
+  if (slot == 0) {
+    if (MoviePathCount + 1 >= ListSlots) {
+      AddLogLine("Movie paths: the list is full; " + file + " is not listed");
+      return;
+    }
+    slot = ++MoviePathCount;
+    MoviePathFiles[size_t(slot)] = name;
+  }
+  RebuildMoviePathMenu(slot);
 }
 
 // ---- Projects ----

@@ -70,6 +70,9 @@ void ScanProjects();
 void RebuildProjectMenu();
 void ScanLanguages();
 void ScanMoviePaths();
+// The movie-path menu: 0 asks for a file, writes the camera path's key points to it and lists it
+// (checked) under Projects > Open movie path; n loads listed file n from the projects folder.
+void LoadOrSaveMoviePath(uint8_t index);
 
 // Controls -> slots and slots -> controls.
 void CaptureProjectValues();

@@ -106,14 +106,16 @@ std::string SaveMoviePathAs() {
   dlg.defaultExt = "pth";
   dlg.initialDir = PrjPath;
   if (!PromptForFile(dlg) || dlg.fileName.empty()) return "";
-  PathFileName = dlg.fileName;
-  if (!WriteMoviePath(dlg.fileName)) {
-    Support::AddLogLine("Error in LoadOrSaveMoviePath: " + dlg.fileName + " could not be written");
-    MessageDlg("The movie path could not be saved:   \r" + dlg.fileName + "   ", TMsgDlgType::mtWarning,
+  std::string fileName = dlg.fileName;
+  if (ExtractFileExt(fileName).empty()) fileName += ".pth";
+  PathFileName = fileName;
+  if (!WriteMoviePath(fileName)) {
+    Support::AddLogLine("Error in LoadOrSaveMoviePath: " + fileName + " could not be written");
+    MessageDlg("The movie path could not be saved:   \r" + fileName + "   ", TMsgDlgType::mtWarning,
                {TMsgDlgBtn::mbOK});
     return "";
   }
-  return dlg.fileName;
+  return fileName;
 }
 
 bool LoadMoviePath(const std::string& name) {
