@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "video_engine/Video.h"
+#include "video_engine/Video_Private.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,12 +16,6 @@ extern "C" {
 namespace Video {
 
 namespace {
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 int64_t ToMicroseconds(int64_t t, AVRational tb) {
   return av_rescale_q(t, tb, AVRational{1, int(TimeBase)});
@@ -113,15 +108,8 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
     lastErrMsg_ = "Unknown format: " + formatName;
     return false;
   }
-  // The "file:" prefix keeps a name such as "concat:a|b" or "pipe:0" a plain path, and the
-  // whitelist keeps a playlist inside the file from reaching out to anything but local files.
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "protocol_whitelist", "file", 0);
-  const std::string url = "file:" + fileName;
-  int r = avformat_open_input(&d->fmt, url.c_str(), forced, &opts);
-  av_dict_free(&opts);
+  int r = OpenLocalInput(&d->fmt, fileName, forced);
   if (r < 0) {
-    d->fmt = nullptr;
     lastErrMsg_ = "Cannot open " + fileName + ": " + AvError(r);
     return false;
   }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "video_engine/Video.h"
+#include "video_engine/Video_Private.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,12 +24,6 @@ extern "C" {
 namespace Video {
 
 namespace {
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 // ---- Adapter registry: input names are numbers, never addresses ----
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "video_engine/Video.h"
+#include "video_engine/Video_Private.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,14 +44,7 @@ struct TFFPlayer::Audio {
   }
 
   bool Open(const std::string& fileName) {
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    const int r = avformat_open_input(&fmt, ("file:" + fileName).c_str(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (r < 0) {
-      fmt = nullptr;
-      return false;
-    }
+    if (OpenLocalInput(&fmt, fileName) < 0) return false;
     if (avformat_find_stream_info(fmt, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
     stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

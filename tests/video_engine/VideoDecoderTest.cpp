@@ -20,30 +20,22 @@ namespace {
 class DecoderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Made before the suite's home folder, which goes at the suite's end.
+    movie_ = VideoFixtures::SharedColourMovie().Path;
     home_ = new TestSupport::TempHome;
-    movie_ = *home_ / "colours.mp4";
-    ASSERT_TRUE(VideoFixtures::MakeColourMovie(movie_));
-    sequence_ = new std::vector<TBitmap32>;
-    TFFDecoder dec;
-    ASSERT_TRUE(dec.LoadFile(movie_)) << dec.LastErrMsg();
-    for (TBitmap32 b; dec.Decode();) {
-      ASSERT_TRUE(dec.CopyToBitmap(b));
-      sequence_->push_back(b);
-    }
+    sequence_ = &VideoFixtures::SharedColourMovie().Frames;
+    ASSERT_EQ(sequence_->size(), 50u);
   }
-  static void TearDownTestSuite() {
-    delete sequence_;
-    delete home_;
-  }
+  static void TearDownTestSuite() { delete home_; }
   static TColor32 Centre(const TBitmap32& b) { return b.Pixel(b.Width() / 2, b.Height() / 2); }
 
   static TestSupport::TempHome* home_;
   static std::string movie_;
-  static std::vector<TBitmap32>* sequence_;
+  static const std::vector<TBitmap32>* sequence_;
 };
 TestSupport::TempHome* DecoderTest::home_ = nullptr;
 std::string DecoderTest::movie_;
-std::vector<TBitmap32>* DecoderTest::sequence_ = nullptr;
+const std::vector<TBitmap32>* DecoderTest::sequence_ = nullptr;
 
 TEST_F(DecoderTest, ReportsTheFactsOfTheMovie) {
   TFFDecoder dec;

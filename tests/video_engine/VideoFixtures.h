@@ -2,11 +2,14 @@
 #pragma once
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap32.h"
+#include "video_engine/Video.h"
 
 namespace VideoFixtures {
 
@@ -38,6 +41,30 @@ inline bool MakeColourMovie(const std::string& path, const QStringList& extraArg
   bool ok = false;
   RunTool("ffmpeg", args, &ok);
   return ok;
+}
+
+// The colour movie, made once per test program in a folder of its own (under the temporary folder of
+// the first call: make it before a TempHome that goes away earlier), and its 50 frames as the decoder
+// gives them one after another.
+struct ColourMovie {
+  std::string Path;
+  std::vector<TBitmap32> Frames;
+};
+inline const ColourMovie& SharedColourMovie() {
+  static QTemporaryDir dir;
+  static const ColourMovie movie = [] {
+    ColourMovie m;
+    m.Path = dir.path().toStdString() + "/colours.mp4";
+    if (!MakeColourMovie(m.Path)) return m;
+    Video::TFFDecoder dec;
+    if (!dec.LoadFile(m.Path)) return m;
+    for (TBitmap32 b; dec.Decode();) {
+      dec.CopyToBitmap(b);
+      m.Frames.push_back(b);
+    }
+    return m;
+  }();
+  return movie;
 }
 
 // ffprobe's facts about the first video stream ("codec_name", "profile", "codec_tag_string",

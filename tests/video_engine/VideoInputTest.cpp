@@ -27,22 +27,13 @@ const char* const kCannotRead = "The selected movie file cannot be read, or is n
 class VideoInputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Made before the suite's home folder, which goes at the suite's end.
+    movie_ = VideoFixtures::SharedColourMovie().Path;
     home_ = new TestSupport::TempHome;
-    movie_ = *home_ / "colours.mp4";
-    ASSERT_TRUE(VideoFixtures::MakeColourMovie(movie_));
-    sequence_ = new std::vector<TBitmap32>;
-    Video::TFFDecoder dec;
-    ASSERT_TRUE(dec.LoadFile(movie_));
-    for (TBitmap32 b; dec.Decode();) {
-      dec.CopyToBitmap(b);
-      sequence_->push_back(b);
-    }
+    sequence_ = &VideoFixtures::SharedColourMovie().Frames;
+    ASSERT_EQ(sequence_->size(), 50u);
   }
-  static void TearDownTestSuite() {
-    delete sequence_;
-    delete home_;
-  }
-
+  static void TearDownTestSuite() { delete home_; }
   void SetUp() override {
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
@@ -92,13 +83,13 @@ class VideoInputTest : public ::testing::Test {
 
   static TestSupport::TempHome* home_;
   static std::string movie_;
-  static std::vector<TBitmap32>* sequence_;
+  static const std::vector<TBitmap32>* sequence_;
   std::unique_ptr<TVideoFormBase> form_;
   std::shared_ptr<TDialogRecorder> recorder_;
 };
 TestSupport::TempHome* VideoInputTest::home_ = nullptr;
 std::string VideoInputTest::movie_;
-std::vector<TBitmap32>* VideoInputTest::sequence_ = nullptr;
+const std::vector<TBitmap32>* VideoInputTest::sequence_ = nullptr;
 
 TEST_F(VideoInputTest, OpeningReadsTheFactsAndShowsTheFirstFrame) {
   Open(movie_);
@@ -161,8 +152,10 @@ TEST_F(VideoInputTest, AFrameBackwardsShowsTheSamePictureAsBefore) {
   Open(movie_);
   VI::ReadAndDrawFrame(30);
   const TBitmap32 first = VI::FrameBitmap;
+  ASSERT_EQ(first.Width(), 320);
   VI::ReadAndDrawFrame(5);
   VI::ReadAndDrawFrame(30);
+  ASSERT_EQ(VI::FrameBitmap.Width(), 320);
   EXPECT_TRUE(std::equal(first.Bits(), first.Bits() + 320 * 240, VI::FrameBitmap.Bits()));
 }
 
