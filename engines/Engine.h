@@ -53,6 +53,10 @@ void CreateMosaic();
 // tile into row 0 through Candidates.SetPlacedTile, so the layout record knows when every cell holds
 // its tile. Answers whether it produced a result.
 bool AssembleMosaic();
+// A part of a super mosaic: replays SuperMosaic::Placements onto MosaicCanvas (which holds the part
+// canvas, CanvasOffset its offset), every cell moved by (-shiftX, -shiftY), with the blend source,
+// mask, shade and effects of a run prepared at the part's size (xpix x ypix). Tests bgo.
+void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY);
 // The blend source, mask and shade of a run (the preparation stage of CreateMosaic, inside its
 // protected block: an exception there means the mosaic is too large for memory).
 void PrepareAssembly();

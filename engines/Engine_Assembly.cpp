@@ -12,6 +12,7 @@
 
 #include "engines/Engine.h"
 #include "engines/Reports.h"
+#include "engines/SuperMosaic.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -140,7 +141,15 @@ void ShowPlacementFailure() {
 
 // ---- The placements ----
 
-void PlaceTiles(int32_t cells) {
+// The placement loop. Without a part it places the run's lists (CellTiles, CellNumbers) and, during
+// a super mosaic's whole pass, records every placement; with a part it replays the recorded
+// placements onto the part canvas, shifted by the part's origin, with the recorded variant, angle
+// and mirror flag (no new draws).
+struct TPartShift {
+  int32_t X = 0, Y = 0;
+};
+
+void PlaceTiles(int32_t cells, const TPartShift* part = nullptr) {
   TMainFormBase* f = Form1;
   if (RunSwitches.BackCol) MosaicCanvas.Clear(f->BackColour);
   if (RunSwitches.SingleCell) Functions::LoadSingleCellTile();
@@ -151,7 +160,9 @@ void PlaceTiles(int32_t cells) {
   }
 
   std::vector<int32_t> order;
-  if (RunSwitches.RandSeq) {
+  const std::vector<SuperMosaic::TPlaced>& placed = SuperMosaic::Placements;
+  if (part) cells = std::min(cells, int32_t(placed.size()) - 1);
+  if (RunSwitches.RandSeq && !part) {  // a part replays the order of the whole pass
     std::vector<int32_t> keys(size_t(cells) + 1, 0);
     order.assign(size_t(cells) + 1, 0);
     for (int32_t i = 1; i <= cells; ++i) keys[size_t(i)] = Random(cells);
@@ -160,9 +171,25 @@ void PlaceTiles(int32_t cells) {
   }
   auto entryOf = [&order](int32_t p) { return order.empty() ? p : order[size_t(p)]; };
   auto validCell = [](int32_t cell) { return cell >= 1 && size_t(cell) < CellPositions.size(); };
+  const int32_t shiftX = part ? part->X : 0, shiftY = part ? part->Y : 0;
+  auto cellOf = [&](int32_t p) { return part ? placed[size_t(p)].Sequence : CellNumbers[size_t(entryOf(p))]; };
+  auto tileOf = [&](int32_t p) { return part ? placed[size_t(p)].Tile : CellTiles[size_t(entryOf(p))]; };
+  // A part skips the placements that cannot reach its canvas: nothing of them would be drawn, and
+  // a replay draws nothing at random. Only the multi-mask walk counts every tile group, so with it
+  // every placement is prepared.
+  const TRect canvasBounds = MosaicCanvas.BoundsRect();
+  auto reachesCanvas = [&](int32_t cell) {
+    if (!part || RunSwitches.MultiMask) return true;
+    const TCellPosition pos = CellPositions[size_t(cell)];
+    const int32_t grow = 4 * std::abs(ShadeSize) + 2 * std::max(CellWidth, CellHeight);  // rotation, shade
+    const TRect r = Rect(pos.X + CanvasOffset - shiftX - grow, pos.Y + CanvasOffset - shiftY - grow,
+                         pos.X + CanvasOffset - shiftX + CellWidth + grow,
+                         pos.Y + CanvasOffset - shiftY + CellHeight + grow);
+    return !IntersectRect(r, canvasBounds).IsEmpty();
+  };
 
   SetRunProgressMax(cells);
-  SetRunProgressText(Interactive(106) + "...");
+  if (!part) SetRunProgressText(Interactive(106) + "...");
 
   const bool fromFiles = !RunSwitches.SingleCell && !RunSwitches.SelfTiles;
   TTileSource source;
@@ -170,8 +197,8 @@ void PlaceTiles(int32_t cells) {
     std::vector<int32_t> planned;
     planned.reserve(size_t(cells));
     for (int32_t p = 1; p <= cells; ++p) {
-      const int32_t k = entryOf(p);
-      if (validCell(CellNumbers[size_t(k)])) planned.push_back(CellTiles[size_t(k)]);
+      const int32_t cell = cellOf(p);
+      if (validCell(cell) && reachesCanvas(cell)) planned.push_back(tileOf(p));
     }
     source.Plan(planned, RunSwitches.RotateWithMask, AssemblyThreadCount(), !Run.ChromaKey, CellWidth, CellHeight,
                 Run.Quality);
@@ -187,13 +214,18 @@ void PlaceTiles(int32_t cells) {
   for (int32_t p = 1; p <= cells; ++p) {
     if (!bgo) break;
     try {
-      const int32_t k = entryOf(p);
-      const int32_t cell = CellNumbers[size_t(k)];
-      const int32_t t = CellTiles[size_t(k)];
-      Candidates.SetPlacedTile(cell, t);
-      if (t > 0 && validCell(cell)) {
+      const int32_t cell = cellOf(p);
+      const int32_t t = tileOf(p);
+      const bool mirrored = part ? placed[size_t(p)].Flip == 1
+                                 : size_t(cell) < CellFlipped.size() && CellFlipped[size_t(cell)] == 1;
+      if (!part) {
+        Candidates.SetPlacedTile(cell, t);
+        // The mirror flag is recorded with every placement: the parts mirror what the whole pass did.
+        if (f->SuperMosaicRun) SuperMosaic::StorePlacement(p, cell, t, 0, 0, mirrored ? 1 : 0);
+      }
+      if (t > 0 && validCell(cell) && reachesCanvas(cell)) {
         const TCellPosition pos = CellPositions[size_t(cell)];
-        const int32_t x = pos.X, y = pos.Y;
+        const int32_t x = pos.X - shiftX, y = pos.Y - shiftY;
         const TRect cellRect = Rect(x + CanvasOffset, y + CanvasOffset, x + CanvasOffset + CellWidth,
                                     y + CanvasOffset + CellHeight);
         const TRect shadeRect = Rect(cellRect.Left - 4 * ShadeSize, cellRect.Top - 4 * ShadeSize,
@@ -236,12 +268,17 @@ void PlaceTiles(int32_t cells) {
           int32_t variant = 0;
           float angle = 0.0f;
           const bool variants = (shadeOn || f->MaskMode) && RunSwitches.MaskTransformed;
-          if (variants) {
+          if (variants && part) {
+            variant = placed[size_t(p)].Mask;
+            angle = float(placed[size_t(p)].Angle);
+          } else if (variants) {
             if (shadeOn) variant = PickMaskVariant(Run.ShadeVariants.size());
             if (f->MaskMode) variant = PickMaskVariant(Run.MaskVariants.size());
             angle = float(Support::MaskRotationAngle(variant));
+            if (f->SuperMosaicRun)
+              SuperMosaic::StorePlacement(p, cell, t, int32_t(angle), variant, mirrored ? 1 : 0);
           }
-          if (size_t(cell) < CellFlipped.size() && CellFlipped[size_t(cell)] == 1) tile.FlipHorz();
+          if (mirrored) tile.FlipHorz();
           if (RunSwitches.RotateWithMask && angle != 0.0f) Support::RotateBitmap32(tile, angle);
           if (Run.ColorizeOn || Run.BlendOn) {
             CopyBlendRect(Run.BlendSource, output, x, y);
@@ -257,7 +294,7 @@ void PlaceTiles(int32_t cells) {
               Run.CurrentMask = &Run.MaskVariants[size_t(variant)];
           }
           if (RunSwitches.AltMaskRot) Run.CurrentMask = cell % 2 == 0 ? &Run.KeptMaskTurned : &Run.KeptMask;
-          if (Run.TilesDrawn) {
+          if (Run.TilesDrawn || part) {
             PasteShade(MosaicCanvas, CurrentShade(), shadeRect);
             PasteTile(MosaicCanvas, output, CurrentMask(), cellRect);
             DrawCellGrid(MosaicCanvas, cellRect);
@@ -285,6 +322,15 @@ void PlaceTiles(int32_t cells) {
 // ---- The result ----
 
 }  // namespace
+
+void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY) {
+  const int32_t cells = int32_t(SuperMosaic::Placements.size()) - 1;
+  if (cells <= 0) return;
+  PrepareAssembly();
+  ScopeExit release([] { FreeRun(); });
+  const TPartShift part{shiftX, shiftY};
+  PlaceTiles(cells, &part);
+}
 
 void ShowResultFailure(TBitmap32& canvas, const std::string& who, const std::string& reason) {
   TMainFormBase* f = Form1;

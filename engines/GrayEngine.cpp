@@ -340,6 +340,72 @@ void ReplaceGrayDuplicates() {
 
 // ---- The run ----
 
+bool PlaceGrayCells(TBitmap32& mosaic, const TBitmap32& blendSource, const std::vector<int32_t>& tiles, bool drawn,
+                    int32_t shiftX, int32_t shiftY, bool part) {
+  TMainFormBase* f = Form1;
+  const bool colorizeOn = f->CBColorize->Checked() && ColorizePct > 0;
+  const bool blendOn = f->CBBlend->Checked() && BlendPct > 0;
+  const int32_t cells = std::min(XCells * YCells, int32_t(tiles.size()) - 1);
+  const TRect bounds = mosaic.BoundsRect();
+  auto cellRect = [&](int32_t pos) {
+    int32_t column, row;
+    CellPlace(pos, column, row);
+    return Rect(column * CellWidth - shiftX, row * CellHeight - shiftY, (column + 1) * CellWidth - shiftX,
+                (row + 1) * CellHeight - shiftY);
+  };
+  // A part leaves out the cells that cannot reach it.
+  auto wanted = [&](int32_t pos) {
+    return drawn && tiles[size_t(pos)] > 0 && (!part || !IntersectRect(cellRect(pos), bounds).IsEmpty());
+  };
+  // The prepared tile of every cell, decoded ahead on worker threads (each tile once, kept while
+  // it has cells left). A super mosaic's whole pass draws nothing, so it prepares nothing either.
+  std::vector<int32_t> planned;
+  for (int32_t pos = 1; pos <= cells; ++pos)
+    if (wanted(pos)) planned.push_back(tiles[size_t(pos)]);
+  Engine::TTileSource source;
+  source.Plan(planned, true, Engine::AssemblyThreadCount(), true, CellWidth, CellHeight, f->ResampleQuality);
+  TBitmap32 tile, work;
+  int32_t skipped = 0;
+  bool ok = true;
+  const int32_t every = part ? 25 : 50;
+  for (int32_t pos = 1; pos <= cells; ++pos) {
+    if (part && !bgo) break;  // a part stops on Cancel; the whole pass runs to its end
+    try {
+      const int32_t t = tiles[size_t(pos)];
+      if (f->SuperMosaicRun && !part) SuperMosaic::StorePlacement(pos, pos, t, 0, 0, 0);
+      if (wanted(pos)) {
+        const TRect rect = cellRect(pos);
+        bool resampled = true;
+        if (!source.Fetch(t, tile, resampled)) {
+          ++skipped;  // the cell keeps what the mosaic shows there
+        } else {
+          if (colorizeOn || blendOn) {
+            Engine::CopyBlendRect(blendSource, work, rect.Left, rect.Top);
+            if (colorizeOn) Functions::ColorizeTileGray(work, tile, blendOn);
+            if (blendOn) Functions::BlendTile(work, tile);
+          } else {
+            std::swap(work, tile);
+          }
+          Engine::PasteTile(mosaic, work, work, rect);
+          Engine::DrawCellGrid(mosaic, rect);
+        }
+      }
+    } catch (const std::exception& e) {
+      AddLogLine(std::string("CreateGrayScaleMosaic: placement failed: ") + e.what());
+      if (part) throw;  // the super mosaic ends its part loop with its own message
+      ok = false;
+      break;
+    }
+    if (pos % every == 0) {
+      SetRunProgress(pos);
+      ProcessMessages();
+    }
+  }
+  source.Stop();
+  if (skipped > 0) AddLogLine(Format("CreateGrayScaleMosaic: %d cells keep the source (no tile picture)", skipped));
+  return ok;
+}
+
 void CreateGrayScaleMosaic() {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
@@ -440,52 +506,11 @@ void CreateGrayScaleMosaic() {
   bool failed = false;
   if (!stopAfterReports) {
     startAssembly();
-    // The prepared tile of every cell, decoded ahead on worker threads (each tile once, kept while
-    // it has cells left). A super mosaic's whole pass draws nothing, so it prepares nothing either.
-    std::vector<int32_t> planned;
-    if (tilesDrawn) planned.assign(CellTiles.begin() + 1, CellTiles.end());
-    Engine::TTileSource source;
-    source.Plan(planned, true, Engine::AssemblyThreadCount(), true, CellWidth, CellHeight, quality);
-    TBitmap32 tile, work;
-    int32_t skipped = 0;
-    for (int32_t pos = 1; pos <= cells; ++pos) {
-      try {
-        int32_t column, row;
-        CellPlace(pos, column, row);
-        const int32_t t = CellTiles[size_t(pos)];
-        if (f->SuperMosaicRun) SuperMosaic::StorePlacement(pos, pos, t, 0, 0, 0);
-        if (t > 0 && tilesDrawn) {
-          const TRect rect = Rect(column * CellWidth, row * CellHeight, (column + 1) * CellWidth, (row + 1) * CellHeight);
-          bool resampled = true;
-          if (!source.Fetch(t, tile, resampled)) {
-            ++skipped;  // the cell keeps what the mosaic shows there
-          } else {
-            if (colorizeOn || blendOn) {
-              Engine::CopyBlendRect(blendSource, work, rect.Left, rect.Top);
-              if (colorizeOn) Functions::ColorizeTileGray(work, tile, blendOn);
-              if (blendOn) Functions::BlendTile(work, tile);
-            } else {
-              std::swap(work, tile);
-            }
-            Engine::PasteTile(mosaic, work, work, rect);
-            Engine::DrawCellGrid(mosaic, rect);
-          }
-        }
-      } catch (const std::exception& e) {
-        AddLogLine(std::string("CreateGrayScaleMosaic: placement failed: ") + e.what());
-        source.Stop();
-        ShowWarning(130, 132);
-        f->MosaicReady = false;
-        failed = true;
-        break;
-      }
-      if (pos % 50 == 0) {
-        SetRunProgress(pos);
-        ProcessMessages();
-      }
+    if (!PlaceGrayCells(mosaic, blendSource, CellTiles, tilesDrawn, 0, 0, false)) {
+      ShowWarning(130, 132);
+      f->MosaicReady = false;
+      failed = true;
     }
-    source.Stop();
-    if (skipped > 0) AddLogLine(Format("CreateGrayScaleMosaic: %d cells keep the source (no tile picture)", skipped));
   }
 
   if (!failed) Engine::ShowFinishedMosaic(mosaic, "CreateGrayScaleMosaic");

@@ -27,6 +27,14 @@ extern std::vector<int32_t> CellTiles, CellNumbers;
 // The whole run; reads the main window's controls, WorkBitmap and the library in memory.
 void CreateGrayScaleMosaic();
 
+// The assembly: the tiles of cells 1..cells (tiles, 1-based by cell) pasted on the engine's plain
+// grid with colorize and blend from the blend source. drawn: whether tiles are pasted (a super
+// mosaic's whole pass only records its placements). A super mosaic's part passes its origin
+// (shiftX, shiftY) and part: it then tests bgo, skips cells outside the part and lets an error
+// through. Answers false after an error in a placement of the whole run.
+bool PlaceGrayCells(TBitmap32& mosaic, const TBitmap32& blendSource, const std::vector<int32_t>& tiles, bool drawn,
+                    int32_t shiftX, int32_t shiftY, bool part);
+
 // ---- The steps of a run, in their order (exposed for the tests) ----
 
 // 256 rows (levels) of Width entries: a quota unit or slot holds its gray level; Empty marks an

@@ -422,7 +422,23 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture) {
   SmartTileChoice.SetLevel(level, std::move(chosen), std::move(table));
 }
 
-void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource) {
+void MakeSmartBlendSource(const TBitmap32& mosaic, TBitmap32& blendSource) {
+  TMainFormBase* f = Form1;
+  blendSource = TBitmap32();
+  if (!f->CBColorize->Checked() && !f->CBBlend->Checked()) return;
+  const uint8_t blur = uint8_t(std::clamp(f->BlurBar->Position(), 0, 255));
+  if (f->ResampleQuality != 0) {
+    blendSource = WorkBitmap;
+    Support::GaussianBlur32(blendSource, blur);
+    Support::ResampleBitmap32(blendSource, mosaic.Width(), mosaic.Height(), 2);
+  } else {
+    blendSource = mosaic;
+    Support::GaussianBlur32(blendSource, blur);
+  }
+}
+
+void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, int32_t shiftX,
+                        int32_t shiftY, bool part) {
   TMainFormBase* f = Form1;
   f->ResampleQuality = f->ResizeQCombo->ItemIndex();
   const int32_t quality = f->ResampleQuality;
@@ -432,9 +448,11 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
   const bool drawn = !f->SuperMosaicRun || f->CBLowRes->Checked();
 
   const int32_t cells = XCells * YCells;
-  SetRunProgressText(Interactive(60) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level)));
-  SetRunProgressMax(cells);
-  if (!drawn) return;  // the super mosaic draws the parts later
+  if (!part) {
+    SetRunProgressText(Interactive(60) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level)));
+    SetRunProgressMax(cells);
+    if (!drawn) return;  // the super mosaic draws the parts later
+  }
 
   // Equal tiles follow one another, so each picture is prepared once per run of them.
   std::vector<int32_t> tiles = SmartTileChoice.Chosen(level);
@@ -443,10 +461,15 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
   for (int32_t n = 1; n <= cells; ++n) order[size_t(n)] = n;
   Support::ShellSortPaired(tiles, order, cells);
 
-  auto isLeaf = [level](int32_t cell) {
+  const TRect bounds = mosaic.BoundsRect();
+  auto isLeaf = [&](int32_t cell) {
     int32_t column = 0, row = 0;
     Support::IndexToCell(cell, YCells, column, row);
-    return SmartGridFlags(column + 1, row + 1, level) == 1;
+    if (SmartGridFlags(column + 1, row + 1, level) != 1) return false;
+    if (!part || cell >= int32_t(CellPositions.size())) return true;
+    const TCellPosition pos = CellPositions[size_t(cell)];
+    const TRect r = Rect(pos.X - shiftX, pos.Y - shiftY, pos.X - shiftX + CellWidth, pos.Y - shiftY + CellHeight);
+    return !IntersectRect(r, bounds).IsEmpty();
   };
 
   Engine::TTileSource source;
@@ -464,7 +487,8 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
   for (int32_t p = 1; p <= cells; ++p) {
     const int32_t t = tiles[size_t(p)], cell = order[size_t(p)];
     if (t > 0 && cell < int32_t(CellPositions.size()) && isLeaf(cell)) {
-      const TCellPosition pos = CellPositions[size_t(cell)];
+      const TCellPosition at = CellPositions[size_t(cell)];
+      const TCellPosition pos{at.X - shiftX, at.Y - shiftY};
       const TRect rect = Rect(pos.X, pos.Y, pos.X + CellWidth, pos.Y + CellHeight);
       bool havePicture = true;
       if (t == cachedTile) {
@@ -535,17 +559,7 @@ void CreateSmartMosaic() {
       f->Viewer32->Picture = TBitmap32();
       f->Viewer32->Update();
     }
-    if (f->CBColorize->Checked() || f->CBBlend->Checked()) {
-      const uint8_t blur = uint8_t(std::clamp(f->BlurBar->Position(), 0, 255));
-      if (f->ResampleQuality != 0) {
-        blendSource = WorkBitmap;
-        Support::GaussianBlur32(blendSource, blur);
-        Support::ResampleBitmap32(blendSource, xpix, ypix, 2);
-      } else {
-        blendSource = mosaic;
-        Support::GaussianBlur32(blendSource, blur);
-      }
-    }
+    MakeSmartBlendSource(mosaic, blendSource);
   } catch (const std::exception& e) {
     AddLogLine(std::string("CreateSmartMosaic: ") + e.what());
     Engine::ShowPreparationFailure();

@@ -93,7 +93,14 @@ bool MaskCellIsLight(const TBitmap32& mask, int32_t x, int32_t y, int32_t w, int
 void PrepareDensityMask(TBitmap32& mask);
 // Matches the cells of a level against the library on the picture and chooses their tiles.
 void MatchSmartLevel(int32_t level, const TBitmap32& picture);
-// Pastes the chosen tiles of the level's leaves into the mosaic.
-void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource);
+// Pastes the chosen tiles of the level's leaves into the mosaic. A super mosaic's part passes its
+// origin (shiftX, shiftY): every cell moves by (-shiftX, -shiftY), the part is always drawn and the
+// cells that cannot reach it are left out.
+void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, int32_t shiftX = 0,
+                        int32_t shiftY = 0, bool part = false);
+// The blend source of the mosaic (which shows the source at mosaic size): with a resample quality,
+// WorkBitmap blurred by BlurBar and resampled linearly to the mosaic's size; in draft, the mosaic
+// blurred. Empty unless CBColorize or CBBlend is checked.
+void MakeSmartBlendSource(const TBitmap32& mosaic, TBitmap32& blendSource);
 
 }  // namespace SmartGrid

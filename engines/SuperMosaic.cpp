@@ -1,10 +1,65 @@
 #include "engines/SuperMosaic.h"
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "engines/Engine.h"
+#include "engines/GrayEngine.h"
+#include "engines/SmartGrid.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+
 namespace SuperMosaic {
 
 int32_t SuperPartsH = 1, SuperPartsV = 1;
 std::vector<TPlaced> Placements;
 std::vector<TPlaced> SmartPlacements;
+
+namespace {
+
+using Support::AddLogLine;
+
+constexpr int32_t kGrayMethod = 4;  // MethodCombo's "Black and white optimized"
+
+constexpr int32_t kPrimes[] = {5,   7,   11,  13,  17,  19,  23,  29,  31,  37,  41,  43,  47,  53,  59,
+                               61,  67,  71,  73,  79,  83,  89,  97,  101, 103, 107, 109, 113, 127, 131,
+                               137, 139, 149, 151, 157, 163, 167, 173, 179, 181, 191, 193, 197, 199};
+static_assert(sizeof(kPrimes) / sizeof(kPrimes[0]) == 44);
+
+// The part's picture: the part source drawn stretched over (offset, offset) .. (offset + pw, offset + ph)
+// of a white canvas with the margin on every side.
+TBitmap32 PartCanvas(int32_t pw, int32_t ph, int32_t margin, int32_t offset) {
+  TBitmap32 canvas(pw + 2 * margin, ph + 2 * margin, clWhite32);
+  WorkBitmap.StretchDrawTo(canvas, Rect(offset, offset, offset + pw, offset + ph));
+  return canvas;
+}
+
+void SavePart(const TBitmap32& part, int32_t i, int32_t j) {
+  TMainFormBase* f = Form1;
+  if (f->StressTestActive) {
+    const std::string file = DeskPath + Format("/temp/test_%2.2d_super_%d%d.bmp", f->StressTestRun, int(i), int(j));
+    ForceDirectories(ExtractFileDir(file));
+    if (!Pictures::SavePicture(part, file, TPictureFormat::Bmp)) AddLogLine("CreateRectangularMosaic: cannot write " + file);
+  }
+  const std::string file = SuperPartFileName(i, j);
+  if (!Pictures::SavePicture(part, file, TPictureFormat::Bmp)) throw std::runtime_error("cannot write " + file);
+}
+
+
+}  // namespace
 
 void StorePlacement(int32_t p, int32_t sequence, int32_t tile, int32_t angle, int32_t mask, int32_t flip) {
   if (p < 1 || size_t(p) >= Placements.size()) return;
@@ -21,6 +76,253 @@ void StorePlacementCell(int32_t level, int32_t xcell, int32_t ycell) {
   if (SmartPlacements.size() < size_t(level) + 1) SmartPlacements.resize(size_t(level) + 1);
   SmartPlacements[size_t(level)].Xcell = xcell;
   SmartPlacements[size_t(level)].Ycell = ycell;
+}
+
+bool IsListedPrime(int32_t n) { return std::find(std::begin(kPrimes), std::end(kPrimes), n) != std::end(kPrimes); }
+
+std::string SuperPartFileName(int32_t i, int32_t j) {
+  const std::string name = Support::FileNameWithoutExt(ExtractFileName(SourceFileName));
+  return SavPath + Format("/%s_Super_%d_%d.bmp", name.c_str(), int(i), int(j));
+}
+
+bool CheckSuperMosaic() {
+  TMainFormBase* f = Form1;
+  if (f == nullptr || CellShape == 0.0f || XCells == 0 || TileMultiplier == 0.0f) return false;
+  CellWidth = int32_t(Round(double(f->CellsizeBar->Position()) * double(TileMultiplier)));
+  CellHeight = int32_t(Round(double(CellWidth) / double(CellShape)));
+  const int64_t across = int64_t(XCells) * CellWidth, down = int64_t(YCells) * CellHeight;
+  const int64_t sizeMB =
+      Round(double(across) / double(TileMultiplier) / 1000.0 * (double(down) / double(TileMultiplier) / 1024.0) * 4.0);
+  int64_t n = sizeMB / std::max(f->SuperSizeBar->Position(), 1) + 1;
+  if (n <= 200 && IsListedPrime(int32_t(n))) ++n;
+
+  // The split whose parts come closest to the mosaic's own shape; the first of equals wins.
+  int32_t h = 1, v = 1;
+  float best = 1000.0f;
+  const int32_t limit = int32_t(std::min<int64_t>(n, 1 << 20));
+  for (int32_t a = 1; a <= limit; ++a) {
+    if (n % a != 0) continue;
+    const int32_t b = int32_t(n / a);
+    const double across1 = double(XCells) / a, down1 = double(YCells) / b;
+    if (down1 == 0.0 || across1 == 0.0) continue;
+    const float d = float(std::min(std::abs(1.0 - across1 / down1), std::abs(1.0 - down1 / across1)));
+    if (d < best) {
+      h = a;
+      v = b;
+      best = d;
+    }
+  }
+  const bool active = !(h <= 1 && v < 2) && n >= 2 && h > 0 && v > 0;
+  f->FineH->SetValue(h);
+  f->FineV->SetValue(v);
+  SuperPartsH = h;
+  SuperPartsV = v;
+  f->MinDivLbl->SetCaption(IntToStr(n));
+  f->SuperBtn->SetImageIndex(active ? 4 : 2);
+  if (active)
+    f->SuperBtn->SetCaption(Interactive(123) + "\r" + Format("%s: %dH x %dV", Interactive(124).c_str(), int(h), int(v)));
+  f->SuperBtn->SetVisible(active);
+  f->SuperInfo->SetVisible(active);
+  return active;
+}
+
+void RenderSuperPartEngine(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy) {
+  TMainFormBase* f = Form1;
+  xpix = pw;
+  ypix = ph;
+  // The part's own margin and offset (not those of the whole run).
+  const int32_t longer = std::max(CellWidth, CellHeight);
+  const bool shade = f->SWShade->IsOn();
+  int32_t margin = f->CBRandom->Checked() ? int32_t(Round(std::pow(double(RandomIntensity), 0.75))) : 0;
+  if (shade) margin += int32_t(Round(std::abs(ShadeDepth) + ShadeSize * 2.5 * double(TileMultiplier)));
+  if (TileMultiplier > 1.0f) margin += int32_t(Round(longer * 2.0 * (double(TileMultiplier) - 1.0)));
+  int32_t offset = shade ? margin - ShadeDepth : margin;
+  if (TileMultiplier > 1.0f)
+    offset -= int32_t(Round(longer * double(TileMultiplier) / 8.0));
+  else if (TileMultiplier < 1.0f)
+    offset += int32_t(Round(longer * double(TileMultiplier) / 2.0));
+
+  Engine::MosaicCanvas = PartCanvas(pw, ph, margin, offset);
+  ScopeExit release([] { Engine::MosaicCanvas = TBitmap32(); });
+  if (f->XMLToolsEnabled && f->CBSaveSuperBlend->Checked()) {
+    const std::string name = Support::FileNameWithoutExt(ExtractFileName(SourceFileName));
+    const std::string file = SavPath + Format("/%s_Blend_%d_%d.bmp", name.c_str(), int(i), int(j));
+    if (!Pictures::SavePicture(Engine::MosaicCanvas, file, TPictureFormat::Bmp))
+      throw std::runtime_error("cannot write " + file);
+  }
+  Engine::CanvasOffset = offset;
+  Engine::RenderRecordedPlacements(sx, sy);
+  SavePart(Engine::MosaicCanvas, i, j);
+}
+
+void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy) {
+  TMainFormBase* f = Form1;
+  xpix = pw;
+  ypix = ph;
+  TBitmap32 canvas = PartCanvas(pw, ph, 0, 0);
+  TBitmap32 blendSource;
+  SmartGrid::MakeSmartBlendSource(canvas, blendSource);
+  const int32_t levels = std::min(f->NestBar->Position(), int32_t(SmartPlacements.size()) - 1);
+  const int32_t cellsize = f->CellsizeBar->Position();
+  for (int32_t level = levels; level >= 1; --level) {
+    CellWidth = CellHeight = int32_t(Round(std::pow(2.0, level - 1) * cellsize));
+    XCells = SmartPlacements[size_t(level)].Xcell;
+    YCells = SmartPlacements[size_t(level)].Ycell;
+    ProcessMessages();
+    CellPositions.assign(size_t(std::max(XCells * YCells, 0)) + 1, TCellPosition{});
+    Functions::BuildCellPositions();
+    SetRunProgressText(Interactive(114) + Format("...  %d / %d  (%s %d)", int((i - 1) * SuperPartsV + j),
+                                                 int(SuperPartsH * SuperPartsV), Interactive(90).c_str(), int(level)));
+    SetRunProgressMax(XCells * YCells);
+    SmartGrid::AssembleSmartLevel(level, canvas, blendSource, sx, sy, true);
+  }
+  blendSource = TBitmap32();
+  SavePart(canvas, i, j);
+}
+
+void RenderSuperPartGray(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy) {
+  TMainFormBase* f = Form1;
+  xpix = pw;
+  ypix = ph;
+  TBitmap32 canvas = PartCanvas(pw, ph, 0, 0);
+  TBitmap32 blendSource;
+  if ((f->CBColorize->Checked() && ColorizePct > 0) || (f->CBBlend->Checked() && BlendPct > 0))
+    Engine::MakeBlendSource(blendSource, f->ResampleQuality, uint8_t(std::clamp(f->BlurBar->Position(), 0, 255)),
+                            false);
+  const int32_t cells = int32_t(Placements.size()) - 1;
+  SetRunProgressMax(std::max(cells, 0));
+  std::vector<int32_t> tiles(Placements.size(), 0);
+  for (size_t n = 1; n < Placements.size(); ++n) tiles[n] = Placements[n].Tile;
+  GrayEngine::PlaceGrayCells(canvas, blendSource, tiles, true, sx, sy, true);
+  blendSource = TBitmap32();
+  SavePart(canvas, i, j);
+}
+
+void CreateRectangularMosaic() {
+  TMainFormBase* f = Form1;
+  if (f == nullptr || !f->RBRectangular->Checked()) return;
+  f->SuperMosaicRun = true;
+  const int32_t wholeX = xpix, wholeY = ypix;
+  const int32_t parts1 = std::max(SuperPartsH, 1), parts2 = std::max(SuperPartsV, 1);
+  const int32_t pw0 = int32_t(Round(double(wholeX) / parts1)), ph0 = int32_t(Round(double(wholeY) / parts2));
+  const int32_t H = parts1, V = parts2;
+  TBitmap32 copy;
+  const int32_t userCellsize = f->CellsizeBar->Position();
+  // Whatever happens, the program leaves the super mosaic's state behind it.
+  ScopeExit finish([&] {
+    f->CellsizeBar->SetMin(24);
+    Candidates.Clear();
+    SmartGrid::SmartTileChoice.Clear();
+    CellEditReady = false;  // the candidate table the editor would read is gone
+    bgo = true;
+    f->SuperMosaicRun = false;
+    if (!copy.Empty()) WorkBitmap = std::move(copy);
+  });
+
+  if (f->SWVantrell->IsOn()) {
+    if (!f->StressTestActive)
+      MessageDlg(Interactive(125) + "   " + "\r" + Interactive(126) + "   ", TMsgDlgType::mtInformation,
+                 {TMsgDlgBtn::mbOK});
+    f->SWVantrell->SetOn(false);
+    if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
+  }
+  bgo = true;
+  const uint64_t started = GetTickCount();
+
+  // The whole mosaic at a small cell size: placements only (and the low-resolution copy).
+  const bool smart = f->SWSmart->IsOn();
+  const int32_t method = f->MethodCombo->ItemIndex();
+  f->CellsizeBar->SetMin(12);
+  const int32_t c = smart ? 12 : 18;
+  const double wholeMB = double(XCells) * 3.0 / 1000.0 * YCells / 1024.0 / double(CellShape);
+  int32_t t = wholeMB > 0 ? int32_t(Round(std::sqrt(200.0 / wholeMB))) : c;
+  t = std::min(t, c);
+  f->CellsizeBar->SetPosition(t);
+  Engine::SetMosaicGeometry();
+  ProcessMessages();
+  if (smart) {
+    SmartGrid::SetSmartValues();
+    SmartGrid::CreateSmartMosaic();
+    f->CellsizeBar->SetPosition(userCellsize);
+    SmartGrid::SetSmartValues();
+  } else if (method == kGrayMethod) {
+    GrayEngine::CreateGrayScaleMosaic();
+    f->CellsizeBar->SetPosition(userCellsize);
+    Engine::SetMosaicGeometry();
+  } else {
+    Engine::CreateMosaic();
+    f->CellsizeBar->SetPosition(userCellsize);
+    Engine::SetMosaicGeometry();
+    Functions::BuildCellPositions();
+  }
+  f->CellsizeBar->SetMin(24);
+
+  if (f->CBLowRes->Checked()) Functions::UpdateZoomLabel();
+  f->RenderLbl->SetCaption(Format("%2.1f sec", double(GetTickCount() - started) / 1000.0));
+  f->PageControl1->SetActivePage(f->TabResult);
+  f->FineH->SetValue(H);
+  f->FineV->SetValue(V);
+  SuperPartsH = H;
+  SuperPartsV = V;
+
+  copy = WorkBitmap;
+  const double scaleX = wholeX > 0 ? double(copy.Width()) / wholeX : 0.0;
+  const double scaleY = wholeY > 0 ? double(copy.Height()) / wholeY : 0.0;
+  int32_t saved = 0;
+  std::string failure;
+  for (int32_t i = 1; i <= H && failure.empty(); ++i) {
+    for (int32_t j = 1; j <= V && failure.empty(); ++j) {
+      try {
+        if (smart)
+          SmartGrid::SetSmartValues();
+        else
+          Engine::SetMosaicGeometry();
+        if (!bgo) continue;
+        // The part in mosaic pixels; it reaches two cells into the next part. Its origin is its
+        // own left and top edge, so the parts join exactly where they overlap.
+        const int32_t left = (i - 1) * pw0, top = (j - 1) * ph0;
+        const int32_t right = std::min(wholeX, i * pw0 + 2 * CellWidth);
+        const int32_t bottom = std::min(wholeY, j * ph0 + 2 * CellHeight);
+        if (right <= left || bottom <= top) throw std::runtime_error("the part lies outside the mosaic");
+        const int32_t L = int32_t(Round(left * scaleX)), R = int32_t(Round(right * scaleX));
+        const int32_t T = int32_t(Round(top * scaleY)), B = int32_t(Round(bottom * scaleY));
+        const int32_t pw = right - left, ph = bottom - top;
+
+        TBitmap32 partSource(std::max(R - L, 1), std::max(B - T, 1), clWhite32);
+        copy.DrawTo(partSource, 0, 0, Rect(L, T, R, B), TDrawMode::dmOpaque);
+        WorkBitmap = std::move(partSource);
+
+        SetRunProgressText(Interactive(114) + Format("...  %d / %d", int((i - 1) * V + j), int(H * V)));
+        ProcessMessages();
+        if (smart)
+          RenderSuperPartSmart(i, j, pw, ph, left, top);
+        else if (method == kGrayMethod)
+          RenderSuperPartGray(i, j, pw, ph, left, top);
+        else
+          RenderSuperPartEngine(i, j, pw, ph, left, top);
+        WorkBitmap = copy;
+        if (bgo) ++saved;  // a cancelled part is saved as far as it got
+      } catch (const std::exception& e) {
+        WorkBitmap = copy;
+        failure = Format("%d / %d: ", int((i - 1) * V + j), int(H * V)) + e.what();
+        AddLogLine("CreateRectangularMosaic: part " + failure);
+      }
+    }
+  }
+
+  if (!failure.empty()) {
+    // The parts after the failed one were not made: the user learns which and where the others are.
+    if (!f->StressTestActive)
+      MessageDlg(Interactive(134) + "   " + "\r" + Format("%d / %d", saved, int(H * V)) + " -> " + SavPath + "   " +
+                     "\r" + failure + "   ",
+                 TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+  } else if (!f->StressTestActive && bgo) {
+    MessageDlg(Interactive(136) + ":" + "\r" + SavPath + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+  }
+  if (smart)
+    SmartGrid::SetSmartValues();
+  else
+    Engine::SetMosaicGeometry();
 }
 
 }  // namespace SuperMosaic

@@ -1,10 +1,11 @@
-// The super mosaic: a mosaic too large for one picture, made once at a small cell size and then
-// rendered part by part. For now this module holds the split into parts that the main window's
-// handlers show and change, and the records that the whole-mosaic pass leaves for the parts; the run
-// itself comes with the rest of the module.
+// The super mosaic: a mosaic too large for one picture. The engine runs once on the whole mosaic at a
+// small cell size, recording where every tile goes, and the full-size picture is then rendered part
+// by part (H across, V down), each part saved as its own BMP in the output folder. Only one part is
+// in memory at a time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace SuperMosaic {
@@ -31,5 +32,23 @@ extern std::vector<TPlaced> SmartPlacements;
 void StorePlacement(int32_t p, int32_t sequence, int32_t tile, int32_t angle, int32_t mask, int32_t flip);
 // SmartPlacements[level] := (xcell, ycell); the list grows when it is too short.
 void StorePlacementCell(int32_t level, int32_t xcell, int32_t ycell);
+
+// n is one of the primes 5..199 (2 and 3 are not listed).
+bool IsListedPrime(int32_t n);
+// True when the current parameters make a super mosaic; sets the split (SuperPartsH, SuperPartsV,
+// FineH, FineV, MinDivLbl) and the indicators SuperBtn and SuperInfo.
+bool CheckSuperMosaic();
+// The super-mosaic run (only with RBRectangular checked): the whole pass, then every part.
+void CreateRectangularMosaic();
+
+// The part renderers: part (i, j) from 1, pw x ph mosaic pixels, whose top-left corner lies at
+// (sx, sy) of the whole mosaic; WorkBitmap holds the part's source. Each saves its part and throws
+// when the part cannot be made or saved.
+void RenderSuperPartEngine(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy);
+void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy);
+void RenderSuperPartGray(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy);
+
+// The file of part (i, j): SavPath/<source name>_Super_i_j.bmp.
+std::string SuperPartFileName(int32_t i, int32_t j);
 
 }  // namespace SuperMosaic

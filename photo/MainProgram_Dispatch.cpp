@@ -36,22 +36,13 @@ struct TLateRun {
   const char* What;  // as the refusal names it
   void (*Run)();
 };
-const TLateRun SuperMosaicEngine{"The super mosaic", nullptr};            // SuperMosaic::CreateRectangularMosaic
+const TLateRun SuperMosaicEngine{"The super mosaic", &SuperMosaic::CreateRectangularMosaic};
 const TLateRun SmartMosaicEngine{"The adaptive grid", &SmartGrid::CreateSmartMosaic};
 const TLateRun CircularMosaicEngine{"The circular pattern", &Circulars::CreateCircularMosaic};
 const TLateRun TextureOnlyAction{"Adding only the texture", &Engine::ApplyTextureToView};
 
 void RunIfBuilt(const TLateRun& run) {
   if (run.Run != nullptr) run.Run();
-}
-
-// The first run that the current switches need but that is not built yet; nullptr when all are.
-const TLateRun* MissingRun(const TForm1& f) {
-  if (f.SuperInfo->Visible()) return SuperMosaicEngine.Run ? nullptr : &SuperMosaicEngine;
-  for (const auto& [needed, run] : {std::pair{f.SWSmart->IsOn(), &SmartMosaicEngine},
-                                    std::pair{!f.RBRectangular->Checked(), &CircularMosaicEngine}})
-    if (needed && run->Run == nullptr) return run;
-  return nullptr;
 }
 
 // Everything a run reads besides the two pictures: the control panels, the colour-tuning and library
@@ -185,10 +176,6 @@ void TForm1::StartMosaicCreation() {
   }
   if (SWSingleCell->IsOn() && !RBRectangular->Checked()) {
     MessageDlg(Interactive(186) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return;
-  }
-  if (const TLateRun* missing = MissingRun(*this)) {
-    ShowNotAvailable(missing->What);
     return;
   }
 

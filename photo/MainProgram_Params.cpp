@@ -29,15 +29,11 @@ namespace {
 
 // Routines of modules still to come. Each becomes a direct call when its module lands; until then the
 // view updates skip them and the actions that need them say that they are not available.
-bool (*const CheckSuperMosaic)() = nullptr;                  // SuperMosaic
 void (*const ReadMosaicDetails)() = nullptr;                 // Engine, layout files
 void (*const RandomizeRepeatedTile)() = nullptr;             // Engine, layout files
 void (*const RandomizeTopTiles)() = nullptr;                 // Engine, layout files
 void (*const RunBlendColorizeSensitivity)() = nullptr;       // Engine, layout files
 
-void CheckSuperMosaicIfBuilt() {
-  if (CheckSuperMosaic != nullptr) CheckSuperMosaic();
-}
 
 constexpr int32_t kGrayMethod = 4;  // MethodCombo's "Black and white optimized"
 
@@ -66,7 +62,7 @@ void TForm1::ParamChange(TObject* Sender) {
     Engine::SetMosaicGeometry();
     Functions::UpdateSourceColourMap();
     Functions::CalculateAndShowSize();
-    CheckSuperMosaicIfBuilt();
+    SuperMosaic::CheckSuperMosaic();
     Functions::UpdateSizeWarning();
   } catch (const std::exception& e) {
     AddLogLine(std::string("ParamChange: ") + e.what());
@@ -77,7 +73,7 @@ void TForm1::CircParamChange(TObject* Sender) {
   if (Loading) return;
   Functions::UpdateCircularLabels();
   Circulars::PreviewCircularPattern(Sender);
-  CheckSuperMosaicIfBuilt();
+  SuperMosaic::CheckSuperMosaic();
   Functions::UpdateSizeWarning();
   PageControl1->SetActivePage(TabPreproc);
 }
@@ -138,7 +134,7 @@ void TForm1::SmartBarChange() {
     SmartGrid::BuildSmartGrid();
   }
   Functions::UpdateParamLabels();
-  CheckSuperMosaicIfBuilt();
+  SuperMosaic::CheckSuperMosaic();
 }
 
 void TForm1::ActivateSmartGrid() {
@@ -191,7 +187,7 @@ void TForm1::GenerateSmartGrid() {
       SmartGrid::ShowNotEnoughTiles();
     else
       SmartGrid::BuildSmartGrid();
-    CheckSuperMosaicIfBuilt();
+    SuperMosaic::CheckSuperMosaic();
   } catch (const std::exception& e) {
     AddLogLine(std::string("GenerateSmartGrid: ") + e.what());
   }

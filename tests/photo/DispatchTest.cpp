@@ -273,36 +273,6 @@ TEST_F(Dispatch, StartClosesTheOpenCellEditor) {
   EXPECT_TRUE(form_->MosaicReady);
 }
 
-struct MissingEngineCase {
-  const char* name;
-  std::function<void(TForm1&)> arrange;
-  const char* text;
-};
-class MissingEngine : public Dispatch, public ::testing::WithParamInterface<MissingEngineCase> {};
-
-// Engines of modules still to come: Start refuses the run instead of pretending it.
-TEST_P(MissingEngine, IsRefusedBeforeAnythingChanges) {
-  LoadSource(Quarters(240, 160));
-  MakeLibrary(home_ / "tiles", "Quads", TileColours());
-  GetParam().arrange(*form_);
-  recorder_->Messages.clear();
-  form_->StatusBar->SetPanelText(1, " before");
-  form_->StartBtn->Click();
-  ASSERT_EQ(recorder_->Messages.size(), 1u);
-  EXPECT_EQ(recorder_->LastText(), GetParam().text);
-  EXPECT_EQ(progressShown_, 0);
-  EXPECT_EQ(Status(), " before");
-  EXPECT_FALSE(form_->MosaicReady);
-  EXPECT_TRUE(form_->StartBtn->Enabled());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MissingEngine,
-    ::testing::Values(
-        MissingEngineCase{"SuperMosaic", [](TForm1& f) { f.SuperInfo->SetVisible(true); },
-                          "The super mosaic is not available in this version.   "}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(Dispatch, TheBlackAndWhiteMethodMakesAMosaicOfTheLibrarysTiles) {
   LoadSource(Quarters(240, 160));
   MakeLibrary(home_ / "tiles", "Quads", TileColours());
