@@ -1,0 +1,236 @@
+// The super mosaic: the split check, the parts that join into the whole mosaic, cancel and a part
+// that cannot be saved.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "engines/GrayEngine.h"
+#include "engines/SmartGrid.h"
+#include "engines/SuperMosaic.h"
+#include "foundation/Geometry.h"
+#include "foundation/LayoutInfo.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "tests/engines/EngineTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace EngineTest;
+
+namespace {
+
+// ---- The split ----
+
+struct SplitCase {
+  const char* name;
+  int32_t xcells, ycells, cellsize, threshold;
+  bool active;
+  const char* parts;  // MinDivLbl
+  int32_t h, v;
+};
+
+class SuperSplit : public EngineFixture, public ::testing::WithParamInterface<SplitCase> {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    saved_ = InteractiveTexts;
+    InteractiveTexts.assign(351, "");
+    InteractiveTexts[123] = "Super Mosaic activated";
+    InteractiveTexts[124] = "Number of parts";
+  }
+  void TearDown() override {
+    InteractiveTexts = saved_;
+    EngineFixture::TearDown();
+  }
+  std::vector<std::string> saved_;
+};
+
+TEST_P(SuperSplit, PartsFollowTheSizeInMegabytes) {
+  const SplitCase& c = GetParam();
+  XCells = c.xcells;
+  YCells = c.ycells;
+  CellShape = 1.0f;
+  TileMultiplier = 1.0f;
+  Form1->CellsizeBar->SetPosition(c.cellsize);
+  Form1->SuperSizeBar->SetPosition(c.threshold);
+  EXPECT_EQ(SuperMosaic::CheckSuperMosaic(), c.active);
+  EXPECT_EQ(Form1->MinDivLbl->Caption(), c.parts);
+  EXPECT_EQ(SuperMosaic::SuperPartsH, c.h);
+  EXPECT_EQ(SuperMosaic::SuperPartsV, c.v);
+  EXPECT_EQ(Form1->FineH->Value(), c.h);
+  EXPECT_EQ(Form1->FineV->Value(), c.v);
+  EXPECT_EQ(Form1->SuperInfo->Visible(), c.active);
+  EXPECT_EQ(Form1->SuperBtn->Visible(), c.active);
+  EXPECT_EQ(Form1->SuperBtn->ImageIndex, c.active ? 4 : 2);
+  if (c.active) {
+    EXPECT_EQ(Form1->SuperBtn->Caption(), "Super Mosaic activated\rNumber of parts: " + std::to_string(c.h) + "H x " +
+                                              std::to_string(c.v) + "V");
+  }
+}
+
+// 100 x 100 cells of 100 pixels: 10,000 x 10,000 pixels, S = round(10 x 9.765625 x 4) = 391 MB.
+// 114 x 114 cells of 100: round(11.4 x 11.1328125 x 4) = 508 MB. 50-pixel cells: round(5 x 4.8828 x 4) = 98 MB.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SuperSplit,
+    ::testing::Values(
+        SplitCase{.name = "SevenIsPrimeSoEight", .xcells = 100, .ycells = 100, .cellsize = 100, .threshold = 60,
+                  .active = true, .parts = "8", .h = 2, .v = 4},
+        SplitCase{.name = "TwoPartsTieGoesToTheFirst", .xcells = 100, .ycells = 100, .cellsize = 100,
+                  .threshold = 250, .active = true, .parts = "2", .h = 1, .v = 2},
+        SplitCase{.name = "FourPartsSquare", .xcells = 100, .ycells = 100, .cellsize = 100, .threshold = 100,
+                  .active = true, .parts = "4", .h = 2, .v = 2},
+        SplitCase{.name = "FourPartsTwiceAsWide", .xcells = 100, .ycells = 50, .cellsize = 100, .threshold = 60,
+                  .active = true, .parts = "4", .h = 2, .v = 2},
+        SplitCase{.name = "FiveIsPrimeSoSix", .xcells = 100, .ycells = 100, .cellsize = 100, .threshold = 80,
+                  .active = true, .parts = "6", .h = 2, .v = 3},
+        SplitCase{.name = "ThreeIsNotListed", .xcells = 114, .ycells = 114, .cellsize = 100, .threshold = 250,
+                  .active = true, .parts = "3", .h = 1, .v = 3},
+        SplitCase{.name = "OnePartIsNoSuperMosaic", .xcells = 100, .ycells = 100, .cellsize = 50, .threshold = 250,
+                  .active = false, .parts = "1", .h = 1, .v = 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SuperPrimes, TheTableHoldsThePrimesFromFiveTo199) {
+  int32_t listed = 0;
+  for (int32_t n = 0; n <= 210; ++n) listed += SuperMosaic::IsListedPrime(n) ? 1 : 0;
+  EXPECT_EQ(listed, 44);
+  EXPECT_FALSE(SuperMosaic::IsListedPrime(2));
+  EXPECT_FALSE(SuperMosaic::IsListedPrime(3));
+  EXPECT_TRUE(SuperMosaic::IsListedPrime(5));
+  EXPECT_TRUE(SuperMosaic::IsListedPrime(199));
+  EXPECT_FALSE(SuperMosaic::IsListedPrime(201));
+}
+
+// ---- The run ----
+
+TColor32 ToColor(const Rgb& c) { return Color32(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
+
+const std::vector<Rgb> kTileColours = {{220, 30, 30},  {30, 200, 40},  {40, 50, 210}, {230, 220, 40}, {30, 200, 200},
+                                       {200, 40, 200}, {250, 250, 250}, {90, 90, 90},  {130, 130, 130}, {240, 140, 20}};
+
+struct EngineCase {
+  const char* name;
+  int32_t method;
+};
+
+// An 8 x 8 grid of 36-pixel cells (288 x 288 pixels) over a 400 x 400 source painted in 50-pixel
+// squares of the tiles' colours; the library is ten flat-colour PNG pictures.
+class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineCase> {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    savedSource_ = SourceFileName;
+    SourceFileName = "/somewhere/Holiday.jpg";
+    InteractiveTexts.assign(351, "");
+    InteractiveTexts[134] = "Super mosaic is not supported (too large to create).";
+    InteractiveTexts[136] = "The super-mosaic has been saved in";
+    Form1->AmountBar->SetPosition(8);
+    Form1->CellsizeBar->SetPosition(36);
+    Form1->CBRandom->SetChecked(false);
+    Form1->QBar->SetPosition(10);
+    Form1->DistBar->SetPosition(1);
+    Form1->MethodCombo->SetItemIndex(GetParam().method);
+    Form1->CBBackCol->SetChecked(false);
+    Form1->CBLowRes->SetChecked(false);
+    Form1->RBRectangular->SetChecked(true);
+    MakeFlatLibrary(kTileColours);
+    for (int32_t t = 1; t <= int32_t(kTileColours.size()); ++t)
+      LibraryIO::TileFiles[size_t(t)] = TestSupport::WriteUniformPng(
+          *home_ / ("tile" + std::to_string(t) + ".png"), 64, 48, ToColor(kTileColours[size_t(t) - 1]));
+    WorkBitmap = TBitmap32(400, 400, clWhite32);
+    for (int32_t c = 1; c <= 8; ++c)
+      for (int32_t r = 1; r <= 8; ++r)
+        WorkBitmap.FillRect(Rect((c - 1) * 50, (r - 1) * 50, c * 50, r * 50),
+                            ToColor(kTileColours[size_t((c * 3 + r * 7) % 10)]));
+  }
+  void TearDown() override {
+    SourceFileName = savedSource_;
+    RunFixture::TearDown();
+  }
+  // The mosaic made at once, as Start makes it without a super mosaic.
+  TBitmap32 WholeMosaic() {
+    RandSeed = 7;
+    Engine::SetMosaicGeometry();
+    if (GetParam().method == 4)
+      GrayEngine::CreateGrayScaleMosaic();
+    else
+      Engine::CreateMosaic();
+    return Form1->Viewer32->Picture;
+  }
+  void RunSuper(int32_t h, int32_t v) {
+    RandSeed = 7;
+    Engine::SetMosaicGeometry();
+    SuperMosaic::SuperPartsH = h;
+    SuperMosaic::SuperPartsV = v;
+    SuperMosaic::CreateRectangularMosaic();
+  }
+  std::string PartFile(int32_t i, int32_t j) const {
+    return SavPath + "/Holiday_Super_" + std::to_string(i) + "_" + std::to_string(j) + ".bmp";
+  }
+  std::string savedSource_;
+};
+
+TEST_P(SuperRun, TheParts2x2JoinIntoTheMosaicMadeAtOnce) {
+  const TBitmap32 whole = WholeMosaic();
+  ASSERT_EQ(whole.Width(), 288);
+  ASSERT_EQ(whole.Height(), 288);
+  recorder_->Messages.clear();
+
+  RunSuper(2, 2);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), "The super-mosaic has been saved in:\r" + SavPath + "   ");
+  EXPECT_FALSE(Form1->SuperMosaicRun);
+  EXPECT_FALSE(CellEditReady) << "the candidate table is gone";
+  EXPECT_TRUE(bgo);
+  EXPECT_EQ(Form1->CellsizeBar->Position(), 36);
+  EXPECT_EQ(Form1->CellsizeBar->Min(), 24);
+
+  // Part (i, j) starts at ((i - 1) 144, (j - 1) 144) and reaches two cells (72 pixels) into the next.
+  const int32_t widths[] = {216, 144};
+  for (int32_t i = 1; i <= 2; ++i)
+    for (int32_t j = 1; j <= 2; ++j) {
+      TBitmap32 part;
+      ASSERT_TRUE(Pictures::LoadPicture(PartFile(i, j), part)) << PartFile(i, j);
+      ASSERT_EQ(part.Width(), widths[i - 1]);
+      ASSERT_EQ(part.Height(), widths[j - 1]);
+      int32_t different = 0;
+      for (int32_t y = 0; y < part.Height(); ++y)
+        for (int32_t x = 0; x < part.Width(); ++x)
+          if ((part.Pixel(x, y) | 0xFF000000u) != (whole.Pixel(x + (i - 1) * 144, y + (j - 1) * 144) | 0xFF000000u))
+            ++different;
+      EXPECT_EQ(different, 0) << "part " << i << "," << j;
+    }
+}
+
+TEST_P(SuperRun, CancelStopsBeforeTheNextPartAndNothingIsSaidSaved) {
+  // The run puts the cell size back after its whole pass; Cancel comes right then.
+  int32_t changes = 0;
+  Form1->CellsizeBar->OnChange = [&changes](TObject*) {
+    if (++changes == 2) bgo = false;
+  };
+  RunSuper(2, 2);
+  Form1->CellsizeBar->OnChange = nullptr;
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  for (int32_t i = 1; i <= 2; ++i)
+    for (int32_t j = 1; j <= 2; ++j) EXPECT_FALSE(FileExists(PartFile(i, j)));
+  EXPECT_TRUE(bgo) << "the run flag is set again at the end";
+  EXPECT_FALSE(Form1->SuperMosaicRun);
+}
+
+TEST_P(SuperRun, APartThatCannotBeSavedEndsThePartsWithoutTheSavedMessage) {
+  SavPath = *home_ / "missing/folder";
+  RunSuper(2, 1);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  const std::string text = recorder_->LastText();
+  EXPECT_EQ(text.rfind("Super mosaic is not supported (too large to create).   \r0 / 2", 0), 0u) << text;
+  EXPECT_NE(text.find("1 / 2: cannot write"), std::string::npos) << text;
+  EXPECT_EQ(text.find("has been saved"), std::string::npos);
+  EXPECT_FALSE(Form1->SuperMosaicRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SuperRun,
+                         ::testing::Values(EngineCase{.name = "Colour", .method = 1},
+                                           EngineCase{.name = "Grayscale", .method = 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
