@@ -155,6 +155,10 @@ class TForm1 : public TMainFormBase {
   void DensMouseUp(TObject* Sender, int32_t X, int32_t Y);
   void SelectMaskBrush(TObject* Sender);
   void LoadSmartMask(TObject* Sender);
+  // BackShape, GridShape, GridShpe2: the desktop's colour dialog; on OK the swatch takes the colour.
+  void ColorShapeMouseUp(TObject* Sender);
+  // Library > Open: OpenLibCombo loads the chosen library; CancelLibBtn closes the tool window.
+  void OpenThisLibrary(TObject* Sender);
 
   bool PaintDragging = false;          // a stroke on the smart mask is under way
   int32_t PaintLastX = 0, PaintLastY = 0;  // where the stroke has got to

@@ -201,6 +201,7 @@ void TForm1::BindViewAndMenuHandlers() {
     if (TForm1* f = MainForm1()) f->SourceChange(s);
   };
   Singlepict1->OnClick = [this](TObject* s) { SelectSinglePicture(s); };
+  SingleView->OnDblClick = [this](TObject* s) { SelectSinglePicture(s); };
 
   PreViewer->SelectionEnabled = true;
   PreViewer->OnMouseDown = [this](TObject* s, int32_t x, int32_t y, int32_t button) { PreViewerMouseDown(s, button, x, y); };
