@@ -112,6 +112,9 @@ void TForm1::BindMaskAndTextureHandlers() {
     b->OnClick = [this](TObject* s) { SelectMaskBrush(s); };
   OpenMaskBtn->OnClick = [this](TObject* s) { LoadSmartMask(s); };
 
+  for (TShape* swatch : {BackShape, GridShape, GridShpe2})
+    swatch->OnMouseUp = [this](TObject* s) { ColorShapeMouseUp(s); };
+
   const TNotifyEvent openLibrary = [this](TObject* s) { OpenThisLibrary(s); };
   OpenLibCombo->OnChange = openLibrary;
   CancelLibBtn->OnClick = openLibrary;
@@ -228,6 +231,16 @@ void TForm1::ChromaImgMouseDown(TObject*, int32_t X, int32_t Y) {
   ChromaKey->SetBrushColor(Color32ToWinColor(picture.Pixel(X, Y)));
   Functions::ShowChromaKeyPatch();
   Functions::UpdateChromaKeyViews();
+}
+
+void TForm1::ColorShapeMouseUp(TObject* Sender) {
+  auto* swatch = dynamic_cast<TShape*>(Sender);
+  if (swatch == nullptr || (swatch != BackShape && swatch != GridShape && swatch != GridShpe2)) return;
+  // The swatch holds a window colour (red in the low byte); the dialog speaks 0xRRGGBB.
+  uint32_t colour = WinColorToColor32(swatch->BrushColor()) & 0xFFFFFFu;
+  if (!ColorDialog(colour)) return;
+  // The runs read the swatches when they start; nothing else follows the colour now.
+  swatch->SetBrushColor(Color32ToWinColor(0xFF000000u | colour));
 }
 
 // ---- Smart mask ----

@@ -51,6 +51,10 @@ class THeadlessDialogs : public TDialogHandler {
     std::fprintf(stderr, "[Input] %s: cancelled (no dialogs available)\n", caption.c_str());
     return false;
   }
+  bool ColorDialog(uint32_t&) override {
+    std::fprintf(stderr, "[Colour dialog] cancelled (no dialogs available)\n");
+    return false;
+  }
 };
 
 std::shared_ptr<TDialogHandler>& CurrentHandler() {
@@ -144,6 +148,21 @@ bool TDialogRecorder::InputQuery(const std::string& caption, const std::string& 
   InputAnswers.pop_front();
   if (answer == "\x1b") return false;
   value = answer;
+  return true;
+}
+
+bool ColorDialog(uint32_t& colour) {
+  const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  return handler->ColorDialog(colour);
+}
+
+bool TDialogRecorder::ColorDialog(uint32_t& colour) {
+  ColorRequests.push_back(colour);
+  if (ColorAnswers.empty()) return false;
+  const int64_t answer = ColorAnswers.front();
+  ColorAnswers.pop_front();
+  if (answer < 0) return false;
+  colour = uint32_t(answer) & 0xFFFFFFu;
   return true;
 }
 

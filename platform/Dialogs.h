@@ -1,6 +1,7 @@
 // Modal message and file dialogs through one replaceable handler: the program shows Qt dialogs,
 // tests install a recorder that keeps every message and answers from a script.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -30,6 +31,8 @@ class TDialogHandler {
   virtual bool FileDialog(TFileDialogRequest& request) = 0;
   virtual bool SelectFolder(const std::string& title, std::string& folder) = 0;
   virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) = 0;
+  // The colour dialog, opened on colour (0xRRGGBB); on OK fills colour and answers true.
+  virtual bool ColorDialog(uint32_t& colour) = 0;
 };
 
 // Until a handler is set (and after setting nullptr) a headless default answers like the
@@ -48,6 +51,7 @@ void ShowMessage(const std::string& text);
 bool PromptForFile(TFileDialogRequest& request);
 bool SelectDirectory(const std::string& title, std::string& folder);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+bool ColorDialog(uint32_t& colour);
 
 // For tests: records every message; answers from queues (default: the first button, or false).
 class TDialogRecorder : public TDialogHandler {
@@ -62,11 +66,14 @@ class TDialogRecorder : public TDialogHandler {
   std::vector<std::string> FolderTitles;         // the title of each SelectFolder
   struct Input { std::string caption, prompt, value; };
   std::vector<Input> InputRequests;              // each InputQuery with the value it offered
+  std::deque<int64_t> ColorAnswers;              // for ColorDialog: 0xRRGGBB, or -1 for Cancel
+  std::vector<uint32_t> ColorRequests;           // the colour each ColorDialog opened on
 
   int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) override;
   bool FileDialog(TFileDialogRequest& request) override;
   bool SelectFolder(const std::string& title, std::string& folder) override;
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool ColorDialog(uint32_t& colour) override;
   std::string LastText() const { return Messages.empty() ? std::string() : Messages.back().text; }
 };
 // Installs a fresh recorder and returns it.

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QColorDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -173,6 +174,12 @@ class TQtDialogHandler : public TDialogHandler {
         QInputDialog::getText(DialogParent(), ToQ(caption), ToQ(prompt), QLineEdit::Normal, ToQ(value), &ok);
     if (!ok) return false;
     value = text.toStdString();
+    return true;
+  }
+  bool ColorDialog(uint32_t& colour) override {
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(QRgb(colour & 0xFFFFFFu)), DialogParent());
+    if (!chosen.isValid()) return false;  // cancelled
+    colour = uint32_t(chosen.rgb()) & 0xFFFFFFu;
     return true;
   }
 };

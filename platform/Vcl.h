@@ -338,6 +338,8 @@ class TShape : public TControl {
   using TControl::TControl;
   uint32_t BrushColor() const { return color_; }  // window colour R | G << 8 | B << 16
   void SetBrushColor(uint32_t c) { color_ = c; Changed(); }
+  // The left button was released over the swatch.
+  TNotifyEvent OnMouseUp;
 
  private:
   uint32_t color_ = 0xFFFFFF;

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -111,6 +112,13 @@ class Swatch : public QFrame {
     setMinimumSize(16, 16);
   }
   QSize sizeHint() const override { return QSize(24, 24); }
+  std::function<void()> Released;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QFrame::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && Released) Released();
+  }
 };
 
 // Closing a form's window asks the model first.
@@ -453,13 +461,16 @@ QWidget* MakeGauge(TGauge* g, QWidget* parent) {
 
 QWidget* MakeShape(TShape* s, QWidget* parent) {
   auto* w = new Swatch(parent);
-  BindControl(s, w, [s, w] {
+  auto link = BindControl(s, w, [s, w] {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, WinColor(s->BrushColor()));
     w->setPalette(pal);
     w->update();
     ApplyCommon(s, w);
   });
+  w->Released = [link, s] {
+    if (*link && s->OnMouseUp) s->OnMouseUp(s);
+  };
   return w;
 }
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -157,6 +158,28 @@ TEST_F(MainWindow, TheSingleCellViewShowsOnlyWithItsPicture) {
   EXPECT_TRUE(view->isVisible());
   SetDialogHandler(nullptr);
   Functions::SinglePictureFile = savedSingle;
+}
+
+TEST_F(MainWindow, ALeftClickOnTheAdaptiveGridSwatchSetsItsColour) {
+  auto recorder = InstallDialogRecorder();
+  recorder->ColorAnswers = {0x00FF00, 0x0000FF};
+  QWidget* swatch = Find<QWidget>("GridShpe2");
+  ASSERT_NE(swatch, nullptr);
+  auto release = [swatch](Qt::MouseButton button) {
+    const QPointF at(3, 3);
+    QMouseEvent event(QEvent::MouseButtonRelease, at, swatch->mapToGlobal(at), button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(swatch, &event);
+  };
+  release(Qt::RightButton);  // only the left button opens the dialog
+  EXPECT_TRUE(recorder->ColorRequests.empty());
+  release(Qt::LeftButton);
+  EXPECT_EQ(recorder->ColorRequests.size(), 1u);
+  EXPECT_EQ(form_->GridShpe2->BrushColor(), 0x00FF00u);  // green is green either way round
+  QApplication::processEvents();
+  EXPECT_EQ(swatch->palette().color(QPalette::Window), QColor(0, 255, 0));
+  release(Qt::LeftButton);
+  EXPECT_EQ(form_->GridShpe2->BrushColor(), 0xFF0000u);  // blue as a window colour
+  SetDialogHandler(nullptr);
 }
 
 TEST_F(MainWindow, TheLibraryWarningSignSitsBesideTheRatio) {

@@ -224,4 +224,42 @@ TEST_F(Masks, TheMaskGroupWaitsWhileAProjectIsLoading) {
   EXPECT_EQ(form_->ShapeBar->Position(), 100);
 }
 
+// ---- Colour swatches ----
+
+struct SwatchCase {
+  const char* name;
+  TShape* TForm1::*swatch;
+};
+
+class ColourSwatch : public Masks, public ::testing::WithParamInterface<SwatchCase> {};
+
+TEST_P(ColourSwatch, OkTakesTheChosenColourAndCancelKeepsTheOldOne) {
+  TShape* swatch = form_.get()->*GetParam().swatch;
+  swatch->SetBrushColor(0x0000FF);  // window colour: red in the low byte
+  recorder_->ColorAnswers = {0x123456, -1};
+
+  ASSERT_TRUE(swatch->OnMouseUp);
+  swatch->OnMouseUp(swatch);
+  ASSERT_EQ(recorder_->ColorRequests.size(), 1u);
+  EXPECT_EQ(recorder_->ColorRequests[0], 0xFF0000u);  // the dialog opens on the swatch's red
+  EXPECT_EQ(swatch->BrushColor(), 0x563412u);         // R 12, G 34, B 56 as a window colour
+
+  swatch->OnMouseUp(swatch);  // cancelled
+  EXPECT_EQ(recorder_->ColorRequests.size(), 2u);
+  EXPECT_EQ(recorder_->ColorRequests[1], 0x123456u);
+  EXPECT_EQ(swatch->BrushColor(), 0x563412u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Swatches, ColourSwatch,
+                         ::testing::Values(SwatchCase{"Background", &TForm1::BackShape},
+                                           SwatchCase{"GridLines", &TForm1::GridShape},
+                                           SwatchCase{"AdaptiveGridLines", &TForm1::GridShpe2}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Masks, TheChromaKeySwatchOpensNoColourDialog) {
+  recorder_->ColorAnswers = {0x123456};
+  form_->ColorShapeMouseUp(form_->ChromaKey);  // its colour comes from a click on the example
+  EXPECT_TRUE(recorder_->ColorRequests.empty());
+}
+
 }  // namespace
