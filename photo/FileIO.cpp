@@ -380,7 +380,8 @@ void MoveSourceToTop() {
 
 void ScanLibraryLists(TIniFile& ini) {
   const bool startUp = Form1 == nullptr || !Form1->FormActivated;
-  const std::string stored = startUp ? ini.ReadString(kFiles, "Library", "") : std::string();
+  // Later (after a library was deleted) the library in memory stays current while it is listed.
+  const std::string stored = startUp ? ini.ReadString(kFiles, "Library", "") : LibraryName;
 
   std::vector<std::string> names = ListFiles(LibPath, {".lst"});
   if (names.empty()) {
