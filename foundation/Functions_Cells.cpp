@@ -91,6 +91,7 @@ void LoadSingleCellTile() {
 void CreateSelfTileLibrary() {
   using namespace LibraryIO;
   Form1->SelfTilesActive = true;
+  LibraryDataMissing = false;  // the self-tiles get their colours here
   TileCount = std::max(SelfTileCols, 0) * std::max(SelfTileRows, 0);
   const size_t slots = size_t(TileCount) + 1;
   // No picture file stands behind a self-tile: the names stay empty, and a self-tile's picture is

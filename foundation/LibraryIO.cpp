@@ -24,6 +24,7 @@ namespace LibraryIO {
 int32_t GridSize = 3;
 
 int32_t TileCount = 0;
+bool LibraryDataMissing = false;
 std::vector<std::string> TileFiles(1);
 TTileChannel TileR, TileG, TileB;
 std::vector<int32_t> TileKeys(1), TileOrder(1);
@@ -129,6 +130,7 @@ std::string ListFileDate(const std::string& listFile) {
 }  // namespace
 
 void ResetLibraryArrays(int32_t tiles) {
+  LibraryDataMissing = false;
   TileCount = tiles;
   TileFiles.assign(size_t(tiles + 1), std::string());
   TileKeys.assign(size_t(tiles + 1), 0);
@@ -371,6 +373,23 @@ void BuildLumIndex(int32_t count, int32_t brightEnd) {
 
 // ---- Library files ----
 
+std::string UnusableLibraryText() {
+  return "The library \"" + ChangeFileExt(LibraryName, "") + "\" cannot be used: its colour data is missing or " +
+         "does not fit its pictures." + "   \r" + "Please repair the library or make it again." + "   ";
+}
+
+namespace {
+
+// Until the colour data is read, the page tells what to do instead of the folder of another library.
+void MarkDataMissing() {
+  LibraryDataMissing = true;
+  if (Form1 == nullptr) return;
+  SetCaption(Form1->Label41, IntToStr(TileCount));
+  SetCaption(Form1->Label24, "No colour data: please repair the library or make it again.");
+}
+
+}  // namespace
+
 bool LibraryInit() {
   const std::string name = ChangeFileExt(LibraryName, "");
   SetPanel(4, std::string(" ").append(Interface(157)).append(": ").append(name));
@@ -378,6 +397,7 @@ bool LibraryInit() {
   TStringList list;
   if (LibraryName.empty() || !list.LoadFromFile(listFile)) {
     ResetLibraryArrays(0);
+    MarkDataMissing();
     AddLogLine(Format("libraryinit: %s cannot be read", listFile.c_str()));
     return false;
   }
@@ -399,6 +419,7 @@ bool LibraryInit() {
   // Every array starts empty, so nothing of the previous library survives into this one.
   ResetLibraryArrays(int32_t(kept.size()));
   for (size_t k = 0; k < kept.size(); ++k) TileFiles[k + 1] = kept[k];
+  MarkDataMissing();
   AddLogLine(Format("libraryinit: %s %d/%d valid: %s", LibraryName.c_str(), int(lines), int(TileCount),
                     BoolText(valid)));
   return valid;
@@ -455,6 +476,7 @@ bool LoadLibraryData() {
   TileR = std::move(data.r);
   TileG = std::move(data.g);
   TileB = std::move(data.b);
+  LibraryDataMissing = false;
 
   if (RedrawLibraryViews) RedrawLibraryViews();
 

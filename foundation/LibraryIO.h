@@ -141,8 +141,16 @@ bool WriteLibraryData(const std::string& name);
 // size labels; true when the sheet was saved.
 bool RebuildLibraryPreview(const std::string& listFile);
 
-// Sizes every array of the library in memory for `tiles` tiles, all empty and zero (LumIndex all 1).
+// Sizes every array of the library in memory for `tiles` tiles, all empty and zero (LumIndex all 1),
+// and clears LibraryDataMissing: whoever resets the arrays fills them.
 void ResetLibraryArrays(int32_t tiles);
+
+// Set by LibraryInit, cleared when LoadLibraryData has read the colour data: the library in memory
+// lists its pictures but has no colour data (the data was refused or is missing, or pictures were
+// dropped on loading), so no run may use it.
+extern bool LibraryDataMissing;
+// Why the current library cannot be used and what to do, as the user is told.
+std::string UnusableLibraryText();
 
 // The colour data of a .dat file, kept apart until the whole file has been checked.
 struct TLibraryData {

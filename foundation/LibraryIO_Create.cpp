@@ -71,12 +71,14 @@ void WarnBadName(const std::string& name) {
 // The library in memory, kept while an operation builds another one in its place.
 struct TLibrarySnapshot {
   int32_t count = 0;
+  bool dataMissing = false;
   std::vector<std::string> files;
   TTileChannel r, g, b;
   std::vector<int32_t> keys, order, lum;
 
   void Take() {
     count = TileCount;
+    dataMissing = LibraryDataMissing;
     files = TileFiles;
     r = TileR;
     g = TileG;
@@ -87,6 +89,7 @@ struct TLibrarySnapshot {
   }
   void Restore() {
     TileCount = count;
+    LibraryDataMissing = dataMissing;
     TileFiles = std::move(files);
     TileR = std::move(r);
     TileG = std::move(g);

@@ -5,6 +5,7 @@
 #include <QCursor>
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,6 +180,13 @@ void TForm1::StartMosaicCreation() {
     return;
   }
 
+  // Tiles without colour data would all match as black; the self-tiles need no library.
+  if (!SWVantrell->IsOn() && !SelfTilesActive && LibraryIO::LibraryDataMissing) {
+    AddLogLine("StartMosaicCreation: refused, the library has no colour data");
+    MessageDlg(LibraryIO::UnusableLibraryText(), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return;
+  }
+
   const int32_t cells = XCells * YCells;
   if (!MosaicReady) LastCellCount = cells;
   if (LastCellCount != cells) StoreLayout = true;  // the grid changed: store the new tile choice
@@ -211,6 +219,7 @@ void TForm1::StartMosaicCreation() {
         } catch (const std::exception& e) {
           if (DeveloperMode) AddLogLine(std::string("Error at start: ") + e.what());
         }
+        if (LibraryIO::LibraryDataMissing) throw std::runtime_error(LibraryIO::UnusableLibraryText());
       }
 
       if (SuperInfo->Visible()) {

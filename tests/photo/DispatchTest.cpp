@@ -365,6 +365,63 @@ TEST_F(Dispatch, ClosingTheWindowStopsTheRunFirst) {
   EXPECT_FALSE(form_->StopRunningRun());  // nothing runs any more
 }
 
+enum class Damage { DataMissing, DataShort, PictureGone };
+struct UnusableCase {
+  const char* name;
+  Damage damage;
+};
+class UnusableLibrary : public Dispatch, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableLibrary, StartRefusesItByName) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  switch (GetParam().damage) {
+    case Damage::DataMissing: ASSERT_TRUE(DeleteFile(LibPath + "/Quads.dat")); break;
+    case Damage::DataShort: TestSupport::WriteRaw(LibPath + "/Quads.dat", "1\r\n2\r\n"); break;
+    case Damage::PictureGone:
+      form_->CBVerifyLib->SetChecked(true);
+      ASSERT_TRUE(DeleteFile(home_ / "tiles/tile00.png"));
+      break;
+  }
+  if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();  // as the program loads a library
+  ASSERT_GT(LibraryIO::TileCount, 0);
+  EXPECT_EQ(form_->Label24->Caption(), "No colour data: please repair the library or make it again.");
+  recorder_->Messages.clear();
+
+  form_->StartBtn->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text,
+            "The library \"Quads\" cannot be used: its colour data is missing or does not fit its pictures.   \r"
+            "Please repair the library or make it again.   ");
+  EXPECT_EQ(progressShown_, 0);
+  EXPECT_FALSE(form_->MosaicReady);
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableLibrary,
+                         ::testing::Values(UnusableCase{"DataFileMissing", Damage::DataMissing},
+                                           UnusableCase{"DataFileRefused", Damage::DataShort},
+                                           UnusableCase{"PictureDroppedOnLoading", Damage::PictureGone}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dispatch, TilesCutFromTheSourceNeedNoUsableLibrary) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  ASSERT_TRUE(DeleteFile(LibPath + "/Quads.dat"));
+  if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
+  form_->MosBar->SetPosition(30);
+  form_->SWVantrell->SetOn(true);
+  form_->StartBtn->Click();
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+
+  form_->SWVantrell->SetOn(false);  // back to the library, which still has no colour data
+  form_->StartBtn->Click();
+  EXPECT_EQ(Status(), std::string(" ").append(Interactive(131)));  // the run ends without a mosaic
+  EXPECT_NE(recorder_->LastText().find("The library \"Quads\" cannot be used"), std::string::npos)
+      << recorder_->LastText();
+}
+
 TEST_F(Dispatch, ARunWithTilesCutFromTheSourceIsFollowedByALibraryRun) {
   LoadSource(Quarters(240, 160));
   MakeLibrary(home_ / "tiles", "Quads", TileColours());
