@@ -201,6 +201,8 @@ void PasteTile(TBitmap32& canvas, TBitmap32& tile, const TBitmap32& mask, const 
 void DrawCellGrid(TBitmap32& canvas, const TRect& rect);
 // Piece n of the self-tile grid of WorkBitmap, stretched over the whole tile bitmap.
 void CutSelfTile(TBitmap32& tile, int32_t n);
+// The picture of self-tile n at the size it is cut in; false when there is no piece grid or source.
+bool SelfTilePicture(int32_t n, TBitmap32& picture);
 // Lays the texture of TextureImg over the bitmap while CBTexture is checked.
 void ApplyTexture(TBitmap32& bitmap);
 void ApplyTextureToView();

@@ -146,6 +146,13 @@ void CutSelfTile(TBitmap32& tile, int32_t n) {
   part.StretchDrawTo(tile, tile.BoundsRect(), TResamplerKind::Nearest);
 }
 
+bool SelfTilePicture(int32_t n, TBitmap32& picture) {
+  if (SelfTileWidth <= 0 || SelfTileHeight <= 0 || WorkBitmap.Empty()) return false;
+  picture.SetSize(SelfTileWidth, SelfTileHeight);
+  CutSelfTile(picture, n);
+  return true;
+}
+
 void ApplyTexture(TBitmap32& bitmap) {
   TMainFormBase* f = Form1;
   if (f == nullptr || !f->CBTexture->Checked() || bitmap.Empty()) return;

@@ -133,12 +133,7 @@ void SavePage(const TBitmap32& page, const std::string& file) {
 // (logged) rather than costing the whole run its result.
 bool TilePicture(int32_t t, TBitmap32& picture) {
   const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
-  if (file.empty() && Form1 != nullptr && Form1->SelfTilesActive) {
-    if (SelfTileWidth <= 0 || SelfTileHeight <= 0 || WorkBitmap.Empty()) return false;
-    picture.SetSize(SelfTileWidth, SelfTileHeight);
-    Engine::CutSelfTile(picture, t);
-    return true;
-  }
+  if (file.empty() && Form1 != nullptr && Form1->SelfTilesActive) return Engine::SelfTilePicture(t, picture);
   if (Support::LoadPictureAnySize(file, picture)) return true;
   Support::AddLogLine(Format("Reports: the picture of tile %d (\"%s\") cannot be read; the sheet shows none", t,
                              file.c_str()));

@@ -92,6 +92,8 @@ void StoreMosaicLayoutInfo(int32_t canvasOffset, int32_t width, int32_t height, 
     LayoutInfo.RandomMode = Form1->CBRandom->Checked();
     LayoutInfo.Colorize = Form1->CBColorize->Checked();
     LayoutInfo.Blend = Form1->CBBlend->Checked();
+    LayoutInfo.BlurRadius = Form1->BlurBar->Position();
+    LayoutInfo.ResampleQuality = Form1->ResampleQuality;
   }
   LayoutInfo.MaskBitmap = mask;
   LayoutInfo.ShadeBitmap = shade;

@@ -102,6 +102,10 @@ struct TLayoutInfo {
   int32_t ShadeSize = 0;
   bool RandomMode = false, Colorize = false, Blend = false;
   TBitmap32 MaskBitmap, ShadeBitmap;  // own copies: the editor pastes with them after the run
+  // How the run made its blend source and sized its tiles, so that a repainted cell matches the run
+  // even after the bars have moved.
+  int32_t BlurRadius = 0;       // BlurBar at the run
+  int32_t ResampleQuality = 1;  // ResizeQCombo at the run
 };
 
 extern TLayoutInfo LayoutInfo;

@@ -1,5 +1,6 @@
 #include "photo/MainProgram.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -296,8 +297,14 @@ void TForm1::ArrangeWindow() {
   if (QWidget* w = W(Panel12)) w->setFixedWidth(260);
 
   // Mosaic result: zoom row on top, the result view and the tile editor beside it.
-  Arrange(W(TabResult), {{Panel5, 0, 0, 1, 2}, {Viewer32, 1, 0}, {EditPanel, 1, 1}, {EditPosImg, 2, 0}},
-          {1}, {0});
+  Arrange(W(TabResult), {{Panel5, 0, 0, 1, 2}, {Viewer32, 1, 0}, {EditPanel, 1, 1}}, {1}, {0});
+  // The cell editor's frame floats over the result picture.
+  if (auto* result = qobject_cast<QAbstractScrollArea*>(W(Viewer32)))
+    if (QWidget* frame = W(EditPosImg)) {
+      frame->setParent(result->viewport());
+      EditPosImg->Floating = true;
+      EditPosImg->SetVisible(false);
+    }
   if (QWidget* w = W(EditPanel)) w->setFixedWidth(190);
   Arrange(W(Panel5),
           {{ZoomBtn0, 0, 0}, {ZoomBtn1, 0, 1}, {ZoomBtn2, 0, 2}, {ZoomBar, 0, 3}, {ZoomLbl, 0, 4},

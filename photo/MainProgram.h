@@ -103,6 +103,10 @@ class TForm1 : public TMainFormBase {
   // ZoomBtn0 (fit), ZoomBtn1 (100 %), ZoomBtn2 (200 %) and ZoomBar.
   void Viewer32Zoom(TObject* Sender);
   void ShowEditor(TObject* Sender);
+  // The substitute grid of the cell editor; X, Y in its picture pixels.
+  void EditImageMouseMove(TObject* Sender, int32_t X, int32_t Y);
+  // Replace one, Replace all and Reset of the cell editor.
+  void ReplaceTiles(TObject* Sender);
   // File > Save mosaic and File > Save smart mask.
   void SaveAnything(TObject* Sender);
   void PrintMosaic(TObject* Sender);

@@ -2,6 +2,7 @@
 // preview's crop, the result view's drag and zoom, the cell-editor toggle, saving, printing, the
 // manual, help, folder and update commands.
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engines/CellEditor.h"
 #include "engines/Circulars.h"
 #include "engines/Engine.h"
 #include "foundation/Functions.h"
@@ -57,12 +59,6 @@ namespace {
 
 using Support::AddLogLine;
 using Support::ScaleForDPI;
-
-// Routines of modules still to come. Each becomes a direct call when its module lands; until then the
-// handlers skip them.
-void (*const DrawEditCellFrame)() = nullptr;                       // the cell editor
-void (*const ShowCellUnderCursor)(int32_t, int32_t) = nullptr;     // the cell editor
-void (*const ShowCellPosition)(int32_t, int32_t) = nullptr;        // the cell editor
 
 constexpr const char* kPictureFilter =
     "Pictures (*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff)|*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff|"
@@ -187,9 +183,8 @@ void InstallGroupHelpFilter() {
   installed = true;
 }
 
-bool ShiftOnlyHeld() {
-  return qGuiApp != nullptr && QGuiApplication::queryKeyboardModifiers() == Qt::ShiftModifier;
-}
+// Shift and no other key was held at the view's last mouse event.
+bool ShiftOnlyHeld(const TImageView* view) { return view->MouseShiftState == ssShift; }
 
 }  // namespace
 
@@ -224,6 +219,8 @@ void TForm1::BindViewAndMenuHandlers() {
   ZoomBtn0->OnClick = ZoomBtn1->OnClick = ZoomBtn2->OnClick = zoom;
   ZoomBar->OnChange = zoom;
   EditBtn->OnClick = [this](TObject* s) { ShowEditor(s); };
+  ReplaceOneBtn->OnClick = ReplaceAllBtn->OnClick = ResetEditBtn->OnClick = [this](TObject* s) { ReplaceTiles(s); };
+  EditImage->OnMouseMove = [this](TObject* s, int32_t x, int32_t y, int32_t) { EditImageMouseMove(s, x, y); };
 
   Savemosaic1->OnClick = SaveMaskBtn->OnClick = [this](TObject* s) { SaveAnything(s); };
   Printmosaic1->OnClick = [this](TObject* s) { PrintMosaic(s); };
@@ -420,9 +417,9 @@ void TForm1::Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32
 void TForm1::Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y) {
   auto* view = dynamic_cast<TImageView*>(Sender);
   if (view == nullptr) return;
-  if (ShiftOnlyHeld()) {
+  if (ShiftOnlyHeld(view)) {
     Label87->SetVisible(true);
-    if (MosaicReady && CellEditReady && ShowCellUnderCursor != nullptr) ShowCellUnderCursor(X, Y);
+    if (view == Viewer32 && MosaicReady && CellEditReady) Functions::ShowCellUnderCursor(X, Y);
   }
   if (!MouseDragging) return;
   if (MosaicReady && CellEditReady) EditPosImg->SetVisible(false);
@@ -438,9 +435,12 @@ void TForm1::Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t, int32_t) 
   SetCursor(view, crDefault);
   offX = view->ScrollX;
   offY = view->ScrollY;
-  if (MosaicReady && CellEditReady && ShowCellPosition != nullptr) {
-    // The cell frame moves with the picture, then marks the cell now under it.
-    ShowCellPosition(offX - EditPos.X, offY - EditPos.Y);
+  if (view == Viewer32 && MosaicReady && CellEditReady) {
+    // The cell frame moves with the picture (scrolling right moves the picture left), then marks the
+    // cell now under its corner.
+    EditPosImg->FloatLeft -= offX - EditPos.X;
+    EditPosImg->FloatTop -= offY - EditPos.Y;
+    Functions::ShowCellPosition(EditPosImg->FloatLeft, EditPosImg->FloatTop);
     EditPosImg->SetVisible(true);
   }
 }
@@ -475,10 +475,34 @@ void TForm1::ShowEditor(TObject*) {
   const bool open = !EditPanel->Visible();
   EditPanel->SetVisible(open);
   EditBtn->SetCaption(open ? Interface(232) : Interface(34));
-  if (open && DrawEditCellFrame != nullptr)
-    DrawEditCellFrame();
+  if (open)
+    Functions::DrawEditCellFrame();
   else
     EditPosImg->SetVisible(false);
+}
+
+void TForm1::EditImageMouseMove(TObject*, int32_t X, int32_t Y) {
+  if (RBRectangular->Checked() && EditImage->MouseShiftState == ssShift) Functions::ShowBestSubstitutes(X, Y);
+}
+
+void TForm1::ReplaceTiles(TObject* Sender) {
+  // The repaint pumps messages: a second click meanwhile must not start another one.
+  static bool busy = false;
+  if (busy) return;
+  busy = true;
+  const bool hourGlass = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+  if (hourGlass) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  ScopeExit release([hourGlass] {
+    if (hourGlass) QApplication::restoreOverrideCursor();
+    busy = false;
+  });
+  ProcessMessages();
+  if (Sender == ReplaceOneBtn)
+    Functions::ReplaceCellTile(1);
+  else if (Sender == ReplaceAllBtn)
+    Functions::ReplaceCellTile(2);
+  else if (Sender == ResetEditBtn)
+    Functions::RebuildFromLayout();
 }
 
 // ---- File menu ----

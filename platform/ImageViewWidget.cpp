@@ -1,5 +1,6 @@
 #include "platform/ImageViewWidget.h"
 
+#include <QBitmap>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -7,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
@@ -81,9 +83,31 @@ void ImageViewWidget::SyncFromModel() {
   if (!model_ || syncing_) return;
   syncing_ = true;
   Widgets::ApplyCommon(model_, this);
+  if (model_->Floating) SyncFloating();
   UpdateScrollBars();
   viewport()->update();
   syncing_ = false;
+}
+
+void ImageViewWidget::SyncFloating() {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  setGeometry(model_->FloatLeft, model_->FloatTop, std::max(model_->FloatWidth, 0), std::max(model_->FloatHeight, 0));
+  // Only the picture's visible pixels cover the view beneath (an empty mask would show the whole widget).
+  const TBitmap32& pic = model_->Picture;
+  QRegion shown;
+  if (!pic.Empty() && model_->Scale() == 1.0) {
+    const QImage alpha = ViewOf(pic, QImage::Format_ARGB32).createAlphaMask();
+    shown = QRegion(QBitmap::fromImage(alpha)).translated(model_->OffsetX(), model_->OffsetY());
+    shown &= QRegion(0, 0, width(), height());
+  }
+  if (shown.isEmpty()) {
+    setVisible(false);
+    return;
+  }
+  setMask(shown);
+  if (model_->Visible()) raise();
 }
 
 void ImageViewWidget::PublishViewSize() {
@@ -240,6 +264,9 @@ void ImageViewWidget::ReportMouse(const std::function<void(TObject*, int32_t, in
   model_->ViewToPicturePixel(pos.x(), pos.y(), px, py);
   model_->MouseViewX = pos.x();
   model_->MouseViewY = pos.y();
+  const Qt::KeyboardModifiers keys = event->modifiers();
+  model_->MouseShiftState = (keys & Qt::ShiftModifier ? ssShift : 0u) | (keys & Qt::AltModifier ? ssAlt : 0u) |
+                            (keys & Qt::ControlModifier ? ssCtrl : 0u);
   handler(model_, px, py, button);
 }
 

@@ -31,6 +31,8 @@ class ImageViewWidget : public QAbstractScrollArea {
   TImageView* Model() const { return model_; }
   // Mirrors the model (the binder's Sync).
   void SyncFromModel();
+  // A floating view: place, size, mask and mouse transparency from the model.
+  void SyncFloating();
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

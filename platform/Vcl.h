@@ -31,6 +31,9 @@ constexpr int32_t crSizeAll = -22;
 constexpr int32_t crHourGlass = -11;
 constexpr int32_t crHandPoint = -21;
 
+// Keyboard modifiers held during a mouse event (the original platform's shift-state names).
+constexpr uint32_t ssShift = 1, ssAlt = 2, ssCtrl = 4;
+
 // A control: name, caption, hint, visibility, enabled state, tag, parent name.
 class TControl : public TObject {
  public:
@@ -379,6 +382,12 @@ class TImageView : public TControl {
   bool MousePan = false;          // a left drag scrolls the picture (when no selection is drawn)
   bool UseAlpha = false;          // show the picture's alpha over the background; off: drawn opaque
   int32_t MouseViewX = 0, MouseViewY = 0;  // view pixel of the last mouse event, set before its handler
+  uint32_t MouseShiftState = 0;            // ssShift | ssAlt | ssCtrl held at the last mouse event
+  // A view that floats over the view beneath it (a frame over a picture) instead of taking a place in
+  // the layout: its widget sits at (FloatLeft, FloatTop) of that view's pixels, sized FloatWidth x
+  // FloatHeight, shows only the picture's non-transparent pixels and lets the mouse through.
+  bool Floating = false;
+  int32_t FloatLeft = 0, FloatTop = 0, FloatWidth = 0, FloatHeight = 0;
   enum class TLayerOp { Normal, Multiply };  // Multiply: white leaves the picture as it is
   struct TLayer {
     TBitmap32 Bitmap; int32_t X = 0, Y = 0; bool Visible = true; double Angle = 0;

@@ -1,0 +1,337 @@
+// The cell editor: the frame over the selected cell, the lookup of the cell under the mouse, the
+// substitute grid and its choice, replacing tiles and repainting the run's layout.
+#include "engines/CellEditor.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engines/Engine.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+
+namespace Functions {
+
+namespace {
+
+constexpr TColor32 kFrameColour = 0xFFFFFF00u;  // yellow
+constexpr int32_t kMostSubstitutes = 24;        // 8 rows of 3
+
+int32_t LayoutCells() { return LayoutInfo.XCells * LayoutInfo.YCells; }
+
+// A cell of the stored layout that has a position.
+bool LayoutCell(int32_t cell) {
+  return cell >= 1 && cell <= LayoutCells() && size_t(cell) < CellPositions.size() && cell < Candidates.ColCount();
+}
+
+// The editor works only on a finished rectangular colour layout.
+bool EditorReady() { return Form1 != nullptr && CellEditReady && LayoutCells() > 0; }
+
+void ShowInView(TImageView* view, TBitmap32 picture) {
+  view->Picture = std::move(picture);
+  view->Update();
+}
+
+// The cells of one repaint in the order they are painted.
+void PaintCells(const std::vector<int32_t>& cells, int32_t tile) {
+  TLayoutScope scope;
+  TBitmap32 result = Form1->Viewer32->Picture;
+  if (result.Empty()) return;
+  TBitmap32 blendSource;
+  MakeLayoutBlendSource(blendSource);
+  TBitmap32 picture;
+  if (!PrepareLayoutTile(tile, picture)) return;
+  const bool keepChoice = LayoutCopyXCells == LayoutInfo.XCells && LayoutCopyYCells == LayoutInfo.YCells;
+  for (const int32_t cell : cells) {
+    if (keepChoice && size_t(cell) < LayoutCopy.size()) LayoutCopy[size_t(cell)] = tile;
+    PaintLayoutCell(result, cell, picture, blendSource);
+  }
+  ShowInView(Form1->Viewer32, std::move(result));
+}
+
+}  // namespace
+
+// ---- Shared with the layout tools ----
+
+TLayoutScope::TLayoutScope()
+    : cellWidth_(CellWidth),
+      cellHeight_(CellHeight),
+      xCells_(XCells),
+      yCells_(YCells),
+      blendPct_(BlendPct),
+      colorizePct_(ColorizePct),
+      xpix_(xpix),
+      ypix_(ypix) {
+  xpix = LayoutInfo.Width;
+  ypix = LayoutInfo.Height;
+  CellWidth = LayoutInfo.CellWidth;
+  CellHeight = LayoutInfo.CellHeight;
+  XCells = LayoutInfo.XCells;
+  YCells = LayoutInfo.YCells;
+  BlendPct = LayoutInfo.BlendPct;
+  ColorizePct = LayoutInfo.ColorizePct;
+}
+
+TLayoutScope::~TLayoutScope() {
+  CellWidth = cellWidth_;
+  CellHeight = cellHeight_;
+  XCells = xCells_;
+  YCells = yCells_;
+  BlendPct = blendPct_;
+  ColorizePct = colorizePct_;
+  xpix = xpix_;
+  ypix = ypix_;
+}
+
+bool LoadLayoutTile(int32_t t, TBitmap32& picture) {
+  if (t < 1 || t > LibraryIO::TileCount) return false;
+  const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
+  bool loaded = false;
+  // A self-tile has no file: it is cut from the source as the run cut it.
+  if (file.empty() && Form1 != nullptr && Form1->SelfTilesActive)
+    loaded = Engine::SelfTilePicture(t, picture);
+  else
+    loaded = !file.empty() && Support::LoadPictureChecked(file, picture);
+  if (loaded) CropToCellShape(picture);
+  return loaded;
+}
+
+bool PrepareLayoutTile(int32_t t, TBitmap32& tile) {
+  if (LayoutInfo.CellWidth <= 0 || LayoutInfo.CellHeight <= 0 || !LoadLayoutTile(t, tile)) return false;
+  Support::ResampleBitmap32(tile, LayoutInfo.CellWidth, LayoutInfo.CellHeight, LayoutInfo.ResampleQuality);
+  return true;
+}
+
+bool LayoutColorizeOn() { return LayoutInfo.Colorize && LayoutInfo.ColorizePct > 0; }
+bool LayoutBlendOn() { return LayoutInfo.Blend && LayoutInfo.BlendPct > 0; }
+
+void MakeLayoutBlendSource(TBitmap32& blendSource) {
+  blendSource = TBitmap32();
+  if (!LayoutColorizeOn() && !LayoutBlendOn()) return;
+  if (LayoutInfo.Width <= 0 || LayoutInfo.Height <= 0 || WorkBitmap.Empty()) return;
+  TLayoutScope layout;  // the run's mosaic size
+  Engine::MakeBlendSource(blendSource, LayoutInfo.ResampleQuality, uint8_t(std::clamp(LayoutInfo.BlurRadius, 0, 255)),
+                          false);
+}
+
+void PaintLayoutCell(TBitmap32& result, int32_t cell, const TBitmap32& tile, const TBitmap32& blendSource) {
+  if (!LayoutCell(cell) || tile.Empty()) return;
+  const TLayoutInfo& L = LayoutInfo;
+  const int32_t x = CellPositions[size_t(cell)].X, y = CellPositions[size_t(cell)].Y;
+  const int32_t m = L.CanvasOffset;
+  const int32_t e = 4 * L.ShadeSize;
+  const TRect tileRect = Rect(x + m, y + m, x + m + L.CellWidth, y + m + L.CellHeight);
+  // The run's shade rectangle: the tile rectangle grown by the stored shade margin on every side.
+  const TRect shadeRect = Rect(tileRect.Left - e, tileRect.Top - e, tileRect.Right + e, tileRect.Bottom + e);
+  const bool colorize = LayoutColorizeOn(), blend = LayoutBlendOn();
+  TBitmap32 cellPicture;
+  if (!blendSource.Empty() && (colorize || blend)) {
+    Engine::CopyBlendRect(blendSource, cellPicture, x, y);  // the layout's cell size (TLayoutScope)
+    TBitmap32 coloured = tile;
+    if (colorize) ColorizeTile(cellPicture, coloured, blend);
+    if (blend) BlendTile(cellPicture, coloured);
+  } else {
+    cellPicture = tile;
+  }
+  Engine::PasteShade(result, L.ShadeBitmap, shadeRect);
+  Engine::PasteTile(result, cellPicture, L.MaskBitmap, tileRect);
+  Engine::DrawCellGrid(result, tileRect);
+}
+
+// ---- The editor ----
+
+int32_t EditThumbSize() { return Support::ScaleForDPI(136) / 3; }
+
+int32_t SubstitutesOf(int32_t cell) {
+  if (cell < 0 || cell >= Candidates.ColCount()) return 0;
+  return std::clamp(std::min(LayoutInfo.SubstituteCount, Candidates.Length(cell)), 0, kMostSubstitutes);
+}
+
+void DrawEditCellFrame() {
+  if (Form1 == nullptr) return;
+  TImageView* frame = Form1->EditPosImg;
+  const int32_t w = LayoutInfo.CellWidth, h = LayoutInfo.CellHeight;
+  TBitmap32 picture(std::max(w + 3, 1), std::max(h + 3, 1), clTransparent32);
+  // A pen of width 3 on the rectangle (2, 2) to (w - 2, h - 2): three pixels across each line.
+  if (w >= 6 && h >= 6) {
+    picture.FillRect(Rect(1, 1, w - 1, 4), kFrameColour);
+    picture.FillRect(Rect(1, h - 4, w - 1, h - 1), kFrameColour);
+    picture.FillRect(Rect(1, 1, 4, h - 1), kFrameColour);
+    picture.FillRect(Rect(w - 4, 1, w - 1, h - 1), kFrameColour);
+  }
+  frame->Floating = true;
+  frame->FitToWindow = false;
+  frame->Zoom = 100;
+  frame->UseAlpha = true;
+  frame->FloatWidth = w;
+  frame->FloatHeight = h;
+  ShowInView(frame, std::move(picture));
+}
+
+void ShowCellPosition(int32_t x, int32_t y) {
+  static bool busy = false;
+  if (busy || Form1 == nullptr) return;
+  busy = true;
+  ScopeExit release([] { busy = false; });
+
+  TMainFormBase* f = Form1;
+  TLayoutInfo& L = LayoutInfo;
+  const int32_t left = f->Viewer32->OffsetX(), top = f->Viewer32->OffsetY();
+  // The cells sit CanvasOffset into the run's picture (random displacement included in their
+  // positions); the spacing is that of the cell placement.
+  const int32_t c = L.CanvasOffset;
+  const int32_t b = L.RandomMode ? 3 * L.Density : 0;
+  if (TileMultiplier <= 0.0f) return;
+  const int32_t w = int32_t(Round(L.CellWidth / double(TileMultiplier) * 100.0 / (b + 100)));
+  const int32_t h = int32_t(Round(L.CellHeight / double(TileMultiplier) * 100.0 / (b + 100)));
+  if (w <= 0 || h <= 0) return;
+  const int32_t dx = x - left - c, dy = y - top - c;
+  if (dx < 0 || dy < 0) return;
+  const int32_t column = dx / w + 1, row = dy / h + 1;
+  if (column > L.XCells || row > L.YCells) return;
+  const int32_t cell = (column - 1) * L.YCells + row;
+  if (!LayoutCell(cell)) return;
+
+  L.CellColumn = column;
+  L.CellRow = row;
+  L.SelectedCell = cell;
+  TImageView* frame = f->EditPosImg;
+  frame->FloatLeft = CellPositions[size_t(cell)].X + left + c;
+  frame->FloatTop = CellPositions[size_t(cell)].Y + top + c;
+  f->StatusBar->SetPanelText(2, Format(" Cell RC = (%d,%d) %d", int(row), int(column), int(cell)));
+  frame->SetVisible(true);
+  frame->Update();
+}
+
+void ShowCellUnderCursor(int32_t x, int32_t y) {
+  if (!EditorReady()) return;
+  TMainFormBase* f = Form1;
+  if (!f->RBRectangular->Checked() || f->SWSingleCell->IsOn()) return;
+  if (f->Viewer32->Scale() != 1.0) {
+    MessageDlg(Interactive(57) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (f->CBResizeMask->Checked() || f->CBRotMask->Checked()) return;
+  ShowCellPosition(x, y);
+
+  TLayoutInfo& L = LayoutInfo;
+  const int32_t cell = L.SelectedCell;
+  if (cell == L.ShownCell || !LayoutCell(cell)) return;
+  const int32_t t = Candidates[0][cell];
+  if (t == 0) return;
+  const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
+  f->Label87->SetCaption(Format("%s: %s", Interface(79).c_str(), ExtractFileName(file).c_str()));
+  TBitmap32 picture;
+  if (!LoadLayoutTile(t, picture)) return;
+  const int32_t m = std::max(L.CellWidth, L.CellHeight);
+  Support::StretchBitmap32(picture, m, m);
+  ShowInView(f->OldImage, picture);
+  ShowInView(f->NewImage, std::move(picture));
+  L.ShownCell = cell;
+  // A substitute picked for the previous cell does not carry over: the new cell shows its own tile.
+  L.SelectedSubstitute = 0;
+  ShowSubstituteGrid();
+}
+
+void ShowSubstituteGrid() {
+  if (!EditorReady()) return;
+  const int32_t s = EditThumbSize();
+  const int32_t cell = LayoutInfo.SelectedCell;
+  const int32_t count = LayoutCell(cell) ? SubstitutesOf(cell) : 0;
+  // Every substitute offered is shown: whole rows of three, at least two.
+  const int32_t rows = std::max((count + 2) / 3, 2);
+  TBitmap32 grid(3 * s, rows * s, WinColorToColor32(Form1->StyleFaceColour));
+  for (int32_t i = 1; i <= count; ++i) {
+    TBitmap32 thumb;
+    if (!LoadLayoutTile(Candidates[i][cell], thumb)) continue;  // its place stays empty
+    Support::ResampleBitmap32(thumb, s, s, 2);
+    thumb.DrawTo(grid, (i - 1) % 3 * s, (i - 1) / 3 * s);
+  }
+  TImageView* view = Form1->EditImage;
+  view->FitToWindow = false;
+  view->Zoom = 100;
+  ShowInView(view, std::move(grid));
+}
+
+void ShowBestSubstitutes(int32_t x, int32_t y) {
+  if (!EditorReady()) return;
+  TLayoutInfo& L = LayoutInfo;
+  // The grid shows the substitutes of the shown cell; a selection whose tile could not be shown
+  // offers none.
+  if (L.SelectedCell != L.ShownCell || !LayoutCell(L.SelectedCell)) return;
+  const int32_t s = EditThumbSize();
+  if (s <= 0 || x < 0 || y < 0 || x >= 3 * s) return;
+  const int32_t n = x / s + 1 + 3 * (y / s);
+  if (n > SubstitutesOf(L.SelectedCell)) return;
+  L.SelectedSubstitute = n;
+  Form1->Label33->SetCaption(Format("%s: %d", Interactive(96).c_str(), int(n)));
+  TBitmap32 picture;
+  if (LoadLayoutTile(Candidates[n][L.SelectedCell], picture)) ShowInView(Form1->NewImage, std::move(picture));
+}
+
+void ReplaceCellTile(int32_t mode) {
+  if (!EditorReady()) return;
+  const TLayoutInfo& L = LayoutInfo;
+  const int32_t selected = L.SelectedCell;
+  if (!LayoutCell(selected)) return;
+  const int32_t n = L.SelectedSubstitute;
+  if (n < 1 || n > SubstitutesOf(selected)) return;
+  const int32_t tile = Candidates[n][selected];
+  if (tile < 1) return;
+
+  std::vector<int32_t> cells = {selected};
+  if (mode == 2) {
+    // Every cell that the run gave the selected cell's tile, each once.
+    const int32_t runTile = Candidates[0][selected];
+    for (int32_t cell = 1; cell <= LayoutCells(); ++cell)
+      if (cell != selected && LayoutCell(cell) && Candidates[0][cell] == runTile) cells.push_back(cell);
+  }
+  PaintCells(cells, tile);
+}
+
+void RebuildFromLayout() {
+  if (!EditorReady()) return;
+  TLayoutScope scope;
+  TBitmap32 result = Form1->Viewer32->Picture;
+  if (result.Empty()) return;
+  TBitmap32 blendSource;
+  MakeLayoutBlendSource(blendSource);
+
+  // The cells grouped by the run's tile, so that each tile picture is prepared once per group.
+  const int32_t cells = LayoutCells();
+  std::vector<int32_t> tiles(size_t(cells) + 1, 0), order(size_t(cells) + 1, 0);
+  for (int32_t cell = 1; cell <= cells; ++cell) {
+    tiles[size_t(cell)] = Candidates[0][cell];
+    order[size_t(cell)] = cell;
+  }
+  Support::ShellSortPaired(tiles, order, cells);
+
+  if (Form6 != nullptr) Form6->ShowProgPanel(Interactive(170), Interactive(58), cells, 0);
+  ScopeExit hide([] {
+    if (Form6 != nullptr) Form6->Hide();
+  });
+  TBitmap32 picture;
+  bool loaded = false;
+  for (int32_t k = 1; k <= cells; ++k) {
+    const int32_t t = tiles[size_t(k)];
+    if (k == 1 || t != tiles[size_t(k) - 1]) loaded = t >= 1 && PrepareLayoutTile(t, picture);
+    if (loaded) PaintLayoutCell(result, order[size_t(k)], picture, blendSource);
+    if (k % 50 == 0) {
+      SetRunProgress(k);
+      ProcessMessages();
+    }
+  }
+  ShowInView(Form1->Viewer32, std::move(result));
+}
+
+}  // namespace Functions

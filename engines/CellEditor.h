@@ -1,0 +1,65 @@
+// The cell editor of the main window's helpers. After a colour-matching run on the rectangular grid
+// the user picks a cell of the shown mosaic, sees its best substitutes and replaces tiles; Reset
+// repaints the run's tiles. The editor works on what the run left behind (the layout record, the
+// candidate table, CellPositions and LayoutCopy in foundation/LayoutInfo.h) and repaints cells with
+// the assembly's own paste routines, which is why it lives with the engines.
+#pragma once
+#include <cstdint>
+
+#include "platform/Bitmap32.h"
+
+namespace Functions {
+
+// Side of an editor thumbnail: ScaleForDPI(136) div 3.
+int32_t EditThumbSize();
+// The substitutes offered for a cell: the layout's SubstituteCount, at most 24 (8 rows of 3), and
+// never more than the ranked candidates the cell has.
+int32_t SubstitutesOf(int32_t cell);
+
+// The yellow frame over the selected cell, drawn into EditPosImg.
+void DrawEditCellFrame();
+// Finds the cell under (x, y) of Viewer32 (view pixels) and places the frame on it. A position
+// outside the grid selects nothing and keeps the last selection.
+void ShowCellPosition(int32_t x, int32_t y);
+// Selects the cell under the mouse and shows its tile and substitutes (100 % view only).
+void ShowCellUnderCursor(int32_t x, int32_t y);
+// The substitutes of the shown cell into EditImage, three per row.
+void ShowSubstituteGrid();
+// Picks the substitute under (x, y) of EditImage (picture pixels).
+void ShowBestSubstitutes(int32_t x, int32_t y);
+// mode 1: the selected cell; mode 2: every cell that holds the selected cell's tile. Paints the
+// picked substitute and writes it into LayoutCopy; row 0 of Candidates keeps the run's tiles.
+void ReplaceCellTile(int32_t mode);
+// Repaints every cell with the run's tile (row 0 of Candidates).
+void RebuildFromLayout();
+
+// ---- Shared with the layout tools ----
+
+// While it lives, the geometry (cell size, grid, mosaic size) and the effect strengths that the
+// shared tile routines read are those of the stored layout; the current values come back when it ends.
+class TLayoutScope {
+ public:
+  TLayoutScope();
+  ~TLayoutScope();
+  TLayoutScope(const TLayoutScope&) = delete;
+  TLayoutScope& operator=(const TLayoutScope&) = delete;
+
+ private:
+  int32_t cellWidth_, cellHeight_, xCells_, yCells_, blendPct_, colorizePct_, xpix_, ypix_;
+};
+
+// The picture of tile t, cropped to the cell shape; a self-tile is cut from the source. False when
+// there is none (the tile number is outside the library or its picture cannot be loaded).
+bool LoadLayoutTile(int32_t t, TBitmap32& picture);
+// LoadLayoutTile, resampled to the layout's cell size with the run's resampler.
+bool PrepareLayoutTile(int32_t t, TBitmap32& tile);
+// Whether the stored run colorized or blended its tiles.
+bool LayoutColorizeOn();
+bool LayoutBlendOn();
+// The run's blend source at mosaic size; empty when the run neither colorized nor blended.
+void MakeLayoutBlendSource(TBitmap32& blendSource);
+// Repaints one cell of the result as the run painted it: shade, the tile (coloured toward the blend
+// source when that is given and the run did so) through the run's mask, grid lines.
+void PaintLayoutCell(TBitmap32& result, int32_t cell, const TBitmap32& tile, const TBitmap32& blendSource);
+
+}  // namespace Functions
