@@ -2,12 +2,12 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/LayoutInfo.h"
+#include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace VideoLayout {
 
 TLayoutInfo LayoutInfo;
-float MovieFrameRate = 0;
 
 void StoreMosaicLayoutInfo(int32_t width, int32_t height, int32_t colorizePct, int32_t blendPct) {
   CellEditReady = false;
@@ -20,7 +20,7 @@ void StoreMosaicLayoutInfo(int32_t width, int32_t height, int32_t colorizePct, i
   r.Height = height;
   r.ColorizePct = colorizePct;
   r.BlendPct = blendPct;
-  r.FrameRate = MovieFrameRate;
+  r.FrameRate = CameraPath::MovieFrameRate;
   const TVideoFormBase* f = VideoForm1;
   if (f == nullptr) return;
   r.Variety = f->DistBar->Position();
@@ -44,7 +44,6 @@ void LayoutFinished() {
 
 void ResetState() {
   LayoutInfo = TLayoutInfo{};
-  MovieFrameRate = 0;
 }
 
 }  // namespace VideoLayout

@@ -34,12 +34,9 @@ struct TLayoutInfo {
 
 extern TLayoutInfo LayoutInfo;
 
-// Frame rate of the opened movie (0 before one is opened); the movie decoder sets it.
-extern float MovieFrameRate;
-
-// Fills the run fields from the arguments, the shared geometry, the controls of VideoForm1 and
-// MovieFrameRate. The selection and animation fields keep their values. A run that stores its layout
-// at its start is not finished yet: CellEditReady is cleared here and set by LayoutFinished.
+// Fills the run fields from the arguments, the shared geometry, the controls of VideoForm1 and the
+// opened movie's frame rate (CameraPath::MovieFrameRate). The selection and animation fields keep
+// their values. A run that stores its layout at its start is not finished yet: CellEditReady is cleared here and set by LayoutFinished.
 void StoreMosaicLayoutInfo(int32_t width, int32_t height, int32_t colorizePct, int32_t blendPct);
 
 // The run whose layout was stored has placed every cell: the editor may work when the stored grid is

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoFunctions.h"
+#include "video_engine/CameraPath.h"
 #include "video_engine/VideoLayout.h"
 #include "video_engine/VideoSupport.h"
 
@@ -136,7 +137,7 @@ TEST_F(VideoHelpers, LayoutRecordTakesTheRunAndWaitsForItsEnd) {
   CellHeight = 30;
   XCells = 24;
   YCells = 18;
-  VideoLayout::MovieFrameRate = 29.97f;
+  CameraPath::MovieFrameRate = 29.97f;  // as the decoder sets it when a movie opens
   form_->DistBar->SetPosition(3);
   form_->PreBlurBar->SetPosition(9);
   form_->BlurBar->SetPosition(5);
