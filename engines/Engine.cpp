@@ -109,6 +109,19 @@ void RestoreUncorrectedWork() {
   if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork)) WorkBitmap = UncorrectedWork;
 }
 
+int32_t GridRows(int32_t xcells, int32_t width, int32_t height, float shape) {
+  if (width <= 0 || height <= 0) return 0;
+  return int32_t(Round(float(double(xcells * height) / width) * shape));
+}
+
+void SetColourPassStrengths(float shape, int32_t blendBar, int32_t colBar, int32_t preBlurBar, int32_t blurBar) {
+  BlendPct = blendBar;
+  ColorizePct = colBar;
+  ColBlurRadius = preBlurBar;
+  ColBlurScaled = int32_t(Round(shape * float(preBlurBar)));
+  BlendBlurRadius = blurBar;
+}
+
 void SetMosaicGeometry() {
   TMainFormBase* f = Form1;
   if (!f) return;
@@ -124,11 +137,8 @@ void SetMosaicGeometry() {
   if (MatchMethod == 2) TopX = LibraryIO::TileCount;
   CandidateCount = TopX < 15 ? 15 : TopX;
 
-  BlendPct = f->BlendBar->Position();
-  ColorizePct = f->ColBar->Position();
-  ColBlurRadius = f->PreBlurBar->Position();
-  ColBlurScaled = int32_t(Round(CellShape * float(f->PreBlurBar->Position())));
-  BlendBlurRadius = f->BlurBar->Position();
+  SetColourPassStrengths(CellShape, f->BlendBar->Position(), f->ColBar->Position(), f->PreBlurBar->Position(),
+                         f->BlurBar->Position());
   RandomIntensity = f->RandomBar->Position();
   RandomDensity = 3 * f->DensityBar->Position();
 
@@ -148,7 +158,7 @@ void SetMosaicGeometry() {
   XCells = int32_t(Round(float(f->AmountBar->Position()) * g));
   // Without a source there is no aspect: no rows until a picture is loaded.
   const bool haveSource = SourceWidth > 0 && SourceHeight > 0;
-  YCells = haveSource ? int32_t(Round(float(double(XCells * SourceHeight) / SourceWidth) * CellShape)) : 0;
+  YCells = GridRows(XCells, SourceWidth, SourceHeight, CellShape);
 
   if (f->SWSmart->IsOn()) {
     const float p = std::pow(2.0f, float(f->NestBar->Position()));

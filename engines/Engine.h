@@ -46,6 +46,13 @@ extern TRunSwitches RunSwitches;
 
 // ---- Routines ----
 void SetMosaicGeometry();
+// The geometry steps both programs share, from plain values (the video program passes its output
+// size where this engine passes the source picture).
+// Rows of a grid of xcells columns over width x height with cells of the given shape: the integer
+// product xcells x height first, then / width x shape, rounded. 0 without a picture.
+int32_t GridRows(int32_t xcells, int32_t width, int32_t height, float shape);
+// BlendPct, ColorizePct, ColBlurRadius, ColBlurScaled (shape x preBlur, rounded) and BlendBlurRadius.
+void SetColourPassStrengths(float shape, int32_t blendBar, int32_t colBar, int32_t preBlurBar, int32_t blurBar);
 // The whole rectangular run; SetMosaicGeometry must have run for the current controls and source.
 void CreateMosaic();
 // The preparation of the blend source, mask and shade, the placement order, reports, layout files,

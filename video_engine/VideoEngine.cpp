@@ -1,0 +1,47 @@
+#include "video_engine/VideoEngine.h"
+
+#include <algorithm>
+
+#include "engines/Engine.h"
+#include "foundation/Geometry.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/Support.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+#include "video_engine/VideoFormBase.h"
+
+namespace VideoEngine {
+
+int32_t MatchMethod = 1;
+int32_t TopX = 12;
+int32_t BrightnessTolerance = 8;
+std::vector<int32_t> CellFlipped;
+
+void SetMosaicGeometry() {
+  TVideoFormBase* f = VideoForm1;
+  if (!f) return;
+  CellShape = float(f->ShapeBar->Position()) / 100.0f;
+  XCells = f->AmountBar->Position();
+  MatchMethod = f->MethodCombo->ItemIndex();
+  f->ResampleQuality = f->ResizeQCombo->ItemIndex();
+  TopX = 2 * f->DistBar->Position();
+  BrightnessTolerance = f->QBar->Position();
+  if (MatchMethod == 3) TopX = LibraryIO::TileCount;
+
+  Engine::SetColourPassStrengths(CellShape, f->BlendBar->Position(), f->ColBar->Position(),
+                                 f->PreBlurBar->Position(), f->BlurBar->Position());
+  // The colour pass shrinks the picture to ColBlurRadius x ColBlurScaled pixels: never to nothing.
+  ColBlurScaled = std::max(ColBlurScaled, 1);
+
+  const int32_t w = f->vidw, h = f->vidh;
+  // A wide output with few cells rounds to no row at all; one row keeps the cell height defined.
+  YCells = std::max(Engine::GridRows(XCells, w, h, CellShape), 1);
+  CellWidth = XCells > 0 ? int32_t(Round(double(w) / XCells)) : 0;
+  CellHeight = int32_t(Round(double(h) / YCells));
+  xpix = XCells * CellWidth;
+  ypix = YCells * CellHeight;
+  f->BackColour = WinColorToColor32(f->BackShape->BrushColor());
+  Support::AddLogLine(Format("size: %d,%d %d,%d %d,%d %d,%d", XCells, YCells, CellWidth, CellHeight, xpix, ypix, w, h));
+}
+
+}  // namespace VideoEngine
