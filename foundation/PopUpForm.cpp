@@ -53,6 +53,11 @@ TForm6::TForm6(bool videoProgram, std::string productVersion)
   VersionLbl->ParentName = "AboutPanel";
   Label4 = Make<TLabel>("Label4");
   Label4->ParentName = "AboutPanel";
+  AboutOkBtn = Make<TButton>("AboutOkBtn");
+  AboutOkBtn->ParentName = "AboutPanel";
+  AboutOkBtn->SetCaption("OK");
+  // Only hides: a run that is going on behind the about panel keeps going.
+  AboutOkBtn->OnClick = [this](TObject*) { Hide(); };
 
   SetVisible(false);
   SetInitialFormSettings();

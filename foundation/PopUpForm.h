@@ -25,6 +25,7 @@ class TForm6 : public TForm {
   TLabel* Label2;
   TLabel* VersionLbl;
   TLabel* Label4;
+  TButton* AboutOkBtn;  // closes the about panel
 
   static constexpr int32_t PanelWidth = 529;
   static constexpr int32_t VirtualKeyEscape = 27;

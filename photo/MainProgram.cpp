@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
@@ -192,10 +193,11 @@ const char* const TForm1::FatalStartText =
     "Fatal error: the application could not start due to errors (missing files or data).\r"
     "Please contact Orv Dravik or try to reinstall the application.";
 
+// Status panels: 0 memory, 1 library, 2 cell, 3 and 4 facts of the run, 5 spare, 6 date and time.
+static constexpr int32_t kStatusPanelWidths[] = {150, 320, 170, 170, 170, 120, 220};
+
 TForm1::TForm1() : TMainFormBase("Form1") {
-  // Status panels: 0 memory, 1 library, 2 cell, 3 and 4 facts of the run, 5 spare, 6 date and time.
-  const int32_t widths[] = {150, 320, 170, 170, 170, 120, 220};
-  for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, widths[i]);
+  for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
   // An empty box until a single-cell picture is chosen.
   SingleView->SetVisible(false);
   // The label of "Start with last used image" belongs beside its switch in the preferences.
@@ -450,6 +452,7 @@ void TForm1::FormCreate() {
 
     next(9);
     SetDateTime(this);
+    FitStatusPanelToText(5);
     StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
 
     next(10);  // LibMgtPanel fills its page through the window's layout
@@ -633,6 +636,22 @@ void TForm1::SetDateTime(TObject*) {
   const int32_t inUse = Support::MemoryInUseMB();  // refreshes PhysicalMemoryMB
   StatusBar->SetPanelText(0, Format(" %d / %d MB", int(inUse), int(PhysicalMemoryMB)));
   ProcessMessages();
+}
+
+void TForm1::FitStatusPanelToText(int32_t i) {
+  QWidget* bar = W(StatusBar);
+  const auto& panels = StatusBar->Panels();
+  if (bar == nullptr || i < 0 || i + 1 >= int32_t(panels.size())) return;
+  auto* label = bar->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel" + std::to_string(i)));
+  if (label == nullptr) return;
+  QLabel probe;
+  probe.setFont(label->font());
+  probe.setFrameShape(label->frameShape());
+  probe.setText(label->text());
+  StatusBar->SetPanelWidth(i, std::max(kStatusPanelWidths[i], int32_t(probe.sizeHint().width()) + 4));
+  // Panel 1 is fitted from the labels' laid-out widths: lay the bar out with the new width first.
+  if (bar->layout()) bar->layout()->activate();
+  StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
 }
 
 int32_t TForm1::FittedStatusPanelWidth() const {

@@ -39,6 +39,9 @@ class TForm1 : public TMainFormBase {
   // The width of status panel 1 that leaves the date panel room for its whole text in the bar's
   // font; before the window has widgets, Support::StatusPanelWidth's estimate.
   int32_t FittedStatusPanelWidth() const;
+  // Widens status panel i to its whole text in the bar's font (never below its design width) and
+  // refits panel 1; nothing before the window has widgets.
+  void FitStatusPanelToText(int32_t i);
 
   // ---- Style, language, view menu ----
   void SetVisualStyle(TObject* Sender);

@@ -311,6 +311,7 @@ int32_t ListedSlot(const std::string& fileName) {
 void ShowProjectStatus() {
   if (Form1 == nullptr) return;
   Form1->StatusBar->SetPanelText(5, Interactive(175) + ": " + FileNameWithoutExt(ExtractFileName(ProjectFileName)));
+  if (auto* main = dynamic_cast<TForm1*>(Form1)) main->FitStatusPanelToText(5);
 }
 
 // ---- Randomizer and stress test ----

@@ -519,4 +519,16 @@ TEST_F(Handlers, AboutUsShowsTheAboutPanel) {
   EXPECT_EQ(Form6->Caption(), "About us");
 }
 
+TEST_F(Handlers, TheAboutPanelsOkButtonClosesIt) {
+  form_->Aboutus1->Click();
+  ASSERT_TRUE(Form6->Visible());
+  EXPECT_EQ(Form6->AboutOkBtn->Caption(), "OK");
+  EXPECT_TRUE(Form6->AboutOkBtn->Visible());
+  bgo = true;  // a run behind the panel is not cancelled by OK
+  Form6->AboutOkBtn->Click();
+  EXPECT_FALSE(Form6->Visible());
+  EXPECT_TRUE(bgo);
+  bgo = false;
+}
+
 }  // namespace

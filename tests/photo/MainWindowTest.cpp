@@ -109,6 +109,32 @@ TEST_F(MainWindow, TheDatePanelShowsTheWholeDateWithoutWideningTheWindow) {
   }
 }
 
+TEST_F(MainWindow, TheProjectPanelShowsTheWholeProjectName) {
+  QMainWindow* win = form_->Window();
+  win->resize(1162, 765);
+  QApplication::processEvents();
+  auto* project = Find<QLabel>("StatusBar_Panel5");
+  auto* date = Find<QLabel>("StatusBar_Panel6");
+  ASSERT_NE(project, nullptr);
+  ASSERT_NE(date, nullptr);
+  form_->StatusBar->SetPanelText(6, " 30 September 2025   23:59");
+  for (const char* text : {"Project: DefaultZel", "Project: A rather longer project name"}) {
+    SCOPED_TRACE(text);
+    form_->StatusBar->SetPanelText(5, text);
+    form_->FitStatusPanelToText(5);
+    QApplication::processEvents();
+    EXPECT_EQ(project->text(), QString::fromLatin1(text));
+    EXPECT_GE(project->width(), project->sizeHint().width());
+    // The library panel gives way, so the date still shows whole and the window keeps its width.
+    EXPECT_GE(date->width(), date->sizeHint().width());
+    EXPECT_EQ(win->width(), 1162);
+  }
+  // A short name keeps the panel's design width.
+  form_->StatusBar->SetPanelText(5, "Project: A");
+  form_->FitStatusPanelToText(5);
+  EXPECT_EQ(form_->StatusBar->Panels()[5].Width, 120);
+}
+
 // Each control and the container it has to lie in.
 struct PlaceCase {
   const char* control;
