@@ -34,6 +34,13 @@ constexpr PageEntry kTabPages[] = {
 
 namespace TipForm {
 
+std::vector<HelpPage> HelpPages() {
+  std::vector<HelpPage> pages;
+  for (const auto& p : kTabPages) pages.push_back({p.sender, p.entry});
+  for (const auto& p : kGroupPages) pages.push_back({p.sender, p.entry});
+  return pages;
+}
+
 int32_t MeasureWrappedLines(const std::string& text, int32_t width, const std::string& fontName,
                             int32_t fontHeight) {
   if (text.empty()) return 0;

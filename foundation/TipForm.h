@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Vcl.h"
 
@@ -47,6 +48,13 @@ class TForm4 : public TForm {
 extern TForm4* Form4;
 
 namespace TipForm {
+// The controls that have a help page, with the page's [information] entry: the pages of the main
+// window's tabs first, then those of the group boxes, in the order the help window knows them.
+struct HelpPage {
+  const char* sender;
+  int entry;
+};
+std::vector<HelpPage> HelpPages();
 // Greedy word wrap of a text at a width in pixels with the given font (Qt's font metrics when a
 // GUI application runs; a fixed average character width otherwise). An empty text has no lines.
 int32_t MeasureWrappedLines(const std::string& text, int32_t width, const std::string& fontName,

@@ -40,6 +40,7 @@
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/LibraryPage.h"
+#include "photo/Manual.h"
 #include "photo/PrintOptions.h"
 #include "photo/Projects.h"
 #include "photo/UpdateForm.h"
@@ -474,6 +475,8 @@ void TForm1::FormCreate() {
     LanguageIO::ApplyInterfaceTexts();
     LanguageIO::ApplyMainHints();
     Functions::CreateViewLayers();
+    // The manual is written from the help pages, so it needs the texts; a start goes on without it.
+    Manual::InstallManual();
 
     next(14);
     if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();

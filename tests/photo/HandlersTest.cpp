@@ -445,6 +445,8 @@ TEST_F(Handlers, PrintMosaicHandsTheShownMosaicToThePrintWindow) {
 // ---- Manual, folders, online help ----
 
 TEST_F(Handlers, AMissingManualGivesItsWarning) {
+  // The start installed one: take it away.
+  std::filesystem::remove(HomPath + "/VantrellZel_Manual.pdf");
   form_->Manual1->Click();
   EXPECT_EQ(recorder_->LastText(), "Warning: the Manual could not be found. Please reinstall the application.   ");
   EXPECT_TRUE(opened_.empty());

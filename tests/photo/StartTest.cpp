@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -169,6 +170,31 @@ std::vector<TColor32> BlockMeans(const TBitmap32& picture, int32_t across, int32
 }
 
 double Brightness(TColor32 c) { return (RedComponent(c) + GreenComponent(c) + BlueComponent(c)) / 3.0; }
+
+TEST_F(Start, TheStartInstallsAManualThatTheManualCommandOpens) {
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  const std::string manual = HomPath + "/VantrellZel_Manual.pdf";
+  ASSERT_TRUE(FileExists(manual));
+  std::ifstream in(manual, std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  // Thirty-odd help pages do not fit on one page.
+  const std::regex page("/Type\\s*/Page[^s]");
+  EXPECT_GE(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
+
+  std::vector<std::string> opened;
+  const auto keep = MainProgram::OpenLocalPath;
+  MainProgram::OpenLocalPath = [&opened](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+  recorder_->Messages.clear();
+  form_->Manual1->Click();
+  MainProgram::OpenLocalPath = keep;
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_EQ(opened, std::vector<std::string>{manual});
+}
 
 TEST_F(Start, AFreshMachineMakesARecognisableFirstMosaicFromItsDefaultTextures) {
   TForm6 progress;
