@@ -273,10 +273,8 @@ void CreateRectangularMosaic() {
   for (int32_t i = 1; i <= H && failure.empty(); ++i) {
     for (int32_t j = 1; j <= V && failure.empty(); ++j) {
       try {
-        if (smart)
-          SmartGrid::SetSmartValues();
-        else
-          Engine::SetMosaicGeometry();
+        Engine::SetMosaicGeometry();
+        if (smart) SmartGrid::SetSmartValues();  // the adaptive grid's own size and cell
         if (!bgo) continue;
         // The part in mosaic pixels; it reaches two cells into the next part. Its origin is its
         // own left and top edge, so the parts join exactly where they overlap.
@@ -319,10 +317,8 @@ void CreateRectangularMosaic() {
   } else if (!f->StressTestActive && bgo) {
     MessageDlg(Interactive(136) + ":" + "\r" + SavPath + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
   }
-  if (smart)
-    SmartGrid::SetSmartValues();
-  else
-    Engine::SetMosaicGeometry();
+  Engine::SetMosaicGeometry();
+  if (smart) SmartGrid::SetSmartValues();
 }
 
 }  // namespace SuperMosaic

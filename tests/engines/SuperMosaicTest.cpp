@@ -111,6 +111,7 @@ const std::vector<Rgb> kTileColours = {{220, 30, 30},  {30, 200, 40},  {40, 50, 
 struct EngineCase {
   const char* name;
   int32_t method;
+  bool smart = false;
 };
 
 // An 8 x 8 grid of 36-pixel cells (288 x 288 pixels) over a 400 x 400 source painted in 50-pixel
@@ -130,6 +131,10 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
     Form1->QBar->SetPosition(10);
     Form1->DistBar->SetPosition(1);
     Form1->MethodCombo->SetItemIndex(GetParam().method);
+    if (GetParam().smart) {
+      Form1->SWSmart->SetOn(true);
+      Form1->NestBar->SetPosition(3);
+    }
     Form1->CBBackCol->SetChecked(false);
     Form1->CBLowRes->SetChecked(false);
     Form1->RBRectangular->SetChecked(true);
@@ -151,10 +156,15 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
   TBitmap32 WholeMosaic() {
     RandSeed = 7;
     Engine::SetMosaicGeometry();
-    if (GetParam().method == 4)
+    if (GetParam().smart) {
+      SmartGrid::SetSmartValues();
+      SmartGrid::CreateSmartMosaic();
+      Engine::SetMosaicGeometry();
+    } else if (GetParam().method == 4) {
       GrayEngine::CreateGrayScaleMosaic();
-    else
+    } else {
       Engine::CreateMosaic();
+    }
     return Form1->Viewer32->Picture;
   }
   void RunSuper(int32_t h, int32_t v) {
@@ -172,8 +182,9 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
 
 TEST_P(SuperRun, TheParts2x2JoinIntoTheMosaicMadeAtOnce) {
   const TBitmap32 whole = WholeMosaic();
-  ASSERT_EQ(whole.Width(), 288);
-  ASSERT_EQ(whole.Height(), 288);
+  const int32_t side = GetParam().smart ? 576 : 288;  // the adaptive grid: 4 x 8 x 36 / 2
+  ASSERT_EQ(whole.Width(), side);
+  ASSERT_EQ(whole.Height(), side);
   recorder_->Messages.clear();
 
   RunSuper(2, 2);
@@ -185,8 +196,10 @@ TEST_P(SuperRun, TheParts2x2JoinIntoTheMosaicMadeAtOnce) {
   EXPECT_EQ(Form1->CellsizeBar->Position(), 36);
   EXPECT_EQ(Form1->CellsizeBar->Min(), 24);
 
-  // Part (i, j) starts at ((i - 1) 144, (j - 1) 144) and reaches two cells (72 pixels) into the next.
-  const int32_t widths[] = {216, 144};
+  // Part (i, j) starts at ((i - 1) side / 2, (j - 1) side / 2) and reaches two cells (72 pixels) into
+  // the next.
+  const int32_t half = side / 2;
+  const int32_t widths[] = {half + 72, half};
   for (int32_t i = 1; i <= 2; ++i)
     for (int32_t j = 1; j <= 2; ++j) {
       TBitmap32 part;
@@ -196,7 +209,7 @@ TEST_P(SuperRun, TheParts2x2JoinIntoTheMosaicMadeAtOnce) {
       int32_t different = 0;
       for (int32_t y = 0; y < part.Height(); ++y)
         for (int32_t x = 0; x < part.Width(); ++x)
-          if ((part.Pixel(x, y) | 0xFF000000u) != (whole.Pixel(x + (i - 1) * 144, y + (j - 1) * 144) | 0xFF000000u))
+          if ((part.Pixel(x, y) | 0xFF000000u) != (whole.Pixel(x + (i - 1) * half, y + (j - 1) * half) | 0xFF000000u))
             ++different;
       EXPECT_EQ(different, 0) << "part " << i << "," << j;
     }
@@ -230,7 +243,8 @@ TEST_P(SuperRun, APartThatCannotBeSavedEndsThePartsWithoutTheSavedMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, SuperRun,
                          ::testing::Values(EngineCase{.name = "Colour", .method = 1},
-                                           EngineCase{.name = "Grayscale", .method = 4}),
+                                           EngineCase{.name = "Grayscale", .method = 4},
+                                           EngineCase{.name = "Adaptive", .method = 1, .smart = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
