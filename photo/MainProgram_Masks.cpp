@@ -107,7 +107,10 @@ void TForm1::BindMaskAndTextureHandlers() {
     if (button == 0) DensMouseDown(s, x, y);
   };
   DensMask->OnMouseMove = [this](TObject* s, int32_t x, int32_t y, int32_t) { DensMouseMove(s, x, y); };
-  DensMask->OnMouseUp = [this](TObject* s, int32_t x, int32_t y, int32_t) { DensMouseUp(s, x, y); };
+  // Only the left button paints, so only its release ends a stroke and records an undo step.
+  DensMask->OnMouseUp = [this](TObject* s, int32_t x, int32_t y, int32_t button) {
+    if (button == 0) DensMouseUp(s, x, y);
+  };
   for (TButton* b : {MaskPenBtn, MaskEraseBtn, MaskFillBtn, MaskUndoBtn, MaskRestartBtn})
     b->OnClick = [this](TObject* s) { SelectMaskBrush(s); };
   OpenMaskBtn->OnClick = [this](TObject* s) { LoadSmartMask(s); };

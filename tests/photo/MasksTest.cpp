@@ -109,6 +109,20 @@ TEST_F(Masks, FillBlackensTheInsideOfAClosedOutlineOnly) {
   EXPECT_TRUE(form_->SWSmartMask->Enabled());
 }
 
+TEST_F(Masks, OnlyALeftButtonReleaseRecordsAnUndoStep) {
+  WhiteMask(60, 40);
+  form_->MaskPenBtn->Click();
+  constexpr int32_t kLeft = 0, kRight = 1, kMiddle = 2;
+  for (int32_t button : {kRight, kMiddle}) {
+    form_->DensMask->OnMouseDown(form_->DensMask, 20, 20, button);
+    form_->DensMask->OnMouseUp(form_->DensMask, 20, 20, button);
+  }
+  EXPECT_EQ(form_->DensMask->UndoCount(), 0);
+  form_->DensMask->OnMouseDown(form_->DensMask, 20, 20, kLeft);
+  form_->DensMask->OnMouseUp(form_->DensMask, 20, 20, kLeft);
+  EXPECT_EQ(form_->DensMask->UndoCount(), 1);
+}
+
 TEST_F(Masks, PenPaintsAndEraserWipesAStrokeOfThePenWidth) {
   TBitmap32& mask = WhiteMask(80, 40);
   form_->PenWidthBar->SetPosition(5);
