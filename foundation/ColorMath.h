@@ -1,4 +1,4 @@
-// Colour formulas that the original left to its picture components, written once here so that every
+// Colour formulas that the picture layer does not offer, written once here so that every
 // module computes them alike. HSL to colour is Support::HSLToColor; RGBToHSL is its inverse.
 #pragma once
 #include <cstddef>

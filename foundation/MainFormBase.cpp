@@ -268,7 +268,7 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   TxtTransLbl = label("TxtTransLbl", "TextureGroup", "Transparency");
   TransBar3 = bar("TransBar3", "TextureGroup", 0, 100, 80);
   TxtSizeLbl = label("TxtSizeLbl", "TextureGroup", "Texture size");
-  // Its group on the original is the texture view itself; here it sits in the texture group.
+  // It belongs with the texture view; the texture group holds it so that it stays beside the view.
   TextZoomBar = bar("TextZoomBar", "TextureGroup", 20, 200, 50);
   ZoomBar3 = bar("ZoomBar3", "TabColour", 20, 200, 100);
   ZoomBar3->SetCaption("Zoom");

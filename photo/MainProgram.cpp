@@ -121,7 +121,7 @@ constexpr int32_t kPanelDesignSize[TForm1::DockablePanelCount][2] = {
     {380, 350}, {380, 330}, {400, 420}, {380, 300}, {400, 330}, {560, 480},
     {380, 330}, {400, 420}, {380, 260}, {380, 170}, {400, 300}};
 
-// A key as the original platform numbers it (only the keys the window may care about); 0 for others.
+// A key by the virtual-key numbers the handlers compare with (only the keys the window may care about); 0 for others.
 int32_t VirtualKeyOf(const QKeyEvent* e) {
   const int key = e->key();
   if (key == Qt::Key_Escape) return TForm1::VirtualKeyEscape;

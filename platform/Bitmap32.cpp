@@ -561,7 +561,7 @@ void GaussianBlur(TBitmap32& bmp, double radius) {
   std::vector<TColor32> tmp(size_t(w) * size_t(h));
   BlurColumns(bmp.Bits(), tmp.data(), w, h, kernel);
   Transpose(tmp.data(), bmp.Bits(), w, h);            // bits now hold h-wide rows
-  BlurColumns(bmp.Bits(), tmp.data(), h, w, kernel);  // the rows of the original
+  BlurColumns(bmp.Bits(), tmp.data(), h, w, kernel);  // the rows of the unblurred picture
   Transpose(tmp.data(), bmp.Bits(), h, w);
 }
 

@@ -305,7 +305,7 @@ std::string TStringList::Text() const {
 }
 
 void TStringList::SetText(const std::string& text) {
-  // CR LF, LF and a lone CR each end a line, as the original platform reads text.
+  // CR LF, LF and a lone CR each end a line, so files from any system read alike.
   Lines.clear();
   size_t pos = 0;
   while (pos < text.size()) {

@@ -1,4 +1,4 @@
-// INI files with the Windows platform's rules, and text lists.
+// INI files (sections, keys, values; names without regard to case), and text lists.
 #pragma once
 #include <string>
 #include <vector>
@@ -7,7 +7,7 @@
 // to the end of its line; Booleans "1"/"0"; an unreadable number reads as the default.
 // Every write goes to disk at once, whole, through a temporary file and a rename; a change made
 // to the file by someone else is read again. UTF-8 without byte-order mark, CR LF line ends.
-// Blanks around names and values are ignored, as on the original platform; a line break in a
+// Blanks around names and values are ignored; a line break in a
 // written value becomes a blank so that it cannot break the file's structure.
 class TIniFile {
  public:

@@ -137,7 +137,7 @@ class TQtDialogHandler : public TDialogHandler {
       const int index = (request.filterIndex >= 1 && request.filterIndex <= filters.size()) ? request.filterIndex : 1;
       dialog.selectNameFilter(filters[index - 1]);
     }
-    // Like the original platform, a name typed without extension gets the chosen type's.
+    // A name typed without extension gets the chosen type's.
     const QString defaultExt = ToQ(request.defaultExt);
     auto suffixFor = [&](int index) {
       if (defaultExt.isEmpty()) return QString();

@@ -53,7 +53,7 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Decimal with optional sign, or hexadecimal written "$1F" or "0x1F" (as the original platform reads).
+// Decimal with optional sign, or hexadecimal written "$1F" or "0x1F" (both forms occur in stored files).
 bool ParseInteger(const std::string& text, int64_t& out) {
   const std::string s = Trim(text);
   size_t i = 0;
@@ -117,8 +117,8 @@ const char* const kLongMonths[12] = {"January", "February", "March",     "April"
 const char* const kShortDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const kLongDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-// Splits a date-time into the day number and the milliseconds of that day, with the original
-// platform's reading of negative values (the fraction is the time, whatever the sign).
+// Splits a date-time into the day number and the milliseconds of that day, reading
+// negative values (the fraction is the time, whatever the sign).
 void SplitDateTime(TDateTime t, int64_t& days, int64_t& msec) {
   if (!std::isfinite(t) || std::fabs(t) > 3.0e6) t = 0;
   const double whole = std::trunc(t);
@@ -367,7 +367,7 @@ std::string FloatToStr(double v) {
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
   if (v == 0) return "0";
   std::string s = Format("%.15g", v);
-  // "1e+20" -> "1E20", "1.5e-05" -> "1.5E-5", as the original platform writes them.
+  // "1e+20" -> "1E20", "1.5e-05" -> "1.5E-5", the form stored files use.
   const size_t e = s.find('e');
   if (e != std::string::npos) {
     std::string mantissa = s.substr(0, e), exponent = s.substr(e + 1);
@@ -660,7 +660,7 @@ bool ReadFileText(const std::string& path, std::string& content) {
 uint32_t RandSeed = 0;
 
 int32_t Random(int32_t n) {
-  // Every call advances the generator, as the original's did, so a draw of Random(0) keeps
+  // Every call advances the generator, so a draw of Random(0) keeps
   // the sequence of the draws after it.
   RandSeed = RandSeed * 134775813u + 1u;
   if (n <= 0) return 0;

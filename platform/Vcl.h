@@ -1,5 +1,5 @@
-// Control models: plain C++ objects that hold a control's state and fire its handlers with the
-// original platform's rules. The model is the master copy; a widget (made by the widget binder,
+// Control models: plain C++ objects that hold a control's state and fire its handlers by fixed rules
+// (below, per control). The model is the master copy; a widget (made by the widget binder,
 // platform/Widgets.h) mirrors it and reports user changes back.
 //
 // Firing rules: setting a scroll bar's position, a spin edit's value, a check box's, radio button's
@@ -23,7 +23,7 @@ class TObject {
   virtual ~TObject() = default;
 };
 
-// Cursor numbers as the original platform numbers them (the binder maps them to Qt's shapes).
+// Cursor numbers as the handlers use them (the binder maps them to Qt's shapes).
 constexpr int32_t crDefault = 0;
 constexpr int32_t crArrow = -2;
 constexpr int32_t crCross = -3;
@@ -31,7 +31,7 @@ constexpr int32_t crSizeAll = -22;
 constexpr int32_t crHourGlass = -11;
 constexpr int32_t crHandPoint = -21;
 
-// Keyboard modifiers held during a mouse event (the original platform's shift-state names).
+// Keyboard modifiers held during a mouse event (shift-state names).
 constexpr uint32_t ssShift = 1, ssAlt = 2, ssCtrl = 4;
 
 // A control: name, caption, hint, visibility, enabled state, tag, parent name.
@@ -115,7 +115,7 @@ class TCheckBox : public TControl {
 };
 
 // Of the radio buttons with one Group value, at most one is checked: checking one clears the
-// others (their handlers do not fire; the checked one's does). As on the original platform,
+// others (their handlers do not fire; the checked one's does). 
 // OnClick fires when a button becomes checked; unchecking one from code fires nothing.
 // An empty group makes a button stand alone.
 class TRadioButton : public TControl {
@@ -508,7 +508,7 @@ class TThumbnailView : public TControl {
 // A form: owns its controls and finds them by name.
 class TForm : public TControl {
  public:
-  // Hidden until Show(), as forms start on the original platform.
+  // Hidden until Show(): a form is built first and shown when ready.
   explicit TForm(std::string name) : TControl(std::move(name)) { SetVisible(false); }
   ~TForm() override;
   TForm(const TForm&) = delete;

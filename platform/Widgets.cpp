@@ -221,7 +221,7 @@ QWidget* MakeRadioButton(TRadioButton* rb, QWidget* parent) {
   QObject::connect(w, &QRadioButton::toggled, w, [link, rb, sync](bool on) {
     if (!*link) return;
     if (on) rb->SetChecked(true);
-    else sync();  // a click on the checked button leaves it checked, as on the original platform
+    else sync();  // a click on the checked button leaves it checked
   });
   return w;
 }
@@ -407,7 +407,7 @@ QWidget* MakeStatusBar(TStatusBar* sb, QWidget* parent) {
         auto* l = new QLabel(w);
         l->setObjectName(Q(sb->Name + "_Panel" + std::to_string(i)));
         l->setFrameShape(QFrame::StyledPanel);
-        w->addWidget(l, i + 1 == panels.size() ? 1 : 0);  // the last panel takes the rest, as on the original
+        w->addWidget(l, i + 1 == panels.size() ? 1 : 0);  // the last panel takes the rest
         labels->push_back(l);
       }
     }
@@ -450,7 +450,7 @@ QWidget* MakeGauge(TGauge* g, QWidget* parent) {
       w->setRange(g->MinValue(), g->MaxValue());
       w->setValue(g->Progress());
     } else {
-      // Qt shows a busy animation for an empty range; the original shows an empty bar.
+      // Qt shows a busy animation for an empty range; an empty range must show an empty bar.
       w->setRange(0, 1);
       w->setValue(0);
     }
