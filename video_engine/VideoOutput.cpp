@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "foundation/Geometry.h"
+#include "foundation/Globals.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
@@ -24,6 +25,7 @@ int32_t LeadInFrames = 0, LeadOutFrames = 0;
 bool bmosa = false;
 std::string FrameFolder;
 std::string SaveVideoFile;
+TFileDialogRequest SaveVideoDlg;
 
 const std::array<TOutputCodec, 4> OutputCodecs = {{{"libx264rgb", ".mp4"},
                                                     {"libxvid", ".avi"},
@@ -42,6 +44,32 @@ void ResetState() {
   bmosa = false;
   FrameFolder.clear();
   SaveVideoFile.clear();
+  SaveVideoDlg = TFileDialogRequest{};
+}
+
+std::string OutputFileName(const std::string& chosen) {
+  const int32_t codec = VideoForm1 != nullptr ? VideoForm1->CodecCombo->ItemIndex() : -1;
+  if (codec < 0 || codec >= int32_t(OutputCodecs.size())) return chosen;
+  return ChangeFileExt(chosen, OutputCodecs[size_t(codec)].Extension);
+}
+
+bool SelectOutputFile() {
+  SaveVideoDlg.save = true;
+  SaveVideoDlg.title = "Save file";
+  SaveVideoDlg.filter =
+      "All files (*.mp4;*.flv;*.avi)|*.*|X.264 video (*.mp4)|*.mp4|Flash video (*.flv)|*.flv|Video (*.avi)|*.avi";
+  SaveVideoDlg.initialDir = DeskPath;
+  if (!PromptForFile(SaveVideoDlg) || SaveVideoDlg.fileName.empty()) return false;
+  const std::string chosen = SaveVideoDlg.fileName;
+  const std::string written = OutputFileName(chosen);
+  // The dialog asked about the name typed; a different file that the codec's extension names is
+  // not replaced without asking.
+  if (written != chosen && FileExists(written) &&
+      MessageDlg(written + "   \r" + "This file exists already. Replace it?   ", TMsgDlgType::mtConfirmation,
+                 {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
+    return false;
+  SaveVideoFile = chosen;
+  return true;
 }
 
 void CreateComponents() {
@@ -68,7 +96,7 @@ void InitiateFFDecoder() {
     if (codec < 0 || codec >= int32_t(OutputCodecs.size()) || rateIndex < 0 ||
         rateIndex >= int32_t(OutputFrameRates.size()))
       throw std::out_of_range("no codec or frame rate chosen");
-    outputName = ChangeFileExt(SaveVideoFile, OutputCodecs[size_t(codec)].Extension);
+    outputName = OutputFileName(SaveVideoFile);
     AddLogLine("outputname: " + outputName);
     FFEncoder->OnTerminate = FFEncoderTerminate;
     FFEncoder->OnProgress = FFEncoderProgress;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Dialogs.h"
 #include "video_engine/Video.h"
 
 class TObject;
@@ -32,6 +33,8 @@ extern int32_t LeadInFrames, LeadOutFrames;
 extern bool bmosa;             // a movie mosaic is being prepared or encoded
 extern std::string FrameFolder;  // output folder + "/" + output name without extension
 extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
+// The output file dialog ("Save file", video filter), opened in DeskPath.
+extern TFileDialogRequest SaveVideoDlg;
 
 // By the item index of CodecCombo, FPSMovie and BitCombo.
 struct TOutputCodec { const char* Codec; const char* Extension; };
@@ -40,6 +43,13 @@ extern const std::array<float, 5> OutputFrameRates;
 extern const std::array<int32_t, 12> OutputBitRates;  // kilobits per second; 0 = auto
 
 void ResetState();
+
+// Asks for the output file in SaveVideoDlg; on OK SaveVideoFile takes it. The file written carries
+// the chosen codec's extension: when that makes it another file that exists already, the user is
+// asked before it is replaced (No counts as Cancel).
+bool SelectOutputFile();
+// The file the encoder writes for the chosen name: its extension replaced by the codec's.
+std::string OutputFileName(const std::string& chosen);
 
 // Builds and starts the encoder task for vidw x vidh at the chosen rate, codec and bit rate.
 void InitiateFFDecoder();

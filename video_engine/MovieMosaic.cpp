@@ -1,0 +1,484 @@
+#include "video_engine/MovieMosaic.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engines/Engine.h"
+#include "foundation/ColorMath.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/VideoEngine.h"
+#include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoFunctions.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoLayout.h"
+#include "video_engine/VideoOutput.h"
+#include "video_engine/VideoSupport.h"
+
+namespace MovieMosaic {
+
+using Support::AddLogLine;
+
+std::vector<int32_t> CellUnchanged;
+std::vector<std::vector<int32_t>> FrameTiles;
+int32_t wid0 = 0, hgt0 = 0;
+int32_t FirstAnalysedFrame = 1;
+int32_t AnalysedFrames = 0;
+std::function<bool()> LoadSourcePicture;
+
+namespace {
+
+// Tiles at the cell size of the frame being rendered, kept across frames: a movie shows mostly the
+// same tiles at the same zoom frame after frame, and loading a tile picture costs far more than
+// drawing it. Emptied when the cell size changes or a run starts.
+struct TTileMemo {
+  static constexpr size_t kBudget = size_t(384) << 20;
+  int32_t Width = -1, Height = -1;
+  size_t Bytes = 0;
+  std::unordered_map<int32_t, TBitmap32> Tiles;
+  void Clear() {
+    Tiles.clear();
+    Bytes = 0;
+    Width = Height = -1;
+  }
+} TileMemo;
+
+inline int32_t Cells() { return std::max(0, XCells) * std::max(0, YCells); }
+
+// The video program's paste: every tile pixel that is not fully transparent, clipped to the canvas.
+void PasteOpaquePixels(TBitmap32& canvas, const TBitmap32& tile, const TRect& rect) {
+  const TRect r = IntersectRect(rect, canvas.BoundsRect());
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    const int32_t ty = y - rect.Top;
+    if (ty >= tile.Height()) break;
+    const TColor32* src = tile.ScanLine(ty);
+    TColor32* dst = canvas.ScanLine(y);
+    for (int32_t x = r.Left; x < r.Right; ++x) {
+      const int32_t tx = x - rect.Left;
+      if (tx >= tile.Width()) break;
+      if ((src[tx] >> 24) != 0) dst[x] = src[tx];
+    }
+  }
+}
+
+// The candidate rows and the per-frame duplicate optimiser of the video engine's method.
+void OptimiseFrameTiles(std::vector<int32_t>& tiles, int32_t cells) {
+  const int32_t savedTopX = Engine::TopX;
+  ScopeExit restore([savedTopX] { Engine::TopX = savedTopX; });
+  Engine::TopX = VideoEngine::TopX;
+  switch (VideoEngine::MatchMethod) {
+    case 1:
+      Engine::RemoveNeighbourDuplicates(tiles);
+      break;
+    case 2:
+      Engine::SpreadDuplicates(tiles);
+      break;
+    case 3:
+      Engine::UseAllTiles(tiles);
+      break;
+    case 4: {
+      Engine::RandomPermutation(tiles, cells, cells);
+      // More cells than tiles: the numbers past the library wrap round into it.
+      const int32_t count = std::max(LibraryIO::TileCount, 1);
+      for (int32_t n = 1; n <= cells; ++n) tiles[size_t(n)] = (tiles[size_t(n)] - 1) % count + 1;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The window of the camera on a picture of width x height at path entry p; false for a zoom of 0.
+bool CameraAt(int32_t p, float& zoom, float& x, float& y) {
+  const CameraPath::Tvect& fr = CameraPath::frames;
+  if (fr.size() < 3 || p < 1 || size_t(p) >= fr[0].size()) return false;
+  zoom = fr[0][size_t(p)];
+  x = fr[1][size_t(p)];
+  y = fr[2][size_t(p)];
+  return zoom != 0;
+}
+
+}  // namespace
+
+void ResetState() {
+  CellUnchanged.clear();
+  FrameTiles.clear();
+  wid0 = hgt0 = 0;
+  FirstAnalysedFrame = 1;
+  AnalysedFrames = 0;
+  TileMemo.Clear();
+}
+
+// ---- Numbers ----
+
+float CircularDistance(float a, float b) {
+  const float lo = std::min(a, b), hi = std::max(a, b);
+  return std::min(hi - lo, lo - hi + 1.0f);
+}
+
+float ChangeThreshold(int32_t s) { return float(49 - s) / 200.0f; }
+
+std::string CounterToTimeText(int64_t ticks) { return VideoInput::CounterToTimeText(ticks); }
+
+// ---- The opened movie ----
+
+bool ReadVideoDataEx() {
+  AddLogLine("ReadVideoDataEx");
+  TVideoFormBase& f = *VideoForm1;
+  const int32_t mfr = CameraPath::mfr;
+  try {
+    f.MovieCountBar->SetMax(std::max(mfr, f.MovieCountBar->Min()));
+    f.MovieCountBar->SetPosition(mfr);
+    f.FirstFrameBar->SetMax(std::max(int32_t(Round(0.9 * mfr)), f.FirstFrameBar->Min()));
+    f.Label77->SetCaption(Format("%d", int(mfr)));
+    f.Label78->SetCaption(Format("%d x %d", int(VideoInput::wmov), int(VideoInput::hmov)));
+    f.FPSLbl->SetCaption(Format("%f", double(CameraPath::MovieFrameRate)));
+    switch (Round(double(CameraPath::MovieFrameRate))) {
+      case 24: f.FPSMovie->SetItemIndex(0); break;
+      case 25: f.FPSMovie->SetItemIndex(1); break;
+      case 30: f.FPSMovie->SetItemIndex(2); break;
+      case 60: f.FPSMovie->SetItemIndex(4); break;  // the item that reads "60"
+      default: break;
+    }
+    if (mfr > 0) {
+      const std::string first = TmpPath + "/First_Movie_Frame.jpg";
+      if (!Pictures::SavePicture(VideoInput::FrameBitmap, first, TPictureFormat::Jpeg))
+        throw std::runtime_error("the first frame could not be saved");
+      SourceFileName = first;
+      f.MovieGauge->SetMaxValue(mfr);
+      ShowMovieRangeLabels();
+      if (LoadSourcePicture) LoadSourcePicture();
+      f.MovieGauge->SetProgress(0);
+      AddLogLine(VideoInput::moviefile);
+      return true;
+    }
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("ReadVideoDataEx: ") + e.what());
+  }
+  MessageDlg(Interactive(366), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+  return false;
+}
+
+void ShowMovieRangeLabels() {
+  TVideoFormBase& f = *VideoForm1;
+  if (!f.FormActivated) return;
+  f.MovieCountBar->SetMax(std::max(CameraPath::mfr - f.FirstFrameBar->Position(), f.MovieCountBar->Min()));
+  f.Label81->SetCaption(Format("%s: %d", Interactive(320).c_str(), int(f.FirstFrameBar->Position())));
+  f.Label80->SetCaption(Format("%s: %d", Interactive(321).c_str(), int(f.MovieCountBar->Position())));
+  f.Label70->SetCaption(Format("%s: %d", Interactive(322).c_str(), int(2 * f.SensBar->Position())) + "%");
+}
+
+// ---- A run ----
+
+bool InitiateDecoding() {
+  TVideoFormBase& f = *VideoForm1;
+  const bool movieThere = FileExists(VideoInput::moviefile);
+  AddLogLine(Format("bmosa=%s FileExists(moviefile)=%s", VideoOutput::bmosa ? "True" : "False",
+                    movieThere ? "True" : "False"));
+  if (VideoOutput::bmosa || CameraPath::ValidatePathGrid() != 0 || !movieThere) return false;
+
+  AddLogLine("InitiateDecoding");
+  if (f.CBSmooth->Checked())
+    CameraPath::BuildSmoothPath();
+  else
+    CameraPath::BuildLinearPath();
+  VideoEngine::SetMosaicGeometry();
+  f.WireFrameOn = f.CBWire->Checked();
+  f.CameraBorderOn = f.CBBorder->Checked();
+  VideoLayout::StoreMosaicLayoutInfo(xpix, ypix, ColorizePct, BlendPct);
+
+  const int32_t frb = VideoLayout::LayoutInfo.FirstFrame;
+  // The analysed range ends inside the movie: ReadAndDrawFrame(k) shows the frame after k.
+  const int32_t fre = std::max(frb, std::min(frb + VideoLayout::LayoutInfo.FrameCount, CameraPath::mfr - 1));
+  wid0 = CellWidth;
+  hgt0 = CellHeight;
+  f.vidw = f.vidw / 16 * 16;
+  f.vidh = f.vidh / 16 * 16;
+  AddLogLine(Format("final sizes: nframe=%d,frb=%d,fre=%d,wid0=%d,hgt0=%d,xpix=%d,ypix=%d,vidw=%d vidh=%d",
+                    int(fre - frb), int(frb), int(fre), int(wid0), int(hgt0), int(xpix), int(ypix), int(f.vidw),
+                    int(f.vidh)));
+  if (fre <= frb || f.vidw < 16 || f.vidh < 16 || Cells() == 0) {
+    AddLogLine("Error with initialization: nothing to encode");
+    return false;
+  }
+
+  if (!VideoOutput::SelectOutputFile()) return false;
+  try {
+    VideoOutput::bmosa = true;
+    if (Form6 != nullptr) {
+      if (Form6->FrameLbl != nullptr) Form6->FrameLbl->SetVisible(false);
+      Form6->ShowProgPanel(Interactive(391), Interactive(58), XCells * YCells, 0);
+    }
+    AnalyzeMovieColours(frb, fre);
+    SetRunProgressText(Interactive(337) + "...");
+    AddLogLine("analysis done");
+    f.RunStartTime = Now();
+    VideoOutput::FrameCounter = 1;
+    VideoOutput::nframe = fre - frb;
+    return true;
+  } catch (const std::exception& e) {
+    AddLogLine("Error with initialization");
+    AddLogLine(std::string("Message: ") + e.what());
+    // A run that did not start must not block the next one.
+    VideoOutput::bmosa = false;
+    if (Form6 != nullptr) Form6->Hide();
+    return false;
+  }
+}
+
+void AnalyzeMovieColours(int32_t a, int32_t b) {
+  const int32_t cells = Cells();
+  const int32_t count = std::max(0, b - a);
+  Functions::CellHSL.resize(size_t(cells) + 1);
+  CellUnchanged.assign(size_t(cells) + 1, 0);
+  FrameTiles.assign(size_t(count) + 1, std::vector<int32_t>(size_t(cells) + 1, 0));
+  FirstAnalysedFrame = a;
+  AnalysedFrames = 0;
+  TileMemo.Clear();
+
+  SetRunProgressText(Interactive(335) + " ...");
+  SetRunProgressMax(count);
+  VideoFunctions::BuildCellPositions();
+  Engine::PrepareLibrarySignatures();
+  AddLogLine(Format("AnalyzeMovieColours started (bgo=%s)", bgo ? "True" : "False"));
+  for (int32_t i = 1; i <= count && bgo; ++i) {
+    const int32_t frame = a + i - 1;
+    if (i == 1)
+      VideoInput::ReadAndDrawFrame(a);
+    else
+      VideoInput::ReadAndDrawNextFrame();
+    AddLogLine(Format("analyse frame: %d [%d]", int(i), int(frame)));
+    WorkBitmap = VideoInput::FrameBitmap;
+    DetectChangedCells(i);
+    ChooseFrameTiles(i);
+    AnalysedFrames = i;
+    AddLogLine(Format("ca: %d (%d-%d)", int(frame), int(a), int(b)));
+    SetRunProgress(i);
+    if (VideoForm1 != nullptr) VideoForm1->StatusBar->SetPanelText(1, VideoSupport::RemainingTimeText(i, count));
+    ProcessMessages();
+  }
+  AddLogLine("AnalyzeMovieColours completed");
+}
+
+void DetectChangedCells(int32_t i) {
+  const int32_t cells = Cells();
+  if (int32_t(CellUnchanged.size()) < cells + 1) CellUnchanged.assign(size_t(cells) + 1, 0);
+  if (int32_t(Functions::CellHSL.size()) < cells + 1) Functions::CellHSL.resize(size_t(cells) + 1);
+  // The cells are taken from the picture as the mosaic shows it (cut to the output aspect), so a
+  // cell's colour is the colour of the cell it decides about.
+  TBitmap32 small = WorkBitmap;
+  CropToVideoAspect(small);
+  if (small.Empty() || cells == 0) return;
+  Support::ResampleBitmap32(small, XCells, YCells, 3);
+  const float threshold = ChangeThreshold(VideoLayout::LayoutInfo.Sensitivity);
+  for (int32_t col = 1, n = 1; col <= XCells; ++col) {
+    for (int32_t row = 1; row <= YCells; ++row, ++n) {
+      float h, s, l;
+      ColorMath::RGBToHSL(small.Pixel(col - 1, row - 1), h, s, l);
+      std::array<float, 4>& ref = Functions::CellHSL[size_t(n)];
+      const bool changed = i == 1 || CircularDistance(h, ref[1]) > threshold ||
+                           CircularDistance(s, ref[2]) > threshold || CircularDistance(l, ref[3]) > threshold;
+      CellUnchanged[size_t(n)] = 1;
+      if (changed) {
+        ref[1] = h;
+        ref[2] = s;
+        ref[3] = l;
+        CellUnchanged[size_t(n)] = 0;
+      }
+    }
+  }
+}
+
+void ChooseFrameTiles(int32_t i) {
+  const int32_t cells = Cells();
+  if (i < 1 || i >= int32_t(FrameTiles.size())) return;
+  const std::vector<int32_t>& previous = FrameTiles[size_t(i) - 1];
+  std::vector<int32_t> tiles(size_t(cells) + 1, 0);
+  bool anyChanged = false;
+  for (int32_t n = 1; n <= cells; ++n) {
+    if (CellUnchanged[size_t(n)] == 1)
+      tiles[size_t(n)] = previous[size_t(n)];
+    else
+      anyChanged = true;
+  }
+  if (anyChanged) {
+    TBitmap32 picture = WorkBitmap;
+    CropToVideoAspect(picture);
+    Support::ResampleBitmap32(picture, xpix, ypix, 3);
+    ProcessMessages();
+
+    // Only the changed cells are described and ranked; the others read as empty to the matcher.
+    Engine::CellSignatures.assign(size_t(cells) + 1, Engine::TCellSignature{});
+    TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
+    for (int32_t n = 1; n <= cells; ++n)
+      if (CellUnchanged[size_t(n)] == 0) Engine::DescribeCell(n, cellBitmap, picture, 0);
+    const int32_t topX = std::max(VideoEngine::TopX, 1);
+    Engine::TMatchOptions options;
+    options.Quality = VideoEngine::BrightnessTolerance;
+    options.Mirror = false;
+    options.KeepRows = topX;
+    // A narrow brightness window is widened by the nearest tiles up to the pool a draw takes from
+    // (the whole library with method 3 would rank every tile for every cell: the plain pool there).
+    options.WidenTo = VideoEngine::MatchMethod == 3 && VideoForm1 != nullptr ? 2 * VideoForm1->DistBar->Position()
+                                                                            : topX;
+    Engine::RankCandidates(cells, LibraryIO::TileCount + 1, options);
+    for (int32_t n = 1; n <= cells; ++n) {
+      if (CellUnchanged[size_t(n)] == 1) continue;
+      if (Engine::CellSignatures[size_t(n)].Empty) {
+        Candidates[0][n] = 1;  // rows read 0: no tile
+        tiles[size_t(n)] = 0;
+        continue;
+      }
+      // Rows past a cell's real candidates repeat its ranking from the best, so every draw is one
+      // of this cell's own tiles.
+      const int32_t k = Random(topX) + 1;
+      Candidates[0][n] = k;
+      tiles[size_t(n)] = Candidates[k][n];
+    }
+    if (VideoEngine::MatchMethod >= 1 && VideoEngine::MatchMethod <= 4) {
+      OptimiseFrameTiles(tiles, cells);
+      // Cells that kept their colour keep their tile, whatever the optimiser moved.
+      for (int32_t n = 1; n <= cells; ++n) {
+        if (CellUnchanged[size_t(n)] == 1)
+          tiles[size_t(n)] = previous[size_t(n)];
+        else if (Engine::CellSignatures[size_t(n)].Empty)
+          tiles[size_t(n)] = 0;
+      }
+    }
+  }
+  FrameTiles[size_t(i)] = std::move(tiles);
+}
+
+// ---- Pictures ----
+
+int32_t PathFrameOf(int32_t n) { return std::max(FirstAnalysedFrame, 1) + n - 1; }
+
+void CropToVideoAspect(TBitmap32& bitmap) {
+  const TVideoFormBase* f = VideoForm1;
+  if (f == nullptr || f->vidw <= 0 || f->vidh <= 0 || bitmap.Empty()) return;
+  const int32_t w = bitmap.Width(), h = bitmap.Height();
+  int32_t cw = w, ch = h;
+  if (double(w) / h > double(f->vidw) / f->vidh)
+    cw = int32_t(Round(double(h) * f->vidw / f->vidh));
+  else
+    ch = int32_t(Round(double(w) * f->vidh / f->vidw));
+  if (cw == w && ch == h) return;
+  CameraPath::CenterCropBitmap32(bitmap, 0, 0, std::max(cw, 1), std::max(ch, 1));
+}
+
+void CropToCameraWindow(TBitmap32& frame, int32_t n) {
+  float z, x, y;
+  if (!CameraAt(PathFrameOf(n), z, x, y) || frame.Empty()) return;
+  const int32_t w0 = frame.Width(), h0 = frame.Height();
+  // The offset goes to the zoomed scale in single precision and back, as the path preview does.
+  const float leftZ = float(w0 * (x / 100.0 - 50.0 / z) * z / 100.0);
+  const float topZ = float(h0 * (y / 100.0 - 50.0 / z) * z / 100.0);
+  const int32_t left = int32_t(Round(double(leftZ) * 100.0 / z));
+  const int32_t top = int32_t(Round(double(topZ) * 100.0 / z));
+  const int32_t w = std::max<int32_t>(1, int32_t(Round(100.0 * w0 / z)));
+  const int32_t h = std::max<int32_t>(1, int32_t(Round(100.0 * h0 / z)));
+  if (left == 0 && top == 0 && w == w0 && h == h0) return;
+  // A window that reaches past the frame shows black there.
+  TBitmap32 part(w, h, clBlack32);
+  frame.DrawTo(part, -left, -top);
+  frame = Bitmap32Ops::Resample(part, w0, h0, TResamplerKind::Linear);
+}
+
+void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
+  TVideoFormBase& f = *VideoForm1;
+  float z = 0, x = 0, y = 0;
+  const bool hasCamera = CameraAt(PathFrameOf(n), z, x, y);
+  const float rw = float(double(wid0) * z / 100.0), rh = float(double(hgt0) * z / 100.0);
+  AddLogLine(Format("frame=%d frames[0,frame]=%f wid0=%d hgt0=%d rw=%f rh=%f", int(n), double(z), int(wid0),
+                    int(hgt0), double(rw), double(rh)));
+  if (!hasCamera || frame.Empty() || XCells <= 0 || YCells <= 0) return;
+  const int32_t cw = int32_t(Round(rw)), ch = int32_t(Round(rh));
+  if (cw <= 0 || ch <= 0) return;
+  const int32_t w2 = cw * XCells, h2 = ch * YCells;
+  const int32_t cells = Cells();
+
+  // Cells by tile, so that equal tiles follow one another.
+  std::vector<int32_t> order(size_t(cells) + 1, 0), cellOf(size_t(cells) + 1, 0);
+  const bool hasTiles = n >= 1 && n < int32_t(FrameTiles.size()) && int32_t(FrameTiles[size_t(n)].size()) > cells;
+  for (int32_t c = 1; c <= cells; ++c) {
+    order[size_t(c)] = hasTiles ? FrameTiles[size_t(n)][size_t(c)] : 0;
+    cellOf[size_t(c)] = c;
+  }
+  Support::ShellSortPaired(order, cellOf, cells);
+
+  WorkBitmap = frame;
+  const int32_t canvasW = std::max<int32_t>(1, int32_t(Round(double(f.vidw) * w2 / (double(rw) * XCells))));
+  const int32_t canvasH = std::max<int32_t>(1, int32_t(Round(double(f.vidh) * h2 / (double(rh) * YCells))));
+  TBitmap32 canvas = Bitmap32Ops::Resample(frame, canvasW, canvasH, TResamplerKind::Linear);
+  const int32_t offX = int32_t(Round(w2 * (x / 100.0 - 50.0 / z)));
+  const int32_t offY = int32_t(Round(h2 * (y / 100.0 - 50.0 / z)));
+  const VideoLayout::TLayoutInfo& run = VideoLayout::LayoutInfo;
+  if (run.ClearBackground) canvas.Clear(f.BackColour);
+
+  if (TileMemo.Width != cw || TileMemo.Height != ch) {
+    TileMemo.Clear();
+    TileMemo.Width = cw;
+    TileMemo.Height = ch;
+  }
+  int32_t cachedTile = -1;
+  const TBitmap32* cached = nullptr;
+  TBitmap32 made;
+  for (int32_t p = 1; p <= cells; ++p) {
+    const int32_t t = order[size_t(p)], cell = cellOf[size_t(p)];
+    if (t == 0) continue;
+    const int32_t cx = ((cell - 1) / YCells) * cw, cy = ((cell - 1) % YCells) * ch;
+    // Only cells inside the camera window are drawn: the others cost no tile work.
+    if (cx + cw <= offX || cy + ch <= offY || cx >= offX + canvasW || cy >= offY + canvasH) continue;
+    if (t != cachedTile) {
+      cachedTile = t;
+      cached = nullptr;
+      auto found = TileMemo.Tiles.find(t);
+      if (found != TileMemo.Tiles.end()) {
+        cached = &found->second;
+      } else {
+        made = TBitmap32();
+        bool ok = true;
+        if (run.SelfTiles) {
+          made.SetSize(cw, ch);
+          Engine::CutSelfTile(made, t);
+        } else {
+          ok = t <= LibraryIO::TileCount && size_t(t) < LibraryIO::TileFiles.size() &&
+               Support::LoadPictureChecked(LibraryIO::TileFiles[size_t(t)], made);
+        }
+        if (ok) {
+          Functions::CropToCellShape(made);
+          Support::ResampleBitmap32(made, cw, ch, f.ResampleQuality);
+          const size_t bytes = size_t(cw) * size_t(ch) * 4;
+          // Self-tiles are cut from the frame itself: they change with every frame.
+          if (!run.SelfTiles && TileMemo.Bytes + bytes <= TTileMemo::kBudget) {
+            TileMemo.Bytes += bytes;
+            cached = &(TileMemo.Tiles[t] = std::move(made));
+          } else {
+            cached = &made;
+          }
+        }
+      }
+    }
+    if (cached == nullptr) continue;  // a tile that cannot be loaded leaves the background
+    PasteOpaquePixels(canvas, *cached, Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch));
+  }
+
+  frame = (canvas.Width() == f.vidw && canvas.Height() == f.vidh)
+              ? std::move(canvas)
+              : Bitmap32Ops::Resample(canvas, f.vidw, f.vidh, TResamplerKind::Linear);
+}
+
+}  // namespace MovieMosaic
