@@ -1,14 +1,613 @@
 #include "video_engine/Animations.h"
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+#include <stdexcept>
+
+#include "engines/Engine.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+#include "video_engine/VideoEngine.h"
+#include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoLayout.h"
+#include "video_engine/VideoOutput.h"
+
 namespace Animations {
 
+using Support::AddLogLine;
+using VideoLayout::LayoutInfo;
+using VideoOutput::LeadInFrames;
+using VideoOutput::LeadOutFrames;
+using VideoOutput::nframe;
+
 std::vector<TPlaced> PlacedTiles(1);
+std::vector<TPlaced> StartPlacements(1);
 int32_t AnimMosaicWidth = 0, AnimMosaicHeight = 0;
+TBitmap32 AnimationCanvas;
+TBitmap32 AnimationBackground;
+float AnimationFPS = 60;
+int32_t ExplosionRangeX = 0, ExplosionRangeY = 0;
+std::function<void(TBitmap32&)> SmartMosaic2xRenderer;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// One work tile and one cut-out reused by every tile of every frame.
+TBitmap32 WorkTile, WorkCell;
+// WorkBitmap at the background's size, made once per run for the blend toward the original.
+TBitmap32 OriginalAtBackgroundSize;
+
+TVideoFormBase& Form() {
+  if (VideoForm1 == nullptr) throw std::logic_error("no video main window");
+  return *VideoForm1;
+}
+
+int32_t RoundI(double x) { return int32_t(Round(x)); }
+
+// The share of the straight-line and spiral paths still to go (1 = at the start position). A cyclic
+// run goes out and comes back: after half time the share runs back the way it came, for an implode
+// too (from the place back out to the start) so that the tile never jumps.
+void LineShare(int32_t t, int32_t T, float& d, float& e) {
+  const bool cyclic = LayoutInfo.AnimCyclic;
+  d = float(double(cyclic ? 2 * t : t) / T);
+  e = LayoutInfo.AnimImplode ? 1 - d : d;
+  if (cyclic && d >= 1) e = LayoutInfo.AnimImplode ? d - 1 : 2 - d;
+}
+
+void StartOffset(int32_t i, double& sx, double& sy) {
+  sx = double(StartPlacements[size_t(i)].X) - PlacedTiles[size_t(i)].X;
+  sy = double(StartPlacements[size_t(i)].Y) - PlacedTiles[size_t(i)].Y;
+}
+
+void PathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
+  switch (LayoutInfo.AnimPath) {
+    case apSpiral: SpiralPathOffset(i, t, T, dx, dy); break;
+    case apWave: WavePathOffset(i, t, T, dx, dy); break;
+    case apCurve: CurvePathOffset(i, t, T, dx, dy); break;
+    case apRain: RainPathOffset(i, t, T, dx, dy); break;
+    case apNone:
+    case apVibrate: VibratePathOffset(i, t, T, dx, dy); break;
+    default: LinearPathOffset(i, t, T, dx, dy); break;  // Linear, Big Bang
+  }
+}
+
+// Copies the tile's pixels that are not transparent into rect (the video engine's paste).
+void CopyTileOpaque(TBitmap32& canvas, const TBitmap32& tile, const TRect& rect) {
+  const TRect r = IntersectRect(rect, canvas.BoundsRect());
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    const int32_t ty = y - rect.Top;
+    if (ty >= tile.Height()) break;
+    const TColor32* src = tile.ScanLine(ty);
+    TColor32* dst = canvas.ScanLine(y);
+    for (int32_t x = r.Left; x < r.Right; ++x) {
+      const int32_t tx = x - rect.Left;
+      if (tx >= tile.Width()) break;
+      if (src[tx] >> 24) dst[x] = src[tx];
+    }
+  }
+}
+
+void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t T, int32_t k) {
+  const TVideoFormBase& f = Form();
+  const TColor32 back = f.BackColour;
+  const int32_t quality = f.ResampleQuality;
+  canvas.SetSize(k * AnimMosaicWidth, k * AnimMosaicHeight);
+  canvas.Clear(back);
+  const int32_t placed = int32_t(PlacedTiles.size()) - 1;
+  int32_t count = f.SmartGridActive ? placed : XCells * YCells;
+  count = std::min({count, placed, int32_t(StartPlacements.size()) - 1});
+  if (T <= 0) T = 1;
+  const double u = double(t) / T;
+  for (int32_t i = 1; i <= count; ++i) {
+    const TPlaced& P = PlacedTiles[size_t(i)];
+    const TPlaced& S = StartPlacements[size_t(i)];
+    const int32_t cw = P.Width, ch = P.Height;
+    if (cw <= 0 || ch <= 0) continue;
+    const double phase = LayoutInfo.AnimSyncSize ? 1.0 : double(i) / count + 1;
+    const double r = S.Rand * 2.0 / 255 - 1;
+    int32_t s = 100;
+    if (LayoutInfo.AnimSizeOn)
+      s = RoundI((std::sin((1 - u) * LayoutInfo.AnimCycles * kPi * phase) * LayoutInfo.AnimSizeVar / 30 + 1) * 100);
+    double alpha = 0;
+    if (LayoutInfo.AnimRotateOn) {
+      alpha = (LayoutInfo.AnimImplode ? double(T - t) / T : u) * r * LayoutInfo.AnimRotation;
+      if (LayoutInfo.AnimImplode && t == T) alpha = 0;
+      if (LayoutInfo.AnimCyclic && u >= 0.5) alpha = double(T - t) * 2 / T * alpha;
+    }
+    // A tile that pulses down to nothing still keeps one pixel.
+    const int32_t w = k * std::max(1, RoundI(s / 100.0 * cw));
+    const int32_t h = k * std::max(1, RoundI(s / 100.0 * ch));
+    const TRect cut = Rect(k * P.X, k * P.Y, k * (P.X + cw), k * (P.Y + ch));
+    if (w == k * cw && h == k * ch) {
+      WorkTile.SetSize(w, h);
+      WorkTile.Clear(back);
+      background.DrawTo(WorkTile, 0, 0, cut);
+    } else {
+      WorkCell.SetSize(k * cw, k * ch);
+      WorkCell.Clear(back);
+      background.DrawTo(WorkCell, 0, 0, cut);
+      WorkTile = Bitmap32Ops::Resample(WorkCell, w, h, TResamplerKind::Linear);
+    }
+    int32_t dx = 0, dy = 0;
+    PathOffset(i, t, T, dx, dy);
+    const int32_t x = k * (P.X + dx), y = k * (P.Y + dy);
+    if (alpha != 0) RotateTile(WorkTile, float(alpha));
+    PasteTileAlpha(canvas, WorkTile, Rect(x, y, x + WorkTile.Width(), y + WorkTile.Height()));
+  }
+  if (canvas.Width() != xpix || canvas.Height() != ypix) Support::ResampleBitmap32(canvas, xpix, ypix, quality);
+}
+
+// The progress window of a run's set-up; absent in headless runs without one.
+void ShowSetupProgress() {
+  if (Form6 == nullptr) return;
+  Form6->ProgGauge->SetMaxValue(XCells * YCells);
+  if (Form6->FrameLbl) Form6->FrameLbl->SetVisible(true);
+  Form6->ShowProgPanel(Interactive(165), Interactive(58), LayoutInfo.XCells * LayoutInfo.YCells, 0);
+}
+
+void ShowFrameProgress(int32_t maximum) {
+  if (Form6 == nullptr) return;
+  Form6->ProgLbl->SetCaption(Interactive(357) + "...");
+  Form6->ProgGauge->SetMaxValue(maximum);
+  Form6->ProgGauge->SetProgress(0);
+}
+
+// The background a run's tiles are cut from: the shown mosaic, or the mosaic rendered again at
+// twice the size. False when the production render of an adaptive mosaic is not available.
+bool MakeBackground(TBitmap32& background) {
+  TVideoFormBase& f = Form();
+  if (LayoutInfo.AnimQuick) {
+    background = f.Viewer32->Picture;
+  } else if (f.SmartGridActive) {
+    if (!SmartMosaic2xRenderer) return false;
+    SmartMosaic2xRenderer(background);
+  } else {
+    RenderMosaic2x(background);
+  }
+  // Tiles cut from it are pasted by their alpha: the mosaic itself is opaque.
+  background.ResetAlpha(255);
+  OriginalAtBackgroundSize = TBitmap32();
+  return !background.Empty();
+}
+
+float FrameRateOfControls() {
+  const int32_t i = Form().FPSMovie->ItemIndex();
+  const auto& rates = VideoOutput::OutputFrameRates;
+  return (i >= 0 && i < int32_t(rates.size())) ? rates[size_t(i)] : rates.back();
+}
+
+void ReadOutputSettings() {
+  TVideoFormBase& f = Form();
+  f.ResampleQuality = std::clamp(f.ResizeQCombo->ItemIndex(), 0, 3);
+  f.BackColour = WinColorToColor32(f.BackShape->BrushColor());
+  const int32_t divisor = std::max(1, 30 - f.VidExplBar->Position());
+  ExplosionRangeX = RoundI(5.0 * xpix / divisor);
+  ExplosionRangeY = RoundI(5.0 * ypix / divisor);
+}
+
+// The eased time of frame h: slow for about the first one and a half seconds.
+int32_t EasedTime(int32_t h, float fps) {
+  const float L = 1.5f * fps;
+  const float W = L / 5;
+  return RoundI(20.0 * h / (std::exp(-(double(h) - L) / W) + 1));
+}
+
+}  // namespace
 
 void ResetState() {
   PlacedTiles.assign(1, TPlaced{});
+  StartPlacements.assign(1, TPlaced{});
   AnimMosaicWidth = 0;
   AnimMosaicHeight = 0;
+  AnimationCanvas = TBitmap32();
+  AnimationBackground = TBitmap32();
+  AnimationFPS = 60;
+  ExplosionRangeX = ExplosionRangeY = 0;
+  WorkTile = TBitmap32();
+  WorkCell = TBitmap32();
+  OriginalAtBackgroundSize = TBitmap32();
+}
+
+int16_t RandomDirection() { return Random(100) <= 50 ? 1 : -1; }
+
+int32_t FlyInFrames() { return nframe - LeadInFrames - LeadOutFrames; }
+
+// ---- Settings ----
+
+void ReadAnimationSettings() {
+  TVideoFormBase& f = Form();
+  LayoutInfo.AnimSizeVar = f.SizeVarBar->Position();
+  LayoutInfo.AnimRotation = f.RotVarBar->Position() * 10;
+  LayoutInfo.AnimCycles = f.CycleEdit->Value() * 2;
+  LayoutInfo.AnimPath = f.PathBox->ItemIndex();
+  LayoutInfo.AnimSeconds = f.VidBar->Position();
+  LayoutInfo.AnimSyncSize = f.CBSyncSize->Checked();
+  LayoutInfo.AnimSizeOn = f.CBVidSize->Checked();
+  LayoutInfo.AnimRotateOn = f.CBVidRot->Checked();
+  LayoutInfo.AnimImplode = f.CBImplode->Checked();
+  LayoutInfo.AnimCyclic = f.CBCyclic->Checked();
+  LayoutInfo.AnimQuick = f.RBQuick->Checked();
+  LayoutInfo.AnimProduction = f.RBProduction->Checked();
+  LayoutInfo.AnimLeadIn = f.CBLeadIn->Checked();
+  LayoutInfo.AnimLeadOut = f.CBLeadOut->Checked();
+  LayoutInfo.Colorize = f.CBColorize->Checked();
+  LayoutInfo.Blend = f.CBBlendToOrig->Checked();
+  AnimMosaicWidth = f.Viewer32->Picture.Width();
+  AnimMosaicHeight = f.Viewer32->Picture.Height();
+  // The production render crops to a whole-number shape; cells less than half as wide as tall
+  // round to 0, which would crop every tile away: those keep their true shape.
+  if (CellHeight > 0) {
+    const float whole = float(Round(double(CellWidth) / CellHeight));
+    CellShape = whole > 0 ? whole : float(double(CellWidth) / CellHeight);
+  }
+  if (f.SmartGridActive) return;  // the adaptive grid filled PlacedTiles while it pasted
+
+  const int32_t n = std::max(0, XCells * YCells);
+  std::vector<int32_t> tiles(size_t(n) + 1, 0), cells(size_t(n) + 1, 0);
+  for (int32_t c = 1; c <= n; ++c) {
+    tiles[size_t(c)] = c < int32_t(LayoutCopy.size()) ? LayoutCopy[size_t(c)] : 0;
+    cells[size_t(c)] = c;
+  }
+  Support::ShellSortPaired(tiles, cells, n);
+  PlacedTiles.assign(size_t(n) + 1, TPlaced{});
+  for (int32_t j = 1; j <= n; ++j) {
+    const int32_t c = cells[size_t(j)];
+    TPlaced& p = PlacedTiles[size_t(j)];
+    p.Tile = tiles[size_t(j)];
+    if (c < int32_t(CellPositions.size())) {
+      p.X = CellPositions[size_t(c)].X;
+      p.Y = CellPositions[size_t(c)].Y;
+    }
+    p.Width = CellWidth;
+    p.Height = CellHeight;
+  }
+}
+
+void MakeStartPlacements() {
+  const int32_t path = LayoutInfo.AnimPath;
+  StartPlacements.assign(PlacedTiles.size(), TPlaced{});
+  for (size_t i = 1; i < PlacedTiles.size(); ++i) {
+    const TPlaced& P = PlacedTiles[i];
+    TPlaced& S = StartPlacements[i];
+    const int32_t cw = P.Width, ch = P.Height;
+    S.Tile = P.Tile;
+    S.Width = cw;
+    S.Height = ch;
+    S.Rand = uint8_t(Random(255));
+    // Each Random call is its own statement: the draws must come in this order.
+    const int32_t rx = Random(ExplosionRangeX);
+    S.X = rx * RandomDirection() + P.X;
+    const int32_t ry = Random(ExplosionRangeY);
+    S.Y = ry * RandomDirection() + P.Y;
+    switch (path) {
+      case apBigBang: {
+        const double a = Random(380) * kPi / 180;
+        const int32_t rw = Random(cw);
+        S.X = RoundI(xpix / 2.0 + std::sin(a) * rw);
+        const int32_t rh = Random(ch);
+        S.Y = RoundI(ypix / 2.0 + std::cos(a) * rh);
+        break;
+      }
+      case apRain: {
+        const int32_t rw = Random(cw);
+        S.X = RoundI(double(rw) * 2 * RandomDirection() + P.X);
+        const int32_t rh = Random(5 * ch);
+        S.Y = RoundI(double(rh) * RandomDirection() - 6.0 * ch);
+        break;
+      }
+      case apNone:
+        S.X = P.X;
+        S.Y = P.Y;
+        break;
+      case apVibrate: {
+        S.Value = Random(360);
+        S.X = RoundI(P.X + cw * double(RandomDirection()) / 4);
+        S.Y = RoundI(P.Y + ch * double(RandomDirection()) / 4);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+// ---- Paths ----
+
+void LinearPathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
+  float d, e;
+  LineShare(t, T, d, e);
+  double sx, sy;
+  StartOffset(i, sx, sy);
+  dx = RoundI(e * sx);
+  dy = RoundI(e * sy);
+}
+
+void SpiralPathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
+  float d, e;
+  LineShare(t, T, d, e);
+  const double f = (LayoutInfo.AnimCyclic && d >= 1) ? 2.0 - e : 1.0;
+  const double a = e * 4 * kPi;
+  const double p = a + StartPlacements[size_t(i)].Rand * 2 * kPi / 255;
+  const double rho = f * std::min(ExplosionRangeX, ExplosionRangeY) / (4 * kPi) * a;
+  dx = RoundI(rho * std::sin(p));
+  dy = RoundI(rho * std::cos(p));
+}
+
+void WavePathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
+  const double A = double(Round(std::max(ExplosionRangeX, ExplosionRangeY) / 10.0));
+  const float u = float(double(t) / T);
+  const double g = LayoutInfo.AnimImplode ? 1.0 - u : double(u);
+  const double q = LayoutInfo.AnimSyncSize ? 1.0 : StartPlacements[size_t(i)].Rand / 255.0 * 2 * kPi;
+  const double l = (LayoutInfo.AnimCyclic && u >= 0.5f) ? double(2 * T - 2 * t) / T : 1.0;
+  const double o = g * (4 * kPi + q);
+  double sx, sy;
+  StartOffset(i, sx, sy);
+  dx = RoundI(l * A * std::sin(o) - g * l * sx);
+  dy = RoundI(l * A * std::cos(o) - g * l * sy);
+}
+
+void CurvePathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
+  const double q = StartPlacements[size_t(i)].Rand / 255.0 * 2 * kPi;
+  const float u = float(double(t) / T);
+  const double f = LayoutInfo.AnimImplode ? 1.0 - u : double(u);
+  const double g = std::sin(f * 2 * kPi + q) * kPi / 8;
+  const double cu = f * std::cos(g), cv = f * std::sin(g);
+  const double m = (LayoutInfo.AnimCyclic && u >= 0.5f) ? double(4 * T - 4 * t) / T : 2.0;
+  dx = RoundI(m * (cv * std::sin(q) + cu * std::cos(q)) * ExplosionRangeX);
+  dy = RoundI(m * (cv * std::cos(q) - cu * std::sin(q)) * ExplosionRangeY);
+}
+
+void RainPathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
+  const TPlaced& P = PlacedTiles[size_t(i)];
+  double k = 1 - double(P.Y) / std::max(1, xpix);
+  if (LayoutInfo.AnimImplode) k = 1 - k;
+  const float s = float(double(t) / T);
+  const double f = (1 - k) * 0.68;
+  const double z = (s - f) / ((f + 0.3) - f) * 12 - 6;
+  double sigma = 1 / (std::exp(-z) + 1);
+  if (LayoutInfo.AnimImplode) sigma = 1 - sigma;
+  sigma = (LayoutInfo.AnimCyclic && s >= 0.5f) ? sigma * -2 : sigma * 2;
+  double sx, sy;
+  StartOffset(i, sx, sy);
+  dx = RoundI(sigma * sx);
+  dy = RoundI(sigma * sy);
+}
+
+void VibratePathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
+  const TPlaced& S = StartPlacements[size_t(i)];
+  const float u = float(double(t) / T);
+  const double g = 5.0 * LayoutInfo.AnimSeconds * AnimationFPS * u + S.Rand / 255.0 * kPi;
+  const double h = S.Value * kPi / 180;
+  const double E = 1 - 1 / (std::exp(-((u - 0.95) / 0.05 * 12 - 6)) + 1);
+  double sx, sy;
+  StartOffset(i, sx, sy);
+  dx = RoundI(E * std::abs(sx) * std::sin(g) * std::sin(h));
+  dy = RoundI(E * std::abs(sy) * std::sin(g) * std::cos(h));
+}
+
+// ---- Drawing ----
+
+void DrawAnimationStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t T) {
+  DrawStep(canvas, background, t, T, 1);
+}
+
+void DrawAnimationStepFine(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t T) {
+  DrawStep(canvas, background, t, T, 2);
+}
+
+void RotateTile(TBitmap32& tile, float angle) {
+  const int32_t w = tile.Width(), h = tile.Height();
+  if (w <= 0 || h <= 0) return;
+  const double b = -double(angle) * kPi / 180;
+  const double c = std::abs(std::cos(b)), s = std::abs(std::sin(b));
+  const int32_t side = std::max({RoundI(w * c + h * s), RoundI(w * s + h * c), 1});
+  TBitmap32 square(side, side, Form().BackColour);
+  const int32_t ox = (side - w) / 2, oy = (side - h) / 2;
+  tile.DrawTo(square, ox, oy);
+  // Opaque only inside the tile shrunk by one pixel, so the turned edge does not drag a seam along.
+  for (int32_t y = 0; y < side; ++y) {
+    TColor32* row = square.ScanLine(y);
+    const bool rowInside = y >= oy + 1 && y < oy + h - 1;
+    for (int32_t x = 0; x < side; ++x) {
+      const bool inside = rowInside && x >= ox + 1 && x < ox + w - 1;
+      row[x] = (row[x] & 0x00FFFFFFu) | (inside ? 0xFF000000u : 0u);
+    }
+  }
+  tile.SetSize(side, side);
+  tile.Clear(0);
+  Bitmap32Ops::Transform(tile, square, -double(angle));
+}
+
+void PasteTileAlpha(TBitmap32& canvas, const TBitmap32& tile, const TRect& place) {
+  const TRect r = IntersectRect(IntersectRect(place, canvas.BoundsRect()),
+                                Rect(place.Left, place.Top, place.Left + tile.Width(), place.Top + tile.Height()));
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    const TColor32* src = tile.ScanLine(y - place.Top) - place.Left;
+    TColor32* dst = canvas.ScanLine(y);
+    for (int32_t x = r.Left; x < r.Right; ++x) {
+      const TColor32 p = src[x];
+      if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
+    }
+  }
+}
+
+void RenderMosaic2x(TBitmap32& picture) {
+  TVideoFormBase& f = Form();
+  const int32_t cw2 = 2 * CellWidth, ch2 = 2 * CellHeight;
+  picture.SetSize(std::max(0, XCells * cw2), std::max(0, YCells * ch2));
+  picture.Clear(f.BackColour);
+  f.ResampleQuality = std::clamp(f.ResizeQCombo->ItemIndex(), 0, 3);
+  if (cw2 <= 0 || ch2 <= 0) return;
+  const int32_t n = std::max(0, XCells * YCells);
+  std::vector<int32_t> tiles(size_t(n) + 1, 0), cells(size_t(n) + 1, 0);
+  for (int32_t c = 1; c <= n; ++c) {
+    tiles[size_t(c)] = c < int32_t(LayoutCopy.size()) ? LayoutCopy[size_t(c)] : 0;
+    cells[size_t(c)] = c;
+  }
+  Support::ShellSortPaired(tiles, cells, n);
+  TBitmap32 prepared, mirrored;
+  int32_t preparedTile = -1;
+  bool havePicture = false;
+  for (int32_t j = 1; j <= n; ++j) {
+    const int32_t c = cells[size_t(j)], k = tiles[size_t(j)];
+    if (j % 50 == 0) ProcessMessages();
+    if (k == 0 || c >= int32_t(CellPositions.size())) continue;
+    if (k != preparedTile) {
+      preparedTile = k;
+      if (LayoutInfo.SelfTiles) {
+        prepared.SetSize(cw2, ch2);
+        Engine::CutSelfTile(prepared, k);
+        havePicture = true;
+      } else {
+        havePicture = k < int32_t(LibraryIO::TileFiles.size()) &&
+                      Support::LoadPictureChecked(LibraryIO::TileFiles[size_t(k)], prepared);
+      }
+      if (havePicture) {
+        Functions::CropToCellShape(prepared);
+        Support::ResampleBitmap32(prepared, cw2, ch2, f.ResampleQuality);
+      }
+    }
+    if (!havePicture) continue;  // a tile that cannot be loaded leaves its cell empty
+    const int32_t x = 2 * CellPositions[size_t(c)].X, y = 2 * CellPositions[size_t(c)].Y;
+    const TRect place = Rect(x, y, x + cw2, y + ch2);
+    if (c < int32_t(VideoEngine::CellFlipped.size()) && VideoEngine::CellFlipped[size_t(c)] == 1) {
+      mirrored = prepared;
+      mirrored.FlipHorz();
+      CopyTileOpaque(picture, mirrored, place);
+    } else {
+      CopyTileOpaque(picture, prepared, place);
+    }
+  }
+}
+
+void BlendBackgroundToOriginal(int32_t h, int32_t R) {
+  TVideoFormBase& f = Form();
+  if (AnimationBackground.Empty() || WorkBitmap.Empty()) return;
+  // A fly-in of one frame has no steps in between: it goes the whole way at once.
+  const double step = R > 1 ? double(h - 1) / (R - 1) : 1.0;
+  const int32_t d = RoundI(step * f.BlurBar->Position());
+  const int32_t e = f.BlendBar->Position();
+  const int32_t weight = RoundI(double(h) / std::max(1, R) / 2 * 2.55 * ((100 - e) * step + e));
+  if (weight <= 0) return;
+  if (OriginalAtBackgroundSize.Width() != AnimationBackground.Width() ||
+      OriginalAtBackgroundSize.Height() != AnimationBackground.Height())
+    OriginalAtBackgroundSize = Bitmap32Ops::Resample(WorkBitmap, AnimationBackground.Width(),
+                                                     AnimationBackground.Height(), TResamplerKind::Linear);
+  TBitmap32 blurred;
+  const TBitmap32* O = &OriginalAtBackgroundSize;
+  if (d > 0) {
+    blurred = OriginalAtBackgroundSize;
+    Support::GaussianBlur32(blurred, uint8_t(std::min(d, 255)));
+    O = &blurred;
+  }
+  const uint8_t master = uint8_t(std::min(weight, 255));
+  const size_t count = size_t(AnimationBackground.Width()) * size_t(AnimationBackground.Height());
+  TColor32* dst = AnimationBackground.Bits();
+  const TColor32* src = O->Bits();
+  for (size_t p = 0; p < count; ++p) dst[p] = Bitmap32Ops::BlendOverMaster(src[p] | 0xFF000000u, dst[p], master);
+}
+
+// ---- Runs ----
+
+bool InitAnimation() {
+  TVideoFormBase& f = Form();
+  Randomize();
+  TFileDialogRequest dialog;
+  dialog.save = true;
+  dialog.title = "Save file";
+  dialog.filter = "All files (*.mp4;*.flv;*.avi)|*.*|X.264 video (*.mp4)|*.mp4|Flash video (*.flv)|*.flv|Video (*.avi)|*.avi";
+  dialog.initialDir = DeskPath;
+  dialog.fileName = VideoOutput::SaveVideoFile;
+  if (!PromptForFile(dialog)) return false;
+  VideoOutput::SaveVideoFile = dialog.fileName;
+
+  std::string reached;
+  bool prepared = false, ready = false;
+  try {
+    f.vidw = f.vidw / 16 * 16;
+    f.vidh = f.vidh / 16 * 16;
+    AddLogLine(Format("final sizes: nframe=%d, xpix=%d,ypix=%d,vidw=%d vidh=%d", nframe, xpix, ypix, f.vidw, f.vidh));
+    if (f.vidw <= 0 || f.vidh <= 0) throw std::runtime_error("output size below 16 pixels");
+    ReadAnimationSettings();
+    AnimationFPS = FrameRateOfControls();
+    nframe = RoundI(AnimationFPS * double(LayoutInfo.AnimSeconds));
+    LeadInFrames = LayoutInfo.AnimLeadIn ? RoundI((f.InLen->Value() + 0.3) * AnimationFPS) : 0;
+    LeadOutFrames = LayoutInfo.AnimLeadOut ? RoundI((f.OutLen->Value() + 0.8) * AnimationFPS) : 0;
+    nframe += LeadInFrames + LeadOutFrames;
+    reached += "D";
+    ReadOutputSettings();
+    MakeStartPlacements();
+    reached += "E";
+    // Every frame fills the encoder's canvas exactly, also "As original" (the mosaic's own size,
+    // rounded down to 16, is a few pixels off the output size).
+    xpix = f.vidw;
+    ypix = f.vidh;
+    prepared = true;
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("animation set-up: ") + e.what());
+  }
+  if (prepared) {
+    try {
+      ShowSetupProgress();
+      AnimationCanvas.SetSize(xpix, ypix);
+      reached += "2";
+      if (!MakeBackground(AnimationBackground)) throw std::runtime_error("no background for the animation");
+      reached += "F";
+      ready = true;
+    } catch (const std::exception& e) {
+      AddLogLine(std::string("animation set-up: ") + e.what());
+    }
+  }
+  if (reached != "DE2F")
+    ShowMessageDlg("Warning: the animation did not complete its initalizations. Error code: " + reached,
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  ShowFrameProgress(nframe);
+  bgo = prepared && ready;
+  if (!bgo && Form6 != nullptr) Form6->Hide();
+  return bgo;
+}
+
+void RenderAnimationFrame(int32_t n) {
+  const int32_t R = FlyInFrames();
+  const int32_t h = std::clamp(n - LeadInFrames, 0, std::max(R, 0));
+  AddLogLine(Format("frame %d/%d real %d/%d", VideoOutput::FrameCounter, nframe, h, R));
+  int32_t t = 20 * h;
+  if (LayoutInfo.AnimLeadIn) t = EasedTime(h, AnimationFPS);
+  if (h == R) t = 20 * R;
+  if (LayoutInfo.Blend) BlendBackgroundToOriginal(h, R);
+  if (LayoutInfo.AnimProduction)
+    DrawAnimationStepFine(AnimationCanvas, AnimationBackground, t, 20 * R);
+  else
+    DrawAnimationStep(AnimationCanvas, AnimationBackground, t, 20 * R);
+  VideoInput::FrameBitmap = AnimationCanvas;
+  VideoInput::FrameBitmap.ResetAlpha(255);
+  ProcessMessages();
+}
+
+void DrawAnimationOutputFrame(int32_t frameCounter, TBitmap32& canvas) {
+  if (frameCounter == 1 || (LeadInFrames <= frameCounter && frameCounter <= nframe - LeadOutFrames))
+    RenderAnimationFrame(frameCounter);
+  VideoInput::FrameBitmap.DrawTo(canvas, 0, 0);
+}
+
+bool StartAnimationEncoding() {
+  if (!InitAnimation()) return false;
+  bgo = true;
+  Form().AnimationMode = true;
+  VideoOutput::InitiateFFDecoder();
+  return true;
 }
 
 }  // namespace Animations
