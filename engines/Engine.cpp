@@ -61,7 +61,7 @@ void DecideMirrorFlags(int32_t cells) {
     if (!RunSwitches.Mirror || CellTiles[size_t(n)] <= 0 || CellSignatures[size_t(n)].Empty) continue;
     int32_t plain, mirrored;
     TileDistances(CellTiles[size_t(n)], n, plain, mirrored);
-    if (RunSwitches.MirrorAllowance * float(plain) > float(mirrored)) CellFlipped[size_t(n)] = 1;
+    if (BetterMirrored(RunSwitches.MirrorAllowance, plain, mirrored)) CellFlipped[size_t(n)] = 1;
   }
 }
 
@@ -109,26 +109,22 @@ void RestoreUncorrectedWork() {
   if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork)) WorkBitmap = UncorrectedWork;
 }
 
-int32_t GridRows(int32_t xcells, int32_t width, int32_t height, float shape) {
-  if (width <= 0 || height <= 0) return 0;
-  return int32_t(Round(float(double(xcells * height) / width) * shape));
-}
-
 void SetColourPassStrengths(float shape, int32_t blendBar, int32_t colBar, int32_t preBlurBar, int32_t blurBar) {
   BlendPct = blendBar;
   ColorizePct = colBar;
   ColBlurRadius = preBlurBar;
-  ColBlurScaled = int32_t(Round(shape * float(preBlurBar)));
+  ColBlurScaled = ScaledColourBlur(shape, preBlurBar);
   BlendBlurRadius = blurBar;
 }
 
 void SetMosaicGeometry() {
   TMainFormBase* f = Form1;
   if (!f) return;
-  CellShape = float(f->ShapeBar->Position()) / 100.0f;
-  TileMultiplier = float(f->MultBar->Position()) / 50.0f;
   SourceWidth = WorkBitmap.Width();
   SourceHeight = WorkBitmap.Height();
+  const TGridGeometry grid = GridGeometry(GridControlsOf(*f, SourceWidth, SourceHeight));
+  CellShape = grid.CellShape;
+  TileMultiplier = grid.TileMultiplier;
   MatchMethod = f->MethodCombo->ItemIndex();
   f->ResampleQuality = f->ResizeQCombo->ItemIndex();
 
@@ -140,7 +136,7 @@ void SetMosaicGeometry() {
   SetColourPassStrengths(CellShape, f->BlendBar->Position(), f->ColBar->Position(), f->PreBlurBar->Position(),
                          f->BlurBar->Position());
   RandomIntensity = f->RandomBar->Position();
-  RandomDensity = 3 * f->DensityBar->Position();
+  RandomDensity = grid.RandomDensity;
 
   // The shade follows the cell-size bar itself, before the multiplier.
   ShadeSize = int32_t(Round(double(f->ShadeSizeBar->Position()) / 50.0 * f->CellsizeBar->Position()));
@@ -151,25 +147,12 @@ void SetMosaicGeometry() {
   const bool random = f->CBRandom->Checked();
   if (!random) RandomIntensity = 0;
 
-  const float g = random ? float(RandomDensity + 100) / 100.0f : 1.0f;
-  CellWidth = int32_t(Round(float(f->CellsizeBar->Position()) * TileMultiplier));
-  CellHeight = int32_t(Round(float(CellWidth) / CellShape));
-
-  XCells = int32_t(Round(float(f->AmountBar->Position()) * g));
-  // Without a source there is no aspect: no rows until a picture is loaded.
-  const bool haveSource = SourceWidth > 0 && SourceHeight > 0;
-  YCells = GridRows(XCells, SourceWidth, SourceHeight, CellShape);
-
-  if (f->SWSmart->IsOn()) {
-    const float p = std::pow(2.0f, float(f->NestBar->Position()));
-    int32_t k = (2 * f->AmountBar->Position()) / int32_t(Round(p));
-    if (k < 4) k = 4;
-    xpix = int32_t(Round(float(k) * p * float(CellWidth) / g / TileMultiplier / 2.0f));
-    ypix = haveSource ? int32_t(Round(double(xpix) * SourceHeight / SourceWidth)) : 0;
-  } else {
-    xpix = int32_t(Round(float(XCells * CellWidth) / TileMultiplier / g));
-    ypix = int32_t(Round(float(YCells * CellHeight) / TileMultiplier / g));
-  }
+  CellWidth = grid.CellWidth;
+  CellHeight = grid.CellHeight;
+  XCells = grid.XCells;
+  YCells = grid.YCells;
+  xpix = grid.xpix;
+  ypix = grid.ypix;
 
   f->BackColour = WinColorToColor32(f->BackShape->BrushColor());
   f->GridColour = WinColorToColor32(f->GridShape->BrushColor());
@@ -208,7 +191,7 @@ void CreateMosaic() {
   RunSwitches.RotateWithMask = f->CBAlsoRotate->Checked() && f->CBRotMask->Checked();
   RunSwitches.MaskTransformed = f->CBResizeMask->Checked() || f->CBRotMask->Checked();
   RunSwitches.Mirror = f->FlipBar->Position() >= 1;
-  RunSwitches.MirrorAllowance = float(f->FlipBar->Position()) / 200.0f + 0.9f;
+  RunSwitches.MirrorAllowance = MirrorAllowanceOf(f->FlipBar->Position());
 
   CanvasMargin = f->CBRandom->Checked() ? int32_t(Round(std::pow(double(RandomIntensity), 0.75))) : 0;
   if (RunSwitches.Shade)

@@ -46,12 +46,8 @@ extern TRunSwitches RunSwitches;
 
 // ---- Routines ----
 void SetMosaicGeometry();
-// The geometry steps both programs share, from plain values (the video program passes its output
-// size where this engine passes the source picture).
-// Rows of a grid of xcells columns over width x height with cells of the given shape: the integer
-// product xcells x height first, then / width x shape, rounded. 0 without a picture.
-int32_t GridRows(int32_t xcells, int32_t width, int32_t height, float shape);
-// BlendPct, ColorizePct, ColBlurRadius, ColBlurScaled (shape x preBlur, rounded) and BlendBlurRadius.
+// The colour-pass strengths both programs share: BlendPct, ColorizePct, ColBlurRadius, ColBlurScaled
+// (ScaledColourBlur of shape and preBlur) and BlendBlurRadius.
 void SetColourPassStrengths(float shape, int32_t blendBar, int32_t colBar, int32_t preBlurBar, int32_t blurBar);
 // The whole rectangular run; SetMosaicGeometry must have run for the current controls and source.
 void CreateMosaic();
@@ -92,6 +88,14 @@ struct alignas(32) TCellSignature {
 };
 extern std::vector<TCellSignature> CellSignatures;  // 1-based, one per cell
 
+// The mirror allowance FlipBar / 200 + 0.9, summed in double and kept as a float (0.92f for 4).
+inline float MirrorAllowanceOf(int32_t flipBar) { return float(flipBar / 200.0 + 0.9); }
+// A tile counts as better mirrored when allowance x plain > mirrored; the product is formed in double
+// (300 x 0.92f is 276.000005, so a mirrored distance of 276 wins).
+inline bool BetterMirrored(float allowance, int32_t plain, int32_t mirrored) {
+  return double(allowance) * plain > mirrored;
+}
+
 // Levels lo..hi of the brightness window of a cell with red mean meanR at quality q (QBar 2..10).
 void BrightnessWindow(int32_t meanR, int32_t q, int32_t& lo, int32_t& hi);
 
@@ -114,8 +118,9 @@ bool PrepareLibrarySignatures();
 void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& options,
                     const std::function<void(int32_t)>& progress = {});
 // Tile positions first..last (sorted library order) of the window of a cell, after widening; count
-// 0 when the library is empty.
-void WindowPositions(int32_t meanR, int32_t q, int32_t widenTo, int32_t& first, int32_t& last);
+// 0 when the library is empty. ownFirst..ownLast, when asked for, is the window before widening.
+void WindowPositions(int32_t meanR, int32_t q, int32_t widenTo, int32_t& first, int32_t& last,
+                     int32_t* ownFirst = nullptr, int32_t* ownLast = nullptr);
 // Plain and mirrored distance of tile t to cell n.
 void TileDistances(int32_t t, int32_t n, int32_t& plain, int32_t& mirrored);
 // The shell sort of the matcher: ShellSortPaired's gaps and moves on (key << 32 | companion) pairs,

@@ -66,9 +66,11 @@ int32_t ThreadCount(int32_t requested, int64_t work) {
   return std::clamp(hw, 1, 8);
 }
 
-// Ranks one cell: keys[1..count] hold (distance << 32 | position), sorted in place.
-void RankCell(int32_t n, int32_t first, int32_t last, int32_t keep, const TMatchOptions& options,
-              std::vector<uint64_t>& keys) {
+// Ranks one cell: keys[1..count] hold (distance << 32 | position), sorted in place. The positions
+// ownFirst..ownLast are the cell's own brightness window; the tiles the widening added rank after
+// all of them, so the widening only adds choices.
+void RankCell(int32_t n, int32_t first, int32_t last, int32_t ownFirst, int32_t ownLast, int32_t keep,
+              const TMatchOptions& options, std::vector<uint64_t>& keys) {
   const int32_t count = last - first + 1;
   if (int32_t(keys.size()) < count + 1) keys.resize(size_t(count) + 1);
   TPackedSignature cell;
@@ -82,13 +84,17 @@ void RankCell(int32_t n, int32_t first, int32_t last, int32_t keep, const TMatch
       const int32_t plain = Sad32(sig[p].Bytes, cell.Bytes);
       const int32_t mirrored = Sad32(mir[p].Bytes, cell.Bytes);
       // A tile that looks better mirrored ranks by its mirrored distance.
-      const int32_t d = (allowance * float(plain) > float(mirrored)) ? mirrored : plain;
+      const int32_t d = BetterMirrored(allowance, plain, mirrored) ? mirrored : plain;
       a[k] = (uint64_t(uint32_t(d)) << 32) | uint32_t(p);
     }
   } else {
     for (int32_t k = 1, p = first; p <= last; ++k, ++p)
       a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
   }
+  // Distances stay far below 2^30 (at most 6885), so the mark orders without changing ties.
+  constexpr uint64_t kWidened = uint64_t(1) << 62;
+  for (int32_t k = 1, p = first; p <= last; ++k, ++p)
+    if (p < ownFirst || p > ownLast) a[k] += kWidened;
   int32_t* out = Candidates.Column(n);
   const int32_t* tileOfPos = TileOfPos.data();
   if (keep * 8 < count) {
@@ -237,11 +243,14 @@ bool PrepareLibrarySignatures() {
   return true;
 }
 
-void WindowPositions(int32_t meanR, int32_t q, int32_t widenTo, int32_t& first, int32_t& last) {
+void WindowPositions(int32_t meanR, int32_t q, int32_t widenTo, int32_t& first, int32_t& last, int32_t* ownFirst,
+                     int32_t* ownLast) {
   const int32_t count = PackedCount;
   if (count <= 0) {
     first = 1;
     last = 0;
+    if (ownFirst != nullptr) *ownFirst = first;
+    if (ownLast != nullptr) *ownLast = last;
     return;
   }
   int32_t lo, hi;
@@ -252,6 +261,8 @@ void WindowPositions(int32_t meanR, int32_t q, int32_t widenTo, int32_t& first, 
     first = std::min(first, count);
     last = first - 1;
   }
+  if (ownFirst != nullptr) *ownFirst = first;
+  if (ownLast != nullptr) *ownLast = last;
   // A narrow window is widened by the tiles nearest in brightness, one at a time.
   const int32_t want = std::min(widenTo, count);
   while (last - first + 1 < want) {
@@ -292,13 +303,15 @@ void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& op
                     const std::function<void(int32_t)>& progress) {
   cells = std::max(cells, 0);
   std::vector<int32_t> first(size_t(cells) + 1, 1), last(size_t(cells) + 1, 0);
+  std::vector<int32_t> ownFirst(size_t(cells) + 1, 1), ownLast(size_t(cells) + 1, 0);
   std::vector<int32_t> lengths(size_t(cells) + 1, 0);
   int64_t work = 0;
   int32_t widest = 0;
   for (int32_t n = 1; n <= cells; ++n) {
     const TCellSignature& cell = CellSignatures[size_t(n)];
     if (cell.Empty || PackedCount == 0) continue;
-    WindowPositions(cell.MeanR, options.Quality, options.WidenTo, first[size_t(n)], last[size_t(n)]);
+    WindowPositions(cell.MeanR, options.Quality, options.WidenTo, first[size_t(n)], last[size_t(n)],
+                    &ownFirst[size_t(n)], &ownLast[size_t(n)]);
     const int32_t count = last[size_t(n)] - first[size_t(n)] + 1;
     lengths[size_t(n)] = std::min(count, std::max(options.KeepRows, 1));
     work += count;
@@ -316,7 +329,8 @@ void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& op
   auto rankRange = [&](int32_t from, int32_t to, int32_t worker) {
     for (int32_t n = from + worker; n <= to; n += threads)
       if (lengths[size_t(n)] > 0)
-        RankCell(n, first[size_t(n)], last[size_t(n)], lengths[size_t(n)], options, scratch[size_t(worker)]);
+        RankCell(n, first[size_t(n)], last[size_t(n)], ownFirst[size_t(n)], ownLast[size_t(n)], lengths[size_t(n)],
+                 options, scratch[size_t(worker)]);
   };
   // Columns go in blocks of enough work to be worth the threads; the cells of a block are shared
   // among the threads, and the progress of each column is reported in order once its block is done.

@@ -363,7 +363,7 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture) {
   Engine::TMatchOptions options;
   options.Quality = f->QBar->Position();
   options.Mirror = f->FlipBar->Position() >= 1;
-  options.MirrorAllowance = float(f->FlipBar->Position()) / 200.0f + 0.9f;
+  options.MirrorAllowance = Engine::MirrorAllowanceOf(f->FlipBar->Position());
   f->EditPanel->SetVisible(false);
 
   SetRunProgressText(Interactive(59) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level)));

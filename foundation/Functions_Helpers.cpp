@@ -444,7 +444,7 @@ void UpdateBlendPreviews() {
   }
 
   ColBlurRadius = f->PreBlurBar->Position();
-  ColBlurScaled = int32_t(Round(CellShape * float(ColBlurRadius)));
+  ColBlurScaled = ScaledColourBlur(CellShape, ColBlurRadius);
 }
 
 // ---- Zoom frame ----------------------------------------------------------------------------------------

@@ -26,5 +26,40 @@ struct TCellPosition {
 };
 extern std::vector<TCellPosition> CellPositions;
 
+// The grid that the controls give, for the engines, the size estimate, the colour previews and the
+// video program alike.
+// The values kept as 32-bit floats (CellShape, TileMultiplier, the density factor G) are stored as
+// floats, but every product and quotient on them is formed in double, never rounded to 32 bits on
+// the way: 75 x (27 / 50 as a float) is 40.5000016 and rounds to 41.
+struct TGridControls {
+  int32_t CellSize = 0;  // CellsizeBar
+  int32_t Mult = 50;     // MultBar
+  int32_t Shape = 100;   // ShapeBar
+  int32_t Amount = 0;    // AmountBar
+  int32_t Density = 0;   // DensityBar
+  bool Random = false;   // CBRandom
+  bool Smart = false;    // SWSmart
+  int32_t Nest = 0;      // NestBar
+  int32_t PreBlur = 0;   // PreBlurBar
+  int32_t SourceWidth = 0, SourceHeight = 0;  // WorkBitmap; 0 x 0 before a picture is loaded
+  // The video program: AmountBar cells across divide an output picture of SourceWidth x SourceHeight
+  // (CellSize, Mult, Density, Random and Smart do not apply).
+  bool FitOutput = false;
+};
+struct TGridGeometry {
+  float CellShape = 1.0f, TileMultiplier = 1.0f, G = 1.0f;
+  int32_t RandomDensity = 0;
+  int32_t CellWidth = 0, CellHeight = 0;
+  int32_t XCells = 0, YCells = 0;
+  int32_t xpix = 0, ypix = 0;
+  int32_t ColBlurScaled = 0;
+};
+TGridGeometry GridGeometry(const TGridControls& c);
+// The controls of the main window f, with the given source size.
+class TMainFormBase;
+TGridControls GridControlsOf(const TMainFormBase& f, int32_t sourceWidth, int32_t sourceHeight);
+// The colour blur scaled to the cell shape: round(shape x radius), formed in double.
+int32_t ScaledColourBlur(float cellShape, int32_t radius);
+
 // Grid of the tiles cut from the source picture itself.
 extern int32_t SelfTileWidth, SelfTileHeight, SelfTileCols, SelfTileRows;

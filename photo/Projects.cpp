@@ -748,26 +748,17 @@ void ProjectOpenOrSave(TObject* Sender) {
 float EstimateMosaicSize() {
   TMainFormBase* f = Form1;
   if (f == nullptr) return 0;
-  CellShape = float(f->ShapeBar->Position()) / 100.0f;
-  TileMultiplier = float(f->MultBar->Position()) / 50.0f;
-  CellWidth = int32_t(Round(float(f->CellsizeBar->Position()) * TileMultiplier));
-  CellHeight = int32_t(Round(float(CellWidth) / CellShape));
-  RandomDensity = 3 * f->DensityBar->Position();
-
-  const float e = f->CBRandom->Checked() ? float(RandomDensity + 100) / 100.0f : 1.0f;
-  // height / width of the working source; an empty one gives an empty estimate.
-  const float aspect = WorkBitmap.Width() > 0 ? float(WorkBitmap.Height()) / float(WorkBitmap.Width()) : 0.0f;
-  XCells = int32_t(Round(float(f->AmountBar->Position()) * e));
-  YCells = int32_t(Round(float(XCells) * aspect * CellShape));
-  if (f->SWSmart->IsOn()) {
-    const float p = std::pow(2.0f, float(f->NestBar->Position()));
-    const int32_t n = std::max<int32_t>(4, (2 * f->AmountBar->Position()) / int32_t(Round(p)));
-    xpix = int32_t(Round(float(n) * p * float(CellWidth) / e / TileMultiplier / 2.0f));
-    ypix = int32_t(Round(float(xpix) * aspect));
-  } else {
-    xpix = int32_t(Round(float(XCells) * float(CellWidth) / TileMultiplier / e));
-    ypix = int32_t(Round(float(YCells) * float(CellHeight) / TileMultiplier / e));
-  }
+  // An empty working source gives an empty estimate.
+  const TGridGeometry grid = GridGeometry(GridControlsOf(*f, WorkBitmap.Width(), WorkBitmap.Height()));
+  CellShape = grid.CellShape;
+  TileMultiplier = grid.TileMultiplier;
+  CellWidth = grid.CellWidth;
+  CellHeight = grid.CellHeight;
+  RandomDensity = grid.RandomDensity;
+  XCells = grid.XCells;
+  YCells = grid.YCells;
+  xpix = grid.xpix;
+  ypix = grid.ypix;
   return float(xpix) / 1000.0f * float(ypix) / 1024.0f * 4.0f;
 }
 

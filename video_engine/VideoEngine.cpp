@@ -20,8 +20,16 @@ std::vector<int32_t> CellFlipped;
 void SetMosaicGeometry() {
   TVideoFormBase* f = VideoForm1;
   if (!f) return;
-  CellShape = float(f->ShapeBar->Position()) / 100.0f;
-  XCells = f->AmountBar->Position();
+  const int32_t w = f->vidw, h = f->vidh;
+  TGridControls controls;
+  controls.Shape = f->ShapeBar->Position();
+  controls.Amount = f->AmountBar->Position();
+  controls.PreBlur = f->PreBlurBar->Position();
+  controls.SourceWidth = w;
+  controls.SourceHeight = h;
+  controls.FitOutput = true;
+  const TGridGeometry grid = GridGeometry(controls);
+  CellShape = grid.CellShape;
   MatchMethod = f->MethodCombo->ItemIndex();
   f->ResampleQuality = f->ResizeQCombo->ItemIndex();
   TopX = 2 * f->DistBar->Position();
@@ -33,13 +41,12 @@ void SetMosaicGeometry() {
   // The colour pass shrinks the picture to ColBlurRadius x ColBlurScaled pixels: never to nothing.
   ColBlurScaled = std::max(ColBlurScaled, 1);
 
-  const int32_t w = f->vidw, h = f->vidh;
-  // A wide output with few cells rounds to no row at all; one row keeps the cell height defined.
-  YCells = std::max(Engine::GridRows(XCells, w, h, CellShape), 1);
-  CellWidth = XCells > 0 ? int32_t(Round(double(w) / XCells)) : 0;
-  CellHeight = int32_t(Round(double(h) / YCells));
-  xpix = XCells * CellWidth;
-  ypix = YCells * CellHeight;
+  XCells = grid.XCells;
+  YCells = grid.YCells;
+  CellWidth = grid.CellWidth;
+  CellHeight = grid.CellHeight;
+  xpix = grid.xpix;
+  ypix = grid.ypix;
   f->BackColour = WinColorToColor32(f->BackShape->BrushColor());
   Support::AddLogLine(Format("size: %d,%d %d,%d %d,%d %d,%d", XCells, YCells, CellWidth, CellHeight, xpix, ypix, w, h));
 }

@@ -59,7 +59,42 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"AllTiles", 100, 50, 36, 24, false, 20, 20, 6, 2, 40, 1200, 800, 36, 36, 24, 16, 864, 576, 40, 40},
         GeometryCase{"AllTilesSmallLibrary", 100, 50, 36, 24, false, 20, 20, 6, 2, 5, 1200, 800, 36, 36, 24, 16, 864, 576, 5, 15},
         // Wide cells at double size: 72 x 36 tiles on a grid of 36-pixel pitch.
-        GeometryCase{"WideDoubleSize", 200, 100, 36, 10, false, 20, 20, 6, 1, 40, 1000, 1000, 72, 36, 10, 20, 360, 360, 11, 15}),
+        GeometryCase{"WideDoubleSize", 200, 100, 36, 10, false, 20, 20, 6, 1, 40, 1000, 1000, 72, 36, 10, 20, 360, 360, 11, 15},
+        // 75 x 0.54f = 40.5000016: 41, not 40; 24 x 41 / 0.54f = 1822.22, 16 x 41 / 0.54f = 1214.81.
+        GeometryCase{"FloatMultiplier", 100, 27, 75, 24, false, 20, 20, 6, 1, 40, 1200, 800, 41, 41, 24, 16, 1822, 1215, 11, 15},
+        // 36 / 0.32f = 112.5000025: 113, not 112; 16 x 0.32f = 5.12 rows.
+        GeometryCase{"FloatShape", 32, 50, 36, 24, false, 20, 20, 6, 1, 40, 1200, 800, 36, 113, 24, 5, 864, 565, 11, 15},
+        // G = 1.03f = 1.0299999714: 50 x G = 51.4999986 gives 51 cells, not 52; 1836 / G = 1782.52.
+        GeometryCase{"FloatDensity", 100, 50, 36, 50, true, 1, 20, 6, 1, 40, 1200, 800, 36, 36, 51, 34, 1783, 1188, 11, 15}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, ColourBlurScalesWithTheShapeInDouble) {
+  WorkBitmap = TBitmap32(1200, 800, clWhite32);
+  Form1->ShapeBar->SetPosition(35);
+  Form1->PreBlurBar->SetPosition(10);
+  Engine::SetMosaicGeometry();
+  EXPECT_EQ(ColBlurScaled, 3);  // 0.35f x 10 = 3.49999994, not 3.5 rounded to 4
+}
+
+struct AllowanceCase {
+  const char* name;
+  int32_t flip, plain, mirrored;
+  bool better;
+};
+class MirrorAllowance : public ::testing::TestWithParam<AllowanceCase> {};
+
+TEST_P(MirrorAllowance, MirroredWinsOnlyBelowTheAllowance) {
+  const AllowanceCase& c = GetParam();
+  EXPECT_EQ(Engine::BetterMirrored(Engine::MirrorAllowanceOf(c.flip), c.plain, c.mirrored), c.better);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MirrorAllowance,
+    ::testing::Values(AllowanceCase{"Flip4Mirrored276", 4, 300, 276, true},  // 0.92f x 300 = 276.000005
+                      AllowanceCase{"Flip4Mirrored277", 4, 300, 277, false},
+                      AllowanceCase{"Flip0Mirrored269", 0, 300, 269, true},
+                      AllowanceCase{"Flip0Mirrored270", 0, 300, 270, false},  // 0.9f x 300 = 269.999993
+                      AllowanceCase{"Flip20EqualDistances", 20, 300, 300, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineFixture, GeometryWithoutSourceHasNoRows) {
@@ -194,6 +229,20 @@ TEST_F(MosaicRun, TransparentCellsGetNoTileAndZeroRows) {
     } else {
       EXPECT_GE(byCell[size_t(n)], 1) << n;
     }
+  }
+}
+
+// Cells of red mean 200 at QBar 8 see levels 40..244. Tile 1 matches their colour exactly but lies
+// at level 30, outside; tile 2 (level 100) is the window's own tile and must rank first, the nearer
+// tile coming second only because the window was widened to 15.
+TEST_F(MosaicRun, TheWindowsOwnTilesRankBeforeTheWidenedOnes) {
+  MakeFlatLibrary({{200, 30, 200}, {0, 100, 0}});
+  Form1->QBar->SetPosition(8);
+  WorkBitmap.FillRect(Rect(0, 0, 400, 400), Color32(200, 30, 200));
+  Run(1, 6);
+  for (int32_t n = 1; n <= 16; ++n) {
+    EXPECT_EQ(Candidates[1][n], 2) << n;
+    EXPECT_EQ(Candidates[2][n], 1) << n;
   }
 }
 

@@ -537,6 +537,13 @@ INSTANTIATE_TEST_SUITE_P(
         // e = 1.6: 38 x 25 cells, 38 * 36 / 1.6 = 855, 25 * 36 / 1.6 = 562.5 rounds to even.
         EstimateCase{"RandomPlacement", [](TForm1* f) { f->CBRandom->SetChecked(true); }, 38, 25, 855, 562,
                      0.855f * 562.0f / 1024.0f * 4.0f},
+        // 75 x 0.54f = 40.5000016 gives 41-pixel cells; 24 x 41 / 0.54f = 1822.2, 16 x 41 / 0.54f = 1214.8.
+        EstimateCase{"FloatMultiplier",
+                     [](TForm1* f) {
+                       f->CellsizeBar->SetPosition(75);
+                       f->MultBar->SetPosition(27);
+                     },
+                     24, 16, 1822, 1215, 1.822f * 1215.0f / 1024.0f * 4.0f},
         // Wide cells: 36 x 18 pixels, twice the rows.
         EstimateCase{"WideCells", [](TForm1* f) { f->ShapeBar->SetPosition(200); }, 24, 32, 864, 576, 1.944f},
         // Adaptive grid: 2^3 = 8, n = 48 div 8 = 6, 6 * 8 * 36 / 2 = 864.
