@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LanguageFiles.h"
+
 class TForm;
 
 namespace LanguageIO {
@@ -15,31 +17,16 @@ namespace LanguageIO {
 // file it fell back to, so that the selector, the texts and the saved setting agree.
 extern std::string LanguageName;
 
-enum class TTextSection { Interface, Interactive, Tooltips, Information };
-
-// One caption: the control named Control gets entry Entry of Section, padded with Lead blanks in
-// front and Trail blanks behind, followed by Suffix. Menu marks menu items (for readers only).
-struct TCaptionBinding {
-  TTextSection Section;
-  int32_t Entry;
-  const char* Control;
-  uint8_t Lead = 0, Trail = 0;
-  const char* Suffix = "";
-  bool Menu = false;
-};
-
-// One hint: the control named Control gets [tooltips] entry Entry as its hint.
-struct THintBinding {
-  int32_t Entry;
-  const char* Control;
-};
+using LanguageFiles::TCaptionBinding;
+using LanguageFiles::THintBinding;
+using LanguageFiles::TTextSection;
 
 // The binding tables.
 extern const std::vector<TCaptionBinding> MainCaptions;    // main window, [interface]
 extern const std::vector<THintBinding> MainHints;          // main window, [tooltips]
-extern const std::vector<TCaptionBinding> UpdateCaptions;  // web-update window (Form5)
-extern const std::vector<TCaptionBinding> PrintCaptions;   // print window (Form2)
-extern const std::vector<THintBinding> PrintHints;         // print window, [tooltips]
+using LanguageFiles::PrintCaptions;   // print window (Form2)
+using LanguageFiles::PrintHints;      // print window, [tooltips]
+using LanguageFiles::UpdateCaptions;  // web-update window (Form5)
 
 // The built-in English text in language-file form, lines separated by "\n".
 const char* DefaultLanguageText();
@@ -48,9 +35,8 @@ std::vector<std::string> DefaultLanguageLines();
 // Writes the built-in text as LanPath + "/Default.lan" (creating the folder). False on failure.
 bool WriteDefaultLanguageFile();
 
-// Fills the four tables from a language text (INI rules: section and key names without regard
-// to case, blanks around names and values ignored, the first of two equal keys wins, keys outside
-// a table are ignored, a value is cut to 2047 characters). Every entry is overwritten.
+// Fills the four tables (1..350, 1..100 for [information]) from a language text with the rules of
+// LanguageFiles::ParseLanguageText; keys outside a table are ignored, every entry is overwritten.
 void ReadLanguageText(const std::string& text);
 // Fills the tables from the built-in English text (at start-up, before anything can show text).
 void LoadBuiltInTexts();
@@ -63,12 +49,10 @@ void LoadLanguageFile();
 void ApplyInterfaceTexts();
 // Hints of the main window.
 void ApplyMainHints();
-// Captions of the web-update window and the print window (either may be null).
-void ApplyDialogTexts(TForm* updateForm, TForm* printForm);
-// Hints of the print window (may be null).
-void ApplyPrintHints(TForm* printForm);
-
-// source with n blanks in front and m blanks behind.
-std::string PadText(const std::string& source, uint8_t n, uint8_t m);
+// Captions of the web-update window and the print window (either may be null); hints of the print
+// window.
+using LanguageFiles::ApplyDialogTexts;
+using LanguageFiles::ApplyPrintHints;
+using LanguageFiles::PadText;
 
 }  // namespace LanguageIO

@@ -1,10 +1,10 @@
-// The built-in English text of the photo program, in language-file form. It is written as
-// Default.lan when the languages folder holds no language file, and read at start-up before any
-// language file so that early messages have their texts. Keys 500 to 574 of [Interface] and 300
-// to 390 of [Interactive] are the video program's; this program's tables end at 350.
-#include "photo/LanguageIO.h"
+// The built-in English text that both programs start from, in language-file form. The photo program
+// writes it unchanged as Default.lan; the video program writes it with its own differences. Keys 500
+// to 574 of [Interface] and 300 to 390 of [Interactive] are the video program's; the photo program's
+// tables end at 350 and never read them.
+#include "foundation/LanguageFiles.h"
 
-namespace LanguageIO {
+namespace LanguageFiles {
 
 namespace {
 
@@ -846,6 +846,6 @@ const char kDefaultLanguage[] =
 
 }  // namespace
 
-const char* DefaultLanguageText() { return kDefaultLanguage; }
+const char* EnglishText() { return kDefaultLanguage; }
 
-}  // namespace LanguageIO
+}  // namespace LanguageFiles
