@@ -14,6 +14,7 @@
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
+#include "video/LanguageIO.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace FileIO {
@@ -190,6 +191,8 @@ bool ReadSettings() {
   const std::string fileName = SettingsFileName();
   bool complete = false;
   try {
+    // The language file is read after the settings; the messages below need texts before that.
+    if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
     FirstStart = !FileExists(fileName);
     if (FirstStart && !ForceDirectories(ExtractFileDir(fileName)))
       AddLogLine("Cannot create the folder " + ExtractFileDir(fileName));
@@ -366,9 +369,14 @@ void RebuildProjectMenu() {
 void ScanLanguages() {
   TVideoFormBase* f = Window();
   LanguageIndex = 0;
-  const int32_t count = FillSlots(LanguageFiles, 0, ListFiles(LanPath, {".lan"}), "Languages");
-  // Without language files the built-in English stays the only choice.
-  if (count == 0 || f == nullptr) return;
+  int32_t count = FillSlots(LanguageFiles, 0, ListFiles(LanPath, {".lan"}), "Languages");
+  // Without language files the built-in English is written, so that a file always exists.
+  if (count == 0) {
+    if (!LanguageIO::WriteDefaultLanguageFile()) AddLogLine("Cannot write " + LanPath + "/Default.lan");
+    LanguageFiles[0] = "Default.lan";
+    count = 1;
+  }
+  if (f == nullptr) return;
   f->LanguageCombo->ClearItems();
   for (int32_t i = 0; i < count; ++i) {
     const std::string name = FileNameWithoutExt(LanguageFiles[size_t(i)]);

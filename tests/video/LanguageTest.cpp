@@ -1,0 +1,178 @@
+// The video program's language tables: their sizes, its built-in English text, the captions and
+// hints a language file brings to the video window, and the lists rebuilt with the captions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Globals.h"
+#include "foundation/Texts.h"
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
+#include "video/FileIO.h"
+#include "video/LanguageIO.h"
+#include "video_engine/VideoFormBase.h"
+
+namespace {
+
+class VideoLanguage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileIO::ResetState();
+    FileIO::DeriveFolders(home_ / "app");
+    ForceDirectories(LanPath);
+    form_ = std::make_unique<TVideoFormBase>();
+    InstallVideoForm(form_.get());
+  }
+  void TearDown() override {
+    InstallVideoForm(nullptr);
+    FileIO::ResetState();
+    LanguageIO::LoadBuiltInTexts();
+  }
+  void WriteLanguage(const std::string& name, const std::string& content) {
+    ASSERT_TRUE(WriteFileAtomic(LanPath + "/" + name + ".lan", content));
+  }
+  // Loads a language file after the built-in text, so an entry the file lacks must have been emptied.
+  void Load(const std::string& name, const std::string& content) {
+    WriteLanguage(name, content);
+    FileIO::LanguageName = name;
+    LanguageIO::LoadBuiltInTexts();
+    LanguageIO::LoadLanguageFile();
+  }
+
+  TestSupport::TempHome home_;
+  std::unique_ptr<TVideoFormBase> form_;
+};
+
+struct SizeCase {
+  const char* section;
+  int last;          // the table's last entry
+  const char* name;
+};
+
+class VideoLanguageSizes : public VideoLanguage, public ::testing::WithParamInterface<SizeCase> {};
+
+// Each table reads its last key and ignores the one after it.
+TEST_P(VideoLanguageSizes, LastKeyIsReadAndTheNextIgnored) {
+  const SizeCase& c = GetParam();
+  Load("Sizes", Format("[%s]\n1=first\n%d=last\n%d=beyond\n", c.section, c.last, c.last + 1));
+  const std::string section = c.section;
+  const std::vector<std::string>& table = section == "interface"     ? InterfaceTexts
+                                          : section == "interactive" ? InteractiveTexts
+                                          : section == "tooltips"    ? TooltipTexts
+                                                                     : InformationTexts;
+  ASSERT_EQ(table.size(), size_t(c.last) + 1);
+  EXPECT_EQ(table[1], "first");
+  EXPECT_EQ(table[size_t(c.last)], "last");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, VideoLanguageSizes,
+                         ::testing::Values(SizeCase{.section = "interface", .last = 600, .name = "Interface"},
+                                           SizeCase{.section = "interactive", .last = 600, .name = "Interactive"},
+                                           SizeCase{.section = "tooltips", .last = 600, .name = "Tooltips"},
+                                           SizeCase{.section = "information", .last = 100, .name = "Information"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(VideoLanguage, BuiltInTextCarriesTheVideoWording) {
+  LanguageIO::LoadBuiltInTexts();
+  EXPECT_EQ(InterfaceTexts.size(), 601u);
+  EXPECT_EQ(InformationTexts.size(), 101u);
+  // Where the video program's wording differs from the shared English text.
+  EXPECT_EQ(Interface(6), "Automatic");
+  EXPECT_EQ(Interface(43), "Force to grayscale");
+  EXPECT_EQ(Interface(506), "Frames");
+  EXPECT_EQ(Interface(510), "Movie");
+  EXPECT_EQ(Interface(528), "Type of output");
+  EXPECT_EQ(Interface(531), "Nr");
+  EXPECT_EQ(Interactive(113), "The project file 'Default.mpr' is missing and has been recreated.");
+  EXPECT_NE(Interactive(65).find("Vantrell Video"), std::string::npos);
+  EXPECT_NE(Interactive(152).find("VantrellVideo"), std::string::npos);
+  EXPECT_EQ(Tooltip(106), "Force the end mosaic in a grayscale (no colours)");
+  EXPECT_EQ(Tooltip(126), "");
+  // Shared entries keep the shared wording.
+  EXPECT_EQ(Interface(1), "About us");
+  EXPECT_EQ(Interface(39), "");
+  EXPECT_EQ(Interactive(3), "Close");
+  // The messages and captions the video window and its engines show have texts.
+  for (int n : {20, 303, 306, 323, 357, 359, 361, 362, 366, 388, 389, 391})
+    EXPECT_FALSE(Interactive(n).empty()) << "[interactive] " << n;
+  for (int n : {306, 354, 366, 561, 568, 575, 579}) EXPECT_FALSE(Interface(n).empty()) << "[interface] " << n;
+  for (int n : {35, 45, 51}) EXPECT_FALSE(Information(n).empty()) << "[information] " << n;
+}
+
+TEST_F(VideoLanguage, EmptyLanguageFolderGetsTheBuiltInTextAsDefaultLan) {
+  FileIO::ScanLanguages();
+  const std::string file = LanPath + "/Default.lan";
+  ASSERT_TRUE(FileExists(file));
+  TStringList lines;
+  ASSERT_TRUE(lines.LoadFromFile(file));
+  EXPECT_EQ(lines.Lines, SplitString(LanguageIO::DefaultLanguageText(), '\n'));
+  EXPECT_EQ(lines.Lines.front(), "[Interface]");
+  EXPECT_EQ(form_->LanguageCombo->Text(), "Default");
+  // Read back through the file, it gives the built-in texts.
+  FileIO::LanguageName = "Default";
+  LanguageIO::LoadLanguageFile();
+  EXPECT_EQ(Interface(575), "Simulate movie");
+  EXPECT_EQ(Interactive(388), "There is no picture mosaic to process!");
+}
+
+TEST_F(VideoLanguage, SecondLanguageReachesCaptionsAndHints) {
+  Load("Deutsch",
+       "[interface]\n8=Mischen\n30=Farbe\n549=Mosaik erstellen\n527=Empfindlichkeit\n536=Film\n"
+       "95=Zufall\n96=Optimiert\n97=Alle\n98=Voll\n99=Schwarzweiss\n561=Gerade\n"
+       "[interactive]\n319=Bildrate\n3=Schliessen\n"
+       "[tooltips]\n34=Mosaik jetzt erstellen.\n186=Was die Ansicht zeigt.\n");
+  LanguageIO::ApplyInterfaceTexts();
+  LanguageIO::ApplyMainHints();
+  EXPECT_EQ(form_->StartBtn->Caption(), "Mosaik erstellen");
+  EXPECT_EQ(form_->BotGroup->Caption(), "Mischen ");      // (0+1)
+  EXPECT_EQ(form_->TabColour->Caption(), "  Farbe  ");    // (2+2)
+  EXPECT_EQ(form_->Label70->Caption(), "Empfindlichkeit: 60%");
+  EXPECT_EQ(form_->Movie1->Caption(), "Film");
+  EXPECT_EQ(form_->TabMovie->Caption(), "  Film  ");
+  EXPECT_EQ(form_->FindControl("Label46")->Caption(), "Bildrate (fps):");
+  EXPECT_EQ(form_->CancelLibBtn->Caption(), "Schliessen");
+  EXPECT_EQ(form_->MethodCombo->Items()[4], "Schwarzweiss");
+  EXPECT_EQ(form_->PathBox->Items()[0], "Gerade");
+  EXPECT_EQ(form_->StartBtn->Hint(), "Mosaik jetzt erstellen.");
+  EXPECT_EQ(form_->ShowTypeCombo->Hint(), "Was die Ansicht zeigt.");
+  // Entries the file lacks are empty, not left from the English text.
+  EXPECT_EQ(form_->AnimationBtn->Caption(), "");
+  EXPECT_EQ(form_->AnimationBtn->Hint(), "");
+}
+
+// Every bound name is a control of the video window, so no caption or hint is lost to a typo.
+TEST_F(VideoLanguage, EveryBindingNamesAVideoControl) {
+  for (const LanguageIO::TCaptionBinding& b : LanguageIO::MainCaptions)
+    EXPECT_NE(form_->FindControl(b.Control), nullptr) << b.Control;
+  for (const LanguageIO::THintBinding& b : LanguageIO::MainHints)
+    EXPECT_NE(form_->FindControl(b.Control), nullptr) << b.Control;
+}
+
+TEST_F(VideoLanguage, CaptionRebuildKeepsFiveMethodsAndTheSelections) {
+  LanguageIO::LoadBuiltInTexts();
+  form_->MethodCombo->SetItemIndex(4);
+  form_->ResizeQCombo->SetItemIndex(3);
+  form_->PathBox->SetItemIndex(7);
+  LanguageIO::ApplyInterfaceTexts();
+  ASSERT_EQ(form_->MethodCombo->Count(), 5);
+  EXPECT_EQ(form_->MethodCombo->Items()[4], "Black and white optimized");
+  EXPECT_EQ(form_->MethodCombo->ItemIndex(), 4);
+  EXPECT_EQ(form_->ResizeQCombo->ItemIndex(), 3);
+  EXPECT_EQ(form_->PathBox->Count(), 8);
+  EXPECT_EQ(form_->PathBox->ItemIndex(), 7);
+  EXPECT_EQ(form_->PathBox->Text(), "Vibrate");
+
+  // While the adaptive grid has taken the grayscale method out, a rebuild keeps it out.
+  std::vector<std::string> colourMethods = form_->MethodCombo->Items();
+  colourMethods.pop_back();
+  form_->MethodCombo->SetItems(colourMethods);
+  form_->MethodCombo->SetItemIndex(2);
+  LanguageIO::ApplyInterfaceTexts();
+  EXPECT_EQ(form_->MethodCombo->Count(), 4);
+  EXPECT_EQ(form_->MethodCombo->ItemIndex(), 2);
+}
+
+}  // namespace
