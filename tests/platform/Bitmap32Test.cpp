@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Bitmap32.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Bitmap32Ops;
 
@@ -56,6 +57,7 @@ const TResamplerKind kAllKinds[] = {TResamplerKind::Draft, TResamplerKind::Box, 
 // Pixel-combining formulas
 
 struct BlendCase {
+  const char* name;
   TColor32 f, b;
   uint8_t master;
   TColor32 expected;
@@ -72,14 +74,15 @@ TEST_P(BlendOverMasterCases, MatchesTheFormula) {
 
 INSTANTIATE_TEST_SUITE_P(
     Alphas, BlendOverMasterCases,
-    ::testing::Values(BlendCase{0x00FF0000u, 0x400000FFu, 255, 0x400000FFu},   // alpha 0: background as it is
-                      BlendCase{0x80FF0000u, 0xFF0000FFu, 255, 0xFF80007Fu},   // alpha 128: half way, opaque
-                      BlendCase{0x80FF0000u, 0x200000FFu, 255, 0xFF80007Fu},   // background alpha ignored
-                      BlendCase{0xFFFF0000u, 0xFF0000FFu, 255, 0xFFFF0000u},   // alpha 255: foreground
-                      BlendCase{0xFFFF0000u, 0xFF0000FFu, 128, 0xFF80007Fu},   // master 128 halves it
-                      BlendCase{0xFFFF0000u, 0xFF0000FFu, 0, 0xFF0000FFu},     // master 0: background
-                      BlendCase{0x80FF0000u, 0xFF0000FFu, 128, 0xFF4000BFu},   // 128 * 128 / 255 = 64
-                      BlendCase{0xFF204060u, 0xFF204060u, 77, 0xFF204060u}));  // same colour stays
+    ::testing::Values(BlendCase{"Alpha0KeepsTheBackground", 0x00FF0000u, 0x400000FFu, 255, 0x400000FFu},   // alpha 0: background as it is
+                      BlendCase{"Alpha128IsHalfWayAndOpaque", 0x80FF0000u, 0xFF0000FFu, 255, 0xFF80007Fu},   // alpha 128: half way, opaque
+                      BlendCase{"BackgroundAlphaIsIgnored", 0x80FF0000u, 0x200000FFu, 255, 0xFF80007Fu},   // background alpha ignored
+                      BlendCase{"Alpha255GivesTheForeground", 0xFFFF0000u, 0xFF0000FFu, 255, 0xFFFF0000u},   // alpha 255: foreground
+                      BlendCase{"Master128HalvesIt", 0xFFFF0000u, 0xFF0000FFu, 128, 0xFF80007Fu},   // master 128 halves it
+                      BlendCase{"Master0GivesTheBackground", 0xFFFF0000u, 0xFF0000FFu, 0, 0xFF0000FFu},     // master 0: background
+                      BlendCase{"Alpha128AndMaster128GiveAQuarter", 0x80FF0000u, 0xFF0000FFu, 128, 0xFF4000BFu},   // 128 * 128 / 255 = 64
+                      BlendCase{"SameColourStays", 0xFF204060u, 0xFF204060u, 77, 0xFF204060u}),
+    [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.name); });
 
 TEST(Modulate, PerChannelProductAlphaIncluded) {
   EXPECT_EQ(Hex(Modulate(0xFFFFFFFFu, 0xFF808080u)), Hex(0xFE808080u));
@@ -332,7 +335,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RowCase{TResamplerKind::Draft, {0, 200}, {0, 50, 150, 200}},         // enlarges linearly
                       RowCase{TResamplerKind::Nearest, {10, 200}, {10, 10, 200, 200}},
                       RowCase{TResamplerKind::Box, {10, 200}, {10, 10, 200, 200}},
-                      RowCase{TResamplerKind::Linear, {0, 40, 80, 120, 160, 200}, {25, 100, 175}}));  // edges clamped
+                      RowCase{TResamplerKind::Linear, {0, 40, 80, 120, 160, 200}, {25, 100, 175}}),  // edges clamped
+    [](const ::testing::TestParamInfo<RowCase>& info) {
+      const RowCase& c = info.param;
+      return std::string(KindName(c.kind)) + "_" + std::to_string(c.in.size()) + "_to_" + std::to_string(c.out.size());
+    });
 
 TEST(Resample, StrongReductionAveragesEvenly) {
   // A ramp of 4000 pixels reduced to one: every kernel is symmetric, so the result is the ramp's middle.
@@ -404,7 +411,13 @@ INSTANTIATE_TEST_SUITE_P(Angles, RotateSizes,
                                            RotateCase{-90, 40, 20, 20, 40}, RotateCase{180, 40, 20, 40, 20},
                                            RotateCase{270, 41, 20, 20, 41}, RotateCase{45, 40, 20, 43, 43},
                                            RotateCase{30, 40, 20, 45, 38}, RotateCase{-30, 40, 20, 45, 38},
-                                           RotateCase{360, 7, 3, 7, 3}));
+                                           RotateCase{360, 7, 3, 7, 3}),
+                         [](const ::testing::TestParamInfo<RotateCase>& info) {
+                           const RotateCase& c = info.param;
+                           const int a = int(c.angle);
+                           return (a < 0 ? "Minus" + std::to_string(-a) : std::to_string(a)) + "Degrees_" +
+                                  std::to_string(c.w) + "x" + std::to_string(c.h);
+                         });
 
 TEST(Rotate, QuarterTurnMovesWholePixelsCounterClockwise) {
   const TBitmap32 src = Pattern(5, 3);
@@ -484,7 +497,10 @@ TEST_P(BlurRadii, EdgesAreClampedAndSpreadIsSymmetric) {
   EXPECT_LT(RedComponent(b.Pixel(41, 40)), 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Radii, BlurRadii, ::testing::Values(1.0, 2.0, 3.5, 10.0, 40.0));
+INSTANTIATE_TEST_SUITE_P(Radii, BlurRadii, ::testing::Values(1.0, 2.0, 3.5, 10.0, 40.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "Radius" + TestSupport::RowName(std::to_string(info.param).substr(0, 4));
+                         });
 
 TEST(GaussianBlur, WiderRadiusSpreadsFurtherAndZeroDoesNothing) {
   auto dot = [](double radius) {

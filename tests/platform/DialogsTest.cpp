@@ -212,7 +212,7 @@ TEST_P(QtMessageBox, AnswersAndLooks) {
   EXPECT_EQ(buttonCount, int(c.buttons.size())) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QtMessageBox, ::testing::ValuesIn(kBoxCases));
+INSTANTIATE_TEST_SUITE_P(Cases, QtMessageBox, ::testing::ValuesIn(kBoxCases), TestSupport::NameBy<&BoxCase::what>());
 
 TEST(QtDialogHelpers, FiltersBecomeQtNameFilters) {
   struct Case { const char* filter; QStringList want; };

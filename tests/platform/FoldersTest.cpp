@@ -115,7 +115,7 @@ TEST_P(SpecialFolders, Mapping) {
   EXPECT_EQ(GetSpecialFolder(GetParam().folder), want) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpecialFolders, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, SpecialFolders, ::testing::ValuesIn(kCases), TestSupport::NameBy<&FolderCase::what>());
 
 TEST(Folders, EverythingFollowsHomeAtCallTime) {
   TestSupport::TempHome home;

@@ -83,7 +83,7 @@ TEST_P(IniRead, Rule) {
   EXPECT_EQ(GetParam().read(ini), GetParam().want) << GetParam().rule;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(kReadCases));
+INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(kReadCases), TestSupport::NameBy<&ReadCase::rule>());
 
 // ---- Writing ----
 
@@ -131,7 +131,7 @@ TEST_P(IniWrite, Rule) {
   EXPECT_EQ(ReadRaw(file), GetParam().file) << GetParam().rule;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniWrite, ::testing::ValuesIn(kWriteCases));
+INSTANTIATE_TEST_SUITE_P(Rules, IniWrite, ::testing::ValuesIn(kWriteCases), TestSupport::NameBy<&WriteCase::rule>());
 
 // ---- Disk behaviour ----
 

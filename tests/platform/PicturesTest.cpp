@@ -315,7 +315,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{TPictureFormat::Png, 0.3}, BadFileCase{TPictureFormat::Bmp, 0.95},
                       BadFileCase{TPictureFormat::Bmp, 0.5}, BadFileCase{TPictureFormat::Bmp, 0.01},
                       BadFileCase{TPictureFormat::Tiff, 0.6}, BadFileCase{TPictureFormat::Png, 0.0},
-                      BadFileCase{TPictureFormat::Png, -1}));
+                      BadFileCase{TPictureFormat::Png, -1}),
+    [](const ::testing::TestParamInfo<BadFileCase>& info) {
+      const BadFileCase& c = info.param;
+      const std::string format = FormatName(c.format);
+      if (c.keep < 0) return format + "_ReplacedByText";
+      return format + "_Keep" + std::to_string(int(c.keep * 100 + 0.5)) + "Percent";
+    });
 
 TEST(LoadPicture, JpegWithDamagedScanDataIsRefused) {
   TempHome home;
@@ -454,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"h.gif", false, TPictureFormat::Png},
                       ExtensionCase{"i.jpg.txt", false, TPictureFormat::Png},
                       ExtensionCase{"folder.jpg/noext", false, TPictureFormat::Png},
-                      ExtensionCase{"", false, TPictureFormat::Png}));
+                      ExtensionCase{"", false, TPictureFormat::Png}),
+    TestSupport::NameBy<&ExtensionCase::name>());
 
 TEST(RaiseAllocationLimit, AllowsPicturesBeyondQtsDefault) {
   // The limit belongs to the process: the other tests get back what they had.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +120,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTable, ::testing::Values(
     RoundCase{0.49999999999999994, 0, 0}, RoundCase{2.5000001, 3, 2}, RoundCase{-0.6, -1, 0},
     RoundCase{1.4999, 1, 1}, RoundCase{127.5, 128, 127}, RoundCase{128.5, 128, 128},
     RoundCase{10000000000.5, 10000000000, 10000000000}, RoundCase{0.0, 0, 0},
-    RoundCase{1e300, INT64_MAX, INT64_MAX}, RoundCase{-1e300, INT64_MIN, INT64_MIN}, RoundCase{NAN, 0, 0}));
+    RoundCase{1e300, INT64_MAX, INT64_MAX}, RoundCase{-1e300, INT64_MIN, INT64_MIN}, RoundCase{NAN, 0, 0}),
+    [](const ::testing::TestParamInfo<RoundCase>& info) {
+      const double x = info.param.x;
+      if (std::isnan(x)) return std::string("OfNaN");
+      char buf[64];
+      const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(x)).ptr;  // shortest exact form
+      return (std::signbit(x) ? "OfMinus" : "Of") + TestSupport::RowName(std::string(buf, end));
+    });
 
 // ---- Format and numbers ----
 
@@ -226,9 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DateTable, ::testing::Values(
     DateCase{"ddd dddd", "Thu Thursday"},
     DateCase{"h:nn am/pm", "2:05 pm"},
     DateCase{"h:nn A/P", "2:05 P"},
-    DateCase{"'Day' d \"of\" mmmm", "Day 7 of March"}));
+    DateCase{"'Day' d \"of\" mmmm", "Day 7 of March"}),
+    TestSupport::NameBy<&DateCase::pattern>());
 
-TEST(Dates, SerialNumbersMatchTheOriginalPlatform) {
+TEST(Dates, SerialNumbersCountDaysFrom1899_12_30) {
   struct Case { int y, m, d; double serial; };
   const Case cases[] = {{1899, 12, 30, 0}, {1900, 1, 1, 2}, {2000, 1, 1, 36526}, {2000, 2, 29, 36585},
                         {1970, 1, 1, 25569}, {1899, 12, 29, -1}};

@@ -32,6 +32,16 @@ std::string WriteUniformPng(const std::string& path, int w, int h, TColor32 c);
 void WriteRaw(const std::string& path, const std::string& content);
 // The bytes of a file as they are ("" when it cannot be read).
 std::string ReadRaw(const std::string& path);
+// A table row's test name from what the row tests: letters and digits stay, every other run of
+// characters becomes one '_' ("alpha 128: half way" -> "alpha_128_half_way").
+std::string RowName(const std::string& text);
+// A name generator for a table whose rows carry their description in one field:
+// INSTANTIATE_TEST_SUITE_P(Cases, Suite, ValuesIn(kCases), TestSupport::NameBy<&Case::what>());
+template <auto Field>
+struct NameBy {
+  template <class Info>
+  std::string operator()(const Info& info) const { return RowName(std::string(info.param.*Field)); }
+};
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
