@@ -70,7 +70,8 @@ TEST_P(BlendStrength, WhiteTileOverBlackSourceGivesTheRoundedWeight) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlendStrength,
                          ::testing::Values(StrengthCase{0, 255}, StrengthCase{10, 230}, StrengthCase{30, 178},
-                                           StrengthCase{50, 128}, StrengthCase{70, 76}, StrengthCase{100, 0}));
+                                           StrengthCase{50, 128}, StrengthCase{70, 76}, StrengthCase{100, 0}),
+    [](const auto& info) { return "Pct" + std::to_string(info.param.pct); });
 
 TEST_F(FunctionsTest, BlendKeepsTheSmallerAlphaAndSkipsPixelsTheTileLacks) {
   BlendPct = 0;
@@ -101,7 +102,8 @@ TEST_P(ColorizeStrength, WhiteSourceOverBlackTileInSinglePrecision) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColorizeStrength,
                          ::testing::Values(StrengthCase{0, 0}, StrengthCase{50, 128}, StrengthCase{90, 230},
-                                           StrengthCase{100, 255}));
+                                           StrengthCase{100, 255}),
+    [](const auto& info) { return "Pct" + std::to_string(info.param.pct); });
 
 TEST_F(FunctionsTest, ColorizeKeepingLightnessWorksWithAnEmptyResultView) {
   ColorizePct = 100;
@@ -175,7 +177,12 @@ TEST_P(CropShape, KeepsTheCentredRectangleOfTheCellShape) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CropShape,
                          ::testing::Values(CropCase{1.0f, 600, 600, 100, 0}, CropCase{2.0f, 800, 400, 0, 100},
-                                           CropCase{0.5f, 300, 600, 250, 0}, CropCase{4.0f / 3.0f, 800, 600, 0, 0}));
+                                           CropCase{0.5f, 300, 600, 250, 0}, CropCase{4.0f / 3.0f, 800, 600, 0, 0}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return "Shape" + TestSupport::RowName(std::to_string(c.shape).substr(0, 4)) + "_" + std::to_string(c.w) + "x" +
+             std::to_string(c.h);
+    });
 
 TEST_F(FunctionsTest, CorrectionLeavesThePictureAloneAtZeroAndChangesItOtherwise) {
   const TColor32 c = Color32(100, 150, 200, 120);
@@ -217,7 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BcsCase{0, 50, 0, Color32(200, 128, 56), Color32(236, 128, 20)},    // x1.5 about 128
                       BcsCase{0, -50, 0, Color32(0, 128, 255), Color32(64, 128, 192)},    // x0.5 about 128
                       BcsCase{0, 0, -100, Color32(255, 0, 0), Color32(60, 60, 60)},       // gray = intensity
-                      BcsCase{0, 0, 100, Color32(100, 120, 110), Color32(86, 126, 106)}));  // twice from gray
+                      BcsCase{0, 0, 100, Color32(100, 120, 110), Color32(86, 126, 106)}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return TestSupport::RowName("Brightness " + std::to_string(c.brightness) + " Contrast " + std::to_string(c.contrast) +
+                                  " Saturation " + std::to_string(c.saturation));
+    });  // twice from gray
 
 // ---- Colour formulas ----------------------------------------------------------------------------
 
@@ -278,7 +290,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChromaKeyHue,
                                            HueCase{0, 0, 0.5f, false}, HueCase{0, 0, 0.96f, false},
                                            HueCase{120, 0, 1.0f / 3.0f, true}, HueCase{120, 0, 0.3f, false},
                                            // A window starting exactly at 0 does not wrap round.
-                                           HueCase{18, 30, 0.05f, true}, HueCase{18, 30, 0.5f, false}));
+                                           HueCase{18, 30, 0.05f, true}, HueCase{18, 30, 0.5f, false}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return "HueBar" + std::to_string(c.hueBar) + "_TolBar" + std::to_string(c.tolBar) + "_Hue" +
+             std::to_string(int(c.hue * 10000 + 0.5f));
+    });
 
 TEST_F(FunctionsTest, ChromaKeyAlsoTestsLightnessAndSaturation) {
   Form1->HueBar->SetPosition(0);
@@ -355,7 +372,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ColorsMatchTolerance,
                                            MatchCase{0, Color32(100, 150, 199), false},
                                            MatchCase{5, Color32(105, 145, 205), true},
                                            MatchCase{5, Color32(100, 150, 206), false},
-                                           MatchCase{5, Color32(94, 150, 200), false}));
+                                           MatchCase{5, Color32(94, 150, 200), false}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return TestSupport::RowName("Tolerance " + std::to_string(c.tol) + " RGB " + std::to_string(RedComponent(c.colour)) + " " +
+                                  std::to_string(GreenComponent(c.colour)) + " " + std::to_string(BlueComponent(c.colour)));
+    });
 
 TEST_F(FunctionsTest, ApplyingTheKeyMakesMarkedPixelsTransparentOnlyWhileChromaIsChecked) {
   Form1->HueBar->SetPosition(0);

@@ -82,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{2, false, 230, 150, 12}, LimitCase{3, false, 320, 175, 14},
                       LimitCase{4, false, 410, 200, 16}, LimitCase{5, false, 500, 450, 18},
                       // stone mode keeps the cell-size limit as it was
-                      LimitCase{0, true, 200, 100, 8}, LimitCase{5, true, 800, 100, 18}));
+                      LimitCase{0, true, 200, 100, 8}, LimitCase{5, true, 800, 100, 18}),
+    [](const auto& info) {
+      return "Paper" + std::to_string(info.param.paper) + (info.param.stone ? "_Stone" : "");
+    });
 
 TEST_F(HelpersTest, SmallerPaperPullsTheVarietyBackAndWritesTheLabels) {
   InteractiveTexts[44] = "Variety";
@@ -130,7 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveMosaicType,
                                            SaveCase{2, "mosaic.jpg", "mosaic.bmp", "BM"},
                                            SaveCase{3, "mosaic.bmp", "mosaic.png", "\x89PNG"},
                                            SaveCase{1, "mosaic", "mosaic.jpg", "\xFF\xD8\xFF"},
-                                           SaveCase{3, "my.mosaic.txt", "my.mosaic.png", "\x89PNG"}));
+                                           SaveCase{3, "my.mosaic.txt", "my.mosaic.png", "\x89PNG"}),
+    [](const auto& info) {
+      return TestSupport::RowName("Filter " + std::to_string(info.param.filterIndex) + " " + info.param.typed);
+    });
 
 // A shaded mosaic: tiles on an opaque canvas with a border whose alpha the shade lowered.
 struct AlphaSaveCase {
@@ -398,7 +404,8 @@ TEST_P(ShapePreview, ShiftLimitFollowsTheShape) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShapePreview,
                          ::testing::Values(ShapeCase{100, 6}, ShapeCase{150, 9}, ShapeCase{200, 12},
-                                           ShapeCase{50, 12}, ShapeCase{25, 24}, ShapeCase{400, 24}));
+                                           ShapeCase{50, 12}, ShapeCase{25, 24}, ShapeCase{400, 24}),
+    [](const auto& info) { return "ShapeBar" + std::to_string(info.param.shape); });
 
 TEST_F(HelpersTest, SquareShapeDrawsACheckerboardOfFourteenPixelCells) {
   Form1->ShapeBar->SetPosition(100);
@@ -801,7 +808,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChromaKeyPatch,
                                            KeyCase{0xFF0000, 240, 98, 51, false, false},  // blue
                                            KeyCase{0x808080, 0, 0, 51, true, false},      // gray
                                            KeyCase{0x000000, 0, 0, 98, true, true},       // black
-                                           KeyCase{0xFFFFFF, 0, 0, 100, true, false}));   // white (102 clamped)
+                                           KeyCase{0xFFFFFF, 0, 0, 100, true, false}),  // white (102 clamped)
+    [](const auto& info) { return "Colour" + Format("%06X", unsigned(info.param.colour)); });
 
 TEST_F(HelpersTest, GrayRampRunsFromWhiteOrFromBlack) {
   Form1->HueSat32->SetViewSize(100, 10);

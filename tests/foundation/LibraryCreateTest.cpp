@@ -178,7 +178,8 @@ TEST_P(ResizeShapes, CopiesAndTheSizeLabelFollowTheBars) {
 
 INSTANTIATE_TEST_SUITE_P(Ratios, ResizeShapes,
                          ::testing::Values(ResizeCase{0, 150, 150, "= 150 x 150"}, ResizeCase{-50, 250, 90, "= 150 x 75"},
-                                           ResizeCase{50, 100, 225, "= 150 x 300"}));
+                                           ResizeCase{50, 100, 225, "= 150 x 300"}),
+    [](const auto& info) { return TestSupport::RowName("Ratio " + std::to_string(info.param.ratio)); });
 
 TEST_F(LibraryCreate, SquareCopyOfAWidePictureKeepsOnlyItsMiddle) {
   const TRect kept = AspectCropRect(4000, 3000, 1.0f);
@@ -506,7 +507,11 @@ INSTANTIATE_TEST_SUITE_P(Names, LibraryNames,
                                            NameCase{"a.b", true}, NameCase{"", false}, NameCase{"../up", false},
                                            NameCase{"a/b", false}, NameCase{"a\\b", false}, NameCase{".hidden", false},
                                            NameCase{"..", false}, NameCase{" lead", false}, NameCase{"trail ", false},
-                                           NameCase{"tab\there", false}, NameCase{"line\nbreak", false}));
+                                           NameCase{"tab\there", false}, NameCase{"line\nbreak", false}),
+    [](const auto& info) {
+      return std::string(info.param.plain ? "Plain_" : "Refused_") + TestSupport::RowName(info.param.name) + "_" +
+             std::to_string(info.index);
+    });
 
 TEST_F(LibraryCreate, NamesThatAreNotPlainAreRefusedEverywhere) {
   const std::vector<std::string> files = UniformPictures("s", {80, 160});

@@ -163,7 +163,8 @@ TEST_P(LuminanceLevels, KeyDividedBy100HalvesToEven) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LuminanceLevels,
                          ::testing::Values(LevelCase{12849, 128}, LevelCase{12850, 128}, LevelCase{12950, 130},
-                                           LevelCase{12800, 128}, LevelCase{50, 0}, LevelCase{25500, 255}));
+                                           LevelCase{12800, 128}, LevelCase{50, 0}, LevelCase{25500, 255}),
+    [](const auto& info) { return "Key" + std::to_string(info.param.key); });
 
 TEST(LumIndexExample, FiveKeysFillTheGaps) {
   TileCount = 5;
@@ -441,6 +442,7 @@ TEST_P(PreviewSheet, ColumnByColumnAndOnlyWhatFits) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PreviewSheet,
                          ::testing::Values(SheetCase{1, 1, 1, 480, 360}, SheetCase{10, 3, 3, 160, 120},
-                                           SheetCase{3, 2, 1, 480, 180}));
+                                           SheetCase{3, 2, 1, 480, 180}),
+    [](const auto& info) { return std::to_string(info.param.pictures) + "Pictures"; });
 
 }  // namespace

@@ -121,7 +121,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PaperSize,
                          ::testing::Values(PaperCase{2100, 2970, 254, "A4"}, PaperCase{2100, 2971, 254, "A3"},
                                            PaperCase{2970, 2100, 254, "A4"}, PaperCase{1000, 1000, 254, "A5"},
                                            PaperCase{2101, 1000, 254, "A4"}, PaperCase{4201, 1000, 254, "A2"},
-                                           PaperCase{11880, 8400, 254, "A0"}, PaperCase{11881, 100, 254, "XXL"}));
+                                           PaperCase{11880, 8400, 254, "A0"}, PaperCase{11881, 100, 254, "XXL"}),
+    [](const auto& info) {
+      return std::to_string(info.param.xpix) + "x" + std::to_string(info.param.ypix) + "_" + info.param.name;
+    });
 
 // ---- ElapsedTimeText ----
 
@@ -136,7 +139,8 @@ TEST_P(ElapsedTime, TextBySize) {
 INSTANTIATE_TEST_SUITE_P(Cases, ElapsedTime,
                          ::testing::Values(ElapsedCase{9.96, "10.0 sec"}, ElapsedCase{4.21, "4.2 sec"},
                                            ElapsedCase{99.5, "100 sec"}, ElapsedCase{42.5, "42 sec"},
-                                           ElapsedCase{3723, "02:03 min"}, ElapsedCase{125, "02:05 min"}));
+                                           ElapsedCase{3723, "02:03 min"}, ElapsedCase{125, "02:05 min"}),
+    [](const auto& info) { return TestSupport::RowName(info.param.text); });
 
 // ---- Colour texts ----
 
@@ -148,7 +152,10 @@ TEST_P(HexColour, ReadsRedGreenBlue) { EXPECT_EQ(Support::HexToColor(GetParam().
 INSTANTIATE_TEST_SUITE_P(Cases, HexColour,
                          ::testing::Values(HexCase{"FF0000", 0x0000FF}, HexCase{"FF8000", 0x0080FF},
                                            HexCase{"00ff7f", 0x7FFF00}, HexCase{"ABC", 0xFFFFFF},
-                                           HexCase{"", 0xFFFFFF}, HexCase{"FF00000", 0xFFFFFF}));
+                                           HexCase{"", 0xFFFFFF}, HexCase{"FF00000", 0xFFFFFF}),
+    [](const auto& info) {
+      return TestSupport::RowName(std::string("Text ") + info.param.text + " " + std::to_string(info.index));
+    });
 
 TEST(HexColourErrors, PairThatIsNotHexRaises) {
   EXPECT_THROW(Support::HexToColor("GG0000"), std::invalid_argument);
@@ -169,7 +176,10 @@ TEST_P(IndexToCell, ColumnByColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IndexToCell,
                          ::testing::Values(CellCase{6, 5, 1, 0}, CellCase{5, 5, 0, 4}, CellCase{1, 5, 0, 0},
-                                           CellCase{11, 5, 2, 0}, CellCase{7, 1, 6, 0}));
+                                           CellCase{11, 5, 2, 0}, CellCase{7, 1, 6, 0}),
+    [](const auto& info) {
+      return "Index" + std::to_string(info.param.index) + "_Length" + std::to_string(info.param.length);
+    });
 
 // ---- MaskRotationAngle ----
 
@@ -193,7 +203,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MaskAngle,
                                            AngleCase{true, false, 13, 0}, AngleCase{true, false, 25, 30},
                                            AngleCase{true, false, 26, 0}, AngleCase{true, true, 26, -30},
                                            AngleCase{true, true, 2, -28},  // -27.5 to even
-                                           AngleCase{true, true, 625, 30}, AngleCase{true, true, 626, 0}));
+                                           AngleCase{true, true, 625, 30}, AngleCase{true, true, 626, 0}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return std::string(c.rotate ? "Rotate" : "Fixed") + (c.resize ? "Resize" : "") + "_Variant" + std::to_string(c.variant);
+    });
 
 // ---- FitPathToLabel ----
 

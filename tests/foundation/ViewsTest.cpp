@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MosaicSizeText,
                                            SizeCase{60000, 60000, " Size: 13.7 GB"},   // 14062.5 MB
                                            SizeCase{2000, 1500, " Size:  12 MB"},      // 11.7 MB
                                            SizeCase{1000, 1000, " Size: 3.9 MB"},      // 3.9 MB
-                                           SizeCase{0, 0, " Size: 0.0 MB"}));
+                                           SizeCase{0, 0, " Size: 0.0 MB"}),
+    [](const auto& info) { return std::to_string(info.param.xpix) + "x" + std::to_string(info.param.ypix); });
 
 TEST_F(ViewsTest, MosaicSizeIsKeptInMegabytes) {
   xpix = 20000;
@@ -139,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TooFewTiles,
                          ::testing::Values(TileRatioCase{100, 0, true}, TileRatioCase{100, 1, true},
                                            TileRatioCase{100, 2, false},  // "Force to use all tiles"
                                            TileRatioCase{100, 3, true}, TileRatioCase{100, 4, true},
-                                           TileRatioCase{10000, 1, false}, TileRatioCase{10000, 2, true}));
+                                           TileRatioCase{10000, 1, false}, TileRatioCase{10000, 2, true}),
+    [](const auto& info) {
+      return std::to_string(info.param.tiles) + "Tiles_Method" + std::to_string(info.param.method);
+    });
 
 TEST_F(ViewsTest, TileRatioAndGridLabels) {
   LibraryIO::TileCount = 100;
@@ -181,7 +185,11 @@ TEST_P(LargeMosaicWarning, ButtonAndStartImageFollowTheSize) {
 INSTANTIATE_TEST_SUITE_P(Cases, LargeMosaicWarning,
                          ::testing::Values(WarningCase{401, false, 2, true}, WarningCase{399, false, 2, false},
                                            WarningCase{301, true, 2, true}, WarningCase{299, true, 3, false},
-                                           WarningCase{900, false, 4, false}));
+                                           WarningCase{900, false, 4, false}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return std::to_string(int(c.mb)) + "MB" + (c.colorize ? "_Colorize" : "") + "_StartImage" + std::to_string(c.startImage);
+    });
 
 // ---- Colour views -------------------------------------------------------------------------------
 

@@ -88,8 +88,12 @@ FullDisk::~FullDisk() {
 
 std::string RowName(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) out += char(c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = text[i];
+    if (c == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+      if (!out.empty() && out.back() != '_') out += '_';
+      out += "Minus";
+    } else if (std::isalnum(c)) out += char(c);
     else if (!out.empty() && out.back() != '_') out += '_';
   }
   while (!out.empty() && out.back() == '_') out.pop_back();

@@ -33,7 +33,8 @@ void WriteRaw(const std::string& path, const std::string& content);
 // The bytes of a file as they are ("" when it cannot be read).
 std::string ReadRaw(const std::string& path);
 // A table row's test name from what the row tests: letters and digits stay, every other run of
-// characters becomes one '_' ("alpha 128: half way" -> "alpha_128_half_way").
+// characters becomes one '_' ("alpha 128: half way" -> "alpha_128_half_way"); a minus sign before a
+// digit reads "Minus".
 std::string RowName(const std::string& text);
 // A name generator for a table whose rows carry their description in one field:
 // INSTANTIATE_TEST_SUITE_P(Cases, Suite, ValuesIn(kCases), TestSupport::NameBy<&Case::what>());
