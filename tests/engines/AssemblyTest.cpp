@@ -108,7 +108,8 @@ TEST_P(WholeRun, EveryCellHoldsExactlyItsTileColour) {
   EXPECT_TRUE(recorder_->Messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(ResampleQualities, WholeRun, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(ResampleQualities, WholeRun, ::testing::Values(0, 1, 2, 3),
+                         [](const auto& info) { return "ResampleQ" + std::to_string(info.param); });
 
 TEST_F(AssemblyRun, TheSameMosaicWhateverTheDecodingThreads) {
   PaintSource(6);

@@ -491,7 +491,8 @@ TEST_P(SelfTileGrid, MosBarShowsTheCellSizeAndTheGrid) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelfTileGrid,
                          ::testing::Values(SelfTileCase{24, "50 x 33 (=1650)"}, SelfTileCase{144, "8 x 5 (=40)"},
-                                           SelfTileCase{8, "150 x 100 (=15000)"}));
+                                           SelfTileCase{8, "150 x 100 (=15000)"}),
+    [](const auto& info) { return "MosBar" + std::to_string(info.param.mosBar); });
 
 TEST_F(Dispatch, FinetuneRefusesTooFewPartsAndAppliesEnough) {
   SuperMosaic::SuperPartsH = SuperMosaic::SuperPartsV = 1;
@@ -565,7 +566,8 @@ TEST_P(TextureLayerAlpha, FollowsTransBar3) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextureLayerAlpha,
                          ::testing::Values(TextureAlphaCase{100, 0}, TextureAlphaCase{0, 255},
-                                           TextureAlphaCase{50, 128}, TextureAlphaCase{80, 51}));
+                                           TextureAlphaCase{50, 128}, TextureAlphaCase{80, 51}),
+    [](const auto& info) { return "Transparency" + std::to_string(info.param.position); });
 
 TEST_F(Dispatch, BrightnessPreviewStartsEachTimeFromTheUnadjustedPreview) {
   LoadSource(Quarters(240, 160));

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Please select a smaller image (< 100 MB).   ", ""},
         RefusedCase{"tiny.png", 15, 40, "", "too small"},
         RefusedCase{"broken.png", 0, 0, "", "could not be read"}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::to_string(info.index); });
+    TestSupport::NameBy<&RefusedCase::name>());
 
 TEST_F(Handlers, APictureJustUnderTheLimitLoadsAndBecomesTheFirstRecentSource) {
   const std::string file = Picture("big.png", 5000, 5000);

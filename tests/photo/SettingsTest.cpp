@@ -416,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowViewsTest,
                          ::testing::Values(ViewCase{"1", true, false, false}, ViewCase{"100", true, false, false},
                                            ViewCase{"100000", true, false, false},
                                            ViewCase{"011", false, true, true}, ViewCase{"12", true, false, false},
-                                           ViewCase{"101", true, false, true}));
+                                           ViewCase{"101", true, false, true}),
+    [](const auto& info) { return std::string("Stored_") + info.param.stored; });
 
 TEST_F(SettingsTest, EmptyFoldersGetTheirDefaultFiles) {
   WriteSettings("[Settings]\r\nStarts=4\r\n");  // not a first start: the user emptied the folders

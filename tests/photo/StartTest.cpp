@@ -299,7 +299,10 @@ TEST_P(FailedStart, ShowsOneErrorAndNeverSavesTheSettings) {
 INSTANTIATE_TEST_SUITE_P(Steps, FailedStart,
                          ::testing::Values(StartFailure{1, false}, StartFailure{5, false}, StartFailure{13, false},
                                            StartFailure{14, false}, StartFailure{18, false}, StartFailure{20, false},
-                                           StartFailure{13, true}));
+                                           StartFailure{13, true}),
+    [](const auto& info) {
+      return "Step" + std::to_string(info.param.step) + (info.param.whileReadingSettings ? "_WhileReadingSettings" : "");
+    });
 
 TEST_F(Start, ExitWithSaveAtExitOffLeavesTheSettingsFileUnchanged) {
   form_->FormCreate();
@@ -370,7 +373,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"UseVisualStyles=1\r\nVisualStyle=WINDOWS\r\n", "Windows", "WINDOWS"},
                       StyleCase{"VisualStyle=windows\r\n", "Windows", "windows"},
                       StyleCase{"VisualStyle=Carbon\r\n", "Carbon", "Carbon"},
-                      StyleCase{"UseVisualStyles=0\r\nVisualStyle=Carbon\r\n", "Diamond", "Carbon"}));
+                      StyleCase{"UseVisualStyles=0\r\nVisualStyle=Carbon\r\n", "Diamond", "Carbon"}),
+    [](const auto& info) {
+      const auto& c = info.param;
+      return c.settings == nullptr ? std::string("NoSettingsFile") : TestSupport::RowName(c.settings);
+    });
 
 TEST_F(Start, HighDpiChoiceIsReadBeforeTheApplication) {
   EXPECT_FALSE(MainProgram::ReadStartOptions(SettingsFile()).SettingsExist);
