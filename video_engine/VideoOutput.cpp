@@ -10,7 +10,11 @@
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/MovieMosaic.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoSupport.h"
 
 namespace VideoOutput {
 
@@ -26,6 +30,7 @@ bool bmosa = false;
 std::string FrameFolder;
 std::string SaveVideoFile;
 TFileDialogRequest SaveVideoDlg;
+std::function<void(int32_t)> RenderAnimationFrame;
 
 const std::array<TOutputCodec, 4> OutputCodecs = {{{"libx264rgb", ".mp4"},
                                                     {"libxvid", ".avi"},
@@ -36,6 +41,35 @@ const std::array<int32_t, 12> OutputBitRates = {0, 1000, 1500, 2000, 2500, 3000,
 
 namespace {
 bool RunFailed = false;  // a task of the running encoding failed: it did not complete
+// The movie frame the callback decoded last and the time the decoder showed for it: while nobody
+// else has moved the decoder, the next frame is decoded in sequence instead of sought.
+int32_t LastMovieFrame = -1;
+int64_t LastMoviePTS = 0;
+
+// A run that ends without a video: the progress window goes and the run and set-up flags clear,
+// so the next run is not refused.
+void AbandonRun() {
+  bgo = false;
+  bmosa = false;
+  if (Form6 != nullptr) Form6->Hide();
+}
+
+void DrawMovieFrame(TBitmap32& canvas) {
+  TVideoFormBase& f = *VideoForm1;
+  const int32_t movieFrame = MovieMosaic::FirstAnalysedFrame + FrameCounter - 1;
+  if (LastMovieFrame >= 0 && movieFrame == LastMovieFrame + 1 && VideoInput::FCurrentPTS == LastMoviePTS)
+    VideoInput::ReadAndDrawNextFrame();
+  else
+    VideoInput::ReadAndDrawFrame(movieFrame);
+  LastMovieFrame = movieFrame;
+  LastMoviePTS = VideoInput::FCurrentPTS;
+  TBitmap32 view = VideoInput::FrameBitmap;
+  MovieMosaic::CropToCameraWindow(view, FrameCounter);
+  MovieMosaic::RenderMosaicFrame(view, FrameCounter);
+  if (view.Width() != f.vidw || view.Height() != f.vidh)
+    view = Bitmap32Ops::Resample(view, f.vidw, f.vidh, TResamplerKind::Linear);
+  view.DrawTo(canvas, 0, 0);
+}
 }  // namespace
 
 void ResetState() {
@@ -104,7 +138,7 @@ void InitiateFFDecoder() {
     const std::string size = Format("%dx%d", int(f.vidw), int(f.vidh));
     task = FFEncoder->AddTask(FFFIA->InputName(),
                               "-f frameinput -input_type canvas -pix_fmt bgr24 -r " + rate + " -s " + size);
-    if (task < 0) return;
+    if (task < 0) throw std::runtime_error("the encoder task could not be added: " + FFEncoder->LastErrMsg());
     outputOptions = std::string("-c:v ") + OutputCodecs[size_t(codec)].Codec + " -r " + rate + " -s " + size;
     if (codec != 0) {
       const int32_t bit = f.BitCombo->ItemIndex();  // no choice counts as "auto"
@@ -113,7 +147,9 @@ void InitiateFFDecoder() {
     }
     outputOptions += " -vsync -1";
     AddLogLine(outputOptions);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("Message: ") + e.what());
+    AbandonRun();
     ShowMessageDlg("Warning: the animation could not be rendered (video codec not initialized)",
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return;
@@ -122,9 +158,14 @@ void InitiateFFDecoder() {
     AddLogLine("decoding task removed");
     AddLogLine("Message: " + FFEncoder->LastErrMsg());
     FFEncoder->RemoveTask(task);
+    // A video that is not made is never only logged.
+    AbandonRun();
+    ShowMessageDlg("Warning: the animation could not be rendered (video codec not initialized)",
+                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return;
   }
   FrameCounter = 0;
+  LastMovieFrame = -1;
   try {
     AddLogLine("decoding started");
     if (Form6 != nullptr && Form6->FrameLbl != nullptr) Form6->FrameLbl->SetVisible(true);
@@ -132,9 +173,69 @@ void InitiateFFDecoder() {
     if (!FFEncoder->Start(1)) throw std::runtime_error(FFEncoder->LastErrMsg());
   } catch (const std::exception& e) {
     AddLogLine(std::string("Message: ") + e.what());
+    AbandonRun();
     ShowMessageDlg("Warning: the animation could not be rendered (video codec now activated)",
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
   }
+}
+
+bool AnimationFrameDrawn(int32_t n) { return n == 1 || (LeadInFrames <= n && n <= nframe - LeadOutFrames); }
+
+int32_t FIAReadFrameCanvas(TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
+  TVideoFormBase& f = *VideoForm1;
+  // A cancelled run has delivered the frame in hand: the input ends here.
+  if (FrameCounter > nframe || !bgo) {
+    if (Form6 != nullptr) Form6->Hide();
+    AddLogLine(Format("encoding completed: %d of %d", int(FrameCounter), int(nframe)));
+    return -1;
+  }
+  ScopeExit next([] {
+    ProcessMessages();
+    ++FrameCounter;
+  });
+  SetRunProgress(FrameCounter);
+  AddLogLine(Format("mc: %d of %d (in: %d out: %d)", int(FrameCounter), int(nframe), int(LeadInFrames),
+                    int(nframe - LeadInFrames - LeadOutFrames)));
+  if (Form6 != nullptr && Form6->FrameLbl != nullptr)
+    Form6->FrameLbl->SetCaption(Interactive(357) + Format(": %d / %d (%s)", int(FrameCounter), int(nframe),
+                                                          VideoSupport::RemainingTimeText(FrameCounter, nframe).c_str()));
+  if (FrameCounter == 0) FrameCounter = 1;
+  if (f.AnimationMode) {
+    if (AnimationFrameDrawn(FrameCounter) && RenderAnimationFrame) RenderAnimationFrame(FrameCounter);
+    VideoInput::FrameBitmap.DrawTo(canvas, 0, 0);
+  } else {
+    DrawMovieFrame(canvas);
+  }
+  return 0;
+}
+
+void StartDecoding(TObject*) {
+  TVideoFormBase& f = *VideoForm1;
+  if (CameraPath::ipad <= 1 || CameraPath::mfr <= 0 || VideoInput::FFrames <= 0) {
+    MessageDlg(Interactive(388) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  // One encoding at a time: a second one would rebuild the tables the running one reads.
+  if (FFEncoder && FFEncoder->Running()) return;
+  bgo = true;
+  f.RunStartTime = Now();
+  if (!MovieMosaic::InitiateDecoding()) {
+    bgo = false;
+    return;
+  }
+  const int32_t codec = f.CodecCombo->ItemIndex();
+  if (codec != 1 && int64_t(f.vidw) * f.vidh > 3500000 &&
+      MessageDlg(Interactive(361) + "   \r" + Interactive(362) + "   \r" + Interactive(20) + "   ",
+                 TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes) {
+    AbandonRun();
+    return;
+  }
+  AddLogLine("StartDecoding");
+  f.CameraBorderOn = false;
+  f.WireFrameOn = false;
+  bmosa = false;
+  f.AnimationMode = false;
+  InitiateFFDecoder();
 }
 
 void FFEncoderProgress(TObject*, const Video::TProgressInfo& info) {

@@ -10,9 +10,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/Bitmap32.h"
 #include "platform/Dialogs.h"
 #include "video_engine/Video.h"
 
@@ -53,6 +55,16 @@ std::string OutputFileName(const std::string& chosen);
 
 // Builds and starts the encoder task for vidw x vidh at the chosen rate, codec and bit rate.
 void InitiateFFDecoder();
+// The adapter's request for output frame FrameCounter: draws it on canvas (vidw x vidh) and answers
+// 0 to go on, or -1 to end the input once nframe frames are delivered or the run was cancelled.
+int32_t FIAReadFrameCanvas(TObject* Sender, TBitmap32& canvas, const Video::TFrameInfo& info);
+// Draws frame n of the tile animation into VideoInput::FrameBitmap; set by the animation module.
+extern std::function<void(int32_t)> RenderAnimationFrame;
+// Whether output frame n of an animation is drawn anew: the first frame and the fly-in; the other
+// frames of the lead-in and the lead-out repeat the picture before them.
+bool AnimationFrameDrawn(int32_t n);
+// The "Create movie" command: checks, analyses the movie and starts the encoder in movie mode.
+void StartDecoding(TObject* Sender);
 void FFEncoderProgress(TObject* Sender, const Video::TProgressInfo& info);
 void FFEncoderTerminate(TObject* Sender, const Video::TTerminateInfo& info);
 // Detaches the encoder's events and stops it, waiting (the window is going away).

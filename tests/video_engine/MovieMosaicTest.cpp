@@ -17,6 +17,7 @@
 #include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
+#include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "tests/engines/EngineTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -203,13 +204,13 @@ TEST_F(MovieMosaicTest, ASlowDriftAddsUpUntilTheCellChanges) {
 
 // ---- The analysis of a movie ----
 
-// 64 x 48, 15 frames: the left half stays red; the right half is blue and turns green from movie
+// 64 x 48, 110 frames: the left half stays red; the right half is blue and turns green from movie
 // frame 6 on.
 bool MakeHalfStaticMovieFile(const std::string& path) {
   bool ok = false;
   VideoFixtures::RunTool(
       "ffmpeg",
-      {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=0.6", "-vf",
+      {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=4.4", "-vf",
        "format=rgb24,geq=r='if(lt(X,32),200,40)':g='if(lt(X,32),40,if(lt(N,6),40,200))':"
        "b='if(lt(X,32),40,if(lt(N,6),200,40))',format=yuv444p",
        "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-g", "5", QString::fromStdString(path)},
@@ -241,7 +242,7 @@ TEST_P(MovieAnalysisTest, StaticCellsKeepTheirTilesAndChangedOnesChangeExactlyTh
   const std::string movie = HalfStaticMovie();
   ASSERT_FALSE(movie.empty());
   Open(movie);
-  ASSERT_EQ(CameraPath::mfr, 15);
+  ASSERT_EQ(CameraPath::mfr, 110);
   form_->MethodCombo->SetItemIndex(c.method);
   Geometry(30);
   ASSERT_EQ(XCells * YCells, 12);
@@ -311,5 +312,314 @@ TEST_F(MovieMosaicTest, AnEmptyCellGetsNoTile) {
   EXPECT_EQ(MM::FrameTiles[1][1], 0);
   for (int32_t n = 2; n <= 12; ++n) EXPECT_TRUE(MM::FrameTiles[1][size_t(n)] == 1 || MM::FrameTiles[1][size_t(n)] == 2);
 }
+
+// ---- The camera window and the rendered frame ----
+
+// The camera path: every frame of the movie at the given zoom and centre.
+void SteadyCamera(float zoom, float x, float y) {
+  CameraPath::frames.assign(3, std::vector<float>(20, 0.0f));
+  for (size_t k = 1; k < 20; ++k) {
+    CameraPath::frames[0][k] = zoom;
+    CameraPath::frames[1][k] = x;
+    CameraPath::frames[2][k] = y;
+  }
+}
+
+struct Probe {
+  int32_t x, y;
+  TColor32 colour;
+};
+struct WindowCase {
+  const char* name;
+  float zoom, x, y;
+  Probe probes[4];
+};
+class CameraWindowTest : public MovieMosaicTest, public ::testing::WithParamInterface<WindowCase> {};
+
+// A black frame of 64 x 48 with four coloured quarters around its centre (16..48 x 12..36).
+TBitmap32 QuarteredFrame() {
+  TBitmap32 b(64, 48, clBlack32);
+  b.FillRect(Rect(16, 12, 32, 24), Color32(255, 0, 0));
+  b.FillRect(Rect(32, 12, 48, 24), Color32(0, 255, 0));
+  b.FillRect(Rect(16, 24, 32, 36), Color32(0, 0, 255));
+  b.FillRect(Rect(32, 24, 48, 36), Color32(255, 255, 255));
+  return b;
+}
+
+TEST_P(CameraWindowTest, CutsTheWindowAndBringsItBackToTheFrameSize) {
+  const WindowCase c = GetParam();
+  SteadyCamera(c.zoom, c.x, c.y);
+  TBitmap32 frame = QuarteredFrame();
+  MM::CropToCameraWindow(frame, 1);
+  ASSERT_EQ(frame.Width(), 64);
+  ASSERT_EQ(frame.Height(), 48);
+  for (const Probe& p : c.probes)
+    EXPECT_LE(VideoFixtures::ColourDistance(frame.Pixel(p.x, p.y), p.colour), 2) << p.x << "," << p.y;
+}
+
+const TColor32 kRed = Color32(255, 0, 0), kGreen = Color32(0, 255, 0), kBlue = Color32(0, 0, 255),
+               kWhite = Color32(255, 255, 255), kBlack = Color32(0, 0, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, CameraWindowTest,
+    ::testing::Values(
+        WindowCase{"WholeFrameAtZoom100", 100, 50, 50, {{4, 4, kBlack}, {20, 14, kRed}, {44, 34, kWhite}, {60, 44, kBlack}}},
+        // The central half in each direction: the quarters fill the picture.
+        WindowCase{"CentralHalfAtZoom200", 200, 50, 50, {{4, 4, kRed}, {60, 4, kGreen}, {4, 44, kBlue}, {60, 44, kWhite}}},
+        // The top-left quarter of the frame: only the red quarter's corner reaches into it.
+        WindowCase{"TopLeftQuarter", 200, 25, 25, {{4, 4, kBlack}, {40, 30, kRed}, {60, 44, kRed}, {20, 40, kBlack}}},
+        // A window reaching past the left edge shows black there.
+        WindowCase{"PastTheLeftEdge", 200, 10, 50, {{2, 24, kBlack}, {60, 4, kRed}, {60, 44, kBlue}, {30, 24, kBlack}}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Twelve tile pictures of 32 x 32, tile t in colour TileColour(t), and the analysed frame 1 giving
+// cell n tile n.
+class RenderFrameTest : public MovieMosaicTest {
+ protected:
+  void SetUp() override {
+    MovieMosaicTest::SetUp();
+    EngineTest::SizeLibrary(12);
+    for (int32_t t = 1; t <= 12; ++t) {
+      const std::string file = home_ / ("tile" + std::to_string(t) + ".png");
+      ASSERT_TRUE(Pictures::SavePicture(TBitmap32(32, 32, TileColour(t)), file, TPictureFormat::Png));
+      LibraryIO::TileFiles[size_t(t)] = file;
+    }
+    Geometry(30);
+    MM::FrameTiles.assign(2, std::vector<int32_t>(13, 0));
+    for (int32_t n = 1; n <= 12; ++n) MM::FrameTiles[1][size_t(n)] = n;
+  }
+  static TColor32 TileColour(int32_t t) { return Color32(uint8_t(20 * t), uint8_t(250 - 20 * t), uint8_t(100 + 10 * t)); }
+  // The colour the rendered frame shows at (x, y) is that of tile t.
+  static bool Shows(const TBitmap32& b, int32_t x, int32_t y, TColor32 c) {
+    return VideoFixtures::ColourDistance(b.Pixel(x, y), c) <= 2;
+  }
+  TestSupport::TempHome home_;
+};
+
+TEST_F(RenderFrameTest, AtZoom100EveryCellShowsItsTile) {
+  SteadyCamera(100, 50, 50);
+  TBitmap32 frame(64, 48, Color32(128, 128, 128));
+  MM::RenderMosaicFrame(frame, 1);
+  ASSERT_EQ(frame.Width(), 64);
+  ASSERT_EQ(frame.Height(), 48);
+  for (int32_t col = 1, n = 1; col <= 4; ++col)
+    for (int32_t row = 1; row <= 3; ++row, ++n)
+      EXPECT_TRUE(Shows(frame, (col - 1) * 16 + 8, (row - 1) * 16 + 8, TileColour(n))) << "cell " << n;
+}
+
+// Zoom 200 at the centre: cells of 32 x 32 in a mosaic of 128 x 96 seen from (32, 24): columns 2
+// and 3, the lower quarter of row 1, row 2 and the upper quarter of row 3.
+TEST_F(RenderFrameTest, AtZoom200TheCentralHalfOfTheZoomedMosaic) {
+  SteadyCamera(200, 50, 50);
+  TBitmap32 frame(64, 48, Color32(128, 128, 128));
+  MM::RenderMosaicFrame(frame, 1);
+  EXPECT_TRUE(Shows(frame, 16, 4, TileColour(4)));    // column 2, row 1
+  EXPECT_TRUE(Shows(frame, 16, 24, TileColour(5)));   // column 2, row 2
+  EXPECT_TRUE(Shows(frame, 48, 24, TileColour(8)));   // column 3, row 2
+  EXPECT_TRUE(Shows(frame, 48, 44, TileColour(9)));   // column 3, row 3
+}
+
+// A cell without a tile and a tile whose picture cannot be loaded show the background: the frame,
+// or the background colour when the run clears it.
+TEST_F(RenderFrameTest, CellsWithoutATileShowTheBackground) {
+  SteadyCamera(100, 50, 50);
+  MM::FrameTiles[1][1] = 0;
+  LibraryIO::TileFiles[2] = home_ / "missing.png";
+  for (bool clear : {false, true}) {
+    VideoLayout::LayoutInfo.ClearBackground = clear;
+    form_->BackColour = Color32(10, 20, 30);
+    const TColor32 background = clear ? Color32(10, 20, 30) : Color32(128, 128, 128);
+    TBitmap32 frame(64, 48, Color32(128, 128, 128));
+    MM::RenderMosaicFrame(frame, 1);
+    EXPECT_TRUE(Shows(frame, 8, 8, background)) << clear;
+    EXPECT_TRUE(Shows(frame, 8, 24, background)) << clear;
+    EXPECT_TRUE(Shows(frame, 8, 40, TileColour(3))) << clear;
+  }
+}
+
+// ---- The encoded movie ----
+
+class MovieEncodingTest : public MovieMosaicTest {
+ protected:
+  void SetUp() override {
+    MovieMosaicTest::SetUp();
+    TmpPath = home_.Path();
+    DeskPath = home_.Path();
+    InteractiveTexts[388] = "Nothing to process";
+    VO::CreateComponents();
+    VO::FFFIA->OnReadFrameCanvas = VO::FIAReadFrameCanvas;
+    form_->PathImg->Picture = TBitmap32(64, 48);
+  }
+  // The movie opened, two key points and a range of count frames from frame 1.
+  void Prepare(int32_t count) {
+    const std::string movie = HalfStaticMovie();
+    ASSERT_FALSE(movie.empty());
+    Open(movie);
+    const char* rows[2][4] = {{"1", "50", "50", "100"}, {"100", "50", "50", "100"}};
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
+    CameraPath::ipad = 2;
+    form_->FirstFrameBar->SetPosition(1);
+    form_->MovieCountBar->SetMax(109);
+    form_->MovieCountBar->SetPosition(count);
+  }
+  bool WaitForStatus(const std::string& text, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (form_->StatusBar->PanelText(1) != text && t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return form_->StatusBar->PanelText(1) == text;
+  }
+  TestSupport::TempHome home_;
+};
+
+struct CodecCase {
+  const char* name;
+  int32_t codec;
+  const char* file;
+  const char* probedCodec;
+};
+class MovieCodecTest : public MovieEncodingTest, public ::testing::WithParamInterface<CodecCase> {};
+
+// 70 x 50 is encoded as 64 x 48, with the codec's extension whatever the name chosen, one output
+// frame per analysed frame.
+TEST_P(MovieCodecTest, WritesEveryAnalysedFrameAtTheSizeRoundedTo16) {
+  const CodecCase c = GetParam();
+  Prepare(10);
+  form_->vidw = 70;
+  form_->vidh = 50;
+  form_->CodecCombo->SetItemIndex(c.codec);
+  recorder_->FileAnswers.push_back(home_ / "film.avi");
+  VO::StartDecoding(nullptr);
+  ASSERT_EQ(VO::nframe, 10);
+  EXPECT_EQ(form_->vidw, 64);
+  EXPECT_EQ(form_->vidh, 48);
+  ASSERT_TRUE(WaitForStatus("Video completed")) << recorder_->LastText();
+  EXPECT_FALSE(VO::bmosa);
+  auto facts = VideoFixtures::Probe(home_ / c.file);
+  EXPECT_EQ(facts["codec_name"], c.probedCodec);
+  EXPECT_EQ(facts["width"], "64");
+  EXPECT_EQ(facts["height"], "48");
+  EXPECT_EQ(facts["nb_read_frames"], "10");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MovieCodecTest,
+                         ::testing::Values(CodecCase{"H264", 0, "film.mp4", "h264"},
+                                           CodecCase{"Xvid", 1, "film.avi", "mpeg4"},
+                                           CodecCase{"ProRes", 2, "film.mov", "prores"},
+                                           CodecCase{"FlashScreenVideo", 3, "film.flv", "flashsv"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Cancel during the encoding: the frame in hand is delivered, the input ends and the file is closed
+// properly, so it plays.
+TEST_F(MovieEncodingTest, CancellingAfter10Of100FramesLeavesAPlayableFile) {
+  Prepare(100);
+  form_->CodecCombo->SetItemIndex(0);
+  recorder_->FileAnswers.push_back(home_ / "long.mp4");
+  VO::StartDecoding(nullptr);
+  ASSERT_EQ(VO::nframe, 100);
+  form6_->ProgGauge->Sync = [] {
+    if (Form6->ProgGauge->Progress() == 10) bgo = false;  // as the Cancel button does
+  };
+  ASSERT_TRUE(WaitForStatus("Video completed"));
+  EXPECT_EQ(VideoFixtures::Probe(home_ / "long.mp4")["nb_read_frames"], "10");
+}
+
+TEST_F(MovieEncodingTest, NeedsTwoKeyPointsAndAMovie) {
+  VO::StartDecoding(nullptr);
+  EXPECT_EQ(recorder_->LastText(), "Nothing to process   ");
+  EXPECT_TRUE(recorder_->FileRequests.empty());
+  EXPECT_FALSE(bgo && VO::bmosa);
+}
+
+// No to the question about a very large video, or Cancel in the file dialog: the run ends and the
+// next one is not refused.
+TEST_F(MovieEncodingTest, ARunThatIsNotStartedDoesNotBlockTheNextOne) {
+  Prepare(1);
+  form_->vidw = 2560;
+  form_->vidh = 1440;
+  form_->CodecCombo->SetItemIndex(0);
+  recorder_->FileAnswers.push_back(home_ / "big.mp4");
+  recorder_->Answers.push_back(mrNo);
+  VO::StartDecoding(nullptr);
+  EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtConfirmation);
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_FALSE(bgo);
+  EXPECT_FALSE(form6_->Visible());
+  EXPECT_FALSE(VO::FFEncoder->Running());
+
+  recorder_->FileAnswers.push_back("");  // Cancel
+  VO::StartDecoding(nullptr);
+  size_t saveRequests = 0;
+  for (const TFileDialogRequest& r : recorder_->FileRequests) saveRequests += r.save ? 1 : 0;
+  EXPECT_EQ(saveRequests, 2u);  // asked again: not refused
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_FALSE(bgo);
+}
+
+// An animation of 10 frames with 3 lead-in and 2 lead-out frames draws frames 1 and 3..8 anew; the
+// 11th request ends the input and the file holds 10 frames.
+TEST_F(MovieEncodingTest, AnAnimationRendersTheFirstFrameAndTheFlyIn) {
+  std::vector<int32_t> rendered;
+  VO::RenderAnimationFrame = [&rendered](int32_t n) {
+    rendered.push_back(n);
+    VI::FrameBitmap = TBitmap32(64, 48, VideoFixtures::FrameColour(n));
+  };
+  ScopeExit unbind([] { VO::RenderAnimationFrame = nullptr; });
+  form_->AnimationMode = true;
+  VO::nframe = 10;
+  VO::LeadInFrames = 3;
+  VO::LeadOutFrames = 2;
+  VO::SaveVideoFile = home_ / "anim.mp4";
+  VO::InitiateFFDecoder();
+  ASSERT_TRUE(WaitForStatus("Video completed"));
+  EXPECT_EQ(rendered, (std::vector<int32_t>{1, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(VideoFixtures::Probe(home_ / "anim.mp4")["nb_read_frames"], "10");
+  bool logged = false;
+  for (const std::string& line : form_->LogBook->Lines()) logged |= line.find("encoding completed: 11 of 10") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(MovieEncodingTest, AnEncoderThatCannotStartEndsTheRun) {
+  bgo = true;
+  form6_->ShowProgPanel("", "", 1, 0);
+  VO::SaveVideoFile = "/no/such/folder/film.mp4";
+  VO::nframe = 3;
+  VO::InitiateFFDecoder();
+  EXPECT_EQ(recorder_->LastText(), "Warning: the animation could not be rendered (video codec now activated)");
+  EXPECT_FALSE(bgo);
+  EXPECT_FALSE(form6_->Visible());
+}
+
+// The file written carries the codec's extension: another file of that name is replaced only when
+// the user says so.
+struct ReplaceCase {
+  const char* name;
+  const char* chosen;
+  int answer;     // to the question, when asked
+  bool asked, accepted;
+};
+class OutputFileTest : public MovieEncodingTest, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(OutputFileTest, AsksBeforeTheExtensionMakesItAnotherExistingFile) {
+  const ReplaceCase c = GetParam();
+  ASSERT_TRUE(WriteFileAtomic(home_ / "film.mp4", "keep"));
+  form_->CodecCombo->SetItemIndex(0);
+  recorder_->FileAnswers.push_back(home_ / c.chosen);
+  recorder_->Answers.push_back(c.answer);
+  EXPECT_EQ(VO::SelectOutputFile(), c.accepted);
+  EXPECT_EQ(recorder_->FileRequests.back().initialDir, home_.Path());
+  EXPECT_EQ(recorder_->Messages.size(), c.asked ? 1u : 0u);
+  if (c.accepted) {
+    EXPECT_EQ(VO::SaveVideoFile, home_ / c.chosen);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OutputFileTest,
+                         ::testing::Values(ReplaceCase{"OtherExtensionKept", "film.avi", mrNo, true, false},
+                                           ReplaceCase{"OtherExtensionReplaced", "film.avi", mrYes, true, true},
+                                           ReplaceCase{"NewName", "other.avi", mrNo, false, true},
+                                           ReplaceCase{"TheNameTheDialogAskedAbout", "film.mp4", mrNo, false, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
