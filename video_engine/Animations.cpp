@@ -45,8 +45,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// One work tile and one cut-out reused by every tile of every frame.
-TBitmap32 WorkTile, WorkCell;
+// One work tile and one cut-out reused by every tile of every frame, and the frame before it is
+// brought to the output size (kept, so a frame does not allocate and fault in a new picture).
+TBitmap32 WorkTile, WorkCell, StepCanvas;
 // WorkBitmap at the background's size, made once per run for the blend toward the original.
 TBitmap32 OriginalAtBackgroundSize;
 
@@ -104,8 +105,10 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   const TVideoFormBase& f = Form();
   const TColor32 back = f.BackColour;
   const int32_t quality = f.ResampleQuality;
-  canvas.SetSize(k * AnimMosaicWidth, k * AnimMosaicHeight);
-  canvas.Clear(back);
+  const bool atOutputSize = k * AnimMosaicWidth == xpix && k * AnimMosaicHeight == ypix;
+  TBitmap32& work = atOutputSize ? canvas : StepCanvas;
+  work.SetSize(k * AnimMosaicWidth, k * AnimMosaicHeight);
+  work.Clear(back);
   const int32_t placed = int32_t(PlacedTiles.size()) - 1;
   int32_t count = f.SmartGridActive ? placed : XCells * YCells;
   count = std::min({count, placed, int32_t(StartPlacements.size()) - 1});
@@ -139,15 +142,21 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
       WorkCell.SetSize(k * cw, k * ch);
       WorkCell.Clear(back);
       background.DrawTo(WorkCell, 0, 0, cut);
-      WorkTile = Bitmap32Ops::Resample(WorkCell, w, h, TResamplerKind::Linear);
+      WorkTile.SetSize(w, h);
+      WorkCell.StretchDrawTo(WorkTile, WorkTile.BoundsRect(), TResamplerKind::Linear);
     }
     int32_t dx = 0, dy = 0;
     PathOffset(i, t, T, dx, dy);
     const int32_t x = k * (P.X + dx), y = k * (P.Y + dy);
     if (alpha != 0) RotateTile(WorkTile, float(alpha));
-    PasteTileAlpha(canvas, WorkTile, Rect(x, y, x + WorkTile.Width(), y + WorkTile.Height()));
+    PasteTileAlpha(work, WorkTile, Rect(x, y, x + WorkTile.Width(), y + WorkTile.Height()));
   }
-  if (canvas.Width() != xpix || canvas.Height() != ypix) Support::ResampleBitmap32(canvas, xpix, ypix, quality);
+  if (!atOutputSize) {
+    static constexpr TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
+                                               TResamplerKind::Lanczos};
+    canvas.SetSize(xpix, ypix);
+    work.StretchDrawTo(canvas, canvas.BoundsRect(), kinds[std::clamp(quality, 0, 3)]);
+  }
 }
 
 // The progress window of a run's set-up; absent in headless runs without one.
@@ -218,6 +227,7 @@ void ResetState() {
   ExplosionRangeX = ExplosionRangeY = 0;
   WorkTile = TBitmap32();
   WorkCell = TBitmap32();
+  StepCanvas = TBitmap32();
   OriginalAtBackgroundSize = TBitmap32();
 }
 
@@ -457,6 +467,12 @@ void RenderMosaic2x(TBitmap32& picture) {
     cells[size_t(c)] = c;
   }
   Support::ShellSortPaired(tiles, cells, n);
+  // The library's pictures are decoded, cropped and resampled ahead of the loop on worker threads.
+  Engine::TTileSource source;
+  if (!LayoutInfo.SelfTiles) {
+    std::vector<int32_t> order(tiles.begin() + 1, tiles.end());
+    source.Plan(order, false, Engine::AssemblyThreadCount(), true, cw2, ch2, f.ResampleQuality);
+  }
   TBitmap32 prepared, mirrored;
   int32_t preparedTile = -1;
   bool havePicture = false;
@@ -469,14 +485,13 @@ void RenderMosaic2x(TBitmap32& picture) {
       if (LayoutInfo.SelfTiles) {
         prepared.SetSize(cw2, ch2);
         Engine::CutSelfTile(prepared, k);
-        havePicture = true;
-      } else {
-        havePicture = k < int32_t(LibraryIO::TileFiles.size()) &&
-                      Support::LoadPictureChecked(LibraryIO::TileFiles[size_t(k)], prepared);
-      }
-      if (havePicture) {
         Functions::CropToCellShape(prepared);
         Support::ResampleBitmap32(prepared, cw2, ch2, f.ResampleQuality);
+        havePicture = true;
+      } else {
+        bool resampled = false;
+        havePicture = source.Fetch(k, prepared, resampled);
+        if (havePicture && !resampled) Support::ResampleBitmap32(prepared, cw2, ch2, f.ResampleQuality);
       }
     }
     if (!havePicture) continue;  // a tile that cannot be loaded leaves its cell empty
@@ -524,14 +539,7 @@ void BlendBackgroundToOriginal(int32_t h, int32_t R) {
 bool InitAnimation() {
   TVideoFormBase& f = Form();
   Randomize();
-  TFileDialogRequest dialog;
-  dialog.save = true;
-  dialog.title = "Save file";
-  dialog.filter = "All files (*.mp4;*.flv;*.avi)|*.*|X.264 video (*.mp4)|*.mp4|Flash video (*.flv)|*.flv|Video (*.avi)|*.avi";
-  dialog.initialDir = DeskPath;
-  dialog.fileName = VideoOutput::SaveVideoFile;
-  if (!PromptForFile(dialog)) return false;
-  VideoOutput::SaveVideoFile = dialog.fileName;
+  if (!VideoOutput::SelectOutputFile()) return false;
 
   std::string reached;
   bool prepared = false, ready = false;

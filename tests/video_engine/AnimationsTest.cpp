@@ -42,7 +42,8 @@ class AnimationFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = {XCells, YCells, CellWidth, CellHeight, xpix, ypix, CellShape, CellPositions, LayoutCopy,
-              WorkBitmap, TmpPath, DeskPath, bgo, RandSeed, LibraryIO::TileFiles, VideoEngine::CellFlipped};
+              WorkBitmap, TmpPath, DeskPath, bgo, RandSeed, LibraryIO::TileFiles, VideoEngine::CellFlipped,
+              LibraryIO::TileCount};
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     form_->LogEnabled = true;
@@ -71,6 +72,7 @@ class AnimationFixture : public ::testing::Test {
     CellPositions = saved_.positions, LayoutCopy = saved_.layout, WorkBitmap = saved_.work;
     TmpPath = saved_.tmp, DeskPath = saved_.desk, bgo = saved_.bgo, RandSeed = saved_.seed;
     LibraryIO::TileFiles = saved_.files, VideoEngine::CellFlipped = saved_.flipped;
+    LibraryIO::TileCount = saved_.tileCount;
   }
 
   // A finished rectangular mosaic of xc x yc cells of cw x ch pixels, shown in Viewer32: each cell
@@ -144,6 +146,7 @@ class AnimationFixture : public ::testing::Test {
     uint32_t seed;
     std::vector<std::string> files;
     std::vector<int32_t> flipped;
+    int32_t tileCount;
   } saved_;
   TestSupport::TempHome home_;
   std::unique_ptr<TVideoFormBase> form_;
@@ -594,6 +597,7 @@ TEST_F(AnimationFixture, ProductionBackgroundAtTwiceTheSize) {
   Pictures::SavePicture(halves, home_ / "t1.png", TPictureFormat::Png);
   TestSupport::WriteUniformPng(home_ / "t2.png", 16, 16, Color32(0, 255, 0));
   LibraryIO::TileFiles = {"", home_ / "t1.png", home_ / "t2.png", home_ / "missing.png"};
+  LibraryIO::TileCount = 3;
   LayoutCopy = {0, 1, 2, 1, 3};  // cells 1..4 column by column
   VideoEngine::CellFlipped = {0, 0, 0, 1, 0};
   form_->BackShape->SetBrushColor(0x808080);
