@@ -194,6 +194,18 @@ bool SaveSmartMaskImage();
 // The density mask's picture: DensMask's current layer (the mask layer 1 made by CreateViewLayers).
 TBitmap32& DensityMaskPicture();
 void SetMaskBrushButtons(TButton* button);
+// The pen on DensMask (points in the mask's pixels): a press starts a stroke, or fills up to black
+// borders with the fill brush; a move draws while the stroke lasts; the release ends it, enables
+// SWSmartMask and records an undo step.
+struct TMaskPen {
+  bool PaintDragging = false;  // a stroke is under way
+  int32_t LastX = 0, LastY = 0;
+};
+void DensMouseDown(TMaskPen& pen, int32_t X, int32_t Y);
+void DensMouseMove(TMaskPen& pen, int32_t X, int32_t Y);
+void DensMouseUp(TMaskPen& pen);
+// A brush button; the restart button first asks whether the design may be erased.
+void SelectMaskBrush(TObject* Sender);
 // MaskIndex := MskCombo index + 1 and MaskFileName from the mask list; MaskImg32 shows the mask.
 void SetMaskFileName(const std::vector<std::string>& maskFiles, int32_t& maskIndex);
 void SetButtonCursors();
@@ -206,6 +218,15 @@ void SyncViewerZoom();
 void UpdateCircularLabels();
 void UpdateParamLabels();
 void DrawShapePreview();
+// The shape example's drawing: a Size x Size picture of cells Base pixels on the short side, columns
+// 0..Round(Columns / CellShape), rows 0..Round(8 x CellShape); Shifted: every second row or column
+// moves by ShiftBar (whose limit follows the shape).
+struct TShapePreviewStyle {
+  int32_t Size = 105, Base = 14;
+  double Columns = 9;
+  bool Shifted = true;
+};
+void DrawShapePreview(const TShapePreviewStyle& style);
 void ShowChromaKeyPatch();
 void UpdateChromaKeyViews();
 void ShowChromaKeyMask();

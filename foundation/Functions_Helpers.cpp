@@ -553,23 +553,25 @@ void UpdateParamLabels() {
 
 // ---- Shape example -----------------------------------------------------------------------------------
 
-void DrawShapePreview() {
+void DrawShapePreview() { DrawShapePreview(TShapePreviewStyle{}); }
+
+void DrawShapePreview(const TShapePreviewStyle& style) {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
   CellShape = f->ShapeBar->Position() / 100.0f;
   f->ShapeLbl->SetCaption(Format("%4.2f", double(CellShape)));
-  f->ShiftBar->SetMax(int32_t(Round(std::max(6.0 * CellShape, 6.0 / CellShape))));
+  if (style.Shifted) f->ShiftBar->SetMax(int32_t(Round(std::max(6.0 * CellShape, 6.0 / CellShape))));
 
-  constexpr int32_t base = 14;
+  const int32_t base = style.Base;
   const bool wide = CellShape > 1;
   const int32_t cw = wide ? int32_t(Round(base * double(CellShape))) : base;
   const int32_t ch = wide ? base : int32_t(Round(base / double(CellShape)));
-  const int32_t shift = f->ShiftBar->Position();
+  const int32_t shift = style.Shifted ? f->ShiftBar->Position() : 0;
   const TColor32 pen = WinColorToColor32(0x505050);
   const TColor32 light = WinColorToColor32(0xDCDCDC), dark = WinColorToColor32(0xC8C8C8);
 
-  TBitmap32 bmp(105, 105, clWhite32);
-  const int32_t columns = int32_t(Round(9.0 / CellShape)), rows = int32_t(Round(8.0 * CellShape));
+  TBitmap32 bmp(style.Size, style.Size, clWhite32);
+  const int32_t columns = int32_t(Round(style.Columns / CellShape)), rows = int32_t(Round(8.0 * CellShape));
   for (int32_t i = 0; i <= columns; ++i) {
     for (int32_t j = 0; j <= rows; ++j) {
       const int32_t xs = (wide && j % 2 == 1) ? shift : 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/Functions.h"
 #include "foundation/MainFormBase.h"
 #include "platform/Dialogs.h"
 
@@ -167,8 +168,7 @@ class TForm1 : public TMainFormBase {
   // Library > Open: OpenLibCombo loads the chosen library; CancelLibBtn closes the tool window.
   void OpenThisLibrary(TObject* Sender);
 
-  bool PaintDragging = false;          // a stroke on the smart mask is under way
-  int32_t PaintLastX = 0, PaintLastY = 0;  // where the stroke has got to
+  Functions::TMaskPen MaskPen;         // the stroke on the smart mask
   TFileDialogRequest OpenMaskDlg;      // File > Open smart mask; opens in SmtPath
 
   // ---- Run dispatch and parameter handlers (MainProgram_Dispatch.cpp, MainProgram_Params.cpp) ----

@@ -23,64 +23,6 @@
 
 using Support::AddLogLine;
 
-namespace {
-
-constexpr TColor32 kMaskInk = clBlack32;     // painted: the adaptive grid goes finer here
-constexpr TColor32 kMaskPaper = clWhite32;   // erased
-
-bool IsInk(TColor32 c) { return (c & 0x00FFFFFF) == (kMaskInk & 0x00FFFFFF); }
-
-// A round dab of the pen, centred on (cx, cy).
-void Dab(TBitmap32& bitmap, int32_t cx, int32_t cy, int32_t width, TColor32 colour) {
-  const double r = std::max(0.5, width / 2.0);
-  const int32_t reach = int32_t(std::ceil(r));
-  for (int32_t y = std::max(0, cy - reach); y <= std::min(bitmap.Height() - 1, cy + reach); ++y) {
-    TColor32* row = bitmap.ScanLine(y);
-    for (int32_t x = std::max(0, cx - reach); x <= std::min(bitmap.Width() - 1, cx + reach); ++x) {
-      const double dx = x - cx, dy = y - cy;
-      if (dx * dx + dy * dy <= r * r) row[x] = colour;
-    }
-  }
-}
-
-// A stroke of the pen from one point to the next, as dabs one pixel apart.
-void Stroke(TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, TColor32 colour) {
-  const int32_t steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-  for (int32_t i = 0; i <= steps; ++i) {
-    const double t = steps == 0 ? 0.0 : double(i) / steps;
-    Dab(bitmap, int32_t(std::lround(x0 + (x1 - x0) * t)), int32_t(std::lround(y0 + (y1 - y0) * t)), width, colour);
-  }
-}
-
-// Fills black from (x, y) up to the black border: every pixel that is not black and connects to the
-// start (left, right, up, down) turns black.
-void FillToBorder(TBitmap32& bitmap, int32_t x, int32_t y) {
-  if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height() || IsInk(bitmap.Pixel(x, y))) return;
-  std::vector<std::pair<int32_t, int32_t>> pending{{x, y}};
-  while (!pending.empty()) {
-    auto [px, py] = pending.back();
-    pending.pop_back();
-    TColor32* row = bitmap.ScanLine(py);
-    if (IsInk(row[px])) continue;
-    int32_t left = px, right = px;
-    while (left > 0 && !IsInk(row[left - 1])) --left;
-    while (right < bitmap.Width() - 1 && !IsInk(row[right + 1])) ++right;
-    for (int32_t i = left; i <= right; ++i) row[i] = kMaskInk;
-    for (int32_t ny : {py - 1, py + 1}) {
-      if (ny < 0 || ny >= bitmap.Height()) continue;
-      const TColor32* next = bitmap.ScanLine(ny);
-      bool inRun = false;
-      for (int32_t i = left; i <= right; ++i) {
-        const bool open = !IsInk(next[i]);
-        if (open && !inRun) pending.emplace_back(i, ny);
-        inRun = open;
-      }
-    }
-  }
-}
-
-}  // namespace
-
 void TForm1::BindMaskAndTextureHandlers() {
   MskCombo->OnChange = [this](TObject* s) { ChangeMask(s); };
   for (TCheckBox* box : {CBMask, CBOverlay, CBMultiMask}) box->OnClick = [this](TObject* s) { MaskGroupShow(s); };
@@ -248,42 +190,13 @@ void TForm1::ColorShapeMouseUp(TObject* Sender) {
 
 // ---- Smart mask ----
 
-void TForm1::DensMouseDown(TObject*, int32_t X, int32_t Y) {
-  TBitmap32& mask = Functions::DensityMaskPicture();
-  if (mask.Empty()) return;
-  if (MaskBrushMode == 2) {
-    FillToBorder(mask, X, Y);
-    DensMask->Update();
-    return;
-  }
-  PaintDragging = true;
-  PaintLastX = X;
-  PaintLastY = Y;
-}
+void TForm1::DensMouseDown(TObject*, int32_t X, int32_t Y) { Functions::DensMouseDown(MaskPen, X, Y); }
 
-void TForm1::DensMouseMove(TObject*, int32_t X, int32_t Y) {
-  if (!PaintDragging) return;
-  TBitmap32& mask = Functions::DensityMaskPicture();
-  if (mask.Empty()) return;
-  Stroke(mask, PaintLastX, PaintLastY, X, Y, PenWidthBar->Position(), MaskBrushMode == 1 ? kMaskPaper : kMaskInk);
-  PaintLastX = X;
-  PaintLastY = Y;
-  DensMask->Update();
-}
+void TForm1::DensMouseMove(TObject*, int32_t X, int32_t Y) { Functions::DensMouseMove(MaskPen, X, Y); }
 
-void TForm1::DensMouseUp(TObject*, int32_t, int32_t) {
-  PaintDragging = false;
-  SWSmartMask->SetEnabled(true);
-  DensMask->SaveUndo();
-}
+void TForm1::DensMouseUp(TObject*, int32_t, int32_t) { Functions::DensMouseUp(MaskPen); }
 
-void TForm1::SelectMaskBrush(TObject* Sender) {
-  if (Sender == MaskRestartBtn &&
-      MessageDlg(Interactive(167) + "   \r" + Interactive(168) + "   ", TMsgDlgType::mtConfirmation,
-                 {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
-    return;
-  if (auto* button = dynamic_cast<TButton*>(Sender)) Functions::SetMaskBrushButtons(button);
-}
+void TForm1::SelectMaskBrush(TObject* Sender) { Functions::SelectMaskBrush(Sender); }
 
 void TForm1::LoadSmartMask(TObject*) {
   OpenMaskDlg.save = false;
