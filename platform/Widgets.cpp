@@ -518,7 +518,7 @@ void FillMenuBar(QMenuBar* bar, const std::vector<TMenuItem*>& tops) {
 
 bool ContainsStretch(const TForm* form, const TControl* c, int depth = 0) {
   if (dynamic_cast<const TImageView*>(c) || dynamic_cast<const TThumbnailView*>(c) || dynamic_cast<const TMemo*>(c) ||
-      dynamic_cast<const TListBox*>(c))
+      dynamic_cast<const TListBox*>(c) || dynamic_cast<const TStringGrid*>(c))
     return true;
   if (!IsContainer(c) || depth > 32) return false;
   for (const TControl* child : form->ChildrenOf(c->Name))
@@ -765,6 +765,7 @@ QWidget* CreateWidget(TControl* c, QWidget* parent) {
   if (auto* x = dynamic_cast<TToggleSwitch*>(c)) return MakeSwitch(x, parent);
   if (auto* x = dynamic_cast<TComboBox*>(c)) return MakeComboBox(x, parent);
   if (auto* x = dynamic_cast<TListBox*>(c)) return MakeListBox(x, parent);
+  if (auto* x = dynamic_cast<TStringGrid*>(c)) return MakeStringGrid(x, parent);
   if (auto* x = dynamic_cast<TLabel*>(c)) return MakeLabel(x, parent);
   if (auto* x = dynamic_cast<TEdit*>(c)) return MakeEdit(x, parent);
   if (auto* x = dynamic_cast<TButton*>(c)) return MakeButton(x, parent);

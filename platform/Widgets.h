@@ -13,7 +13,8 @@
 // Kinds: TScrollBar -> horizontal QScrollBar; TSpinEdit -> QSpinBox; TCheckBox -> QCheckBox;
 // TRadioButton -> QRadioButton (exclusivity comes from the model's groups, not from Qt);
 // TToggleSwitch -> a painted on/off switch (a checkable QAbstractButton); TComboBox -> QComboBox;
-// TListBox -> QListWidget; TLabel -> QLabel; TEdit -> QLineEdit; TButton -> QPushButton (checkable
+// TListBox -> QListWidget; TStringGrid -> QTableWidget (the fixed row and column are its headers; the
+// grid's keys reach OnKeyDown before the selection moves); TLabel -> QLabel; TEdit -> QLineEdit; TButton -> QPushButton (checkable
 // while Down); TPanel -> QGroupBox when it has a caption, else QFrame; TPageControl -> QTabWidget
 // whose pages are the widgets of its TTabSheets; TStatusBar -> QStatusBar with one QLabel per panel;
 // TMemo -> read-only QPlainTextEdit; TGauge -> QProgressBar (a maximum of 0 shows an empty bar, never
@@ -53,6 +54,9 @@ void ApplyCommon(const TControl* c, QWidget* w);
 // Makes and binds the widget of c as a child of parent. nullptr for kinds without a widget (TTimer,
 // whose QTimer becomes a child of parent; TMenuItem; TForm).
 QWidget* CreateWidget(TControl* c, QWidget* parent);
+
+// The string grid's table (made by CreateWidget).
+QWidget* MakeStringGrid(TStringGrid* g, QWidget* parent);
 
 // The widget bound to c, or nullptr.
 QWidget* WidgetOf(const TControl* c);
