@@ -147,11 +147,12 @@ int16_t ValidatePathGrid();
 void RedrawPath();
 // BuildSmoothPath at constant speed when CBForce is checked.
 void BuildSmoothPath();
-// EditKeyPointRows, then RedrawPath after a clear or a delete.
+// EditKeyPointRows, then RedrawPath after a clear or a delete; an insert into a full table is refused
+// with a message.
 void EditPathRows(uint8_t mode);
 // A click at (x, y) on PathImg adds a key point: frame (ipad + 1) x IntervalBar (at most mfr), the
 // click's X, Y and fitting zoom; the movie goes to that frame and it becomes the picture under the
-// path, which is redrawn. Nothing happens once the table holds MaxKeyPoints.
+// path, which is redrawn. Once the table holds MaxKeyPoints the user is told and nothing changes.
 void AddPathPoint(int32_t x, int32_t y);
 // The movie frame of the row's key point (when its frame cell is a number) under the path: the
 // movie goes there, the frame is fitted to PathImg's width and the video's aspect, the time shown

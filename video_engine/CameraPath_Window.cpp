@@ -57,7 +57,18 @@ void RedrawPath() {
 
 void BuildSmoothPath() { BuildSmoothPath(VideoForm1 && VideoForm1->CBForce->Checked()); }
 
+namespace {
+// A full table takes no further key point; the user is told instead of the point being dropped.
+bool RefusedFullPath() {
+  if (ipad < MaxKeyPoints) return false;
+  MessageDlg(Format("A camera path holds at most %d key points.", MaxKeyPoints) + "   ", TMsgDlgType::mtInformation,
+             {TMsgDlgBtn::mbOK});
+  return true;
+}
+}  // namespace
+
 void EditPathRows(uint8_t mode) {
+  if (mode == 2 && RefusedFullPath()) return;
   EditKeyPointRows(mode);
   if (mode == 0 || mode == 1) RedrawPath();
 }
@@ -130,6 +141,10 @@ void AddPathPoint(int32_t x, int32_t y) {
   if (f == nullptr) return;
   const int32_t W = f->PathImg->Picture.Width(), H = f->PathImg->Picture.Height();
   const TClickPoint p = KeyPointFromClick(x, y, W, H, PathFrameBitmap.Width(), PathFrameBitmap.Height());
+  if (RefusedFullPath()) {
+    f->PathDragging = false;
+    return;
+  }
   const int32_t fr = (std::max(ipad, 0) + 1) * f->IntervalBar->Position();
   if (!AppendKeyPoint(fr, p)) return;
   f->MovieCountBar->SetPosition(fr);
