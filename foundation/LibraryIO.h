@@ -222,6 +222,8 @@ void DeleteLibrary();
 // Merges the libraries chosen in LibOneCombo and LibTwoCombo into the one named by NewLibEdit. Checks
 // the name and the sources itself and asks before it replaces an existing library.
 void MergeLibraries();
+// The same, with the question asked before an existing library is replaced built from its name.
+void MergeLibraries(const std::function<std::string(const std::string& name)>& replaceQuestion);
 // Puts the lines of a picture list into TileFiles[offset + 1..]; the number of lines, -1 when the file
 // cannot be read.
 int32_t ReadLibraryListAt(int32_t offset, const std::string& listFile);

@@ -665,6 +665,12 @@ bool ReadLibraryDataAt(int32_t offset, int32_t count, const std::string& dataFil
 }
 
 void MergeLibraries() {
+  MergeLibraries([](const std::string& name) {
+    return Interface(157) + " (\"" + name + "\") " + Interactive(64) + "   ";
+  });
+}
+
+void MergeLibraries(const std::function<std::string(const std::string& name)>& replaceQuestion) {
   if (Form1 == nullptr) return;
   const std::string name = Trim(Form1->NewLibEdit->Text());
   if (!IsPlainLibraryName(name)) {
@@ -685,8 +691,8 @@ void MergeLibraries() {
     }
   }
   const bool replacement = FileExists(LibFile(name, ".lst"));
-  if (replacement && MessageDlg(Interface(157) + " (\"" + name + "\") " + Interactive(64) + "   ",
-                                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
+  if (replacement && MessageDlg(replaceQuestion(name), TMsgDlgType::mtInformation,
+                                {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
     return;
 
   TLibrarySnapshot previous;

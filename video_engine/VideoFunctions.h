@@ -26,4 +26,14 @@ void DrawPatternPreviewLayer();
 // As the photo program's, and it logs the number of pictures and each picture it keeps.
 void ShowSelectedImagesInfo();
 
+// ---- Main-window helpers (VideoFunctions_Views.cpp) ----
+// WorkBitmap := the part of SourceBitmap under PreViewer's selection (the whole source without one,
+// or when it is narrower than XCells / 2 or lower than YCells / 2), copied pixel for pixel; CropRect,
+// SourceWidth, SourceHeight, SourceAspect follow, and the crop is framed on the source thumbnail.
+void ApplySourceCrop();
+// The labels of the bars, with the video program's texts.
+void UpdateParamLabels();
+// CellShape from ShapeBar, the 81 x 81 shape example (no shift) and ShapeSizLbl.
+void DrawShapePreview();
+
 }  // namespace VideoFunctions
