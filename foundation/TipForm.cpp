@@ -100,6 +100,8 @@ TForm4::TForm4() : TForm("Form4") {
   ScrollBarWidSize = Make<TScrollBar>("ScrollBarWidSize", 0, 100, 0);
   ScrollBarWidSize->ParentName = "";
   ScrollBarWidSize->SetVisible(false);
+  for (const auto& p : kTabPages) TabPages.push_back({p.sender, p.entry});
+  for (const auto& p : kGroupPages) SenderPages.push_back({p.sender, p.entry});
   WrappedLineCount = [this](const std::string& text, int32_t width) {
     return TipForm::MeasureWrappedLines(text, width, FontName, FontHeight);
   };
@@ -112,22 +114,23 @@ std::string TForm4::ShowInformation(TObject* Snd) const {
   if (c->Name == "TabHelpBtn") {
     if (!Form1 || !Form1->PageControl1->ActivePage()) return "";
     const std::string& page = Form1->PageControl1->ActivePage()->Name;
-    for (const auto& p : kTabPages)
+    for (const auto& p : TabPages)
       if (page == p.sender) return Information(p.entry);
     return "";
   }
-  for (const auto& p : kGroupPages)
+  for (const auto& p : SenderPages)
     if (c->Name == p.sender) return Information(p.entry);
   return "";
 }
 
-std::string TForm4::BuildPage(const std::string& info, float scaleFactor) {
+std::string TForm4::BuildPage(const std::string& info, float scaleFactor, bool fixedFont) {
   const std::string fontSize = Format("%3.3f", std::sqrt(double(scaleFactor)) * 0.8);
   const std::string hex = Support::ColorToHex(0xFAFAFA);
   const std::string lines[] = {
       "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title></title>",
       "</head><body bgColor=#" + hex + ">",
-      "<div style=\"font-family: Segoe UI, Helvetica, sans-serif; font-size: " + fontSize + "em\">",
+      fixedFont ? std::string("<div><font color=#000000 size=2 face=\"Trebuchet MS,Helvetica,sans-serif\">")
+                : "<div style=\"font-family: Segoe UI, Helvetica, sans-serif; font-size: " + fontSize + "em\">",
       info,
       "</font></div></body></html>"};
   std::string page;
@@ -146,15 +149,21 @@ void TForm4::AddTextToWebBrowser(const std::string& info) {
   const int32_t extraLines = info.find("<ul>") != std::string::npos ? 4 : 2;
   const int32_t wrapped = WrappedLineCount ? WrappedLineCount(info, HidMemoWidth) : 0;
 
-  Width = HidMemoWidth;
   Height = Support::ScaleForDPI(std::max(int32_t(Round(float(wrapped + extraLines) * lineHeight)), 100));
-  TipWeb->Width = HidMemoWidth + ScrollBarWidth;
+  if (FixedFontPage) {
+    // The page fills the client area, which is as wide as the page.
+    Width = Support::ScaleForDPI(pageWidth);
+    TipWeb->Width = Width;
+  } else {
+    Width = HidMemoWidth;
+    TipWeb->Width = HidMemoWidth + ScrollBarWidth;
+  }
   TipWeb->Height = Height;
   TipWeb->Refresh();
 
   if (!TipWeb->HasDocument) TipWeb->HasDocument = true;  // about:blank
   // Qt scales whole windows, so the main window's own scale factor is 1.
-  TipWeb->Document = BuildPage(info, 1.0f);
+  TipWeb->Document = BuildPage(info, 1.0f, FixedFontPage);
   TipWeb->Refresh();
   Changed();
 }

@@ -18,6 +18,14 @@ class TTipBrowser : public TControl {
   void Refresh() { Changed(); }
 };
 
+namespace TipForm {
+// A control that has a help page, with the page's [information] entry.
+struct HelpPage {
+  const char* sender;
+  int entry;
+};
+}  // namespace TipForm
+
 class TForm4 : public TForm {
  public:
   TForm4();
@@ -34,6 +42,13 @@ class TForm4 : public TForm {
   // page rules can be checked with known line counts.
   std::function<int32_t(const std::string& text, int32_t width)> WrappedLineCount;
 
+  // The help pages this window knows: senders by name, and (for TabHelpBtn) the pages of
+  // PageControl1 by the active one. The photo program's tables until a program sets its own.
+  std::vector<TipForm::HelpPage> SenderPages, TabPages;
+  // The video program's page: a fixed font size, the client as wide as the page, no allowance for
+  // the page's scroll bar.
+  bool FixedFontPage = false;
+
   std::string ShowInformation(TObject* Snd) const;
   void AddTextToWebBrowser(const std::string& info);
   // The help request of a group box or button: caption [interactive] 169, a blank and title; the page
@@ -42,18 +57,14 @@ class TForm4 : public TForm {
   void ShowHelpBeside(TObject* sender, const std::string& title, int32_t ox, int32_t oy, int32_t rightLimit);
 
   // The page built for a text (also what AddTextToWebBrowser writes into TipWeb).
-  static std::string BuildPage(const std::string& info, float scaleFactor);
+  static std::string BuildPage(const std::string& info, float scaleFactor, bool fixedFont = false);
 };
 
 extern TForm4* Form4;
 
 namespace TipForm {
-// The controls that have a help page, with the page's [information] entry: the pages of the main
-// window's tabs first, then those of the group boxes, in the order the help window knows them.
-struct HelpPage {
-  const char* sender;
-  int entry;
-};
+// The photo program's controls that have a help page: the pages of the main window's tabs first,
+// then those of the group boxes, in the order the help window knows them.
 std::vector<HelpPage> HelpPages();
 // Greedy word wrap of a text at a width in pixels with the given font (Qt's font metrics when a
 // GUI application runs; a fixed average character width otherwise). An empty text has no lines.

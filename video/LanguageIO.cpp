@@ -290,6 +290,28 @@ void ApplyInterfaceTexts() {
   if (auto* video = dynamic_cast<TVideoFormBase*>(form)) LanguageFiles::RefillCombo(video->PathBox, 561, 568);
 }
 
+const std::vector<TipForm::HelpPage> HelpSenderPages = {
+    {"BotGroup", 1},         {"DensityGroup", 3},        {"ExplorerGroup", 4},    {"FinetuneGroup", 6},
+    {"FolderGroup", 7},      {"LibraryGroup", 9},        {"LeftGroup", 10},       {"LibMatchGroup", 11},
+    {"LibResizeGroup", 12},  {"NewLibGroup", 14},        {"PatternGroup", 15},    {"QualityGroup", 17},
+    {"QualSizeGroup", 18},   {"RightGroup", 20},         {"SmartGroup", 21},      {"OpenLibGroup", 34},
+    {"EncoderGroup", 35},    {"GeneralGroup", 36},       {"VantrellGroup", 37},   {"FrameMgtGroup", 38},
+    {"VidOutGroup", 39},     {"MovOutGroup", 40},        {"VideoDynamicsGroup", 41}, {"VideoGroup", 42},
+    {"VideoOutputGroup", 43}, {"VideoSizeGroup", 44},    {"MainHelpBtn", 51},
+};
+
+const std::vector<TipForm::HelpPage> HelpTabPages = {
+    {"TabMask", 31},  {"TabResult", 45}, {"TabPreproc", 46}, {"TabColour", 47},
+    {"TabLib", 48},   {"TabMovie", 49},  {"TabPlayer", 50},
+};
+
+void PrepareHelpWindow(TForm4* form) {
+  if (form == nullptr) return;
+  form->SenderPages = HelpSenderPages;
+  form->TabPages = HelpTabPages;
+  form->FixedFontPage = true;
+}
+
 void ApplyMainHints() { LanguageFiles::ApplyHints(Form1, MainHints); }
 
 }  // namespace LanguageIO

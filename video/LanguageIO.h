@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/LanguageFiles.h"
+#include "foundation/TipForm.h"
 
 namespace LanguageIO {
 
@@ -45,5 +46,12 @@ void ApplyMainHints();
 using LanguageFiles::ApplyDialogTexts;
 using LanguageFiles::ApplyPrintHints;
 using LanguageFiles::PadText;
+
+// The help window's pages of the video window: senders by name, and the pages of PageControl1 that
+// TabHelpBtn explains. Any other sender (the print window's group boxes too) has no page.
+extern const std::vector<TipForm::HelpPage> HelpSenderPages, HelpTabPages;
+// Gives the help window the video pages and the video page layout (a fixed font size, the page
+// filling the window). The program start calls it once Form4 exists.
+void PrepareHelpWindow(TForm4* form);
 
 }  // namespace LanguageIO
