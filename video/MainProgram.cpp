@@ -8,6 +8,7 @@
 TForm1::TForm1() {
   for (TMenuItem* m : {Library2, Colourtuning1, Smartmask1, Movie1})
     m->OnClick = [this](TObject* sender) { ChangeWinView(sender); };
+  BindWindowHandlers();
 }
 
 TForm1::~TForm1() = default;

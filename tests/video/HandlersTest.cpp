@@ -1,0 +1,207 @@
+// The video main window's handlers: the language switch with its value labels, the self-tile grid,
+// the crop selection's texts and shape lock, the shape reset, sound, views and menus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
+#include "video/FileIO.h"
+#include "video/LanguageIO.h"
+#include "video/MainProgram.h"
+#include "video_engine/CameraPath.h"
+
+namespace {
+
+class VideoHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileIO::ResetState();
+    FileIO::DeriveFolders(home_ / "app");
+    ForceDirectories(LanPath);
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<TForm1>();
+    InstallVideoForm(form_.get());
+    LanguageIO::LoadBuiltInTexts();
+    savedOpen_ = MainProgram::OpenLocalPath;
+    MainProgram::OpenLocalPath = [this](const std::string& path) {
+      opened_.push_back(path);
+      return true;
+    };
+  }
+  void TearDown() override {
+    MainProgram::OpenLocalPath = savedOpen_;
+    InstallVideoForm(nullptr);
+    SetDialogHandler(nullptr);
+    FileIO::ResetState();
+    CameraPath::mfr = 0;
+    LanguageIO::LoadBuiltInTexts();
+  }
+
+  TestSupport::TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+  std::function<bool(const std::string&)> savedOpen_;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(VideoHandlers, LanguageSwitchWritesTheValueLabelsAgainAndBack) {
+  ASSERT_TRUE(WriteFileAtomic(LanPath + "/Deutsch.lan",
+                              "[interface]\n100=Zellgroesse\n527=Empfindlichkeit\n549=Mosaik erstellen\n"
+                              "[interactive]\n317=Kachel\n322=Empfindlichkeit\n"));
+  LanguageIO::WriteDefaultLanguageFile();
+  FileIO::ScanLanguages();
+  ASSERT_EQ(form_->LanguageCombo->Items(), (std::vector<std::string>{"Default", "Deutsch"}));
+  form_->FormReady = form_->FormActivated = true;
+  form_->MosBar->SetPosition(32);
+  form_->SensBar->SetPosition(20);
+
+  form_->LanguageCombo->UserSetItemIndex(1);
+  EXPECT_EQ(FileIO::LanguageName, "Deutsch");
+  EXPECT_EQ(FileIO::LanguageIndex, 1);
+  EXPECT_EQ(form_->StartBtn->Caption(), "Mosaik erstellen");
+  // The caption of MosSizeLbl is a value label: the value stays after the captions are rebuilt.
+  EXPECT_EQ(form_->MosSizeLbl->Caption(), "Kachel: 32");
+  EXPECT_EQ(form_->Label70->Caption(), "Empfindlichkeit: 40%");
+
+  form_->LanguageCombo->UserSetItemIndex(0);
+  EXPECT_EQ(FileIO::LanguageName, "Default");
+  EXPECT_EQ(form_->StartBtn->Caption(), "Create mosaic");
+  EXPECT_EQ(form_->MosSizeLbl->Caption(), "Cell size: 32");
+  EXPECT_EQ(form_->Label70->Caption(), "Sensitivity: 40%");
+}
+
+struct SelfTileCase {
+  int cell, width, height, cols, rows;
+  const char* name;
+};
+
+class VideoSelfTiles : public VideoHandlers, public ::testing::WithParamInterface<SelfTileCase> {};
+
+TEST_P(VideoSelfTiles, GridOfTheShownPreview) {
+  const SelfTileCase& c = GetParam();
+  PreviewWidth = c.width;
+  PreviewHeight = c.height;
+  form_->MosBar->SetPosition(c.cell);  // fires MosaSizeChange
+  EXPECT_EQ(SelfTileCols, c.cols);
+  EXPECT_EQ(SelfTileRows, c.rows);
+  EXPECT_EQ(form_->MosSizeLbl->Caption(), "Cell size: " + std::to_string(c.cell));
+  EXPECT_EQ(form_->MosNumberLbl->Caption(), Format("%d x %d (=%d)", c.cols, c.rows, c.cols * c.rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoSelfTiles,
+    ::testing::Values(SelfTileCase{.cell = 64, .width = 640, .height = 480, .cols = 10, .rows = 7, .name = "Exact640"},
+                      SelfTileCase{.cell = 64, .width = 650, .height = 480, .cols = 10, .rows = 7, .name = "Rest650"},
+                      SelfTileCase{.cell = 144, .width = 100, .height = 100, .cols = 0, .rows = 0, .name = "Larger"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(VideoHandlers, CropSelectionTextsUseTheSourceSize) {
+  SourceBitmap.SetSize(400, 300);
+  XCells = 24;
+  form_->PreViewer->Selection = TRect{50, 50, 250, 150};  // 200 x 100
+  form_->PreViewerSelectionChanging(form_->PreViewer);
+  EXPECT_FLOAT_EQ(SourceAspect, 0.5f);  // (100 / 300 x 300) / (200 / 400 x 400)
+  EXPECT_EQ(form_->StatusBar->PanelText(2), " Select: 200x100");
+  EXPECT_EQ(form_->Label15->Caption(), "Tiles: 24 x 12 = 288");
+
+  form_->PreViewer->Selection = TRect{};  // no selection: the whole picture's aspect
+  form_->PreViewerSelectionChanging(form_->PreViewer);
+  EXPECT_FLOAT_EQ(SourceAspect, 0.75f);
+  EXPECT_EQ(form_->Label15->Caption(), "Tiles: 24 x 18 = 432");
+}
+
+TEST_F(VideoHandlers, CtrlLocksTheCropToTheVideoShape) {
+  form_->vidw = 1920;
+  form_->vidh = 1080;
+  form_->FormKeyDown(form_.get(), 'A', ssCtrl);
+  EXPECT_DOUBLE_EQ(form_->PreViewer->SelectionAspect, 0.5625);
+  form_->FormKeyDown(form_.get(), 'A', ssShift);  // any key without Ctrl frees it
+  EXPECT_DOUBLE_EQ(form_->PreViewer->SelectionAspect, -1);
+  EXPECT_FALSE(form_->EscapePressed);
+  form_->FormKeyDown(form_.get(), TForm1::VirtualKeyEscape, 0);
+  EXPECT_TRUE(form_->EscapePressed);
+}
+
+TEST_F(VideoHandlers, DoubleClickOnTheShapeMakesSquareCellsAndMarksTheSize) {
+  form_->ShapeBar->SetPosition(250);
+  form_->SizeChangedSinceMosaic = false;
+  form_->ShapeImg->OnDblClick(form_->ShapeImg);
+  EXPECT_EQ(form_->ShapeBar->Position(), 100);
+  EXPECT_TRUE(form_->SizeChangedSinceMosaic);
+}
+
+TEST_F(VideoHandlers, MoviePathItemWaitsForAnOpenMovie) {
+  auto* item = form_->Make<TMenuItem>("PathItem1");
+  form_->Openmoviepath1->Items.push_back(item);
+  CameraPath::mfr = 0;
+  form_->ManageMoviePaths(item);
+  EXPECT_FALSE(item->Checked);
+  CameraPath::mfr = 100;
+  form_->ManageMoviePaths(item);
+  EXPECT_TRUE(item->Checked);
+}
+
+TEST_F(VideoHandlers, MuteTogglesTheSoundAndItsPicture) {
+  ASSERT_TRUE(form_->SoundMuted);
+  form_->MuteImg->Click();
+  EXPECT_FALSE(form_->SoundMuted);
+  EXPECT_EQ(form_->MuteImg->ImageIndex, 28);
+  form_->MuteImg->Click();
+  EXPECT_TRUE(form_->SoundMuted);
+  EXPECT_EQ(form_->MuteImg->ImageIndex, 29);
+}
+
+TEST_F(VideoHandlers, MovieViewSelectorShowsOneView) {
+  const bool path[] = {false, true, false}, movie[] = {false, false, true};
+  for (int i : {1, 2, 0}) {  // from the start item, so each choice is a change
+    form_->ShowTypeCombo->UserSetItemIndex(i);
+    EXPECT_EQ(form_->PathImg->Visible(), path[i]) << i;
+    EXPECT_EQ(form_->Movie32->Visible(), movie[i]) << i;
+  }
+}
+
+TEST_F(VideoHandlers, TestBarAndTestViewFollowEachOther) {
+  for (int i = 0; i < 4; ++i) {
+    TThumbnailView::TThumbItem item;
+    item.FileName = "frame" + std::to_string(i);
+    form_->TestView->AddItem(item);
+  }
+  form_->TestBar->SetPosition(2);
+  EXPECT_EQ(form_->TestView->ItemIndex(), 2);
+  form_->TestView->UserSelect(3);
+  EXPECT_EQ(form_->TestBar->Position(), 3);
+}
+
+TEST_F(VideoHandlers, FoldersAndManual) {
+  form_->Opensourcefolder1->Click();
+  form_->Openprojectfolder1->Click();
+  EXPECT_EQ(opened_, (std::vector<std::string>{SrcPath, PrjPath}));
+
+  form_->Manual1->Click();  // no manual in the home folder
+  EXPECT_TRUE(opened_.size() == 2);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), Interactive(166) + "   ");
+  EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtWarning);
+
+  ASSERT_TRUE(WriteFileAtomic(HomPath + "/VantrellVideo_Manual.pdf", "%PDF"));
+  form_->Manual1->Click();
+  EXPECT_EQ(opened_.back(), HomPath + "/VantrellVideo_Manual.pdf");
+  EXPECT_EQ(recorder_->Messages.size(), 1u);
+}
+
+TEST_F(VideoHandlers, NewLibraryShowsTheLibraryPage) {
+  form_->Library2->SetChecked(false);
+  form_->LibryBtn->Click();
+  EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabLib);
+  EXPECT_TRUE(form_->Library2->Checked);
+}
+
+}  // namespace

@@ -1,0 +1,439 @@
+// The video main window's handlers of views, help, menus, status bar and the video-only controls,
+// and the language switch.
+#include <QDesktopServices>
+#include <QMainWindow>
+#include <QUrl>
+#include <QWidget>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "engines/CellEditor.h"
+#include "foundation/ColorMath.h"
+#include "foundation/Functions.h"
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "foundation/TipForm.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "platform/Widgets.h"
+#include "video/FileIO.h"
+#include "video/LanguageIO.h"
+#include "video/MainProgram.h"
+#include "video_engine/Animations.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/MovieMosaic.h"
+#include "video_engine/VideoEngine.h"
+#include "video_engine/VideoFunctions.h"
+#include "video_engine/VideoInput.h"
+
+namespace MainProgram {
+
+std::function<bool(const std::string& path)> OpenLocalPath = [](const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+};
+
+}  // namespace MainProgram
+
+namespace {
+
+using Support::AddLogLine;
+
+constexpr int32_t kMutedImage = 29, kSoundImage = 28;  // MuteImg's pictures in the image list
+
+void SetCursor(TControl* control, int32_t cursor) {
+  control->Cursor = cursor;
+  if (control->Sync) control->Sync();
+}
+
+}  // namespace
+
+// ---- Wiring ----
+
+void TForm1::BindWindowHandlers() {
+  PreViewer->SelectionEnabled = true;
+  PreViewer->OnMouseDown = [this](TObject*, int32_t x, int32_t y, int32_t) {
+    // A press inside the selection moves it; the release then keeps the crop text.
+    CropDown = PreViewer->HasSelection() && PreViewer->Selection.Contains(x, y);
+  };
+  PreViewer->OnMouseUp = [this](TObject* s, int32_t x, int32_t y, int32_t button) { PreViewerMouseUp(s, button, x, y); };
+  PreViewer->OnSelectionChanging = [this](TObject* s) { PreViewerSelectionChanging(s); };
+
+  for (TImageView* view : {Viewer32, ViewL32, ViewR32, ViewB32}) {
+    view->MousePan = false;  // the drag handlers below scroll these views
+    view->OnMouseDown = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
+      Viewer32MouseDown(s, button, view->MouseViewX, view->MouseViewY);
+    };
+    view->OnMouseMove = [this, view](TObject* s, int32_t, int32_t, int32_t) {
+      Viewer32MouseMove(s, view->MouseViewX, view->MouseViewY);
+    };
+    view->OnMouseUp = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
+      Viewer32MouseUp(s, button, view->MouseViewX, view->MouseViewY);
+    };
+  }
+  const TNotifyEvent zoom = [this](TObject* s) { Viewer32Zoom(s); };
+  ZoomBtn0->OnClick = ZoomBtn1->OnClick = ZoomBtn2->OnClick = zoom;
+  ZoomBar->OnChange = zoom;
+
+  EditHelpBtn->OnClick = TabHelpBtn->OnClick = [this](TObject* s) { GroupButtonMouseDown(s); };
+  MainHelpBtn->OnClick = [this](TObject* s) { QuestionMarkHelp(s); };
+
+  const TNotifyEvent bcs = [this](TObject* s) { ChangeBrtCtrSat(s); };
+  BrightBar->OnChange = CntrBar->OnChange = SatnBar->OnChange = bcs;
+  ResetPreBtn->OnClick = [this](TObject* s) { ResetBSCAndCrop(s); };
+
+  for (TShape* swatch : {BackShape, GridShpe2}) swatch->OnMouseUp = [this](TObject* s) { ColorShapeMouseUp(s); };
+  Savepath1->OnClick = [this](TObject* s) { ManageMoviePaths(s); };
+  FileIO::OnManageMoviePaths = [](TObject* s) {
+    if (auto* f = dynamic_cast<TForm1*>(VideoForm1)) f->ManageMoviePaths(s);
+  };
+  MosBar->OnChange = [this](TObject* s) { MosaSizeChange(s); };
+  const TNotifyEvent movieRange = [this](TObject* s) { MovieManagement(s); };
+  SensBar->OnChange = MovieCountBar->OnChange = FirstFrameBar->OnChange = movieRange;
+  MuteImg->OnClick = [this](TObject* s) { MuteSound(s); };
+  FileIO::OnMuteSound = [](TObject* s) {
+    if (auto* f = dynamic_cast<TForm1*>(VideoForm1)) f->MuteSound(s);
+  };
+  for (TMenuItem* item : {Opensavefolder1, Openprojectfolder1, Opensourcefolder1})
+    item->OnClick = [this](TObject* s) { OpenFolderExplorer(s); };
+  Manual1->OnClick = [this](TObject* s) { OpenManual(s); };
+  LibryBtn->OnClick = [this](TObject* s) { OpenNewLib(s); };
+  Savemosaic1->OnClick = [this](TObject* s) { SaveAnything(s); };
+  SaveMaskBtn->OnClick = [this](TObject* s) { SaveTheSmartMask(s); };
+  SecTimer->OnTimer = [this](TObject* s) { SetDateTime(s); };
+  ManX->OnChange = ManY->OnChange = [this](TObject* s) { SetManualSize(s); };
+  ShapeBar->OnChange = [this](TObject* s) { ShapeBarChange(s); };
+  ShapeImg->OnDblClick = [this](TObject* s) { ShapeBarChange(s); };
+  const TNotifyEvent colourBlend = [this](TObject* s) { ShowColorizeBlend(s); };
+  for (TScrollBar* bar : {ZoomBar3, BlendBar, BlurBar, ColBar, PreBlurBar}) bar->OnChange = colourBlend;
+  for (TCheckBox* box : {CBBlendToOrig, CBBlend, CBColorize, CBUseLum}) box->OnClick = colourBlend;
+  ShowTypeCombo->OnChange = [this](TObject* s) { ShowMovieType(s); };
+  TestBar->OnChange = [this](TObject* s) { TestBarChange(s); };
+  TestView->OnImageSelect = [this](TObject* s, int32_t index) { TestViewImageSelect(s, index); };
+  LanguageCombo->OnChange = [this](TObject* s) { ChangeLanguage(s); };
+}
+
+// ---- Language ----
+
+void TForm1::ChangeLanguage(TObject*) {
+  FileIO::LanguageIndex = LanguageCombo->ItemIndex();
+  FileIO::LanguageName = LanguageCombo->Text();
+  LanguageIO::LoadLanguageFile();
+  LanguageIO::ApplyInterfaceTexts();
+  LanguageIO::ApplyMainHints();
+  LanguageIO::ApplyDialogTexts(FindDialogForm("Form5"), FindDialogForm("Form2"));
+  LanguageIO::ApplyPrintHints(FindDialogForm("Form2"));
+  RefreshComputedLabels();
+}
+
+void TForm1::RefreshComputedLabels() {
+  // The captions just written replace the labels that show values; write those again.
+  if (!FormReady) return;
+  if (FileIO::OnParamChange)
+    FileIO::OnParamChange(this);
+  else
+    VideoFunctions::CalculateAndShowSize();
+  MosaSizeChange(MosBar);
+  MovieMosaic::ShowMovieRangeLabels();
+  Animations::ShowEstimatedVideoSize();
+  if (OnTextsChanged) OnTextsChanged(this);
+}
+
+TForm* TForm1::FindDialogForm(const std::string& name) const {
+  return DialogForms ? DialogForms(name) : nullptr;
+}
+
+// ---- Preview: crop selection ----
+
+void TForm1::PreViewerMouseUp(TObject*, int32_t, int32_t, int32_t) {
+  Functions::ApplySourceCrop();
+  VideoFunctions::DrawPatternPreviewLayer();
+  VideoEngine::SetMosaicGeometry();
+  VideoFunctions::CalculateAndShowSize();
+  if (!CropDown) {
+    std::string text(1, ' ');
+    text += Interactive(330);
+    StatusBar->SetPanelText(2, text);
+  }
+  CropDown = false;
+}
+
+void TForm1::PreViewerSelectionChanging(TObject*) {
+  const TRect& s = PreViewer->Selection;
+  const float W = float(SourceBitmap.Width()), H = float(SourceBitmap.Height());
+  if (W <= 0 || H <= 0) return;
+  const float a = float(s.Width()) / W, b = float(s.Height()) / H;
+  SourceAspect = a > 0 ? float(double(b) * H / (double(a) * W)) : H / W;
+  StatusBar->SetPanelText(2, Format(" %s: %dx%d", Interactive(331).c_str(), int(Round(double(a) * W)),
+                                    int(Round(double(b) * H))));
+  const int32_t r = int32_t(Round(double(XCells) * SourceAspect));
+  Label15->SetCaption(Format("%s: %d x %d = %d", Interactive(326).c_str(), int(XCells), int(r), int(r * XCells)));
+}
+
+// ---- Result views: drag and zoom ----
+
+void TForm1::Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y) {
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr || Button != 0) return;  // other buttons: the view's own menu and panning
+  OldMousePos = {X, Y};
+  MouseDragging = true;
+  SetCursor(view, crSizeAll);
+}
+
+void TForm1::Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y) {
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr) return;
+  if (view->MouseShiftState == ssShift) {
+    Label87->SetVisible(true);
+    if (MosaicReady && view == Viewer32) Functions::ShowCellUnderCursor(X, Y);
+  }
+  if (!MouseDragging) return;
+  view->SetScroll(view->ScrollX + OldMousePos.X - X, view->ScrollY + OldMousePos.Y - Y);
+  OldMousePos = {X, Y};
+  view->Update();
+  if (view == Viewer32) Functions::SyncViewerZoom();
+}
+
+void TForm1::Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t, int32_t) {
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr || Button != 0) return;
+  MouseDragging = false;
+  SetCursor(view, crDefault);
+  offX = view->ScrollX;
+  offY = view->ScrollY;
+}
+
+void TForm1::Viewer32Zoom(TObject* Sender) {
+  // Setting ZoomBar below fires this handler again; the outer call does the work once.
+  if (zoomBusy_) return;
+  zoomBusy_ = true;
+  ScopeExit release([this] { zoomBusy_ = false; });
+
+  if (Sender == ZoomBtn0)
+    ZoomBar->SetPosition(int32_t(Round(double(ViewerZoom) * 100.0)));
+  else if (Sender == ZoomBtn1)
+    ZoomBar->SetPosition(100);
+  else if (Sender == ZoomBtn2)
+    ZoomBar->SetPosition(200);
+  const int32_t zoom = ZoomBar->Position();
+  Viewer32->SetZoom(zoom);
+  Functions::SyncViewerZoom();
+  ZoomLbl->SetCaption(Format("%d%%", int(zoom)));
+  SetCursor(Viewer32, zoom <= 100 ? crArrow : crHandPoint);
+}
+
+// ---- Help ----
+
+void TForm1::GroupButtonMouseDown(TObject* Sender) {
+  std::string title;
+  if (Sender == TabHelpBtn) {
+    // The page's caption without its two leading and two trailing blanks.
+    const TTabSheet* page = PageControl1->ActivePage();
+    title = page != nullptr ? Trim(page->Caption()) : std::string();
+  } else if (Sender == EditHelpBtn) {
+    title = Interface(58);
+  } else {
+    return;
+  }
+  if (Form4 == nullptr) return;
+  int32_t ox = 0, oy = 0, right = 0;
+  ScreenPlace(dynamic_cast<TControl*>(Sender), ox, oy, right);
+  Form4->ShowHelpBeside(Sender, title, ox, oy, right);
+}
+
+void TForm1::QuestionMarkHelp(TObject* Sender) {
+  if (Form4 == nullptr) return;
+  Form4->SetCaption(Interactive(169) + " " + Interactive(176));
+  Form4->AddTextToWebBrowser(Form4->ShowInformation(Sender));
+  int32_t ox = 0, oy = 0, right = 0, panelWidth = 0;
+  ScreenPlace(nullptr, ox, oy, right);
+  if (QWidget* panel = Widgets::WidgetOf(Panel7)) panelWidth = panel->width();
+  Form4->Left = ox + Support::ScaleForDPI(panelWidth);
+  Form4->Top = oy + Support::ScaleForDPI(32);
+  if (Form4->Sync) Form4->Sync();
+  Form4->Show();
+}
+
+void TForm1::ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const {
+  x = Left;
+  y = Top;
+  right = Left + Width;
+  if (!window_) return;
+  right = window_->geometry().right();
+  QWidget* w = control != nullptr ? Widgets::WidgetOf(control) : window_.get();
+  if (w == nullptr) return;
+  const QPoint p = w->mapToGlobal(QPoint(0, 0));
+  x = p.x();
+  y = p.y();
+}
+
+// ---- Pre-process page ----
+
+void TForm1::ChangeBrtCtrSat(TObject*) {
+  BrightLbl->SetCaption(Format("%d", int(2 * BrightBar->Position())));
+  ContrastLbl->SetCaption(Format("%d", int(2 * CntrBar->Position())));
+  SaturationLbl->SetCaption(Format("%d", int(SatnBar->Position())));
+  // Always from the source as loaded, so adjustments never add up.
+  PreViewer->CurrentLayer = 0;
+  Support::Bitmap32ToImageEnView(SourceBitmap, *PreViewer);
+  ColorMath::AdjustBCS(PreViewer->Picture, BrightBar->Position(), CntrBar->Position(), SatnBar->Position());
+  PreViewer->Update();
+}
+
+void TForm1::ResetBSCAndCrop(TObject*) {
+  SatnBar->SetPosition(0);
+  BrightBar->SetPosition(0);
+  CntrBar->SetPosition(0);
+  PreViewer->ClearSelection();
+  Functions::ApplySourceCrop();  // without a selection the whole source is used
+}
+
+// ---- Colour swatches, keys ----
+
+void TForm1::ColorShapeMouseUp(TObject* Sender) {
+  auto* swatch = dynamic_cast<TShape*>(Sender);
+  if (swatch == nullptr || (swatch != BackShape && swatch != GridShpe2)) return;
+  // The swatch holds a window colour (red in the low byte); the dialog speaks 0xRRGGBB.
+  uint32_t colour = WinColorToColor32(swatch->BrushColor()) & 0xFFFFFFu;
+  if (!ColorDialog(colour)) return;
+  swatch->SetBrushColor(Color32ToWinColor(0xFF000000u | colour));
+}
+
+void TForm1::FormKeyDown(TObject*, int32_t Key, uint32_t Shift) {
+  if (Key == VirtualKeyEscape) EscapePressed = true;
+  // With Ctrl held a crop selection keeps the output video's shape.
+  if ((Shift & ssCtrl) != 0 && vidw > 0)
+    PreViewer->SelectionAspect = double(vidh) / double(vidw);
+  else
+    PreViewer->SelectionAspect = -1;
+}
+
+// ---- Projects, cells, movie ranges, sound ----
+
+void TForm1::ManageMoviePaths(TObject* Sender) {
+  if (Sender == Savepath1) {
+    FileIO::LoadOrSaveMoviePath(0);
+    return;
+  }
+  auto* item = dynamic_cast<TMenuItem*>(Sender);
+  if (item == nullptr || CameraPath::mfr == 0) return;  // a path needs an open movie
+  const auto& items = Openmoviepath1->Items;
+  const auto at = std::find(items.begin(), items.end(), item);
+  if (at == items.end()) return;
+  FileIO::LoadOrSaveMoviePath(uint8_t(std::min<ptrdiff_t>(at - items.begin() + 1, 255)));
+  item->SetChecked(true);
+}
+
+void TForm1::MosaSizeChange(TObject*) {
+  SelfTileWidth = SelfTileHeight = MosBar->Position();
+  SelfTileCols = SelfTileWidth > 0 ? PreviewWidth / SelfTileWidth : 0;
+  SelfTileRows = SelfTileHeight > 0 ? PreviewHeight / SelfTileHeight : 0;
+  MosSizeLbl->SetCaption(Format("%s: %d", Interactive(317).c_str(), int(SelfTileWidth)));
+  MosNumberLbl->SetCaption(
+      Format("%d x %d (=%d)", int(SelfTileCols), int(SelfTileRows), int(SelfTileCols * SelfTileRows)));
+}
+
+void TForm1::MovieManagement(TObject*) { MovieMosaic::ShowMovieRangeLabels(); }
+
+void TForm1::MuteSound(TObject*) {
+  SoundMuted = !SoundMuted;
+  MuteImg->SetImageIndex(SoundMuted ? kMutedImage : kSoundImage);
+  if (VideoInput::FFPlayer) VideoInput::FFPlayer->SoundMuted = SoundMuted;
+}
+
+// ---- Folders, manual, library, saving ----
+
+void TForm1::OpenFolderExplorer(TObject* Sender) {
+  const std::pair<const TObject*, const std::string*> folders[] = {
+      {Opensavefolder1, &SavPath}, {Openprojectfolder1, &PrjPath}, {Opensourcefolder1, &SrcPath}};
+  for (const auto& [item, folder] : folders) {
+    if (item != Sender) continue;
+    if (!MainProgram::OpenLocalPath || !MainProgram::OpenLocalPath(*folder))
+      AddLogLine("Cannot open the folder " + *folder);
+    return;
+  }
+}
+
+void TForm1::OpenManual(TObject*) {
+  const std::string manual = HomPath + "/VantrellVideo_Manual.pdf";
+  bool opened = false;
+  if (FileExists(manual)) {
+    try {
+      opened = MainProgram::OpenLocalPath && MainProgram::OpenLocalPath(manual);
+    } catch (const std::exception& e) {
+      AddLogLine(std::string("OpenManual: ") + e.what());
+    }
+  }
+  if (!opened) MessageDlg(Interactive(166) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+void TForm1::OpenNewLib(TObject*) {
+  PageControl1->SetActivePage(TabLib);
+  Library2->SetChecked(true);
+}
+
+void TForm1::SaveAnything(TObject*) { Functions::SaveMosaicImageAs(); }
+
+void TForm1::SaveTheSmartMask(TObject*) {
+  if (Functions::DensityMaskPicture().Empty()) return;
+  TFileDialogRequest& dialog = Functions::SaveMosaicDlg;
+  dialog.save = true;
+  dialog.initialDir = SavPath;
+  dialog.filter = "JPEG Image (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|Portable Network Graphics (*.png)|*.png";
+  dialog.defaultExt = "jpg";
+  if (dialog.filterIndex < 1 || dialog.filterIndex > 3) dialog.filterIndex = 1;
+  if (PromptForFile(dialog)) Functions::SaveSmartMaskImage();
+}
+
+// ---- Status bar, output size, shape, colour page ----
+
+void TForm1::SetDateTime(TObject*) {
+  const std::string now = FormatDateTime(" d mmmm yyy   hh:mm", Now());
+  StatusBar->SetPanelText(6, now);
+  StatusBar->SetPanelWidth(6, int32_t(Round(double(QString::fromStdString(now).size()) * 5.75)));
+  const int32_t inUse = Support::MemoryInUseMB();  // refreshes PhysicalMemoryMB
+  StatusBar->SetPanelText(0, Format(" %d / %d MB", int(inUse), int(PhysicalMemoryMB)));
+  ProcessMessages();
+}
+
+void TForm1::SetManualSize(TObject*) {
+  if (!RBManSize->Checked()) return;
+  vidw = ManX->Value();
+  vidh = ManY->Value();
+  Animations::ShowEstimatedVideoSize();
+  VideoFunctions::DrawPatternPreviewLayer();
+  VideoEngine::SetMosaicGeometry();
+  VideoFunctions::CalculateAndShowSize();
+}
+
+void TForm1::ShapeBarChange(TObject* Sender) {
+  if (Sender == ShapeImg) ShapeBar->SetPosition(100);  // square cells
+  Functions::DrawShapePreview();
+  VideoEngine::SetMosaicGeometry();
+  VideoFunctions::CalculateAndShowSize();
+  VideoFunctions::DrawPatternPreviewLayer();
+  SizeChangedSinceMosaic = true;
+}
+
+void TForm1::ShowColorizeBlend(TObject* Sender) {
+  Functions::UpdateParamLabels();
+  if (Sender == ZoomBar3) {
+    for (TImageView* view : {ViewL32, ViewR32, ViewB32}) view->SetZoom(ZoomBar3->Position());
+    return;
+  }
+  Functions::UpdateBlendPreviews();
+}
+
+// ---- Movie view, test run ----
+
+void TForm1::ShowMovieType(TObject*) {
+  PathImg->SetVisible(ShowTypeCombo->ItemIndex() == 1);
+  Movie32->SetVisible(ShowTypeCombo->ItemIndex() == 2);
+}
+
+void TForm1::TestBarChange(TObject*) { TestView->SetItemIndex(TestBar->Position()); }
+
+void TForm1::TestViewImageSelect(TObject*, int32_t index) { TestBar->SetPosition(index); }
