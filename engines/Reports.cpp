@@ -140,6 +140,16 @@ bool TilePicture(int32_t t, TBitmap32& picture) {
   return false;
 }
 
+}  // namespace
+
+std::vector<std::string> TileSheetLabel(int32_t t, const std::string& name) {
+  if (Utf8Length(name) < 19) return {Format("%d. %s", t, name.c_str())};
+  const std::string head = Utf8Left(name, 19);
+  return {Format("%d. %s", t, head.c_str()), name.substr(head.size())};
+}
+
+namespace {
+
 void DrawTileSheet(const TUseCounts& u) {
   const int32_t width = int32_t(Round(PrintDPI * 29.7 / 2.54));
   const int32_t height = int32_t(Round(PrintDPI * 21.0 / 2.54));
@@ -174,13 +184,9 @@ void DrawTileSheet(const TUseCounts& u) {
           p.drawImage(x, y, thumb.AsQImage());
         }
 
-        const std::string f = TileFileName(t);
-        if (f.size() < 19) {
-          TextOut(p, x, textY, Format("%d. %s", t, f.c_str()));
-        } else {
-          TextOut(p, x, textY, Format("%d. %s", t, f.substr(0, 19).c_str()));
-          TextOut(p, x + 32, textY + 24, Format("%s", f.substr(19).c_str()));
-        }
+        const std::vector<std::string> label = TileSheetLabel(t, TileFileName(t));
+        TextOut(p, x, textY, label[0]);
+        if (label.size() > 1) TextOut(p, x + 32, textY + 24, label[1]);
         const int32_t uses = size_t(t) < u.count.size() ? u.count[size_t(t)] : 0;
         if (uses < 1) {
           p.setPen(Pen(Qt::red, 6));

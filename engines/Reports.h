@@ -28,6 +28,10 @@ void SaveFrequencyReport(const std::vector<int32_t>& tiles);
 void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
 // Picture_Locations.csv: the file name of the tile of every cell, a row per grid row.
 void SavePictureLocations(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
+// The label under tile t on the sheet: "t. name", or for a name of 19 characters or more "t. " with
+// its first 19 characters and then the rest as a second line. Characters, not bytes: a UTF-8 name is
+// never cut inside a character.
+std::vector<std::string> TileSheetLabel(int32_t t, const std::string& name);
 
 // True when the file exists and cannot be had for reading and writing on its own (no write access,
 // or another program holds a lock on it); false when it is missing or free.

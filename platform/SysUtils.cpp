@@ -440,6 +440,23 @@ std::vector<std::string> SplitString(const std::string& s, char sep) {
   return parts;
 }
 
+namespace {
+// A continuation byte (10xxxxxx) belongs to the character before it.
+bool Utf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
+size_t Utf8Length(const std::string& s) {
+  return size_t(std::count_if(s.begin(), s.end(), [](char c) { return !Utf8Continuation(c); }));
+}
+
+std::string Utf8Left(const std::string& s, size_t n) {
+  size_t end = 0;
+  for (size_t chars = 0; end < s.size(); ++end) {
+    if (!Utf8Continuation(s[end]) && chars++ == n) break;
+  }
+  return s.substr(0, end);
+}
+
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
   const double days = double(DaysFromCivil(year, month, day) + kUnixEpochDays);
   const double fraction = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / double(kMSecsPerDay);

@@ -41,6 +41,9 @@ std::string UpperCase(const std::string& s);
 bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
 std::string StringReplaceAll(const std::string& s, const std::string& from, const std::string& to);
 std::vector<std::string> SplitString(const std::string& s, char sep);  // "" gives no parts
+// Length in characters and the first n characters of UTF-8 text; a character is never cut in two.
+size_t Utf8Length(const std::string& s);
+std::string Utf8Left(const std::string& s, size_t n);
 
 // Date and time as days since 1899-12-30 with the fraction of the day (local time).
 using TDateTime = double;

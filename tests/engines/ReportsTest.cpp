@@ -361,4 +361,39 @@ TEST_F(LayoutFiles, AFolderThatCannotBeWrittenEndsTheWriterWithAnError) {
   EXPECT_THROW(Engine::WriteMosaicDetailsXml(tiles_, cells_), std::runtime_error);
 }
 
+struct LabelCase {
+  const char* name;
+  std::string file;
+  std::vector<std::string> lines;
+};
+class TileSheetLabels : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(TileSheetLabels, SplitAfterNineteenCharacters) {
+  EXPECT_EQ(Reports::TileSheetLabel(7, GetParam().file), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TileSheetLabels,
+    ::testing::Values(
+        LabelCase{.name = "ShortAscii", .file = "tile5.png", .lines = {"7. tile5.png"}},
+        LabelCase{.name = "NineteenAscii", .file = "holiday_beach_2.jpg", .lines = {"7. holiday_beach_2.jpg", ""}},
+        LabelCase{.name = "LongAscii",
+                  .file = "holiday_beach_2024_07.jpg",
+                  .lines = {"7. holiday_beach_2024_", "07.jpg"}},
+        // 18 characters in 22 bytes: one line.
+        LabelCase{.name = "ShortTwoByte", .file = "\u00c6r\u00f8sk\u00f8bing_\u00d8st.jpg",
+                  .lines = {"7. \u00c6r\u00f8sk\u00f8bing_\u00d8st.jpg"}},
+        // Twenty three-byte characters and ".jpg": byte 19 falls inside the seventh character.
+        LabelCase{.name = "LongThreeByte",
+                  .file = "\u6771\u4eac\u30bf\u30ef\u30fc\u306e\u591c\u666f\u3068\u9685\u7530\u5ddd"
+                          "\u306e\u82b1\u706b\u5927\u4f1a\u306e\u5199\u771f.jpg",
+                  .lines = {"7. \u6771\u4eac\u30bf\u30ef\u30fc\u306e\u591c\u666f\u3068\u9685\u7530\u5ddd"
+                            "\u306e\u82b1\u706b\u5927\u4f1a\u306e\u5199",
+                            "\u771f.jpg"}},
+        // Bytes 17..20 are one four-byte character.
+        LabelCase{.name = "LongFourByte",
+                  .file = "Sonnenuntergang_\U0001F305_am_Meer.jpg",
+                  .lines = {"7. Sonnenuntergang_\U0001F305_a", "m_Meer.jpg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
