@@ -95,6 +95,14 @@ void ShowPreparationFailure() {
   SetRunProgress(0);
 }
 
+bool RefuseOversizedGrid(const std::string& who) {
+  if (!GridOversized) return false;
+  Support::AddLogLine(Format("%s: the grid of %d x %d cells (%d x %d pixels) is too large", who.c_str(), XCells,
+                             YCells, xpix, ypix));
+  ShowPreparationFailure();
+  return true;
+}
+
 void CorrectWorkingSource() {
   // The correction applies once to the picture the source gave, however often Start is pressed.
   if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork))
@@ -123,7 +131,7 @@ void SetMosaicGeometry() {
   SourceWidth = WorkBitmap.Width();
   SourceHeight = WorkBitmap.Height();
   const TGridGeometry grid = GridGeometry(GridControlsOf(*f, SourceWidth, SourceHeight));
-  CellShape = grid.CellShape;
+  ApplyGridGeometry(grid);
   TileMultiplier = grid.TileMultiplier;
   MatchMethod = f->MethodCombo->ItemIndex();
   f->ResampleQuality = f->ResizeQCombo->ItemIndex();
@@ -147,13 +155,6 @@ void SetMosaicGeometry() {
   const bool random = f->CBRandom->Checked();
   if (!random) RandomIntensity = 0;
 
-  CellWidth = grid.CellWidth;
-  CellHeight = grid.CellHeight;
-  XCells = grid.XCells;
-  YCells = grid.YCells;
-  xpix = grid.xpix;
-  ypix = grid.ypix;
-
   f->BackColour = WinColorToColor32(f->BackShape->BrushColor());
   f->GridColour = WinColorToColor32(f->GridShape->BrushColor());
 }
@@ -171,6 +172,7 @@ void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n) {
 void CreateMosaic() {
   TMainFormBase* f = Form1;
   if (!f) return;
+  if (RefuseOversizedGrid("CreateMosaic")) return;
   const int32_t cells = XCells * YCells;
   if (cells <= 0) {
     Support::AddLogLine("CreateMosaic: no cells to fill");

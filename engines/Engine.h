@@ -156,6 +156,9 @@ void RestoreUncorrectedWork();
 void MakeBlendSource(TBitmap32& blend, int32_t quality, uint8_t blur, bool gauge);
 // The warning that the mosaic picture is too large to be made (the preparation failed).
 void ShowPreparationFailure();
+// With GridOversized: logs who refused which grid, tells the user as a failed preparation and
+// returns true; the caller then allocates nothing for the run.
+bool RefuseOversizedGrid(const std::string& who);
 // The finished canvas cannot be shown: autosave, a half-size copy in the result view, the warning;
 // MosaicReady is set. The canvas is freed. who names the run in the log.
 void ShowResultFailure(TBitmap32& canvas, const std::string& who, const std::string& reason);

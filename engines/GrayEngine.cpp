@@ -418,6 +418,7 @@ void CreateGrayScaleMosaic() {
   f->Viewer32->Update();
 
   Engine::SetMosaicGeometry();
+  if (Engine::RefuseOversizedGrid("CreateGrayScaleMosaic")) return;
   // The gray grid is plain: with the random displacement's density (CBRandom) it has more cells
   // than the mosaic picture holds at their size, so the picture is made to hold the whole grid
   // (without the density the two agree).

@@ -146,7 +146,7 @@ void SetSmartValues() {
     BlendPct = f->BlendBar->Position();
     ColorizePct = f->ColBar->Position();
     ColBlurRadius = f->PreBlurBar->Position();
-    ColBlurScaled = int32_t(Round(double(CellShape) * ColBlurRadius));
+    ColBlurScaled = ScaledColourBlur(CellShape, ColBlurRadius);
     Engine::BlendBlurRadius = f->BlurBar->Position();
     const float p = std::pow(2.0f, float(f->NestBar->Position()));
     const int32_t q = (f->AmountBar->Position() * 2) / int32_t(Round(p));
@@ -244,6 +244,14 @@ void BuildSmartGrid() {
   const int32_t p = Pow2(n);
   int32_t c0 = 0, r0 = 0;
   BaseGrid(c0, r0);
+  GridOversized = GridTooLarge(int64_t(c0) * p, int64_t(r0) * p);
+  if (GridOversized) {
+    // The refusal names the finest level, the grid that would not fit.
+    XCells = int32_t(std::min<int64_t>(int64_t(c0) * p, INT32_MAX));
+    YCells = int32_t(std::min<int64_t>(int64_t(r0) * p, INT32_MAX));
+    AddLogLine(Format("BuildSmartGrid: %d x %d cells at the finest level are too many", XCells, YCells));
+    return;
+  }
   XCells = c0;
   YCells = r0;
 
@@ -539,6 +547,7 @@ void CreateSmartMosaic() {
   if (f == nullptr) return;
   SetSmartValues();
   BuildSmartGrid();
+  if (Engine::RefuseOversizedGrid("CreateSmartMosaic")) return;
   if (xpix <= 0 || ypix <= 0) {
     AddLogLine("CreateSmartMosaic: no source to cover");
     return;

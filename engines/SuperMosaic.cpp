@@ -240,6 +240,11 @@ void CreateRectangularMosaic() {
   f->CellsizeBar->SetPosition(t);
   Engine::SetMosaicGeometry();
   ProcessMessages();
+  // A grid too large for the whole pass has no parts either (the adaptive grid checks its own).
+  if (!smart && Engine::RefuseOversizedGrid("SuperMosaic")) {
+    f->CellsizeBar->SetPosition(userCellsize);
+    return;
+  }
   if (smart) {
     SmartGrid::SetSmartValues();
     SmartGrid::CreateSmartMosaic();

@@ -23,13 +23,15 @@ std::vector<TCellPosition> CellPositions;
 
 int32_t SelfTileWidth = 0, SelfTileHeight = 0, SelfTileCols = 0, SelfTileRows = 0;
 
+bool GridOversized = false;
+
 namespace {
-// Rows over width x height: cells across times the height first, in whole numbers; none without a picture.
-int32_t GridRows(int32_t xcells, int32_t width, int32_t height, double shape) {
-  if (width <= 0 || height <= 0) return 0;
-  return int32_t(Round(double(int64_t(xcells) * height) / width * shape));
-}
+// Whole numbers of a size that may be far too large: rounded, and held at a value a 32-bit size can
+// take (such a grid is refused anyway).
+int32_t Whole(double v) { return int32_t(std::clamp<double>(double(Round(v)), 0.0, 2147483647.0)); }
 }  // namespace
+
+bool GridTooLarge(int64_t columns, int64_t rows) { return columns > 0 && rows > 0 && columns > kMaxGridCells / rows; }
 
 TGridGeometry GridGeometry(const TGridControls& c) {
   TGridGeometry g;
@@ -40,31 +42,50 @@ TGridGeometry GridGeometry(const TGridControls& c) {
   const double shape = g.CellShape, mult = g.TileMultiplier, density = g.G;
   g.ColBlurScaled = ScaledColourBlur(g.CellShape, c.PreBlur);
   const int32_t w = c.SourceWidth, h = c.SourceHeight;
+  const bool haveSource = w > 0 && h > 0;
+  // Rows over the picture: cells across times the height first, in whole numbers.
+  auto rows = [&](int32_t xcells) { return haveSource ? Whole(double(int64_t(xcells) * h) / w * shape) : 0; };
+  double width = 0, height = 0;  // the mosaic picture, before it is held to 32 bits
   if (c.FitOutput) {
     g.XCells = c.Amount;
     // A wide output with few cells rounds to no row at all; one row keeps the cell height defined.
-    g.YCells = std::max(GridRows(g.XCells, w, h, shape), 1);
+    g.YCells = std::max(rows(g.XCells), 1);
     g.CellWidth = g.XCells > 0 ? int32_t(Round(double(w) / g.XCells)) : 0;
     g.CellHeight = int32_t(Round(double(h) / g.YCells));
-    g.xpix = g.XCells * g.CellWidth;
-    g.ypix = g.YCells * g.CellHeight;
-    return g;
-  }
-  g.CellWidth = int32_t(Round(c.CellSize * mult));
-  g.CellHeight = shape > 0 ? int32_t(Round(g.CellWidth / shape)) : 0;
-  g.XCells = int32_t(Round(c.Amount * density));
-  g.YCells = GridRows(g.XCells, w, h, shape);
-  if (mult <= 0 || density <= 0) return g;
-  if (c.Smart) {
-    const double p = std::pow(2.0, double(c.Nest));
-    const int32_t k = std::max<int32_t>(4, (2 * c.Amount) / int32_t(Round(p)));
-    g.xpix = int32_t(Round(k * p * g.CellWidth / density / mult / 2.0));
-    g.ypix = w > 0 && h > 0 ? int32_t(Round(double(g.xpix) * h / w)) : 0;
+    width = double(g.XCells) * g.CellWidth;
+    height = double(g.YCells) * g.CellHeight;
   } else {
-    g.xpix = int32_t(Round(double(g.XCells) * g.CellWidth / mult / density));
-    g.ypix = int32_t(Round(double(g.YCells) * g.CellHeight / mult / density));
+    g.CellWidth = int32_t(Round(c.CellSize * mult));
+    g.CellHeight = shape > 0 ? int32_t(Round(g.CellWidth / shape)) : 0;
+    g.XCells = int32_t(Round(c.Amount * density));
+    g.YCells = rows(g.XCells);
+    if (mult > 0 && density > 0) {
+      if (c.Smart) {
+        const double p = std::pow(2.0, double(c.Nest));
+        const int32_t k = std::max<int32_t>(4, (2 * c.Amount) / int32_t(Round(p)));
+        width = double(Round(k * p * g.CellWidth / density / mult / 2.0));
+        height = haveSource ? width * h / w : 0;
+      } else {
+        width = double(g.XCells) * g.CellWidth / mult / density;
+        height = double(g.YCells) * g.CellHeight / mult / density;
+      }
+    }
   }
+  g.xpix = Whole(width);
+  g.ypix = Whole(height);
+  g.TooLarge = GridTooLarge(g.XCells, g.YCells);
   return g;
+}
+
+void ApplyGridGeometry(const TGridGeometry& g) {
+  CellShape = g.CellShape;
+  CellWidth = g.CellWidth;
+  CellHeight = g.CellHeight;
+  XCells = g.XCells;
+  YCells = g.YCells;
+  xpix = g.xpix;
+  ypix = g.ypix;
+  GridOversized = g.TooLarge;
 }
 
 int32_t ScaledColourBlur(float cellShape, int32_t radius) { return int32_t(Round(double(cellShape) * radius)); }

@@ -53,13 +53,23 @@ struct TGridGeometry {
   int32_t XCells = 0, YCells = 0;
   int32_t xpix = 0, ypix = 0;
   int32_t ColBlurScaled = 0;
+  bool TooLarge = false;  // GridTooLarge: no run may be made of it
 };
 TGridGeometry GridGeometry(const TGridControls& c);
+// CellShape, CellWidth, CellHeight, XCells, YCells, xpix, ypix and GridOversized := those of g.
+void ApplyGridGeometry(const TGridGeometry& g);
 // The controls of the main window f, with the given source size.
 class TMainFormBase;
 TGridControls GridControlsOf(const TMainFormBase& f, int32_t sourceWidth, int32_t sourceHeight);
 // The colour blur scaled to the cell shape: round(shape x radius), formed in double.
 int32_t ScaledColourBlur(float cellShape, int32_t radius);
+
+// The most cells a run takes on: it keeps a few hundred bytes of lists per cell and numbers its cells
+// in 32 bits. Within it the mosaic's sides stay far inside 32-bit pixel arithmetic too.
+constexpr int64_t kMaxGridCells = 10'000'000;
+bool GridTooLarge(int64_t columns, int64_t rows);
+// The grid of the last geometry update is too large: the engines refuse to start on it.
+extern bool GridOversized;
 
 // Grid of the tiles cut from the source picture itself.
 extern int32_t SelfTileWidth, SelfTileHeight, SelfTileCols, SelfTileRows;

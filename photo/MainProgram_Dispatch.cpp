@@ -134,6 +134,7 @@ std::string StatusText(const std::string& text) {
 
 // Why a run that should have made a mosaic made none.
 std::string NoMosaicReason() {
+  if (GridOversized) return Format("The grid of %d x %d cells is too large.", XCells, YCells);
   if (XCells * YCells <= 0) return "The grid has no cells.";
   if (LibraryIO::TileCount <= 0) return "The current library holds no tiles.";
   return "";
@@ -187,7 +188,7 @@ void TForm1::StartMosaicCreation() {
     return;
   }
 
-  const int32_t cells = XCells * YCells;
+  const int32_t cells = GridOversized ? 0 : XCells * YCells;  // such a grid is refused by its engine
   if (!MosaicReady) LastCellCount = cells;
   if (LastCellCount != cells) StoreLayout = true;  // the grid changed: store the new tile choice
 
@@ -256,7 +257,7 @@ void TForm1::StartMosaicCreation() {
   runActive_ = false;
 
   StoreLayout = true;
-  LastCellCount = XCells * YCells;
+  LastCellCount = GridOversized ? 0 : XCells * YCells;
   PageControl1->SetActivePage(TabResult);
 
   if (failed) {

@@ -750,15 +750,9 @@ float EstimateMosaicSize() {
   if (f == nullptr) return 0;
   // An empty working source gives an empty estimate.
   const TGridGeometry grid = GridGeometry(GridControlsOf(*f, WorkBitmap.Width(), WorkBitmap.Height()));
-  CellShape = grid.CellShape;
+  ApplyGridGeometry(grid);
   TileMultiplier = grid.TileMultiplier;
-  CellWidth = grid.CellWidth;
-  CellHeight = grid.CellHeight;
   RandomDensity = grid.RandomDensity;
-  XCells = grid.XCells;
-  YCells = grid.YCells;
-  xpix = grid.xpix;
-  ypix = grid.ypix;
   return float(xpix) / 1000.0f * float(ypix) / 1024.0f * 4.0f;
 }
 

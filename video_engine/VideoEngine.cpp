@@ -28,8 +28,7 @@ void SetMosaicGeometry() {
   controls.SourceWidth = w;
   controls.SourceHeight = h;
   controls.FitOutput = true;
-  const TGridGeometry grid = GridGeometry(controls);
-  CellShape = grid.CellShape;
+  ApplyGridGeometry(GridGeometry(controls));
   MatchMethod = f->MethodCombo->ItemIndex();
   f->ResampleQuality = f->ResizeQCombo->ItemIndex();
   TopX = 2 * f->DistBar->Position();
@@ -41,12 +40,6 @@ void SetMosaicGeometry() {
   // The colour pass shrinks the picture to ColBlurRadius x ColBlurScaled pixels: never to nothing.
   ColBlurScaled = std::max(ColBlurScaled, 1);
 
-  XCells = grid.XCells;
-  YCells = grid.YCells;
-  CellWidth = grid.CellWidth;
-  CellHeight = grid.CellHeight;
-  xpix = grid.xpix;
-  ypix = grid.ypix;
   f->BackColour = WinColorToColor32(f->BackShape->BrushColor());
   Support::AddLogLine(Format("size: %d,%d %d,%d %d,%d %d,%d", XCells, YCells, CellWidth, CellHeight, xpix, ypix, w, h));
 }

@@ -404,6 +404,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableLibrary,
                                            UnusableCase{"PictureDroppedOnLoading", Damage::PictureGone}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct OversizeCase {
+  const char* name;
+  int32_t method;
+  bool smart;
+  const char* grid;
+};
+class OversizedGrid : public Dispatch, public ::testing::WithParamInterface<OversizeCase> {};
+
+// A 16 x 500000 picture passes the picture checks. Its grid is refused before any per-cell list is
+// made: 400 x 12 500 000 cells would wrap in 32 bits, and the adaptive grid's finest level has
+// 200 x 6 250 000.
+TEST_P(OversizedGrid, StartRefusesItBeforeMakingAnything) {
+  const OversizeCase& c = GetParam();
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->AmountBar->SetPosition(100);
+  ASSERT_EQ(form_->AmountBar->Position(), 100);
+  form_->DensityBar->SetPosition(100);
+  form_->CBRandom->SetChecked(true);
+  form_->MethodCombo->SetItemIndex(c.method);
+  form_->SWSmart->SetOn(c.smart);
+  LoadSource(TBitmap32(16, 500000, clWhite32));
+  Engine::CellTiles.clear();
+  GrayEngine::CellTiles.clear();
+  CellPositions.clear();
+  recorder_->Messages.clear();
+
+  form_->StartBtn->Click();
+  EXPECT_TRUE(Engine::CellTiles.empty());
+  EXPECT_TRUE(GrayEngine::CellTiles.empty());
+  EXPECT_TRUE(CellPositions.empty());
+  EXPECT_FALSE(form_->MosaicReady);
+  ASSERT_EQ(recorder_->Messages.size(), 2u) << recorder_->LastText();
+  EXPECT_EQ(recorder_->Messages[0].text, Interactive(128) + "   \r" + Interactive(129) + "   ");
+  EXPECT_EQ(recorder_->Messages[1].text,
+            Interactive(131) + "   \rThe grid of " + c.grid + " cells is too large.   ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OversizedGrid,
+                         ::testing::Values(OversizeCase{"ColourMatching", 1, false, "400 x 12500000"},
+                                           OversizeCase{"Grayscale", 4, false, "400 x 12500000"},
+                                           OversizeCase{"AdaptiveGrid", 1, true, "200 x 6250000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Dispatch, TilesCutFromTheSourceNeedNoUsableLibrary) {
   LoadSource(Quarters(240, 160));
   MakeLibrary(home_ / "tiles", "Quads", TileColours());
