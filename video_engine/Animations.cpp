@@ -421,23 +421,47 @@ void RotateTile(TBitmap32& tile, float angle) {
   const int32_t w = tile.Width(), h = tile.Height();
   if (w <= 0 || h <= 0) return;
   const double b = -double(angle) * kPi / 180;
-  const double c = std::abs(std::cos(b)), s = std::abs(std::sin(b));
-  const int32_t side = std::max({RoundI(w * c + h * s), RoundI(w * s + h * c), 1});
-  TBitmap32 square(side, side, Form().BackColour);
+  const double cb = std::abs(std::cos(b)), sb = std::abs(std::sin(b));
+  const int32_t side = std::max({RoundI(w * cb + h * sb), RoundI(w * sb + h * cb), 1});
+  // The tile sits centred on the square; only the tile shrunk by one pixel is opaque, so the turned
+  // edge does not drag a seam along. The square is sampled straight from the tile: every pixel
+  // outside that inner rectangle is transparent and lends no colour.
   const int32_t ox = (side - w) / 2, oy = (side - h) / 2;
-  tile.DrawTo(square, ox, oy);
-  // Opaque only inside the tile shrunk by one pixel, so the turned edge does not drag a seam along.
-  for (int32_t y = 0; y < side; ++y) {
-    TColor32* row = square.ScanLine(y);
-    const bool rowInside = y >= oy + 1 && y < oy + h - 1;
-    for (int32_t x = 0; x < side; ++x) {
-      const bool inside = rowInside && x >= ox + 1 && x < ox + w - 1;
-      row[x] = (row[x] & 0x00FFFFFFu) | (inside ? 0xFF000000u : 0u);
-    }
-  }
+  const TBitmap32 source = tile;
   tile.SetSize(side, side);
   tile.Clear(0);
-  Bitmap32Ops::Transform(tile, square, -double(angle));
+  // Target pixel centre -> square pixel index, turning by -angle degrees counter-clockwise.
+  const double r = -double(angle) * kPi / 180;
+  const double s = std::sin(r), c = std::cos(r);
+  const double centre = side / 2.0;
+  for (int32_t y = 0; y < side; ++y) {
+    const double py = y + 0.5 - centre;
+    TColor32* out = tile.ScanLine(y);
+    for (int32_t x = 0; x < side; ++x) {
+      const double px = x + 0.5 - centre;
+      // In 1/256 of a tile pixel.
+      const int32_t U = int32_t(std::lround((centre - 0.5 + c * px - s * py - ox) * 256));
+      const int32_t V = int32_t(std::lround((centre - 0.5 + s * px + c * py - oy) * 256));
+      const int32_t iu = U >> 8, iv = V >> 8;
+      if (iu < -1 || iv < -1 || iu >= w || iv >= h) continue;
+      const uint32_t fu = uint32_t(U & 255), fv = uint32_t(V & 255);
+      const bool col0 = iu >= 1 && iu <= w - 2, col1 = iu + 1 >= 1 && iu + 1 <= w - 2;
+      const bool row0 = iv >= 1 && iv <= h - 2, row1 = iv + 1 >= 1 && iv + 1 <= h - 2;
+      const uint32_t wts[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
+      const bool in[4] = {col0 && row0, col1 && row0, col0 && row1, col1 && row1};
+      const int32_t xs[4] = {iu, iu + 1, iu, iu + 1}, ys[4] = {iv, iv, iv + 1, iv + 1};
+      uint32_t a = 0, rr = 0, gg = 0, bb = 0;
+      for (int k = 0; k < 4; ++k) {
+        if (!in[k] || wts[k] == 0) continue;
+        const TColor32 p = source.Pixel(xs[k], ys[k]);
+        a += wts[k];
+        rr += wts[k] * ((p >> 16) & 255), gg += wts[k] * ((p >> 8) & 255), bb += wts[k] * (p & 255);
+      }
+      if (a == 0) continue;
+      const uint32_t alpha = (a * 255 + 32768) >> 16;
+      out[x] = (alpha << 24) | (((rr + a / 2) / a) << 16) | (((gg + a / 2) / a) << 8) | ((bb + a / 2) / a);
+    }
+  }
 }
 
 void PasteTileAlpha(TBitmap32& canvas, const TBitmap32& tile, const TRect& place) {

@@ -571,6 +571,18 @@ INSTANTIATE_TEST_SUITE_P(Angles, AnimationRotateTile,
                                            TurnCase{"ThirtyBackwards", 16, 12, -30.0f, 20}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Half a turn puts the right half on the left.
+TEST_F(AnimationFixture, HalfTurnSwapsTheHalves) {
+  MakeMosaic();
+  TBitmap32 tile(20, 10, Color32(255, 0, 0));
+  tile.FillRect(Rect(10, 0, 20, 10), Color32(0, 0, 255));
+  A::RotateTile(tile, 180.0f);
+  ASSERT_EQ(tile.Width(), 20);
+  EXPECT_EQ(tile.Pixel(4, 10), Color32(0, 0, 255));
+  EXPECT_EQ(tile.Pixel(15, 10), Color32(255, 0, 0));
+  EXPECT_EQ(tile.Pixel(10, 2) >> 24, 0u);  // above the turned tile
+}
+
 // Frame 9 of 10 with the bar at 50: weight Round(0.45 x 2.55 x (50 x 8 / 9 + 50)) = Round(108.4) = 108
 // of 255; before the first frame it is 0.
 TEST_F(AnimationFixture, BlendTowardTheOriginal) {
