@@ -15,6 +15,7 @@
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
 #include "platform/SysUtils.h"
+#include "tests/support/UseAllTilesReference.h"
 
 namespace {
 
@@ -42,59 +43,6 @@ void MakeTable(int32_t tiles, int32_t cells, int32_t depth, std::vector<int32_t>
   }
   cellTiles.assign(size_t(cells) + 1, 0);
   for (int32_t n = 1; n <= cells; ++n) cellTiles[size_t(n)] = Candidates[1][n];
-}
-
-// The optimiser written plainly: every unused tile scans every cell's candidates.
-void PlainUseAllTiles(std::vector<int32_t>& tiles) {
-  Engine::SpreadDuplicates(tiles);
-  const int32_t cells = XCells * YCells, t = LibraryIO::TileCount;
-  std::vector<int32_t> uses(size_t(t) + 1, 0), order;
-  auto recount = [&] {
-    std::fill(uses.begin(), uses.end(), 0);
-    for (int32_t n = 1; n <= cells; ++n) ++uses[size_t(tiles[size_t(n)])];
-  };
-  recount();
-  for (int32_t round = 1; round <= 4; ++round) {
-    int32_t used = 0;
-    for (int32_t k = 1; k <= t; ++k) used += uses[size_t(k)] > 0;
-    if (round > 1 && used >= t) break;
-    Engine::RandomPermutation(order, cells, cells);
-    for (int32_t tile = 1; tile <= t; ++tile) {
-      if (uses[size_t(tile)] != 0) continue;
-      int32_t best = 0, bestRow = INT_MAX;
-      for (int32_t i = 1; i <= cells; ++i) {
-        const int32_t n = order[size_t(i)];
-        if (uses[size_t(tiles[size_t(n)])] <= 1) continue;
-        int32_t row = 0;
-        for (int32_t r = 1; r <= Candidates.Length(n); ++r)
-          if (Candidates.Column(n)[r - 1] == tile) row = r;
-        if (row > 0 && row < bestRow) {
-          bestRow = row;
-          best = n;
-        }
-      }
-      if (best > 0 && bestRow < t) {
-        --uses[size_t(tiles[size_t(best)])];
-        Candidates[0][best] = bestRow;
-        tiles[size_t(best)] = tile;
-        ++uses[size_t(tile)];
-      }
-    }
-  }
-  recount();
-  Engine::RandomPermutation(order, cells, cells);
-  const double h = double(cells) / t;
-  const float threshold = 4.0f;
-  for (int32_t i = 1; i <= cells; ++i) {
-    const int32_t n = order[size_t(i)];
-    if (!(uses[size_t(tiles[size_t(n)])] > std::max(1.0, h))) continue;
-    int32_t m = 2;
-    while (!(uses[size_t(Candidates[m][n])] < std::max(double(threshold), h)) && !(float(m) > float(t) / threshold)) ++m;
-    --uses[size_t(tiles[size_t(n)])];
-    Candidates[0][n] = m;
-    tiles[size_t(n)] = Candidates[m][n];
-    ++uses[size_t(tiles[size_t(n)])];
-  }
 }
 
 double Seconds(std::chrono::steady_clock::time_point start) {
@@ -130,7 +78,7 @@ int main(int argc, char** argv) {
     RandSeed = 5;
     start = std::chrono::steady_clock::now();
     if (pass == 0)
-      PlainUseAllTiles(cellTiles);
+      PlainUseAllTiles(cellTiles, 4.0f);
     else
       Engine::UseAllTilesFromCurrentSeed(cellTiles);
     std::printf("%s (%d tiles, %d cells): %.3f s\n", pass == 0 ? "plain UseAllTiles" : "UseAllTiles", smallTiles,

@@ -21,7 +21,7 @@
 
 namespace Engine {
 
-int32_t MatchMethod = 1;
+int32_t MatchMethod = mmOptimizedVariety;
 int32_t Variety = 6;
 int32_t TopX = 11;
 int32_t BlendBlurRadius = 2;
@@ -138,7 +138,7 @@ void SetMosaicGeometry() {
 
   Variety = f->DistBar->Position();
   TopX = 2 * f->DistBar->Position() - 1;
-  if (MatchMethod == 2) TopX = LibraryIO::TileCount;
+  if (MatchMethod == mmUseAllTiles) TopX = LibraryIO::TileCount;
   CandidateCount = TopX < 15 ? 15 : TopX;
 
   SetColourPassStrengths(CellShape, f->BlendBar->Position(), f->ColBar->Position(), f->PreBlurBar->Position(),
@@ -166,7 +166,7 @@ void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n) {
   for (int32_t i = 1; i <= n; ++i) keys[size_t(i)] = Random(n) + 1;
   for (int32_t i = 1; i <= n; ++i) values[size_t(i)] = i;
   Support::ShellSortPaired(keys.data(), values.data(), n);
-  if (Form1 && Form1->MethodCombo->ItemIndex() == 3) Support::AddLogLine("Tile selection fully randomised");
+  if (Form1 && Form1->MethodCombo->ItemIndex() == mmFullRandom) Support::AddLogLine("Tile selection fully randomised");
 }
 
 void CreateMosaic() {
@@ -254,7 +254,7 @@ void CreateMosaic() {
   const int32_t tileCount = LibraryIO::TileCount;
   std::vector<int32_t> walkOrder;
   int32_t walk = 1;
-  if (MatchMethod == 3) RandomPermutation(walkOrder, tileCount, tileCount);
+  if (MatchMethod == mmFullRandom) RandomPermutation(walkOrder, tileCount, tileCount);
 
   TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
   for (int32_t n = 1; n <= cells; ++n) {
@@ -267,7 +267,7 @@ void CreateMosaic() {
   options.Mirror = RunSwitches.Mirror;
   options.MirrorAllowance = RunSwitches.MirrorAllowance;
   // Only "Force to use all tiles" reads deeper than CandidateCount rows: it keeps the whole window.
-  options.KeepRows = MatchMethod == 2 ? tileCount : CandidateCount;
+  options.KeepRows = MatchMethod == mmUseAllTiles ? tileCount : CandidateCount;
   options.WidenTo = std::max(2 * Variety - 1, 15);
   RankCandidates(cells, CandidateCount + 1, options, [](int32_t column) {
     SetRunProgress(column);

@@ -19,7 +19,7 @@
 namespace Engine {
 
 // ---- Module state written by SetMosaicGeometry ----
-extern int32_t MatchMethod;      // MethodCombo: 0 random, 1 variety, 2 all tiles, 3 full random
+extern int32_t MatchMethod;      // a TMatchMethod: the item index of MethodCombo
 extern int32_t Variety;          // DistBar 1..9
 extern int32_t TopX;             // pool a cell's tile is drawn from
 extern int32_t BlendBlurRadius;  // BlurBar

@@ -142,7 +142,7 @@ void SetSmartValues() {
     Engine::MatchMethod = f->MethodCombo->ItemIndex();
     f->ResampleQuality = f->ResizeQCombo->ItemIndex();
     Engine::TopX = 2 * f->DistBar->Position();
-    if (Engine::MatchMethod == 3) Engine::TopX = LibraryIO::TileCount;
+    if (Engine::MatchMethod == mmFullRandom) Engine::TopX = LibraryIO::TileCount;
     BlendPct = f->BlendBar->Position();
     ColorizePct = f->ColBar->Position();
     ColBlurRadius = f->PreBlurBar->Position();
@@ -386,7 +386,7 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture) {
 
   std::vector<int32_t> walkOrder;
   int32_t walk = 1;
-  if (Engine::MatchMethod == 3) Engine::RandomPermutation(walkOrder, tileCount, tileCount);
+  if (Engine::MatchMethod == mmFullRandom) Engine::RandomPermutation(walkOrder, tileCount, tileCount);
 
   TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
   for (int32_t n = 1; n <= cells; ++n) {
@@ -405,7 +405,7 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture) {
   for (int32_t n = 1; n <= cells; ++n) {
     if (Engine::CellSignatures[size_t(n)].Empty) continue;  // tile 0: the cell shows the source
     chosen[size_t(n)] = Candidates[1][n];
-    if (Engine::MatchMethod == 3) {
+    if (Engine::MatchMethod == mmFullRandom) {
       if (tileCount > 0) {
         chosen[size_t(n)] = walkOrder[size_t(walk)];
         walk = walk >= tileCount ? 1 : walk + 1;

@@ -32,8 +32,6 @@ namespace {
 
 using Support::AddLogLine;
 
-constexpr int32_t kGrayMethod = 4;  // MethodCombo's "Black and white optimized"
-
 constexpr int32_t kPrimes[] = {5,   7,   11,  13,  17,  19,  23,  29,  31,  37,  41,  43,  47,  53,  59,
                                61,  67,  71,  73,  79,  83,  89,  97,  101, 103, 107, 109, 113, 127, 131,
                                137, 139, 149, 151, 157, 163, 167, 173, 179, 181, 191, 193, 197, 199};
@@ -250,7 +248,7 @@ void CreateRectangularMosaic() {
     SmartGrid::CreateSmartMosaic();
     f->CellsizeBar->SetPosition(userCellsize);
     SmartGrid::SetSmartValues();
-  } else if (method == kGrayMethod) {
+  } else if (method == mmBlackAndWhite) {
     GrayEngine::CreateGrayScaleMosaic();
     f->CellsizeBar->SetPosition(userCellsize);
     Engine::SetMosaicGeometry();
@@ -299,7 +297,7 @@ void CreateRectangularMosaic() {
         ProcessMessages();
         if (smart)
           RenderSuperPartSmart(i, j, pw, ph, left, top);
-        else if (method == kGrayMethod)
+        else if (method == mmBlackAndWhite)
           RenderSuperPartGray(i, j, pw, ph, left, top);
         else
           RenderSuperPartEngine(i, j, pw, ph, left, top);

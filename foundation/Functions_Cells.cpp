@@ -77,7 +77,7 @@ void LoadSingleCellTile() {
   if (Form1->SWSingleCell->IsOn() && Form1->CBAutoTune->Checked()) {
     Form1->Busy = true;
     ScopeExit quiet([] { Form1->Busy = false; });
-    Form1->MethodCombo->SetItemIndex(0);
+    Form1->MethodCombo->SetItemIndex(mmRandomTiles);
     Form1->CBColorize->SetChecked(true);
     Form1->CBBlend->SetChecked(true);
     Form1->ColBar->SetPosition(16);

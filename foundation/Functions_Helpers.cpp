@@ -151,7 +151,7 @@ void CreateViewLayers() {
   if (!LibraryIO::RedrawLibraryViews) {
     LibraryIO::RedrawLibraryViews = [] {
       if (Form1 == nullptr) return;
-      if (Form1->MethodCombo->ItemIndex() == 4)
+      if (Form1->MethodCombo->ItemIndex() == mmBlackAndWhite)
         DrawGrayHistograms();
       else
         DrawLibraryColourScatter(Form1->ImgLib32, Form1->LibPrev32);

@@ -242,7 +242,7 @@ void UpdateSourceColourMap() {
     }
   }
 
-  if (f->MethodCombo->ItemIndex() == 4)
+  if (f->MethodCombo->ItemIndex() == mmBlackAndWhite)
     DrawGrayHistograms();
   else
     DrawSourceColourScatter(f->ImgSrc32);
@@ -393,7 +393,7 @@ void CalculateAndShowSize() {
     // is nothing to warn about.
     if (cells > 0) {
       const double ratio = double(tiles) / double(cells);
-      const bool useAll = f->MethodCombo->ItemIndex() == 2;
+      const bool useAll = f->MethodCombo->ItemIndex() == mmUseAllTiles;
       f->WarnImg->SetVisible(useAll ? !(ratio < 1) : !(ratio > 1));
     } else {
       f->WarnImg->SetVisible(false);

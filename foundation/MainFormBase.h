@@ -9,6 +9,15 @@
 #include "platform/Bitmap32.h"
 #include "platform/Vcl.h"
 
+// The match methods, by their item index in MethodCombo; the engines keep the index as their method.
+enum TMatchMethod : int32_t {
+  mmRandomTiles = 0,
+  mmOptimizedVariety = 1,
+  mmUseAllTiles = 2,       // "Force to use all tiles"
+  mmFullRandom = 3,        // "Full randomization"
+  mmBlackAndWhite = 4,     // "Black and white optimized"
+};
+
 class TMainFormBase : public TForm {
  public:
   explicit TMainFormBase(std::string name = "Form1");

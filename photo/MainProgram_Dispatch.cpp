@@ -238,8 +238,8 @@ void TForm1::StartMosaicCreation() {
         if (SWVantrell->IsOn()) Functions::CreateSelfTileLibrary();
         if (SWSmart->IsOn()) RunIfBuilt(SmartMosaicEngine);
         if (!RBRectangular->Checked()) RunIfBuilt(CircularMosaicEngine);
-        if (method == 4) GrayEngine::CreateGrayScaleMosaic();
-        if (RBRectangular->Checked() && !SWSmart->IsOn() && method < 4) Engine::CreateMosaic();
+        if (method == mmBlackAndWhite) GrayEngine::CreateGrayScaleMosaic();
+        if (RBRectangular->Checked() && !SWSmart->IsOn() && method < mmBlackAndWhite) Engine::CreateMosaic();
         lock.RestoreAs(CBJustAddTexture, true);
         if (bgo) Functions::UpdateZoomLabel();
         bgo = true;

@@ -35,7 +35,6 @@ void (*const RandomizeTopTiles)() = nullptr;                 // Engine, layout f
 void (*const RunBlendColorizeSensitivity)() = nullptr;       // Engine, layout files
 
 
-constexpr int32_t kGrayMethod = 4;  // MethodCombo's "Black and white optimized"
 
 }  // namespace
 
@@ -109,7 +108,7 @@ void TForm1::MosaSizeChange() {
 }
 
 void TForm1::MethodComboChange() {
-  if (MethodCombo->ItemIndex() == kGrayMethod) {
+  if (MethodCombo->ItemIndex() == mmBlackAndWhite) {
     Functions::DrawGrayHistograms();  // the gray-level graphs replace the colour views
     return;
   }
@@ -144,10 +143,10 @@ void TForm1::ActivateSmartGrid() {
     PaperSizeCombo->SetItemIndex(3);
     MultBar->SetPosition(50);
     SmartGrid::ResetSmartControls();
-    MethodCombo->SetItemIndex(0);
-    if (MethodCombo->Count() > kGrayMethod) {
+    MethodCombo->SetItemIndex(mmRandomTiles);
+    if (MethodCombo->Count() > mmBlackAndWhite) {
       std::vector<std::string> items = MethodCombo->Items();
-      items.erase(items.begin() + kGrayMethod);
+      items.erase(items.begin() + mmBlackAndWhite);
       MethodCombo->SetItems(std::move(items));
     }
   } else {
@@ -157,7 +156,7 @@ void TForm1::ActivateSmartGrid() {
     SourceWidth = SourceBitmap.Width();
     SourceHeight = SourceBitmap.Height();
     // Back once: the list never carries the gray method twice.
-    if (MethodCombo->Count() == kGrayMethod) MethodCombo->AddItem(Interface(99));
+    if (MethodCombo->Count() == mmBlackAndWhite) MethodCombo->AddItem(Interface(99));
     Functions::ApplySourceCrop();
   }
   Functions::UpdateParamLabels();

@@ -369,7 +369,7 @@ class TRandomSettings {
     Bar(f->FlipBar, Random(21), "FlipBar");
     Bar(f->QBar, Random(9) + 2, "QBar");
     // The grayscale method works with the plain tile size.
-    if (stress_ && f->MethodCombo->ItemIndex() >= 4) Bar(f->MultBar, 50, "MultBar");
+    if (stress_ && f->MethodCombo->ItemIndex() >= mmBlackAndWhite) Bar(f->MultBar, 50, "MultBar");
     else Bar(f->MultBar, Random(f->MultBar->Max() / 2) + 25, "MultBar");
     if (Box(f->CBRandom, "RandBox")) {
       Bar(f->DensityBar, Random(f->DensityBar->Max() / 2), "DensityBar");
@@ -514,7 +514,7 @@ bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const s
     for (int32_t i = 0; i < 5; ++i)
       if (patterns[i]->Checked()) AddLogLine(Format("Radio%d=%s", int(i + 1), "True"));
     int32_t method = Random(5);
-    if (method == 2) method = 1;
+    if (method == mmUseAllTiles) method = mmOptimizedVariety;
     f->MethodCombo->SetItemIndex(method);
     AddLogLine(Format("MethodBox=%d", int(f->MethodCombo->ItemIndex())));
     settings.Draw();

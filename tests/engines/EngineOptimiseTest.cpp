@@ -8,6 +8,7 @@
 #include "foundation/PopUpForm.h"
 #include "platform/SysUtils.h"
 #include "tests/engines/EngineTestSupport.h"
+#include "tests/support/UseAllTilesReference.h"
 
 using namespace EngineTest;
 
@@ -214,66 +215,6 @@ TEST(CountUsedTiles, CountsLibraryTilesInUse) {
   EXPECT_EQ(Engine::CountUsedTiles(uses), 1);
 }
 
-// The optimiser as one would write it straight from its description: every unused tile scans all
-// cells' candidates. The fast version must give exactly the same tiles and rows.
-void PlainUseAllTiles(std::vector<int32_t>& tiles) {
-  Engine::SpreadDuplicates(tiles);
-  const int32_t cells = XCells * YCells, t = LibraryIO::TileCount;
-  std::vector<int32_t> uses(size_t(t) + 1, 0);
-  auto recount = [&] {
-    std::fill(uses.begin(), uses.end(), 0);
-    for (int32_t n = 1; n <= cells; ++n) ++uses[size_t(tiles[size_t(n)])];
-  };
-  auto usedCount = [&] {
-    int32_t u = 0;
-    for (int32_t k = 1; k <= t; ++k) u += uses[size_t(k)] > 0;
-    return u;
-  };
-  recount();
-  int32_t used = usedCount();
-  std::vector<int32_t> order;
-  for (int32_t round = 1; round <= 4 && (round == 1 || used < t); ++round) {
-    Engine::RandomPermutation(order, cells, cells);
-    for (int32_t tile = 1; tile <= t; ++tile) {
-      if (uses[size_t(tile)] != 0) continue;
-      int32_t best = 0, bestRow = INT_MAX;
-      for (int32_t i = 1; i <= cells; ++i) {
-        const int32_t n = order[size_t(i)];
-        if (uses[size_t(tiles[size_t(n)])] <= 1) continue;
-        int32_t row = 0;
-        for (int32_t r = 1; r <= Candidates.Length(n); ++r)
-          if (Candidates[r][n] == tile) row = r;
-        if (row > 0 && row < bestRow) {
-          bestRow = row;
-          best = n;
-        }
-      }
-      if (best > 0 && bestRow < t && uses[size_t(tiles[size_t(best)])] > 1) {
-        --uses[size_t(tiles[size_t(best)])];
-        Candidates[0][best] = bestRow;
-        tiles[size_t(best)] = tile;
-        ++uses[size_t(tile)];
-      }
-    }
-    used = usedCount();
-  }
-  recount();
-  Engine::RandomPermutation(order, cells, cells);
-  const double h = double(cells) / t;
-  const float threshold = float(Form1->ThresholdEdit->Value());
-  const double limit = std::max(double(threshold), h);
-  for (int32_t i = 1; i <= cells; ++i) {
-    const int32_t n = order[size_t(i)];
-    if (!(uses[size_t(tiles[size_t(n)])] > std::max(1.0, h))) continue;
-    int32_t m = 2;
-    while (!(uses[size_t(Candidates[m][n])] < limit) && !(float(m) > float(t) / threshold)) ++m;
-    --uses[size_t(tiles[size_t(n)])];
-    Candidates[0][n] = m;
-    tiles[size_t(n)] = Candidates[m][n];
-    ++uses[size_t(tiles[size_t(n)])];
-  }
-}
-
 class UseAllSeeds : public Optimiser, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(UseAllSeeds, FastVersionEqualsThePlainOne) {
@@ -313,7 +254,7 @@ TEST_P(UseAllSeeds, FastVersionEqualsThePlainOne) {
   Candidates = start;
   tiles = startTiles;
   RandSeed = GetParam() * 7919u;
-  PlainUseAllTiles(tiles);
+  PlainUseAllTiles(tiles, float(Form1->ThresholdEdit->Value()));
   EXPECT_EQ(fastTiles, tiles);
   EXPECT_EQ(fastRows, RowZero());
 }
