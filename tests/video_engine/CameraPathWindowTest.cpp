@@ -255,7 +255,7 @@ class CameraPathMovie : public CameraPathWindow {
   static void SetUpTestSuite() {
     home_ = new TestSupport::TempHome;
     movie_ = *home_ / "colours.mp4";
-    ASSERT_TRUE(VideoFixtures::MakeColourMovie(movie_));
+    ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie_));
   }
   static void TearDownTestSuite() { delete home_; }
   void SetUp() override {

@@ -1,5 +1,8 @@
 // Small movies made by the ffmpeg command for the tests, and ffprobe's answers about a file.
 #pragma once
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,6 +32,7 @@ inline TColor32 FrameColour(int k) {
 
 // A 320 x 240 H.264 movie of 2 s at 25 frames per second, a key frame every 12 frames and two
 // B-frames between references, each frame filled with FrameColour(k). extraArgs go before the name.
+// A change of this movie needs a new name for its cached copy (CachedColourMovie).
 inline bool MakeColourMovie(const std::string& path, const QStringList& extraArgs = {}) {
   // geq draws the colour of frame N; the expressions repeat FrameColour.
   QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=320x240:r=25:d=2",
@@ -43,9 +47,25 @@ inline bool MakeColourMovie(const std::string& path, const QStringList& extraArg
   return ok;
 }
 
-// The colour movie, made once per test program in a folder of its own (under the temporary folder of
-// the first call: make it before a TempHome that goes away earlier), and its 50 frames as the decoder
-// gives them one after another.
+// The colour movie is made once per build, beside the test programs: every test runs in a process of
+// its own, and making the movie takes longer than most tests. A half-written file is never seen (it
+// is written under another name and renamed).
+inline bool CachedColourMovie(const std::string& path) {
+  const QString folder = QCoreApplication::applicationDirPath() + "/test-cache";
+  const QString name = folder + "/colours-320x240-50", cached = name + ".mp4";
+  if (!QFile::exists(cached)) {
+    QDir().mkpath(folder);
+    const QString part = name + "-part" + QString::number(QCoreApplication::applicationPid()) + ".mp4";
+    if (!MakeColourMovie(part.toStdString()) || !QFile::rename(part, cached)) QFile::remove(part);
+    if (!QFile::exists(cached)) return MakeColourMovie(path);
+  }
+  QFile::remove(QString::fromStdString(path));
+  return QFile::copy(cached, QString::fromStdString(path));
+}
+
+// The colour movie in a folder of this test program (under the temporary folder of the first call:
+// make it before a TempHome that goes away earlier), and its 50 frames as the decoder gives them one
+// after another.
 struct ColourMovie {
   std::string Path;
   std::vector<TBitmap32> Frames;
@@ -55,7 +75,7 @@ inline const ColourMovie& SharedColourMovie() {
   static const ColourMovie movie = [] {
     ColourMovie m;
     m.Path = dir.path().toStdString() + "/colours.mp4";
-    if (!MakeColourMovie(m.Path)) return m;
+    if (!CachedColourMovie(m.Path)) return m;
     Video::TFFDecoder dec;
     if (!dec.LoadFile(m.Path)) return m;
     for (TBitmap32 b; dec.Decode();) {
