@@ -10,6 +10,7 @@
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
 #include "video_engine/VideoFormBase.h"
@@ -30,7 +31,6 @@ bool bmosa = false;
 std::string FrameFolder;
 std::string SaveVideoFile;
 TFileDialogRequest SaveVideoDlg;
-std::function<void(int32_t)> RenderAnimationFrame;
 
 const std::array<TOutputCodec, 4> OutputCodecs = {{{"libx264rgb", ".mp4"},
                                                     {"libxvid", ".avi"},
@@ -93,6 +93,7 @@ bool SelectOutputFile() {
   SaveVideoDlg.filter =
       "All files (*.mp4;*.flv;*.avi)|*.*|X.264 video (*.mp4)|*.mp4|Flash video (*.flv)|*.flv|Video (*.avi)|*.avi";
   SaveVideoDlg.initialDir = DeskPath;
+  if (!SaveVideoFile.empty()) SaveVideoDlg.fileName = SaveVideoFile;
   if (!PromptForFile(SaveVideoDlg) || SaveVideoDlg.fileName.empty()) return false;
   const std::string chosen = SaveVideoDlg.fileName;
   const std::string written = OutputFileName(chosen);
@@ -179,8 +180,6 @@ void InitiateFFDecoder() {
   }
 }
 
-bool AnimationFrameDrawn(int32_t n) { return n == 1 || (LeadInFrames <= n && n <= nframe - LeadOutFrames); }
-
 int32_t FIAReadFrameCanvas(TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
   TVideoFormBase& f = *VideoForm1;
   // A cancelled run has delivered the frame in hand: the input ends here.
@@ -201,8 +200,7 @@ int32_t FIAReadFrameCanvas(TObject*, TBitmap32& canvas, const Video::TFrameInfo&
                                                           VideoSupport::RemainingTimeText(FrameCounter, nframe).c_str()));
   if (FrameCounter == 0) FrameCounter = 1;
   if (f.AnimationMode) {
-    if (AnimationFrameDrawn(FrameCounter) && RenderAnimationFrame) RenderAnimationFrame(FrameCounter);
-    VideoInput::FrameBitmap.DrawTo(canvas, 0, 0);
+    Animations::DrawAnimationOutputFrame(FrameCounter, canvas);
   } else {
     DrawMovieFrame(canvas);
   }

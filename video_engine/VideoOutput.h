@@ -10,7 +10,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,11 +57,6 @@ void InitiateFFDecoder();
 // The adapter's request for output frame FrameCounter: draws it on canvas (vidw x vidh) and answers
 // 0 to go on, or -1 to end the input once nframe frames are delivered or the run was cancelled.
 int32_t FIAReadFrameCanvas(TObject* Sender, TBitmap32& canvas, const Video::TFrameInfo& info);
-// Draws frame n of the tile animation into VideoInput::FrameBitmap; set by the animation module.
-extern std::function<void(int32_t)> RenderAnimationFrame;
-// Whether output frame n of an animation is drawn anew: the first frame and the fly-in; the other
-// frames of the lead-in and the lead-out repeat the picture before them.
-bool AnimationFrameDrawn(int32_t n);
 // The "Create movie" command: checks, analyses the movie and starts the encoder in movie mode.
 void StartDecoding(TObject* Sender);
 void FFEncoderProgress(TObject* Sender, const Video::TProgressInfo& info);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tests/engines/EngineTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video_engine/VideoFixtures.h"
+#include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
 #include "video_engine/VideoEngine.h"
@@ -90,7 +92,7 @@ class MovieMosaicTest : public ::testing::Test {
     InteractiveTexts.assign(601, "");
     form6_ = std::make_unique<TForm6>(true);
     Form6 = form6_.get();
-    saved_ = {TmpPath, DeskPath, WorkBitmap, bgo, RandSeed};
+    saved_ = {TmpPath, DeskPath, WorkBitmap, bgo, RandSeed, {XCells, YCells, CellWidth, CellHeight, xpix, ypix}};
     CameraPath::ResetState();
     VI::ResetState();
     VO::ResetState();
@@ -114,6 +116,12 @@ class MovieMosaicTest : public ::testing::Test {
     WorkBitmap = saved_.work;
     bgo = saved_.bgo;
     RandSeed = saved_.seed;
+    XCells = saved_.grid[0];
+    YCells = saved_.grid[1];
+    CellWidth = saved_.grid[2];
+    CellHeight = saved_.grid[3];
+    xpix = saved_.grid[4];
+    ypix = saved_.grid[5];
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
   }
@@ -146,6 +154,7 @@ class MovieMosaicTest : public ::testing::Test {
     TBitmap32 work;
     bool bgo;
     uint32_t seed;
+    std::array<int32_t, 6> grid;
   } saved_;
 };
 
@@ -525,6 +534,20 @@ TEST_F(MovieEncodingTest, CancellingAfter10Of100FramesLeavesAPlayableFile) {
   EXPECT_EQ(VideoFixtures::Probe(home_ / "long.mp4")["nb_read_frames"], "10");
 }
 
+// The range asked for reaches past the movie's 110 frames: the analysis ends at the last frame
+// that ReadAndDrawFrame can show (109, the frame after 108).
+TEST_F(MovieEncodingTest, TheAnalysedRangeEndsInsideTheMovie) {
+  Prepare(109);
+  recorder_->FileAnswers.push_back("");  // Cancel: only the set-up runs
+  VO::StartDecoding(nullptr);
+  bool logged = false;
+  for (const std::string& line : form_->LogBook->Lines())
+    logged |= line.find("final sizes: nframe=108,frb=1,fre=109,") != std::string::npos;
+  EXPECT_TRUE(logged);
+  EXPECT_FALSE(bgo);
+  EXPECT_FALSE(VO::bmosa);
+}
+
 TEST_F(MovieEncodingTest, NeedsTwoKeyPointsAndAMovie) {
   VO::StartDecoding(nullptr);
   EXPECT_EQ(recorder_->LastText(), "Nothing to process   ");
@@ -560,24 +583,30 @@ TEST_F(MovieEncodingTest, ARunThatIsNotStartedDoesNotBlockTheNextOne) {
 // An animation of 10 frames with 3 lead-in and 2 lead-out frames draws frames 1 and 3..8 anew; the
 // 11th request ends the input and the file holds 10 frames.
 TEST_F(MovieEncodingTest, AnAnimationRendersTheFirstFrameAndTheFlyIn) {
-  std::vector<int32_t> rendered;
-  VO::RenderAnimationFrame = [&rendered](int32_t n) {
-    rendered.push_back(n);
-    VI::FrameBitmap = TBitmap32(64, 48, VideoFixtures::FrameColour(n));
-  };
-  ScopeExit unbind([] { VO::RenderAnimationFrame = nullptr; });
+  Animations::ResetState();
+  Animations::AnimationCanvas = TBitmap32(64, 48);
+  Animations::AnimationBackground = TBitmap32(64, 48, Color32(40, 80, 120));
   form_->AnimationMode = true;
   VO::nframe = 10;
   VO::LeadInFrames = 3;
   VO::LeadOutFrames = 2;
   VO::SaveVideoFile = home_ / "anim.mp4";
+  bgo = true;
   VO::InitiateFFDecoder();
   ASSERT_TRUE(WaitForStatus("Video completed"));
+  // The renderer logs "frame <output frame>/<nframe> real ..." for every frame it draws.
+  std::vector<int32_t> rendered;
+  bool ended = false;
+  for (const std::string& line : form_->LogBook->Lines()) {
+    const size_t at = line.find("frame ");
+    if (at != std::string::npos && line.find("/10 real") != std::string::npos)
+      rendered.push_back(std::atoi(line.c_str() + at + 6));
+    ended |= line.find("encoding completed: 11 of 10") != std::string::npos;
+  }
   EXPECT_EQ(rendered, (std::vector<int32_t>{1, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(ended);
   EXPECT_EQ(VideoFixtures::Probe(home_ / "anim.mp4")["nb_read_frames"], "10");
-  bool logged = false;
-  for (const std::string& line : form_->LogBook->Lines()) logged |= line.find("encoding completed: 11 of 10") != std::string::npos;
-  EXPECT_TRUE(logged);
+  Animations::ResetState();
 }
 
 TEST_F(MovieEncodingTest, AnEncoderThatCannotStartEndsTheRun) {
@@ -621,5 +650,63 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputFileTest,
                                            ReplaceCase{"NewName", "other.avi", mrNo, false, true},
                                            ReplaceCase{"TheNameTheDialogAskedAbout", "film.mp4", mrNo, false, true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// ---- The opened movie ----
+
+struct RateCase {
+  const char* name;
+  float rate;
+  int32_t item;  // FPSMovie's item afterwards (it starts at 4, "60")
+};
+class ReadVideoDataTest : public MovieMosaicTest, public ::testing::WithParamInterface<RateCase> {};
+
+// The movie's facts go to the range bars and labels, its rate preselects the output rate, and its
+// first frame is saved and becomes the source picture.
+TEST_P(ReadVideoDataTest, PreparesTheControlsAndTheFirstFrame) {
+  const RateCase c = GetParam();
+  TestSupport::TempHome home;
+  TmpPath = home.Path();
+  InteractiveTexts[320] = "First frame";
+  InteractiveTexts[321] = "Nr. of frames";
+  InteractiveTexts[322] = "Sensitivity";
+  CameraPath::mfr = 200;
+  CameraPath::MovieFrameRate = c.rate;
+  VI::wmov = 64;
+  VI::hmov = 48;
+  VI::FrameBitmap = TBitmap32(64, 48, Color32(30, 60, 90));
+  int sourceLoads = 0;
+  MM::LoadSourcePicture = [&sourceLoads] { return ++sourceLoads > 0; };
+  ScopeExit unbind([] { MM::LoadSourcePicture = nullptr; });
+  form_->FirstFrameBar->SetPosition(20);
+  ASSERT_TRUE(MM::ReadVideoDataEx());
+  EXPECT_EQ(form_->FPSMovie->ItemIndex(), c.item);
+  EXPECT_EQ(form_->FirstFrameBar->Max(), 180);
+  EXPECT_EQ(form_->MovieCountBar->Max(), 180);  // the frames after the first analysed one
+  EXPECT_EQ(form_->MovieCountBar->Position(), 180);
+  EXPECT_EQ(form_->Label77->Caption(), "200");
+  EXPECT_EQ(form_->Label78->Caption(), "64 x 48");
+  EXPECT_EQ(form_->Label81->Caption(), "First frame: 20");
+  EXPECT_EQ(form_->Label80->Caption(), "Nr. of frames: 180");
+  EXPECT_EQ(form_->Label70->Caption(), "Sensitivity: 60%");
+  EXPECT_EQ(SourceFileName, home / "First_Movie_Frame.jpg");
+  EXPECT_TRUE(FileExists(SourceFileName));
+  EXPECT_EQ(sourceLoads, 1);
+  EXPECT_EQ(form_->MovieGauge->MaxValue(), 200);
+  EXPECT_TRUE(recorder_->Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ReadVideoDataTest,
+                         ::testing::Values(RateCase{"Rate24", 24.0f, 0}, RateCase{"Rate25", 25.0f, 1},
+                                           RateCase{"Rate2997", 29.97f, 2}, RateCase{"Rate30", 30.0f, 2},
+                                           RateCase{"Rate60", 60.0f, 4}, RateCase{"Rate50KeepsTheChoice", 50.0f, 4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MovieMosaicTest, AMovieWithoutFramesCannotBeRead) {
+  InteractiveTexts[366] = "The selected movie file cannot be read, or is not a valid movie format.";
+  CameraPath::mfr = 0;
+  EXPECT_FALSE(MM::ReadVideoDataEx());
+  EXPECT_EQ(recorder_->LastText(), "The selected movie file cannot be read, or is not a valid movie format.");
+  EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtError);
+}
 
 }  // namespace
