@@ -41,18 +41,52 @@ std::function<bool()> LoadSourcePicture;
 
 namespace {
 
-// Tiles at the cell size of the frame being rendered, kept across frames: a movie shows mostly the
-// same tiles at the same zoom frame after frame, and loading a tile picture costs far more than
-// drawing it. Emptied when the cell size changes or a run starts.
+// Tiles kept across frames: a movie shows mostly the same tiles frame after frame, and loading a
+// tile picture costs far more than drawing it. Sized holds them at the cell size of the last frame
+// (emptied when the zoom changes it); Sources holds them decoded and cut to the cell shape, so a new
+// zoom only resamples. Both stay within a memory budget; a run starts them afresh.
 struct TTileMemo {
-  static constexpr size_t kBudget = size_t(384) << 20;
+  static constexpr size_t kSizedBudget = size_t(256) << 20;
+  static constexpr size_t kSourceBudget = size_t(512) << 20;
   int32_t Width = -1, Height = -1;
-  size_t Bytes = 0;
-  std::unordered_map<int32_t, TBitmap32> Tiles;
+  size_t SizedBytes = 0, SourceBytes = 0;
+  std::unordered_map<int32_t, TBitmap32> Sized, Sources;
   void Clear() {
-    Tiles.clear();
-    Bytes = 0;
+    Sized.clear();
+    Sources.clear();
+    SizedBytes = SourceBytes = 0;
     Width = Height = -1;
+  }
+  void UseSize(int32_t w, int32_t h) {
+    if (w == Width && h == Height) return;
+    Sized.clear();
+    SizedBytes = 0;
+    Width = w;
+    Height = h;
+  }
+  static size_t BytesOf(const TBitmap32& b) { return size_t(b.Width()) * size_t(b.Height()) * 4; }
+  // Library tile t at the current size: nullptr when its picture cannot be loaded.
+  const TBitmap32* Library(int32_t t, int32_t quality, TBitmap32& scratch) {
+    if (auto sized = Sized.find(t); sized != Sized.end()) return &sized->second;
+    auto source = Sources.find(t);
+    if (source == Sources.end()) {
+      TBitmap32 picture;
+      if (t > LibraryIO::TileCount || size_t(t) >= LibraryIO::TileFiles.size() ||
+          !Support::LoadPictureChecked(LibraryIO::TileFiles[size_t(t)], picture))
+        return nullptr;
+      Functions::CropToCellShape(picture);
+      if (SourceBytes + BytesOf(picture) <= kSourceBudget) {
+        SourceBytes += BytesOf(picture);
+        source = Sources.emplace(t, std::move(picture)).first;
+      } else {
+        scratch = std::move(picture);
+      }
+    }
+    if (source != Sources.end()) scratch = source->second;
+    Support::ResampleBitmap32(scratch, Width, Height, quality);
+    if (SizedBytes + BytesOf(scratch) > kSizedBudget) return &scratch;
+    SizedBytes += BytesOf(scratch);
+    return &(Sized[t] = std::move(scratch));
   }
 } TileMemo;
 
@@ -428,11 +462,7 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
   const VideoLayout::TLayoutInfo& run = VideoLayout::LayoutInfo;
   if (run.ClearBackground) canvas.Clear(f.BackColour);
 
-  if (TileMemo.Width != cw || TileMemo.Height != ch) {
-    TileMemo.Clear();
-    TileMemo.Width = cw;
-    TileMemo.Height = ch;
-  }
+  TileMemo.UseSize(cw, ch);
   int32_t cachedTile = -1;
   const TBitmap32* cached = nullptr;
   TBitmap32 made;
@@ -444,32 +474,16 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
     if (cx + cw <= offX || cy + ch <= offY || cx >= offX + canvasW || cy >= offY + canvasH) continue;
     if (t != cachedTile) {
       cachedTile = t;
-      cached = nullptr;
-      auto found = TileMemo.Tiles.find(t);
-      if (found != TileMemo.Tiles.end()) {
-        cached = &found->second;
-      } else {
+      if (run.SelfTiles) {
+        // Self-tiles are cut from the frame itself: they change with every frame.
         made = TBitmap32();
-        bool ok = true;
-        if (run.SelfTiles) {
-          made.SetSize(cw, ch);
-          Engine::CutSelfTile(made, t);
-        } else {
-          ok = t <= LibraryIO::TileCount && size_t(t) < LibraryIO::TileFiles.size() &&
-               Support::LoadPictureChecked(LibraryIO::TileFiles[size_t(t)], made);
-        }
-        if (ok) {
-          Functions::CropToCellShape(made);
-          Support::ResampleBitmap32(made, cw, ch, f.ResampleQuality);
-          const size_t bytes = size_t(cw) * size_t(ch) * 4;
-          // Self-tiles are cut from the frame itself: they change with every frame.
-          if (!run.SelfTiles && TileMemo.Bytes + bytes <= TTileMemo::kBudget) {
-            TileMemo.Bytes += bytes;
-            cached = &(TileMemo.Tiles[t] = std::move(made));
-          } else {
-            cached = &made;
-          }
-        }
+        made.SetSize(cw, ch);
+        Engine::CutSelfTile(made, t);
+        Functions::CropToCellShape(made);
+        Support::ResampleBitmap32(made, cw, ch, f.ResampleQuality);
+        cached = &made;
+      } else {
+        cached = TileMemo.Library(t, f.ResampleQuality, made);
       }
     }
     if (cached == nullptr) continue;  // a tile that cannot be loaded leaves the background

@@ -1,0 +1,207 @@
+// A movie mosaic end to end: a generated 10 s 1920 x 1080 movie at 25 frames per second, analysed
+// against a library and encoded along a camera path that zooms in and out, as "Create movie" runs it.
+// Prints the time of the analysis and of the encoding, the frames per second and the peak memory,
+// and saves a few output frames as PNG beside the video.
+// Usage: bench_VideoMovieBench <pictures folder> <work folder> [cells across (default 48)]
+//                              [resized copies 0|1 (default 1)] [codec 0..3 (default 0)]
+// The library's files go to <work folder>/libraries (made once, then loaded); with resized copies
+// the library is made from 150 x 150 copies in <work folder>/tiles_resized (made once). The movie is
+// <work folder>/movie_1080p.mp4 (made once), the result <work folder>/movie_mosaic.<codec extension>.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/Geometry.h"
+#include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/MovieMosaic.h"
+#include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoOutput.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double PeakMemoryMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+std::vector<std::string> PictureFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& name : ListFiles(folder, {".jpg", ".jpeg", ".png", ".bmp"})) files.push_back(folder + "/" + name);
+  return files;
+}
+
+bool MakeOrLoadLibrary(const std::string& pictures, const std::string& work, bool resized) {
+  const std::string name = resized ? "MovieBench150" : "MovieBench";
+  LibraryName = name + ".lst";
+  if (FileExists(LibPath + "/" + name + ".lst") && FileExists(LibPath + "/" + name + ".dat"))
+    return LibraryIO::LibraryInit() && LibraryIO::LoadLibraryData();
+  TStringList list;
+  list.Lines = PictureFiles(pictures);
+  if (resized) {
+    const std::string copies = work + "/tiles_resized";
+    if (PictureFiles(copies).size() < list.Lines.size()) LibraryIO::ResizeLibraryPictures(copies, list);
+    list.Lines = PictureFiles(copies);
+  }
+  std::printf("library: making %s from %d pictures\n", name.c_str(), list.Count());
+  return LibraryIO::AnalyseLibraryPictures(name, list, nullptr) && LibraryIO::LibraryInit() &&
+         LibraryIO::LoadLibraryData();
+}
+
+bool Run(const char* program, const std::vector<std::string>& args) {
+  std::string command = program;
+  for (const auto& a : args) command += " '" + a + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <pictures folder> <work folder> [cells across] [resized 0|1] [codec 0..3]\n",
+                 argv[0]);
+    return 2;
+  }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  Pictures::RaiseAllocationLimit();
+  Support::KeepPictureBuffers();
+  const std::string pictures = ExcludeTrailingPathDelimiter(argv[1]);
+  const std::string work = ExcludeTrailingPathDelimiter(argv[2]);
+  const int32_t across = argc > 3 ? std::atoi(argv[3]) : 48;
+  const bool resized = argc > 4 ? std::atoi(argv[4]) != 0 : true;
+  const int32_t codec = argc > 5 ? std::clamp(std::atoi(argv[5]), 0, 3) : 0;
+  ForceDirectories(work);
+
+  TVideoFormBase form;
+  InstallVideoForm(&form);
+  TForm6 progress(true);
+  Form6 = &progress;
+  auto dialogs = InstallDialogRecorder();
+  LibPath = work + "/libraries";
+  TmpPath = work;
+  DeskPath = work;
+  ForceDirectories(LibPath);
+  LibraryIO::GridSize = 3;
+  InterfaceTexts.assign(601, "");
+  InteractiveTexts.assign(601, "");
+
+  auto start = Clock::now();
+  if (!MakeOrLoadLibrary(pictures, work, resized) || LibraryIO::TileCount < 1) {
+    std::fprintf(stderr, "the library could not be made or loaded\n");
+    return 1;
+  }
+  std::printf("library: %d tiles in %.2f s\n", LibraryIO::TileCount, Seconds(start, Clock::now()));
+
+  const std::string movie = work + "/movie_1080p.mp4";
+  if (!FileExists(movie) &&
+      !Run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=10", "-c:v",
+                      "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p", movie})) {
+    std::fprintf(stderr, "the movie could not be made\n");
+    return 1;
+  }
+
+  VideoInput::CreateComponents();
+  VideoOutput::CreateComponents();
+  VideoOutput::FFFIA->OnReadFrameCanvas = VideoOutput::FIAReadFrameCanvas;
+  dialogs->FileAnswers.push_back(movie);
+  VideoInput::OpenMovie(nullptr);
+  for (int i = 0; i < 200 && CameraPath::mfr == 0; ++i) Pump(20);
+  if (CameraPath::mfr == 0) {
+    std::fprintf(stderr, "the movie could not be opened\n");
+    return 1;
+  }
+  std::printf("movie: %d frames of %d x %d at %.2f/s\n", CameraPath::mfr, VideoInput::wmov, VideoInput::hmov,
+              double(CameraPath::MovieFrameRate));
+
+  // The camera: the whole frame, a zoom to 200 % left of the centre by the middle, back to the whole.
+  form.vidw = 1920;
+  form.vidh = 1080;
+  form.PathImg->Picture = TBitmap32(192, 108);
+  const int32_t last = CameraPath::mfr - 2;
+  const std::string rows[3][4] = {{"1", "50", "50", "100"},
+                                  {std::to_string(last / 2), "40", "45", "200"},
+                                  {std::to_string(last), "50", "50", "100"}};
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
+  CameraPath::ipad = 3;
+  form.CBSmooth->SetChecked(true);
+  form.AmountBar->SetMax(std::max(across, 100));
+  form.AmountBar->SetPosition(across);
+  form.ShapeBar->SetPosition(100);
+  form.MethodCombo->SetItemIndex(1);
+  form.CodecCombo->SetItemIndex(codec);
+  form.FPSMovie->SetItemIndex(1);
+  form.FirstFrameBar->SetPosition(1);
+  form.MovieCountBar->SetMax(CameraPath::mfr);
+  form.MovieCountBar->SetPosition(CameraPath::mfr);
+
+  // A few frames of the result as PNG, from the canvas the encoder receives.
+  const std::string result = work + "/movie_mosaic.mp4";
+  std::set<int32_t> keep;
+  VideoOutput::FFFIA->OnReadFrameCanvas = [&keep, &work](TObject* sender, TBitmap32& canvas,
+                                                         const Video::TFrameInfo& info) {
+    const int32_t n = std::max(VideoOutput::FrameCounter, 1);
+    const int32_t answer = VideoOutput::FIAReadFrameCanvas(sender, canvas, info);
+    if (answer == 0 && keep.count(n))
+      Pictures::SavePicture(canvas, work + "/movie_frame_" + std::to_string(n) + ".png", TPictureFormat::Png);
+    return answer;
+  };
+
+  dialogs->FileAnswers.push_back(result);
+  dialogs->Answers.push_back(mrYes);
+  start = Clock::now();
+  VideoOutput::StartDecoding(nullptr);
+  const auto analysed = Clock::now();
+  const int32_t frames = VideoOutput::nframe;
+  keep = {1, frames / 4, frames / 2, frames};
+  if (frames <= 0) {
+    std::fprintf(stderr, "the run did not start: %s\n", dialogs->LastText().c_str());
+    return 1;
+  }
+  std::printf("grid: %d x %d cells of %d x %d px, output %d x %d, %d frames\n", XCells, YCells, CellWidth, CellHeight,
+              form.vidw, form.vidh, frames);
+  while (form.StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(20);
+  Pump(50);
+  const auto end = Clock::now();
+  const std::string written = VideoOutput::OutputFileName(result);
+  std::printf("analysis: %.2f s\n", Seconds(start, analysed));
+  std::printf("analysis_fps: %.2f frames/s\n", frames / Seconds(start, analysed));
+  std::printf("rendering_and_encoding: %.2f s\n", Seconds(analysed, end));
+  std::printf("rendering_and_encoding_fps: %.2f frames/s\n", frames / Seconds(analysed, end));
+  std::printf("total_fps: %.2f frames/s\n", frames / Seconds(start, end));
+  std::printf("peak_memory: %.0f MB\n", PeakMemoryMB());
+  std::printf("output: %s (%lld bytes)\n", written.c_str(), static_cast<long long>(FileSize(written)));
+  VideoOutput::FreeComponents();
+  VideoInput::FreeComponents();
+  InstallVideoForm(nullptr);
+  return FileExists(written) ? 0 : 1;
+}
