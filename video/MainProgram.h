@@ -66,6 +66,9 @@ class TForm1 : public TVideoFormBase {
   void ShowMovieType(TObject* Sender);
   void TestBarChange(TObject* Sender);
   void TestViewImageSelect(TObject* Sender, int32_t Index);
+  // StyleCombo (after the first activation): applies the style, colours the views with it and keeps
+  // its name in the settings file.
+  void SetVisualStyle(TObject* Sender);
 
   static constexpr int32_t VirtualKeyEscape = 27;
   struct TMousePoint {

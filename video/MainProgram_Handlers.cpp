@@ -18,8 +18,10 @@
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
+#include "platform/WidgetsStyles.h"
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
 #include "video/MainProgram.h"
@@ -114,6 +116,7 @@ void TForm1::BindWindowHandlers() {
   TestBar->OnChange = [this](TObject* s) { TestBarChange(s); };
   TestView->OnImageSelect = [this](TObject* s, int32_t index) { TestViewImageSelect(s, index); };
   LanguageCombo->OnChange = [this](TObject* s) { ChangeLanguage(s); };
+  StyleCombo->OnChange = [this](TObject* s) { SetVisualStyle(s); };
 }
 
 // ---- Language ----
@@ -132,10 +135,9 @@ void TForm1::ChangeLanguage(TObject*) {
 void TForm1::RefreshComputedLabels() {
   // The captions just written replace the labels that show values; write those again.
   if (!FormReady) return;
-  if (FileIO::OnParamChange)
-    FileIO::OnParamChange(this);
-  else
-    VideoFunctions::CalculateAndShowSize();
+  VideoFunctions::UpdateParamLabels();
+  VideoFunctions::DrawShapePreview();
+  VideoFunctions::CalculateAndShowSize();
   MosaSizeChange(MosBar);
   MovieMosaic::ShowMovieRangeLabels();
   Animations::ShowEstimatedVideoSize();
@@ -149,7 +151,7 @@ TForm* TForm1::FindDialogForm(const std::string& name) const {
 // ---- Preview: crop selection ----
 
 void TForm1::PreViewerMouseUp(TObject*, int32_t, int32_t, int32_t) {
-  Functions::ApplySourceCrop();
+  VideoFunctions::ApplySourceCrop();
   VideoFunctions::DrawPatternPreviewLayer();
   VideoEngine::SetMosaicGeometry();
   VideoFunctions::CalculateAndShowSize();
@@ -288,7 +290,7 @@ void TForm1::ResetBSCAndCrop(TObject*) {
   BrightBar->SetPosition(0);
   CntrBar->SetPosition(0);
   PreViewer->ClearSelection();
-  Functions::ApplySourceCrop();  // without a selection the whole source is used
+  VideoFunctions::ApplySourceCrop();  // without a selection the whole source is used
 }
 
 // ---- Colour swatches, keys ----
@@ -411,7 +413,7 @@ void TForm1::SetManualSize(TObject*) {
 
 void TForm1::ShapeBarChange(TObject* Sender) {
   if (Sender == ShapeImg) ShapeBar->SetPosition(100);  // square cells
-  Functions::DrawShapePreview();
+  VideoFunctions::DrawShapePreview();
   VideoEngine::SetMosaicGeometry();
   VideoFunctions::CalculateAndShowSize();
   VideoFunctions::DrawPatternPreviewLayer();
@@ -419,7 +421,7 @@ void TForm1::ShapeBarChange(TObject* Sender) {
 }
 
 void TForm1::ShowColorizeBlend(TObject* Sender) {
-  Functions::UpdateParamLabels();
+  VideoFunctions::UpdateParamLabels();
   if (Sender == ZoomBar3) {
     for (TImageView* view : {ViewL32, ViewR32, ViewB32}) view->SetZoom(ZoomBar3->Position());
     return;
@@ -437,3 +439,31 @@ void TForm1::ShowMovieType(TObject*) {
 void TForm1::TestBarChange(TObject*) { TestView->SetItemIndex(TestBar->Position()); }
 
 void TForm1::TestViewImageSelect(TObject*, int32_t index) { TestBar->SetPosition(index); }
+
+// ---- Style ----
+
+void TForm1::SetVisualStyle(TObject*) {
+  if (!FormActivated) return;  // the start selects the active style without applying it again
+  try {
+    const std::string style = StyleCombo->Text();
+    AddLogLine("New Style: " + style);
+    Functions::ShowHelperForms("hide");  // they stay hidden until the user opens them again
+    try {
+      if (!Styles::TrySetStyle(style)) AddLogLine("Error in style changing");
+      StyleFaceColour = Styles::FaceColour();
+      StyleTextColour = Styles::TextColour();
+      Functions::ScaleImageLists();
+      for (TImageView* view : {PreViewer, Viewer32, ViewL32, ViewR32, ViewB32}) {
+        view->BackgroundColor = StyleFaceColour;
+        view->Update();
+      }
+      ProcessMessages();
+    } catch (const std::exception&) {
+      AddLogLine("Error in style changing");
+    }
+    TIniFile ini(HomPath + "/Settings/VantrellVideo.ini");
+    if (!ini.WriteString("Settings", "VisualStyle", style)) AddLogLine("Error in changing the visual style");
+  } catch (const std::exception&) {
+    AddLogLine("Error in changing the visual style");
+  }
+}

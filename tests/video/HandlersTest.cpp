@@ -11,6 +11,8 @@
 #include "foundation/Globals.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
+#include "platform/WidgetsStyles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
@@ -202,6 +204,25 @@ TEST_F(VideoHandlers, NewLibraryShowsTheLibraryPage) {
   form_->LibryBtn->Click();
   EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabLib);
   EXPECT_TRUE(form_->Library2->Checked);
+}
+
+TEST_F(VideoHandlers, StyleChangeColoursTheViewsAndIsWritten) {
+  form_->StyleCombo->SetItems(Styles::StyleNames());
+  form_->StyleCombo->SetItemIndex(0);
+  form_->SetVisualStyle(form_->StyleCombo);  // before the first activation: nothing
+  EXPECT_FALSE(FileExists(HomPath + "/Settings/VantrellVideo.ini"));
+
+  form_->FormActivated = true;
+  const std::string chosen = form_->StyleCombo->Items().front();
+  form_->StyleCombo->UserSetItemIndex(1);
+  form_->StyleCombo->UserSetItemIndex(0);
+  EXPECT_EQ(Styles::ActiveStyleName(), chosen);
+  EXPECT_EQ(form_->StyleFaceColour, Styles::FaceColour());
+  EXPECT_EQ(form_->StyleTextColour, Styles::TextColour());
+  for (TImageView* view : {form_->PreViewer, form_->Viewer32, form_->ViewB32})
+    EXPECT_EQ(view->BackgroundColor, Styles::FaceColour()) << view->Name;
+  EXPECT_EQ(TIniFile(HomPath + "/Settings/VantrellVideo.ini").ReadString("Settings", "VisualStyle", ""), chosen);
+  Styles::TrySetStyle(Styles::SystemStyleName);
 }
 
 }  // namespace
