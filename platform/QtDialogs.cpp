@@ -57,6 +57,18 @@ bool Has(const std::vector<TMsgDlgBtn>& buttons, TMsgDlgBtn b) {
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
 
+// The programs keep some windows (tool windows, the progress window) above the others. A modal
+// dialog must come above those too, or their frames cover its buttons: it joins their layer, where
+// the window shown last is on top.
+void KeepAboveProgramWindows(QWidget& dialog) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != &dialog && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+      dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      return;
+    }
+  }
+}
+
 // "*.jpg;*.JPEG" -> {"*.jpg", "*.JPEG"}; "*.*" means every file, also those without a dot.
 QStringList Patterns(const std::string& pattern) {
   QStringList list;
@@ -120,6 +132,7 @@ class TQtDialogHandler : public TDialogHandler {
     else if (Has(shown, TMsgDlgBtn::mbNo)) escape = TMsgDlgBtn::mbNo;
     else if (!Has(shown, TMsgDlgBtn::mbOK)) hasEscape = false;
     if (hasEscape) box.setEscapeButton(box.button(QtButton(escape)));
+    KeepAboveProgramWindows(box);
     box.exec();
     const auto hit = results.find(box.clickedButton());
     if (hit != results.end()) return hit->second;
@@ -152,6 +165,7 @@ class TQtDialogHandler : public TDialogHandler {
       dialog.setDefaultSuffix(suffixFor(int(filters.indexOf(chosen))));
     });
     if (!request.fileName.empty()) dialog.selectFile(ToQ(request.fileName));
+    KeepAboveProgramWindows(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
@@ -162,23 +176,31 @@ class TQtDialogHandler : public TDialogHandler {
   }
 
   bool SelectFolder(const std::string& title, std::string& folder) override {
-    const QString chosen = QFileDialog::getExistingDirectory(DialogParent(), ToQ(title), ToQ(folder));
-    if (chosen.isEmpty()) return false;
-    folder = chosen.toStdString();
+    QFileDialog dialog(DialogParent(), ToQ(title), ToQ(folder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    KeepAboveProgramWindows(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = dialog.selectedFiles().first().toStdString();
     return true;
   }
 
   bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(DialogParent(), ToQ(caption), ToQ(prompt), QLineEdit::Normal, ToQ(value), &ok);
-    if (!ok) return false;
-    value = text.toStdString();
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(ToQ(caption));
+    dialog.setLabelText(ToQ(prompt));
+    dialog.setTextValue(ToQ(value));
+    KeepAboveProgramWindows(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = dialog.textValue().toStdString();
     return true;
   }
   bool ColorDialog(uint32_t& colour) override {
-    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(QRgb(colour & 0xFFFFFFu)), DialogParent());
-    if (!chosen.isValid()) return false;  // cancelled
+    QColorDialog dialog(QColor::fromRgb(QRgb(colour & 0xFFFFFFu)), DialogParent());
+    KeepAboveProgramWindows(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;  // cancelled
+    const QColor chosen = dialog.selectedColor();
+    if (!chosen.isValid()) return false;
     colour = uint32_t(chosen.rgb()) & 0xFFFFFFu;
     return true;
   }

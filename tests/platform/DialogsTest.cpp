@@ -310,4 +310,58 @@ TEST_F(QtFileDialogs, InputQueryReturnsTheTypedText) {
   EXPECT_EQ(value, "Flowers");
 }
 
+// A tool window kept above the others must not cover a dialog's buttons: while one is shown, every
+// kind of dialog joins the stay-on-top layer (where the window shown last is on top).
+struct LayerCase {
+  const char* what;
+  std::function<void()> open;
+};
+
+class DialogLayer : public ::testing::TestWithParam<LayerCase> {
+ protected:
+  void TearDown() override { SetDialogHandler(nullptr); }
+};
+
+TEST_P(DialogLayer, ComesAboveAToolWindowKeptOnTop) {
+  InstallQtDialogHandler();
+  for (const bool toolShown : {false, true}) {
+    QWidget tool(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    if (toolShown) tool.show();
+    bool onTop = !toolShown;
+    WhenModal([&](QWidget* w) {
+      onTop = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      PressKey(w, Qt::Key_Escape);
+    });
+    GetParam().open();
+    EXPECT_EQ(onTop, toolShown) << GetParam().what << (toolShown ? " with" : " without") << " the tool window";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DialogLayer,
+    ::testing::Values(
+        LayerCase{"Message", [] { MessageDlg("Text   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}); }},
+        LayerCase{"SaveFile",
+                  [] {
+                    TFileDialogRequest request;
+                    request.save = true;
+                    PromptForFile(request);
+                  }},
+        LayerCase{"Folder",
+                  [] {
+                    std::string folder = "/";
+                    DialogHandler().SelectFolder("Folder", folder);
+                  }},
+        LayerCase{"Input",
+                  [] {
+                    std::string value = "x";
+                    InputQuery("Library", "Name:", value);
+                  }},
+        LayerCase{"Colour",
+                  [] {
+                    uint32_t colour = 0x123456;
+                    DialogHandler().ColorDialog(colour);
+                  }}),
+    TestSupport::NameBy<&LayerCase::what>());
+
 }  // namespace
