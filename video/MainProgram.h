@@ -44,6 +44,8 @@ class TForm1 : public TVideoFormBase {
   void Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
   void Viewer32Zoom(TObject* Sender);
   void GroupButtonMouseDown(TObject* Sender);
+  // A press on a group box that has a help page; X, Y relative to the box (its caption line is Y < 20).
+  void GroupBoxMouseDown(TObject* Sender, int32_t X, int32_t Y);
   void QuestionMarkHelp(TObject* Sender);
   void ChangeBrtCtrSat(TObject* Sender);
   void ResetBSCAndCrop(TObject* Sender);

@@ -1,7 +1,9 @@
 // The video main window's handlers of views, help, menus, status bar and the video-only controls,
 // and the language switch.
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QUrl>
 #include <QWidget>
 
@@ -45,6 +47,8 @@ namespace {
 using Support::AddLogLine;
 
 constexpr int32_t kMutedImage = 29, kSoundImage = 28;  // MuteImg's pictures in the image list
+
+void InstallGroupHelpFilter();
 
 void SetCursor(TControl* control, int32_t cursor) {
   control->Cursor = cursor;
@@ -117,6 +121,7 @@ void TForm1::BindWindowHandlers() {
   TestView->OnImageSelect = [this](TObject* s, int32_t index) { TestViewImageSelect(s, index); };
   LanguageCombo->OnChange = [this](TObject* s) { ChangeLanguage(s); };
   StyleCombo->OnChange = [this](TObject* s) { SetVisualStyle(s); };
+  InstallGroupHelpFilter();
 }
 
 // ---- Language ----
@@ -466,4 +471,49 @@ void TForm1::SetVisualStyle(TObject*) {
   } catch (const std::exception&) {
     AddLogLine("Error in changing the visual style");
   }
+}
+
+// ---- Help on group boxes ----
+
+namespace {
+
+// Group boxes have no mouse events of their own in the control models: this filter hands a left
+// press on the widget of a group that has a help page to the main window's handler.
+class GroupHelpFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* f = dynamic_cast<TForm1*>(VideoForm1);
+    if (f == nullptr || mouse->button() != Qt::LeftButton) return false;
+    for (const TipForm::HelpPage& page : LanguageIO::HelpSenderPages) {
+      TControl* group = f->FindControl(page.sender);
+      if (group == nullptr || Widgets::WidgetOf(group) != watched) continue;
+      const QPoint p = mouse->position().toPoint();
+      f->GroupBoxMouseDown(group, p.x(), p.y());
+      break;
+    }
+    return false;
+  }
+};
+
+void InstallGroupHelpFilter() {
+  static bool installed = false;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (installed || app == nullptr) return;
+  app->installEventFilter(new GroupHelpFilter(app));
+  installed = true;
+}
+
+}  // namespace
+
+void TForm1::GroupBoxMouseDown(TObject* Sender, int32_t, int32_t Y) {
+  auto* group = dynamic_cast<TControl*>(Sender);
+  if (group == nullptr || Y >= 20 || Form4 == nullptr) return;  // only the caption line asks for help
+  int32_t ox = 0, oy = 0, right = 0;
+  ScreenPlace(group, ox, oy, right);
+  Form4->ShowHelpBeside(group, Trim(group->Caption()), ox, oy, right);
 }

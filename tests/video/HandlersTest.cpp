@@ -10,6 +10,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/Texts.h"
+#include "foundation/TipForm.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/WidgetsStyles.h"
@@ -223,6 +224,24 @@ TEST_F(VideoHandlers, StyleChangeColoursTheViewsAndIsWritten) {
     EXPECT_EQ(view->BackgroundColor, Styles::FaceColour()) << view->Name;
   EXPECT_EQ(TIniFile(HomPath + "/Settings/VantrellVideo.ini").ReadString("Settings", "VisualStyle", ""), chosen);
   Styles::TrySetStyle(Styles::SystemStyleName);
+}
+
+TEST_F(VideoHandlers, HelpOnAGroupCaptionShowsItsPage) {
+  TForm4 help;
+  LanguageIO::PrepareHelpWindow(&help);
+  TForm4* saved = Form4;
+  Form4 = &help;
+  ScopeExit restore([saved] { Form4 = saved; });
+  form_->GroupBoxMouseDown(form_->VideoSizeGroup, 5, 30);  // below the caption line: nothing
+  EXPECT_FALSE(help.Visible());
+  form_->GroupBoxMouseDown(form_->VideoSizeGroup, 5, 10);
+  EXPECT_TRUE(help.Visible());
+  EXPECT_NE(help.TipWeb->Document.find(Information(44)), std::string::npos);
+  EXPECT_EQ(help.Caption(), Interactive(169) + " " + Trim(form_->VideoSizeGroup->Caption()));
+
+  form_->MainHelpBtn->Click();
+  EXPECT_EQ(help.Caption(), Interactive(169) + " " + Interactive(176));
+  EXPECT_NE(help.TipWeb->Document.find(Information(51)), std::string::npos);
 }
 
 }  // namespace
