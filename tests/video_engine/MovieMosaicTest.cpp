@@ -548,6 +548,36 @@ TEST_F(MovieEncodingTest, TheAnalysedRangeEndsInsideTheMovie) {
   EXPECT_FALSE(VO::bmosa);
 }
 
+// A range that starts at movie frame 10: output frame n shows the frame that ReadAndDrawFrame(9 + n)
+// shows, movie frame 10 + n of the colour movie (each of its frames has a colour of its own). The
+// tile pictures cannot be loaded, so every cell shows the frame itself.
+TEST_F(MovieEncodingTest, OutputFramesFollowTheMovieFromTheFirstAnalysedFrame) {
+  const VideoFixtures::ColourMovie& colours = VideoFixtures::SharedColourMovie();
+  ASSERT_EQ(colours.Frames.size(), 50u);
+  Open(colours.Path);
+  const char* rows[2][4] = {{"1", "50", "50", "100"}, {"40", "50", "50", "100"}};
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
+  CameraPath::ipad = 2;
+  form_->FirstFrameBar->SetPosition(10);
+  form_->MovieCountBar->SetPosition(5);
+  form_->CodecCombo->SetItemIndex(2);  // ProRes: colours kept closely
+  form_->CBBackCol->SetChecked(false);  // the frame stays under the tiles
+  recorder_->FileAnswers.push_back(home_ / "range.mov");
+  VO::StartDecoding(nullptr);
+  ASSERT_EQ(VO::nframe, 5);
+  ASSERT_TRUE(WaitForStatus("Video completed"));
+  Video::TFFDecoder dec;
+  ASSERT_TRUE(dec.LoadFile(home_ / "range.mov"));
+  TBitmap32 picture;
+  for (int32_t n = 1; n <= 5; ++n) {
+    ASSERT_TRUE(dec.Decode()) << "frame " << n;
+    ASSERT_TRUE(dec.CopyToBitmap(picture));
+    EXPECT_LE(VideoFixtures::ColourDistance(picture.Pixel(32, 24), VideoFixtures::FrameColour(10 + n)), 12)
+        << "output frame " << n;
+  }
+}
+
 TEST_F(MovieEncodingTest, NeedsTwoKeyPointsAndAMovie) {
   VO::StartDecoding(nullptr);
   EXPECT_EQ(recorder_->LastText(), "Nothing to process   ");
