@@ -470,7 +470,8 @@ TEST_F(AnimationFixture, LastFlyInFrameIsTheMosaicAtOutputSize) {
 
 // ---- The frames the encoder gets ----
 
-// nframe 10, lead-in 3, lead-out 2: frames 1 and 3..8 are rendered, the others repeat the picture.
+// nframe 10, lead-in 3, lead-out 2: the encoder's callback has frames 1 and 3..8 rendered, the
+// others repeat the picture, and the fly-in ends on the mosaic.
 TEST_F(AnimationFixture, HoldFramesRepeatTheLastPicture) {
   MakeMosaic();
   PrepareRun(A::apLinear);
@@ -479,15 +480,18 @@ TEST_F(AnimationFixture, HoldFramesRepeatTheLastPicture) {
   VO::nframe = 10;
   VO::LeadInFrames = 3;
   VO::LeadOutFrames = 2;
+  form_->AnimationMode = true;
+  bgo = true;
   std::vector<int32_t> rendered;
   TBitmap32 canvas(xpix, ypix);
+  VO::FrameCounter = 0;
   for (int32_t n = 1; n <= 10; ++n) {
     const int32_t before = LogCount("real ");
-    VO::FrameCounter = n;
-    A::DrawAnimationOutputFrame(n, canvas);
+    ASSERT_EQ(VO::FIAReadFrameCanvas(nullptr, canvas, Video::TFrameInfo{}), 0);
     if (LogCount("real ") > before) rendered.push_back(n);
     EXPECT_TRUE(SamePicture(canvas, VideoInput::FrameBitmap)) << n;
   }
+  EXPECT_EQ(VO::FIAReadFrameCanvas(nullptr, canvas, Video::TFrameInfo{}), -1);
   EXPECT_EQ(rendered, (std::vector<int32_t>{1, 3, 4, 5, 6, 7, 8}));
   EXPECT_TRUE(SamePicture(canvas, mosaic_));
 }
@@ -496,13 +500,7 @@ TEST_F(AnimationFixture, HoldFramesRepeatTheLastPicture) {
 TEST_F(AnimationFixture, EncodedAnimationHasEveryFrame) {
   MakeMosaic();
   VO::CreateComponents();
-  VO::FFFIA->OnReadFrameCanvas = [](TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
-    if (VO::FrameCounter > VO::nframe) return -1;
-    if (VO::FrameCounter == 0) VO::FrameCounter = 1;
-    A::DrawAnimationOutputFrame(VO::FrameCounter, canvas);
-    ++VO::FrameCounter;
-    return bgo ? 0 : -1;
-  };
+  VO::FFFIA->OnReadFrameCanvas = VO::FIAReadFrameCanvas;
   form_->CodecCombo->SetItemIndex(1);
   form_->FPSMovie->SetItemIndex(4);
   form_->VidBar->SetPosition(5);
