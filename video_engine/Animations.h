@@ -99,6 +99,9 @@ extern std::function<void(const TTestViewPlace&)> PlaceTestView;
 // it cannot be had safely.
 std::string TestFramesFolder();
 
+// After the window's first activation: with "As original" the largest centred selection of the output
+// aspect on PreViewer, otherwise none; then the source crop and the grid follow it.
+void ShowVideoCropSelection();
 // The estimated size of the raw frames into VidSizLbl: "<text>: 12 - 890 MB".
 void ShowEstimatedVideoSize();
 // A media time in units of 100 ns as "mm.ss,hh" (minutes not limited to two digits).

@@ -1,5 +1,5 @@
-// The animation's test run and the small texts of the animation page: the size estimate and the
-// media time.
+// The animation's test run and the small routines of the animation page: the crop selection, the
+// size estimate and the media time.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +17,9 @@
 #include "platform/SysUtils.h"
 #include "platform/Vcl.h"
 #include "video_engine/Animations.h"
+#include "video_engine/VideoEngine.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoLayout.h"
 #include "video_engine/VideoOutput.h"
 #include "video_engine/VideoSupport.h"
@@ -193,6 +195,24 @@ void RenderTestAnimation() {
   for (const std::string& name : ListFiles(folder, {".jpg"})) f.TestView->AddFile(folder + "/" + name);
   FitTestView(xpix, ypix, TestPanelWidth, TestPanelHeight);
   f.PageControl1->SetActivePage(f.TabPlayer);
+}
+
+void ShowVideoCropSelection() {
+  if (VideoForm1 == nullptr || !VideoForm1->FormActivated) return;
+  TVideoFormBase& f = *VideoForm1;
+  TImageView& view = *f.PreViewer;
+  const int32_t W = view.Picture.Width(), H = view.Picture.Height();
+  if (f.RBAsOriginal->Checked() && W > 0 && H > 0 && f.vidw > 0 && f.vidh > 0) {
+    const double wide = double(f.vidw) / f.vidh, tall = double(f.vidh) / f.vidw;
+    if (double(W) / H > wide)
+      view.SetSelection(TRect{int32_t(Round((W - wide * H) / 2)), 0, int32_t(Round((W + wide * H) / 2)), H});
+    else
+      view.SetSelection(TRect{0, int32_t(Round((H - tall * W) / 2)), W, int32_t(Round((H + tall * W) / 2))});
+  } else {
+    view.ClearSelection();
+  }
+  VideoFunctions::ApplySourceCrop();
+  VideoEngine::SetMosaicGeometry();
 }
 
 void ShowEstimatedVideoSize() {

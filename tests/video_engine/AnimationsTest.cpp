@@ -738,6 +738,49 @@ INSTANTIATE_TEST_SUITE_P(
         EstimateCase{"Small24fps3s", 640, 360, 0, 3, false, false, "Estimated size:  1 - 47 MB"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+struct CropCase {
+  const char* name;
+  int32_t pictureW, pictureH, vidw, vidh;
+  bool asOriginal;
+  TRect selection;
+};
+class AnimationCropSelection : public AnimationFixture, public ::testing::WithParamInterface<CropCase> {};
+
+TEST_P(AnimationCropSelection, LargestCentredRectangleOfTheOutputAspect) {
+  const CropCase& c = GetParam();
+  form_->FormActivated = true;
+  form_->PreViewer->Picture = TBitmap32(c.pictureW, c.pictureH);
+  form_->PreViewer->SetSelection(TRect{1, 1, 5, 5});
+  form_->vidw = c.vidw;
+  form_->vidh = c.vidh;
+  form_->RBAsOriginal->SetChecked(c.asOriginal);
+  if (!c.asOriginal) form_->RBPreset->SetChecked(true);
+  A::ShowVideoCropSelection();
+  const TRect s = form_->PreViewer->Selection;
+  EXPECT_EQ(std::vector<int32_t>({s.Left, s.Top, s.Right, s.Bottom}),
+            std::vector<int32_t>({c.selection.Left, c.selection.Top, c.selection.Right, c.selection.Bottom}));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, AnimationCropSelection,
+    ::testing::Values(
+        // 16:9 on 4:3: full width, top (300 - 225) / 2 = 37.5 -> 38, bottom 262.5 -> 262 (halves to even).
+        CropCase{.name = "WideOutputOnAnOlderPicture", .pictureW = 400, .pictureH = 300, .vidw = 1920,
+                 .vidh = 1080, .asOriginal = true, .selection = TRect{0, 38, 400, 262}},
+        // 4:3 on 8:3: full height, left (800 - 400) / 2 = 200.
+        CropCase{.name = "OlderOutputOnAPanorama", .pictureW = 800, .pictureH = 300, .vidw = 640, .vidh = 480,
+                 .asOriginal = true, .selection = TRect{200, 0, 600, 300}},
+        CropCase{.name = "PresetSizeRemovesTheSelection", .pictureW = 400, .pictureH = 300, .vidw = 1920,
+                 .vidh = 1080, .asOriginal = false, .selection = TRect{}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(AnimationFixture, CropSelectionWaitsForTheFirstActivation) {
+  form_->PreViewer->Picture = TBitmap32(400, 300);
+  form_->vidw = 1920;
+  form_->vidh = 1080;
+  A::ShowVideoCropSelection();
+  EXPECT_FALSE(form_->PreViewer->HasSelection());
+}
+
 struct MediaTimeCase {
   const char* name;
   int64_t position;
