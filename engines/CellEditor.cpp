@@ -43,23 +43,38 @@ void ShowInView(TImageView* view, TBitmap32 picture) {
 }
 
 // The cells of one repaint in the order they are painted.
-void PaintCells(const std::vector<int32_t>& cells, int32_t tile) {
+void PaintCells(const std::vector<int32_t>& cells, int32_t tile, const TCellEditorVariant& v) {
   TLayoutScope scope;
   TBitmap32 result = Form1->Viewer32->Picture;
   if (result.Empty()) return;
   TBitmap32 blendSource;
-  MakeLayoutBlendSource(blendSource);
+  v.MakeBlendSource(blendSource);
   TBitmap32 picture;
   if (!PrepareLayoutTile(tile, picture)) return;
   const bool keepChoice = LayoutCopyXCells == LayoutInfo.XCells && LayoutCopyYCells == LayoutInfo.YCells;
   for (const int32_t cell : cells) {
     if (keepChoice && size_t(cell) < LayoutCopy.size()) LayoutCopy[size_t(cell)] = tile;
-    PaintLayoutCell(result, cell, picture, blendSource);
+    v.PaintCell(result, cell, picture, blendSource);
   }
   ShowInView(Form1->Viewer32, std::move(result));
 }
 
+int32_t ThumbSizeOf(const TCellEditorVariant& v) { return v.ThumbSize > 0 ? v.ThumbSize : EditThumbSize(); }
+
 }  // namespace
+
+const TCellEditorVariant& PhotoCellEditor() {
+  static const TCellEditorVariant photo{
+      .ScaleMessage = [] { return Interactive(57) + "   "; },
+      .TileCaption = [](const std::string& file) { return Format("%s: %s", Interface(79).c_str(), file.c_str()); },
+      .SubstituteCaption = [](int32_t n) { return Format("%s: %d", Interactive(96).c_str(), int(n)); },
+      .SubstituteCount = [] { return LayoutInfo.SubstituteCount; },
+      .MakeBlendSource = [](TBitmap32& blendSource) { MakeLayoutBlendSource(blendSource); },
+      .PaintCell = [](TBitmap32& result, int32_t cell, const TBitmap32& tile, const TBitmap32& blendSource) {
+        PaintLayoutCell(result, cell, tile, blendSource);
+      }};
+  return photo;
+}
 
 // ---- Shared with the layout tools ----
 
@@ -152,9 +167,11 @@ void PaintLayoutCell(TBitmap32& result, int32_t cell, const TBitmap32& tile, con
 
 int32_t EditThumbSize() { return Support::ScaleForDPI(136) / 3; }
 
-int32_t SubstitutesOf(int32_t cell) {
+int32_t SubstitutesOf(int32_t cell) { return SubstitutesOf(cell, PhotoCellEditor()); }
+
+int32_t SubstitutesOf(int32_t cell, const TCellEditorVariant& v) {
   if (cell < 0 || cell >= Candidates.ColCount()) return 0;
-  return std::clamp(std::min(LayoutInfo.SubstituteCount, Candidates.Length(cell)), 0, kMostSubstitutes);
+  return std::clamp(std::min(v.SubstituteCount(), Candidates.Length(cell)), 0, kMostSubstitutes);
 }
 
 void DrawEditCellFrame() {
@@ -178,7 +195,9 @@ void DrawEditCellFrame() {
   ShowInView(frame, std::move(picture));
 }
 
-void ShowCellPosition(int32_t x, int32_t y) {
+void ShowCellPosition(int32_t x, int32_t y) { ShowCellPosition(x, y, PhotoCellEditor()); }
+
+void ShowCellPosition(int32_t x, int32_t y, const TCellEditorVariant& v) {
   static bool busy = false;
   if (busy || Form1 == nullptr) return;
   busy = true;
@@ -189,11 +208,11 @@ void ShowCellPosition(int32_t x, int32_t y) {
   const int32_t left = f->Viewer32->OffsetX(), top = f->Viewer32->OffsetY();
   // The cells sit CanvasOffset into the run's picture (random displacement included in their
   // positions); the spacing is that of the cell placement.
-  const int32_t c = L.CanvasOffset;
-  const int32_t b = L.RandomMode ? 3 * L.Density : 0;
-  if (TileMultiplier <= 0.0f) return;
-  const int32_t w = int32_t(Round(L.CellWidth / double(TileMultiplier) * 100.0 / (b + 100)));
-  const int32_t h = int32_t(Round(L.CellHeight / double(TileMultiplier) * 100.0 / (b + 100)));
+  const int32_t c = v.PlainGrid ? 0 : L.CanvasOffset;
+  const int32_t b = !v.PlainGrid && L.RandomMode ? 3 * L.Density : 0;
+  if (!v.PlainGrid && TileMultiplier <= 0.0f) return;
+  const int32_t w = v.PlainGrid ? L.CellWidth : int32_t(Round(L.CellWidth / double(TileMultiplier) * 100.0 / (b + 100)));
+  const int32_t h = v.PlainGrid ? L.CellHeight : int32_t(Round(L.CellHeight / double(TileMultiplier) * 100.0 / (b + 100)));
   if (w <= 0 || h <= 0) return;
   const int32_t dx = x - left - c, dy = y - top - c;
   if (dx < 0 || dy < 0) return;
@@ -208,21 +227,23 @@ void ShowCellPosition(int32_t x, int32_t y) {
   TImageView* frame = f->EditPosImg;
   frame->FloatLeft = CellPositions[size_t(cell)].X + left + c;
   frame->FloatTop = CellPositions[size_t(cell)].Y + top + c;
-  f->StatusBar->SetPanelText(2, Format(" Cell RC = (%d,%d) %d", int(row), int(column), int(cell)));
+  f->StatusBar->SetPanelText(v.StatusPanel, Format(" Cell RC = (%d,%d) %d", int(row), int(column), int(cell)));
   frame->SetVisible(true);
   frame->Update();
 }
 
-void ShowCellUnderCursor(int32_t x, int32_t y) {
+void ShowCellUnderCursor(int32_t x, int32_t y) { ShowCellUnderCursor(x, y, PhotoCellEditor()); }
+
+void ShowCellUnderCursor(int32_t x, int32_t y, const TCellEditorVariant& v) {
   if (!EditorReady()) return;
   TMainFormBase* f = Form1;
-  if (!f->RBRectangular->Checked() || f->SWSingleCell->IsOn()) return;
+  if (v.PatternChecks && (!f->RBRectangular->Checked() || f->SWSingleCell->IsOn())) return;
   if (f->Viewer32->Scale() != 1.0) {
-    MessageDlg(Interactive(57) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    MessageDlg(v.ScaleMessage(), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     return;
   }
-  if (f->CBResizeMask->Checked() || f->CBRotMask->Checked()) return;
-  ShowCellPosition(x, y);
+  if (v.PatternChecks && (f->CBResizeMask->Checked() || f->CBRotMask->Checked())) return;
+  ShowCellPosition(x, y, v);
 
   TLayoutInfo& L = LayoutInfo;
   const int32_t cell = L.SelectedCell;
@@ -230,7 +251,7 @@ void ShowCellUnderCursor(int32_t x, int32_t y) {
   const int32_t t = Candidates[0][cell];
   if (t == 0) return;
   const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
-  f->Label87->SetCaption(Format("%s: %s", Interface(79).c_str(), ExtractFileName(file).c_str()));
+  f->Label87->SetCaption(v.TileCaption(ExtractFileName(file)));
   TBitmap32 picture;
   if (!LoadLayoutTile(t, picture)) return;
   const int32_t m = std::max(L.CellWidth, L.CellHeight);
@@ -240,14 +261,16 @@ void ShowCellUnderCursor(int32_t x, int32_t y) {
   L.ShownCell = cell;
   // A substitute picked for the previous cell does not carry over: the new cell shows its own tile.
   L.SelectedSubstitute = 0;
-  ShowSubstituteGrid();
+  ShowSubstituteGrid(v);
 }
 
-void ShowSubstituteGrid() {
+void ShowSubstituteGrid() { ShowSubstituteGrid(PhotoCellEditor()); }
+
+void ShowSubstituteGrid(const TCellEditorVariant& v) {
   if (!EditorReady()) return;
-  const int32_t s = EditThumbSize();
+  const int32_t s = ThumbSizeOf(v);
   const int32_t cell = LayoutInfo.SelectedCell;
-  const int32_t count = LayoutCell(cell) ? SubstitutesOf(cell) : 0;
+  const int32_t count = LayoutCell(cell) ? SubstitutesOf(cell, v) : 0;
   // Every substitute offered is shown: whole rows of three, at least two.
   const int32_t rows = std::max((count + 2) / 3, 2);
   TBitmap32 grid(3 * s, rows * s, WinColorToColor32(Form1->StyleFaceColour));
@@ -263,29 +286,33 @@ void ShowSubstituteGrid() {
   ShowInView(view, std::move(grid));
 }
 
-void ShowBestSubstitutes(int32_t x, int32_t y) {
+void ShowBestSubstitutes(int32_t x, int32_t y) { ShowBestSubstitutes(x, y, PhotoCellEditor()); }
+
+void ShowBestSubstitutes(int32_t x, int32_t y, const TCellEditorVariant& v) {
   if (!EditorReady()) return;
   TLayoutInfo& L = LayoutInfo;
   // The grid shows the substitutes of the shown cell; a selection whose tile could not be shown
   // offers none.
   if (L.SelectedCell != L.ShownCell || !LayoutCell(L.SelectedCell)) return;
-  const int32_t s = EditThumbSize();
+  const int32_t s = ThumbSizeOf(v);
   if (s <= 0 || x < 0 || y < 0 || x >= 3 * s) return;
   const int32_t n = x / s + 1 + 3 * (y / s);
-  if (n > SubstitutesOf(L.SelectedCell)) return;
+  if (n > SubstitutesOf(L.SelectedCell, v)) return;
   L.SelectedSubstitute = n;
-  Form1->Label33->SetCaption(Format("%s: %d", Interactive(96).c_str(), int(n)));
+  Form1->Label33->SetCaption(v.SubstituteCaption(n));
   TBitmap32 picture;
   if (LoadLayoutTile(Candidates[n][L.SelectedCell], picture)) ShowInView(Form1->NewImage, std::move(picture));
 }
 
-void ReplaceCellTile(int32_t mode) {
+void ReplaceCellTile(int32_t mode) { ReplaceCellTile(mode, PhotoCellEditor()); }
+
+void ReplaceCellTile(int32_t mode, const TCellEditorVariant& v) {
   if (!EditorReady()) return;
   const TLayoutInfo& L = LayoutInfo;
   const int32_t selected = L.SelectedCell;
   if (!LayoutCell(selected)) return;
   const int32_t n = L.SelectedSubstitute;
-  if (n < 1 || n > SubstitutesOf(selected)) return;
+  if (n < 1 || n > SubstitutesOf(selected, v)) return;
   const int32_t tile = Candidates[n][selected];
   if (tile < 1) return;
 
@@ -296,16 +323,18 @@ void ReplaceCellTile(int32_t mode) {
     for (int32_t cell = 1; cell <= LayoutCells(); ++cell)
       if (cell != selected && LayoutCell(cell) && Candidates[0][cell] == runTile) cells.push_back(cell);
   }
-  PaintCells(cells, tile);
+  PaintCells(cells, tile, v);
 }
 
-void RebuildFromLayout() {
+void RebuildFromLayout() { RebuildFromLayout(PhotoCellEditor()); }
+
+void RebuildFromLayout(const TCellEditorVariant& v) {
   if (!EditorReady()) return;
   TLayoutScope scope;
   TBitmap32 result = Form1->Viewer32->Picture;
   if (result.Empty()) return;
   TBitmap32 blendSource;
-  MakeLayoutBlendSource(blendSource);
+  v.MakeBlendSource(blendSource);
 
   // The cells grouped by the run's tile, so that each tile picture is prepared once per group.
   const int32_t cells = LayoutCells();
@@ -325,7 +354,7 @@ void RebuildFromLayout() {
   for (int32_t k = 1; k <= cells; ++k) {
     const int32_t t = tiles[size_t(k)];
     if (k == 1 || t != tiles[size_t(k) - 1]) loaded = t >= 1 && PrepareLayoutTile(t, picture);
-    if (loaded) PaintLayoutCell(result, order[size_t(k)], picture, blendSource);
+    if (loaded) v.PaintCell(result, order[size_t(k)], picture, blendSource);
     if (k % 50 == 0) {
       SetRunProgress(k);
       ProcessMessages();
