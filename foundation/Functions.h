@@ -181,6 +181,13 @@ void MoveMaskToRightView();
 void ScaleImageLists();
 void UpdatePatternPanel();
 void CreateViewLayers();
+// What a window's views carry: the crop frame zooms with the thumbnail or stays in view pixels; the
+// blend example has a texture layer or none.
+struct TViewLayerStyle {
+  bool ScaledCropFrame = true;
+  bool TextureLayer = true;
+};
+void CreateViewLayers(const TViewLayerStyle& style);
 void ApplySourceCrop();
 // JPEG quality of saved pictures: Round(JPGQSpin * 100 / 12).
 int32_t MosaicJpegQuality();
@@ -190,6 +197,12 @@ bool SaveMosaicImageAs();
 // Saves the result view's picture under SaveMosaicDlg's name in the chosen type (a BMP above 300 MB);
 // a failure is reported to the user and answered false.
 bool SaveMosaicImage();
+// LargeAsBmp: a mosaic above 300 MB is told about and written as BMP; JpegQuality 0: from JPGQSpin.
+struct TMosaicSaveRules {
+  bool LargeAsBmp = true;
+  int32_t JpegQuality = 0;
+};
+bool SaveMosaicImage(const TMosaicSaveRules& rules);
 bool SaveSmartMaskImage();
 // The density mask's picture: DensMask's current layer (the mask layer 1 made by CreateViewLayers).
 TBitmap32& DensityMaskPicture();
@@ -214,7 +227,16 @@ void ApplyFormLayout();
 void CheckMaskOptions();
 void ShowTexturePreview();
 void UpdateBlendPreviews();
+// The same with another colorize routine (nullptr: ColorizeTile).
+void UpdateBlendPreviews(void (*colorize)(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile));
 void SyncViewerZoom();
+// FollowsSelection: the frame relates to PreViewer's selection; otherwise nothing is drawn while there
+// is one and the frame relates to the whole thumbnail. Colour: the frame's.
+struct TZoomFrameStyle {
+  bool FollowsSelection = true;
+  TColor32 Colour = clWhite32;
+};
+void SyncViewerZoom(const TZoomFrameStyle& style);
 void UpdateCircularLabels();
 void UpdateParamLabels();
 void DrawShapePreview();

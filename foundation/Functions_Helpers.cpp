@@ -118,7 +118,9 @@ void UpdatePatternPanel() {
   }
 }
 
-void CreateViewLayers() {
+void CreateViewLayers() { CreateViewLayers(TViewLayerStyle{}); }
+
+void CreateViewLayers(const TViewLayerStyle& style) {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
   auto ensure = [](TImageView* view, size_t count) {
@@ -126,6 +128,7 @@ void CreateViewLayers() {
   };
   ensure(f->ImgSource32, 2);
   f->ImgSource32->Layers[0].Visible = true;
+  f->ImgSource32->Layers[0].Scaled = style.ScaledCropFrame;
   f->ImgSource32->Layers[1].Visible = false;  // the zoom frame shows once the result is zoomed
 
   ensure(f->LibPic32, 1);
@@ -134,7 +137,7 @@ void CreateViewLayers() {
   f->LibPic32->Layers[0].Bitmap.SetSize(w, h);
   f->LibPic32->Layers[0].Bitmap.Clear(clTransparent32);
 
-  ensure(f->ViewB32, 1);
+  if (style.TextureLayer) ensure(f->ViewB32, 1);
 
   // The cell pattern darkens the preview faintly; white leaves it as it is.
   ensure(f->PreViewer, 1);
@@ -249,13 +252,15 @@ bool SaveMosaicImageAs() {
   return SaveMosaicImage();
 }
 
-bool SaveMosaicImage() {
+bool SaveMosaicImage() { return SaveMosaicImage(TMosaicSaveRules{}); }
+
+bool SaveMosaicImage(const TMosaicSaveRules& rules) {
   TMainFormBase* f = Form1;
   if (f == nullptr || SaveMosaicDlg.fileName.empty()) return false;
   const TBitmap32& result = f->Viewer32->Picture;
   if (result.Empty()) return false;
 
-  if (MosaicSizeMB > 300) {
+  if (rules.LargeAsBmp && MosaicSizeMB > 300) {
     MessageDlg(Interactive(130) + "   \r" + Interactive(130) + "   ", TMsgDlgType::mtInformation,
                {TMsgDlgBtn::mbOK});
     return ReportedSave(result, ChangeFileExt(SaveMosaicDlg.fileName, ".bmp"), TPictureFormat::Bmp, 100,
@@ -269,8 +274,8 @@ bool SaveMosaicImage() {
   TPictureFormat format;
   std::string ext;
   SaveTypeOf(SaveMosaicDlg.filterIndex, format, ext);
-  return ReportedSave(copy, ChangeFileExt(SaveMosaicDlg.fileName, ext), format, MosaicJpegQuality(),
-                      "SaveMosaicImage");
+  return ReportedSave(copy, ChangeFileExt(SaveMosaicDlg.fileName, ext), format,
+                      rules.JpegQuality > 0 ? rules.JpegQuality : MosaicJpegQuality(), "SaveMosaicImage");
 }
 
 TBitmap32& DensityMaskPicture() { return Form1->DensMask->CurrentBitmap(); }
@@ -408,7 +413,9 @@ void ShowTexturePreview() {
   f->ViewB32->Update();
 }
 
-void UpdateBlendPreviews() {
+void UpdateBlendPreviews() { UpdateBlendPreviews(nullptr); }
+
+void UpdateBlendPreviews(void (*colorize)(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile)) {
   TMainFormBase* f = Form1;
   if (f == nullptr || !f->MosaicReady || f->Busy || f->Viewer32->Picture.Empty()) return;
 
@@ -416,12 +423,15 @@ void UpdateBlendPreviews() {
   ColorizePct = f->ColBar->Position();
   ColBlurRadius = 0;
   const double q = double(f->ViewL32->Picture.Width()) / f->Viewer32->Picture.Width();
-  const bool colorize = f->CBColorize->Checked() && ColorizePct > 0;
+  const bool colorizeOn = f->CBColorize->Checked() && ColorizePct > 0;
   const bool blend = f->CBBlend->Checked() && BlendPct > 0;
 
   TBitmap32 source = f->ViewL32->Picture;
   TBitmap32 tile = f->ViewR32->Picture;
-  if (colorize) ColorizeTile(source, tile, blend);
+  if (colorizeOn) {
+    if (colorize != nullptr) colorize(source, tile, blend);
+    else ColorizeTile(source, tile, blend);
+  }
   if (blend) {
     // The blur is scaled to the example's size, bounded to what a byte radius can hold.
     const int64_t radius = q > 0 ? Round(f->BlurBar->Position() / q) : 0;
@@ -430,7 +440,7 @@ void UpdateBlendPreviews() {
     BlendTile(blurred, tile);
     source = std::move(blurred);
   }
-  const TBitmap32& shown = (colorize || blend) ? source : tile;
+  const TBitmap32& shown = (colorizeOn || blend) ? source : tile;
   Support::Bitmap32ToImageEnView(shown, *f->ViewB32);
 
   if (TexturePreviewLayer.Valid()) {
@@ -449,9 +459,12 @@ void UpdateBlendPreviews() {
 
 // ---- Zoom frame ----------------------------------------------------------------------------------------
 
-void SyncViewerZoom() {
+void SyncViewerZoom() { SyncViewerZoom(TZoomFrameStyle{}); }
+
+void SyncViewerZoom(const TZoomFrameStyle& style) {
   TMainFormBase* f = Form1;
   if (f == nullptr || !ZoomFrameLayer.Valid()) return;
+  if (!style.FollowsSelection && f->PreViewer->HasSelection()) return;
   TImageView* viewer = f->Viewer32;
   TImageView* thumbView = f->ImgSource32;
   const TBitmap32& thumb = thumbView->Picture;
@@ -477,7 +490,7 @@ void SyncViewerZoom() {
     frame.Right = frame.Left + int32_t(Round(float(wv) / float(wb) / fs * sw));
     frame.Bottom = frame.Top + int32_t(Round(float(hv) / float(hb) / fs * sh));
   }
-  frameBitmap.FrameRect(frame, clWhite32);
+  frameBitmap.FrameRect(frame, style.Colour);
   ZoomFrameLayer->X = ZoomFrameLayer->Y = 0;
   ZoomFrameLayer->Visible = true;
   thumbView->Update();

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/Functions.h"
 #include "platform/Bitmap32.h"
 
 namespace VideoFunctions {
@@ -35,5 +36,19 @@ void ApplySourceCrop();
 void UpdateParamLabels();
 // CellShape from ShapeBar, the 81 x 81 shape example (no shift) and ShapeSizLbl.
 void DrawShapePreview();
+// The window's icon sizes: the shared three and VirtualImageList20.
+extern Functions::TImageListSize VirtualImageList20;
+void ScaleImageLists();
+// The view layers, the crop frame in view pixels and no texture layer.
+void CreateViewLayers();
+// The result view's picture under SaveMosaicDlg's name in the chosen type, JPEG at quality 90; no
+// size limit.
+bool SaveMosaicImage();
+// PreViewer takes the style's face colour; the result, example and source views take PreViewer's.
+void ApplyFormLayout();
+// The blend examples with the video colorize routine.
+void UpdateBlendPreviews();
+// The zoom frame on the source thumbnail in gray; left as it is while PreViewer has a selection.
+void SyncViewerZoom();
 
 }  // namespace VideoFunctions

@@ -1,10 +1,12 @@
 // The video program's variants of the main-window helpers: the crop of the working source, the
-// parameter labels and the shape example.
+// parameter labels, the shape example, the icon sizes, the view layers, saving the mosaic, the view
+// colours, the blend examples and the zoom frame.
 #include <algorithm>
 
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
+#include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/SysUtils.h"
 #include "video_engine/VideoFormBase.h"
@@ -102,6 +104,38 @@ void DrawShapePreview() {
   const int64_t rows = Round(double(XCells) * SourceAspect * CellShape);
   f->ShapeSizLbl->SetCaption(Format("%s: %d x %lld = %lld", Interactive(314).c_str(), int(XCells),
                                     static_cast<long long>(rows), static_cast<long long>(XCells * rows)));
+}
+
+Functions::TImageListSize VirtualImageList20;
+
+void ScaleImageLists() {
+  Functions::ScaleImageLists();
+  VirtualImageList20 = {Support::ScaleForDPI(20), Support::ScaleForDPI(20)};
+}
+
+void CreateViewLayers() {
+  Functions::CreateViewLayers(Functions::TViewLayerStyle{.ScaledCropFrame = false, .TextureLayer = false});
+}
+
+bool SaveMosaicImage() {
+  return Functions::SaveMosaicImage(Functions::TMosaicSaveRules{.LargeAsBmp = false, .JpegQuality = 90});
+}
+
+void ApplyFormLayout() {
+  TVideoFormBase* f = VideoForm1;
+  if (f == nullptr) return;
+  f->PreViewer->BackgroundColor = f->StyleFaceColour;
+  f->PreViewer->Update();
+  for (TImageView* v : {f->Viewer32, f->ViewL32, f->ViewR32, f->ViewB32, f->ImgSource32}) {
+    v->BackgroundColor = f->PreViewer->BackgroundColor;
+    v->Update();
+  }
+}
+
+void UpdateBlendPreviews() { Functions::UpdateBlendPreviews(ColorizeTile); }
+
+void SyncViewerZoom() {
+  Functions::SyncViewerZoom(Functions::TZoomFrameStyle{.FollowsSelection = false, .Colour = 0xFF7F7F7Fu});
 }
 
 }  // namespace VideoFunctions
