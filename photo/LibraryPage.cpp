@@ -1,9 +1,5 @@
 #include "photo/LibraryPage.h"
 
-#include <QComboBox>
-#include <QPointer>
-#include <QStandardItem>
-#include <QStandardItemModel>
 #include <functional>
 
 #include "foundation/LibraryIO.h"
@@ -42,18 +38,6 @@ void BindClick(TMenuItem* item, std::function<void()> action) {
 
 void BindChange(TScrollBar* bar, std::function<void()> action) {
   if (bar != nullptr && !bar->OnChange) bar->OnChange = Command(std::move(action));
-}
-
-void ApplyChecks(QComboBox* combo) {
-  auto* model = qobject_cast<QStandardItemModel*>(combo->model());
-  if (model == nullptr) return;
-  for (int i = 0; i < model->rowCount() && i < LibraryIO::FileTypeCount; ++i) {
-    QStandardItem* item = model->item(i);
-    if (item == nullptr) continue;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    const bool checked = size_t(i) < LibraryIO::FileTypeChecked.size() && LibraryIO::FileTypeChecked[size_t(i)];
-    item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
-  }
 }
 
 }  // namespace
@@ -118,25 +102,20 @@ void Init(TMainFormBase&) {
 void BuildWidgets(TMainFormBase& form) {
   // A window built before the start routine reached the page still opens on a folder.
   if (LibraryIO::LibraryFolder.empty()) Init(form);
-  TComboBox* types = form.FileTypesCombo;
-  QPointer<QComboBox> combo = qobject_cast<QComboBox*>(Widgets::WidgetOf(types));
-  if (combo.isNull()) return;
-  ApplyChecks(combo);
-  // The binder refills the items when their texts change; the checks come back after every sync.
-  std::function<void()> sync = types->Sync;
-  types->Sync = [sync, combo] {
-    if (sync) sync();
-    if (!combo.isNull()) ApplyChecks(combo);
-  };
-  QObject::connect(combo, &QComboBox::activated, combo, [combo](int index) {
-    if (running || combo.isNull() || index < 0 || index >= LibraryIO::FileTypeCount) return;
-    LibraryIO::FileTypeChecked.resize(LibraryIO::FileTypeCount, false);
-    LibraryIO::FileTypeChecked[size_t(index)] = !LibraryIO::FileTypeChecked[size_t(index)];
-    running = true;
-    ScopeExit done([] { running = false; });
-    LibraryIO::SetImageFileTypes();
-    ApplyChecks(combo);
-  });
+  Widgets::MakeCheckableCombo(
+      form.FileTypesCombo,
+      [](int i) {
+        return i < LibraryIO::FileTypeCount && size_t(i) < LibraryIO::FileTypeChecked.size() &&
+               LibraryIO::FileTypeChecked[size_t(i)];
+      },
+      [](int i) {
+        if (running || i >= LibraryIO::FileTypeCount) return;
+        LibraryIO::FileTypeChecked.resize(LibraryIO::FileTypeCount, false);
+        LibraryIO::FileTypeChecked[size_t(i)] = !LibraryIO::FileTypeChecked[size_t(i)];
+        running = true;
+        ScopeExit done([] { running = false; });
+        LibraryIO::SetImageFileTypes();
+      });
 }
 
 }  // namespace LibraryPage

@@ -58,6 +58,10 @@ QWidget* CreateWidget(TControl* c, QWidget* parent);
 // The string grid's table (made by CreateWidget).
 QWidget* MakeStringGrid(TStringGrid* g, QWidget* parent);
 
+// Turns the bound widget of combo into a list of check boxes: isChecked(i) gives item i's check (read
+// again after every sync of the model), choosing item i calls toggle(i). Nothing without a widget.
+void MakeCheckableCombo(TComboBox* combo, std::function<bool(int)> isChecked, std::function<void(int)> toggle);
+
 // The widget bound to c, or nullptr.
 QWidget* WidgetOf(const TControl* c);
 
