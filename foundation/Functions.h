@@ -203,6 +203,7 @@ struct TMosaicSaveRules {
   int32_t JpegQuality = 0;
 };
 bool SaveMosaicImage(const TMosaicSaveRules& rules);
+bool SaveMosaicImageAs(const TMosaicSaveRules& rules);
 bool SaveSmartMaskImage();
 // The density mask's picture: DensMask's current layer (the mask layer 1 made by CreateViewLayers).
 TBitmap32& DensityMaskPicture();

@@ -240,7 +240,9 @@ int32_t MosaicJpegQuality() {
   return int32_t(Round(Form1->JPGQSpin->Value() * 100.0 / 12.0));
 }
 
-bool SaveMosaicImageAs() {
+bool SaveMosaicImageAs() { return SaveMosaicImageAs(TMosaicSaveRules{}); }
+
+bool SaveMosaicImageAs(const TMosaicSaveRules& rules) {
   TMainFormBase* f = Form1;
   if (f == nullptr || f->Viewer32->Picture.Empty()) return false;
   SaveMosaicDlg.save = true;
@@ -249,7 +251,7 @@ bool SaveMosaicImageAs() {
   SaveMosaicDlg.defaultExt = "jpg";
   if (SaveMosaicDlg.filterIndex < 1 || SaveMosaicDlg.filterIndex > 3) SaveMosaicDlg.filterIndex = 1;
   if (!PromptForFile(SaveMosaicDlg)) return false;
-  return SaveMosaicImage();
+  return SaveMosaicImage(rules);
 }
 
 bool SaveMosaicImage() { return SaveMosaicImage(TMosaicSaveRules{}); }

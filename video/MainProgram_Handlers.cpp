@@ -31,6 +31,7 @@
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
 #include "video_engine/VideoEngine.h"
+#include "video_engine/VideoCellEditor.h"
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoInput.h"
 
@@ -195,13 +196,13 @@ void TForm1::Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y) {
   if (view == nullptr) return;
   if (view->MouseShiftState == ssShift) {
     Label87->SetVisible(true);
-    if (MosaicReady && view == Viewer32) Functions::ShowCellUnderCursor(X, Y);
+    if (MosaicReady && view == Viewer32) VideoCellEditor::ShowCellUnderCursor(X, Y);
   }
   if (!MouseDragging) return;
   view->SetScroll(view->ScrollX + OldMousePos.X - X, view->ScrollY + OldMousePos.Y - Y);
   OldMousePos = {X, Y};
   view->Update();
-  if (view == Viewer32) Functions::SyncViewerZoom();
+  if (view == Viewer32) VideoFunctions::SyncViewerZoom();
 }
 
 void TForm1::Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t, int32_t) {
@@ -227,7 +228,7 @@ void TForm1::Viewer32Zoom(TObject* Sender) {
     ZoomBar->SetPosition(200);
   const int32_t zoom = ZoomBar->Position();
   Viewer32->SetZoom(zoom);
-  Functions::SyncViewerZoom();
+  VideoFunctions::SyncViewerZoom();
   ZoomLbl->SetCaption(Format("%d%%", int(zoom)));
   SetCursor(Viewer32, zoom <= 100 ? crArrow : crHandPoint);
 }
@@ -382,7 +383,7 @@ void TForm1::OpenNewLib(TObject*) {
   Library2->SetChecked(true);
 }
 
-void TForm1::SaveAnything(TObject*) { Functions::SaveMosaicImageAs(); }
+void TForm1::SaveAnything(TObject*) { VideoFunctions::SaveMosaicImageAs(); }
 
 void TForm1::SaveTheSmartMask(TObject*) {
   if (Functions::DensityMaskPicture().Empty()) return;
@@ -431,7 +432,7 @@ void TForm1::ShowColorizeBlend(TObject* Sender) {
     for (TImageView* view : {ViewL32, ViewR32, ViewB32}) view->SetZoom(ZoomBar3->Position());
     return;
   }
-  Functions::UpdateBlendPreviews();
+  VideoFunctions::UpdateBlendPreviews();
 }
 
 // ---- Movie view, test run ----

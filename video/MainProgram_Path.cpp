@@ -1,6 +1,7 @@
 #include "video/MainProgram_Path.h"
 
 #include <QLabel>
+#include <algorithm>
 
 #include "foundation/Functions.h"
 #include "foundation/LibraryIO.h"
@@ -8,6 +9,7 @@
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
 #include "video_engine/PathEditor.h"
+#include "video_engine/VideoCellEditor.h"
 #include "video_engine/VideoPanels.h"
 
 namespace {
@@ -28,7 +30,9 @@ void PlaceFollowLabel(TForm1& form) {
     label->setAutoFillBackground(true);
   }
   label->adjustSize();
-  label->move(PathEditor::FollowLeft, PathEditor::FollowTop);
+  // Near the view's edge the label stays whole inside it.
+  label->move(std::clamp(PathEditor::FollowLeft, 0, std::max(0, view->width() - label->width())),
+              std::clamp(PathEditor::FollowTop, 0, std::max(0, view->height() - label->height())));
   label->setVisible(form.FollowLbl->Visible());
   label->raise();
 }
@@ -89,6 +93,21 @@ void BindPathEditorHandlers(TForm1& form) {
   const TNotifyEvent folder = [](TObject* s) { VideoPanels::LibTreeViewChange(s); };
   f->LibTreeView->OnClick = folder;
   f->FileListView->OnClick = folder;
+
+  // Tile editor: Shift over the substitutes picks one; the buttons repaint.
+  BindClick(f->EditBtn, [f](TObject*) {
+    const bool open = !f->EditPanel->Visible();
+    f->EditPanel->SetVisible(open);
+    if (open) VideoCellEditor::DrawEditCellFrame();
+    else f->EditPosImg->SetVisible(false);
+  });
+  if (!f->EditImage->OnMouseMove)
+    f->EditImage->OnMouseMove = [f](TObject*, int32_t x, int32_t y, int32_t) {
+      if (f->EditImage->MouseShiftState == ssShift) VideoCellEditor::ShowBestSubstitutes(x, y);
+    };
+  BindClick(f->ReplaceOneBtn, [](TObject*) { VideoCellEditor::ReplaceCellTile(1); });
+  BindClick(f->ReplaceAllBtn, [](TObject*) { VideoCellEditor::ReplaceCellTile(2); });
+  BindClick(f->ResetEditBtn, [](TObject*) { VideoCellEditor::RebuildFromLayout(); });
 
   // Output frame size.
   for (TRadioButton* rb : {f->RBAsOriginal, f->RBManSize, f->RBPreset})

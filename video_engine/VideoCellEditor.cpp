@@ -123,6 +123,11 @@ class TVideoRecordScope {
 
 }  // namespace
 
+void DrawEditCellFrame() {
+  TVideoRecordScope record;
+  Functions::DrawEditCellFrame();
+}
+
 void ShowCellPosition(int32_t x, int32_t y) {
   TVideoRecordScope record;
   Functions::ShowCellPosition(x, y, Variant());

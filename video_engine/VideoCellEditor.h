@@ -6,6 +6,9 @@
 
 namespace VideoCellEditor {
 
+// The yellow frame over the selected cell, sized to the stored cell.
+void DrawEditCellFrame();
+
 // The cell under (x, y) of Viewer32 (view pixels): column and row CellWidth and CellHeight apart from
 // the picture's corner; the status bar's panel 3 names it. Outside the grid nothing changes.
 void ShowCellPosition(int32_t x, int32_t y);

@@ -44,6 +44,8 @@ void CreateViewLayers();
 // The result view's picture under SaveMosaicDlg's name in the chosen type, JPEG at quality 90; no
 // size limit.
 bool SaveMosaicImage();
+// Asks for the file (SaveMosaicDlg in SavPath), then SaveMosaicImage.
+bool SaveMosaicImageAs();
 // PreViewer takes the style's face colour; the result, example and source views take PreViewer's.
 void ApplyFormLayout();
 // The blend examples with the video colorize routine.

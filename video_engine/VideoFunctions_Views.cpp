@@ -121,6 +121,10 @@ bool SaveMosaicImage() {
   return Functions::SaveMosaicImage(Functions::TMosaicSaveRules{.LargeAsBmp = false, .JpegQuality = 90});
 }
 
+bool SaveMosaicImageAs() {
+  return Functions::SaveMosaicImageAs(Functions::TMosaicSaveRules{.LargeAsBmp = false, .JpegQuality = 90});
+}
+
 void ApplyFormLayout() {
   TVideoFormBase* f = VideoForm1;
   if (f == nullptr) return;

@@ -72,7 +72,9 @@ TEST_P(FollowLabel, ShowsWhereAKeyPointWouldGoAndItsZoom) {
   const FollowCase& c = GetParam();
   PathEditor::PathImgMouseMove(c.x, c.y);
   EXPECT_EQ(form->FollowLbl->Visible(), c.visible);
-  if (c.visible) EXPECT_EQ(form->FollowLbl->Caption(), c.caption);
+  if (c.visible) {
+    EXPECT_EQ(form->FollowLbl->Caption(), c.caption);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

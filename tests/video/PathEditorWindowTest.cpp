@@ -1,0 +1,91 @@
+// The video window's camera-path editor, as the user meets it: the key-point grid as a table, a click
+// on the frame that adds a key point, an edit typed into the table, and the frame-size buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTableWidget>
+
+#include <memory>
+#include <string>
+
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+#include "video/FileIO.h"
+#include "video/MainProgram.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/VideoInput.h"
+
+namespace {
+
+namespace CP = CameraPath;
+
+class PathEditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileIO::ResetState();
+    CP::ResetState();
+    form_ = std::make_unique<TForm1>();
+    InstallVideoForm(form_.get());
+    form_->FormReady = true;
+    CP::InitPathGrid();
+    recorder_ = InstallDialogRecorder();
+  }
+  void TearDown() override {
+    SetDialogHandler(nullptr);
+    VideoInput::moviefile.clear();
+    InstallVideoForm(nullptr);
+    CP::ResetState();
+    FileIO::ResetState();
+  }
+  TestSupport::TempHome home_;
+  std::unique_ptr<TForm1> form_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+};
+
+TEST_F(PathEditorWindow, ClicksOnTheFrameAndAnEditInTheTableMakeThePath) {
+  form_->BuildWindow();
+  auto* table = form_->Window()->findChild<QTableWidget*>("PathGrid");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->horizontalHeaderItem(3)->text().toStdString(), "Zoom");
+
+  CP::PathFrameBitmap = TBitmap32(200, 100, Color32(40, 40, 40));
+  form_->PathImg->Picture = CP::PathFrameBitmap;
+  form_->PathImg->FitToWindow = false;
+  form_->PathImg->Update();
+  VideoInput::moviefile = TestSupport::WriteUniformPng(home_ / "movie.png", 2, 2, clBlack32);
+  CP::mfr = 100;
+  form_->CBSmooth->SetChecked(false);
+  // Three clicks on the frame through the view's handlers: press, move and release as the mouse does.
+  for (auto [x, y] : {std::pair{60, 30}, std::pair{140, 30}, std::pair{120, 75}}) {
+    form_->PathImg->OnMouseMove(form_->PathImg, x, y, 0);
+    form_->PathImg->OnMouseDown(form_->PathImg, x, y, 0);
+    form_->PathImg->OnMouseUp(form_->PathImg, x, y, 0);
+  }
+  ASSERT_EQ(CP::ipad, 4);
+  EXPECT_EQ(table->item(1, 1)->text().toStdString(), "30");  // key point 2: X 30 %
+  // The user types a new X for key point 3 into the table; Enter redraws the path.
+  table->item(2, 1)->setText("80");
+  EXPECT_EQ(CP::KeyPoints.Cell(2, 3), "80");
+  CP::SelectedPathRow = 3;
+  const uint64_t before = form_->PathImg->Revision();
+  form_->PathGrid->UserKeyDown(13);
+  EXPECT_GT(form_->PathImg->Revision(), before);
+}
+
+TEST_F(PathEditorWindow, TheSizeInUseIsNoNewSize) {
+  FileIO::OnSelectVideoSize = [this](TObject*) {
+    form_->vidw = 1920;
+    form_->vidh = 1080;
+  };
+  form_->vidw = 1920;
+  form_->vidh = 1080;
+  form_->RBPreset->SetChecked(true);
+  EXPECT_FALSE(form_->SizeChangedSinceMosaic);
+  form_->vidw = 640;
+  form_->RBAsOriginal->SetChecked(true);
+  EXPECT_TRUE(form_->SizeChangedSinceMosaic);
+}
+
+}  // namespace
