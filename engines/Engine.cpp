@@ -52,20 +52,20 @@ bool TilesFitLibrary(const std::vector<int32_t>& layout, int32_t cells) {
   return true;
 }
 
+}  // namespace
+
 // The mirror flag follows the tile the cell finally shows, wherever it came from (draw, optimiser,
-// layout file, stored layout or the random walk): set when that tile, mirrored, beats its plain
-// distance by the allowance. Never set without mirroring.
-void DecideMirrorFlags(int32_t cells) {
+// layout file, stored layout or the random walk).
+void DecideMirrorFlags(const std::vector<int32_t>& tiles, std::vector<int32_t>& flags, int32_t cells, bool mirror,
+                       float allowance) {
   for (int32_t n = 1; n <= cells; ++n) {
-    CellFlipped[size_t(n)] = 0;
-    if (!RunSwitches.Mirror || CellTiles[size_t(n)] <= 0 || CellSignatures[size_t(n)].Empty) continue;
+    flags[size_t(n)] = 0;
+    if (!mirror || tiles[size_t(n)] <= 0 || CellSignatures[size_t(n)].Empty) continue;
     int32_t plain, mirrored;
-    TileDistances(CellTiles[size_t(n)], n, plain, mirrored);
-    if (BetterMirrored(RunSwitches.MirrorAllowance, plain, mirrored)) CellFlipped[size_t(n)] = 1;
+    TileDistances(tiles[size_t(n)], n, plain, mirrored);
+    if (BetterMirrored(allowance, plain, mirrored)) flags[size_t(n)] = 1;
   }
 }
-
-}  // namespace
 
 void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int32_t offset) {
   const TCellPosition pos = CellPositions[size_t(n)];
@@ -160,13 +160,17 @@ void SetMosaicGeometry() {
 }
 
 void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n) {
+  RandomOrder(values, high, n);
+  if (Form1 && Form1->MethodCombo->ItemIndex() == mmFullRandom) Support::AddLogLine("Tile selection fully randomised");
+}
+
+void RandomOrder(std::vector<int32_t>& values, int32_t high, int32_t n) {
   n = std::max(0, std::min(n, high));
   if (int32_t(values.size()) < n + 1) values.resize(size_t(n) + 1);
   std::vector<int32_t> keys(size_t(n) + 1, 0);
   for (int32_t i = 1; i <= n; ++i) keys[size_t(i)] = Random(n) + 1;
   for (int32_t i = 1; i <= n; ++i) values[size_t(i)] = i;
   Support::ShellSortPaired(keys.data(), values.data(), n);
-  if (Form1 && Form1->MethodCombo->ItemIndex() == mmFullRandom) Support::AddLogLine("Tile selection fully randomised");
 }
 
 void CreateMosaic() {
@@ -339,7 +343,7 @@ void CreateMosaic() {
     LayoutCopyXCells = XCells;
     LayoutCopyYCells = YCells;
   }
-  DecideMirrorFlags(cells);
+  DecideMirrorFlags(CellTiles, CellFlipped, cells, RunSwitches.Mirror, RunSwitches.MirrorAllowance);
   for (int32_t n = 1; n <= cells; ++n) CellNumbers[size_t(n)] = n;
 
   AssembleMosaic();

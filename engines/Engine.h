@@ -65,11 +65,30 @@ void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY);
 void PrepareAssembly();
 // values[1..n] := a random order of 1..n (n draws, then a shell sort of the draws).
 void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n);
+// The same order without the log line (the video program logs its own).
+void RandomOrder(std::vector<int32_t>& values, int32_t high, int32_t n);
+// flags[n] := 1 where tiles[n], mirrored, beats its plain distance to cell n by the allowance
+// (allowance x plain > mirrored), for cells 1..cells; all 0 without mirroring or for an empty cell.
+void DecideMirrorFlags(const std::vector<int32_t>& tiles, std::vector<int32_t>& flags, int32_t cells, bool mirror,
+                       float allowance);
 
 // Duplicate optimisers: each changes tiles (1..XCells * YCells) and row 0 of Candidates in place,
 // keeping tiles[n] = Candidates[Candidates[0][n]][n].
+// How deep an optimiser may move a cell down its candidates and what it reports on the way. The
+// photo engine draws and walks within TopX rows; the video engine walks twice as deep and lets the
+// spreading centres run past the grid's far edges.
+struct TOptimiserScope {
+  int32_t DrawRows = 0;          // a random fallback draws a row 1..DrawRows
+  int32_t WalkRows = 0;          // SpreadDuplicates walks rows 1..WalkRows
+  bool CentresPastEdge = false;  // SpreadDuplicates: centres up to XCells + r, YCells + r
+  bool Progress = true;          // ProgGauge and message pumping
+};
+// The photo engine's scope: TopX rows, centres within the grid, with progress.
+TOptimiserScope PhotoOptimiserScope();
 void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles);
+void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles, const TOptimiserScope& scope);
 void SpreadDuplicates(std::vector<int32_t>& tiles);
+void SpreadDuplicates(std::vector<int32_t>& tiles, const TOptimiserScope& scope);
 // Reseeds the shared generator from the clock, then UseAllTilesFromCurrentSeed.
 void UseAllTiles(std::vector<int32_t>& tiles);
 // UseAllTiles without the reseed, so a seeded run can be repeated.
@@ -212,6 +231,9 @@ void PasteShade(TBitmap32& canvas, const TBitmap32& shade, const TRect& rect);
 // Copies or blends the tile into rect as MaskMode and OverlayMode say; the tile's alpha (and in
 // overlay mode its colours) may change on the way.
 void PasteTile(TBitmap32& canvas, TBitmap32& tile, const TBitmap32& mask, const TRect& rect);
+// The plain paste: every tile pixel with alpha other than 0 replaces the canvas pixel, within rect
+// and the canvas.
+void CopyOpaquePixels(TBitmap32& canvas, const TBitmap32& tile, const TRect& rect);
 // Grid lines around one cell while the grid of the current layout is switched on.
 void DrawCellGrid(TBitmap32& canvas, const TRect& rect);
 // Piece n of the self-tile grid of WorkBitmap, stretched over the whole tile bitmap.
@@ -223,6 +245,9 @@ void ApplyTexture(TBitmap32& bitmap);
 void ApplyTextureToView();
 // Library coverage into Label17 and the log, and the share of mirrored cells into the log.
 void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped);
+// The same with the numbers of the interactive texts that name the two figures.
+void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped,
+                         int32_t coverageText, int32_t mirroredText);
 // A coloured square and the tile number on every cell of the most used tiles.
 void MarkMostUsedTiles(TBitmap32& canvas, const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
                        int32_t offset);

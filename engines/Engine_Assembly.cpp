@@ -640,6 +640,11 @@ void PrepareAssembly() {
 }
 
 void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped) {
+  LogMosaicStatistics(tiles, flipped, 120, 121);
+}
+
+void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped,
+                         int32_t coverageText, int32_t mirroredText) {
   const int32_t tileCount = LibraryIO::TileCount;
   const int64_t cells = int64_t(XCells) * int64_t(YCells);
   std::vector<uint8_t> seen(size_t(std::max(tileCount, 0)) + 1, 0);
@@ -653,14 +658,14 @@ void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<in
     }
   }
   const int64_t coverage = tileCount > 0 ? Round(used * 100.0 / tileCount) : 0;
-  const std::string text = Format("%s: %d", Interactive(120).c_str(), int(coverage)) + "%";
+  const std::string text = Format("%s: %d", Interactive(coverageText).c_str(), int(coverage)) + "%";
   if (Form1) Form1->Label17->SetCaption(text);
   AddLogLine(text);
   int64_t mirrored = 0;
   const int64_t flags = std::min<int64_t>(cells, int64_t(flipped.size()) - 1);
   for (int64_t n = 1; n <= flags; ++n)
     if (flipped[size_t(n)] >= 1) ++mirrored;
-  AddLogLine(Format("%s: %4.1f", Interactive(121).c_str(), cells > 0 ? mirrored * 100.0 / double(cells) : 0.0) + "%");
+  AddLogLine(Format("%s: %4.1f", Interactive(mirroredText).c_str(), cells > 0 ? mirrored * 100.0 / double(cells) : 0.0) + "%");
 }
 
 bool AssembleMosaic() {

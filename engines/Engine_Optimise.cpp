@@ -99,8 +99,17 @@ int32_t CountUsedTiles(std::vector<int32_t> uses) {
   return used;
 }
 
-void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) {
-  SetRunProgressMax(16);
+TOptimiserScope PhotoOptimiserScope() {
+  TOptimiserScope scope;
+  scope.DrawRows = TopX;
+  scope.WalkRows = TopX;
+  return scope;
+}
+
+void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) { RemoveNeighbourDuplicates(tiles, PhotoOptimiserScope()); }
+
+void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles, const TOptimiserScope& scope) {
+  if (scope.Progress) SetRunProgressMax(16);
   for (int32_t pass = 1; pass <= 15; ++pass) {
     int32_t changes = 0;
     for (int32_t c = 2; c <= XCells - 1; ++c) {
@@ -112,7 +121,7 @@ void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) {
             if (u == c && m == w) continue;
             if (tiles[size_t(CellOf(u, m))] != tiles[size_t(n)]) continue;
             int32_t r = Candidates[0][n];
-            r = r >= 2 ? r - 1 : Random(TopX) + 1;
+            r = r >= 2 ? r - 1 : Random(scope.DrawRows) + 1;
             Candidates[0][n] = r;
             tiles[size_t(n)] = Candidates[r][n];
             ++changes;
@@ -122,18 +131,23 @@ void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) {
       }
     }
     if (changes == 0) {
-      SetRunProgress(16);
+      if (scope.Progress) SetRunProgress(16);
       break;
     }
-    SetRunProgress(pass);
-    ProcessMessages();
+    if (scope.Progress) {
+      SetRunProgress(pass);
+      ProcessMessages();
+    }
   }
   Support::AddLogLine("Optimization engine 1 used (duplicates removed)");
 }
 
-void SpreadDuplicates(std::vector<int32_t>& tiles) {
+void SpreadDuplicates(std::vector<int32_t>& tiles) { SpreadDuplicates(tiles, PhotoOptimiserScope()); }
+
+void SpreadDuplicates(std::vector<int32_t>& tiles, const TOptimiserScope& scope) {
   const int32_t cells = XCells * YCells;
-  SetRunProgressMax(7);
+  const int32_t walk = scope.WalkRows;
+  if (scope.Progress) SetRunProgressMax(7);
   float previousMean = 0.0f;
   std::vector<int32_t> snapshot(size_t(std::max(cells, 0)) + 1, 0);
   TTileSet seen;
@@ -142,8 +156,12 @@ void SpreadDuplicates(std::vector<int32_t>& tiles) {
     for (int32_t n = 1; n <= cells; ++n) snapshot[size_t(n)] = Candidates[0][n];
     float sum = 0.0f;
     int32_t pairs = 0;
-    for (int32_t c = 1; c <= XCells - r; c += r - 1) {
-      for (int32_t w = 1; w <= YCells - r; w += r - 1) {
+    const int32_t lastX = scope.CentresPastEdge ? XCells + r : XCells - r;
+    const int32_t lastY = scope.CentresPastEdge ? YCells + r : YCells - r;
+    for (int32_t c = 1; c <= lastX; c += r - 1) {
+      if (c > XCells) continue;  // a centre past the edge has no cell
+      for (int32_t w = 1; w <= lastY; w += r - 1) {
+        if (w > YCells) continue;
         seen.Start(tiles[size_t(CellOf(c, w))]);
         for (int32_t u = c - r; u <= c + r; ++u) {
           if (u < 1 || u > XCells) continue;
@@ -157,9 +175,9 @@ void SpreadDuplicates(std::vector<int32_t>& tiles) {
             if (d >= r) continue;
             const int32_t start = Candidates[0][nb];
             int32_t cur = start;
-            for (int32_t steps = 0; seen.Contains(Candidates[cur][nb]) && steps < TopX; ++steps)
-              cur = cur >= TopX ? 1 : cur + 1;
-            if (cur == start) cur = Random(TopX) + 1;
+            for (int32_t steps = 0; seen.Contains(Candidates[cur][nb]) && steps < walk; ++steps)
+              cur = cur >= walk ? 1 : cur + 1;
+            if (cur == start) cur = Random(scope.DrawRows) + 1;
             Candidates[0][nb] = cur;
             tiles[size_t(nb)] = Candidates[cur][nb];
             seen.Add(tiles[size_t(nb)]);
@@ -167,8 +185,10 @@ void SpreadDuplicates(std::vector<int32_t>& tiles) {
         }
       }
     }
-    SetRunProgress(pass);
-    ProcessMessages();
+    if (scope.Progress) {
+      SetRunProgress(pass);
+      ProcessMessages();
+    }
     const float mean = pairs > 0 ? float(double(sum) / pairs) : 0.0f;
     if (previousMean > mean) {
       // The pass packed repeats closer together: undo it completely.

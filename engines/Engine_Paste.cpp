@@ -63,12 +63,30 @@ void PasteShade(TBitmap32& canvas, const TBitmap32& shade, const TRect& rect) {
   }
 }
 
+void CopyOpaquePixels(TBitmap32& canvas, const TBitmap32& tile, const TRect& rect) {
+  if (tile.Empty()) return;
+  const TRect a = PasteArea(canvas, rect, tile.Width(), tile.Height());
+  if (a.IsEmpty()) return;
+  const int32_t n = a.Width();
+  const int32_t tx0 = a.Left - rect.Left;
+  for (int32_t y = a.Top; y < a.Bottom; ++y) {
+    TColor32* c = canvas.ScanLine(y) + a.Left;
+    const TColor32* t = tile.ScanLine(y - rect.Top) + tx0;
+    for (int32_t x = 0; x < n; ++x)
+      if (t[x] >> 24) c[x] = t[x];
+  }
+}
+
 void PasteTile(TBitmap32& canvas, TBitmap32& tile, const TBitmap32& mask, const TRect& rect) {
   const bool maskMode = Form1 != nullptr && Form1->MaskMode;
   const bool overlay = OverlayMode;
   if (tile.Empty()) return;
+  if (!maskMode) {
+    CopyOpaquePixels(canvas, tile, rect);
+    return;
+  }
 
-  if (maskMode && !overlay) {
+  if (!overlay) {
     // The tile's alpha from the mask's intensity, where the two overlap.
     const int32_t w = std::min(tile.Width(), mask.Width()), h = std::min(tile.Height(), mask.Height());
     for (int32_t y = 0; y < h; ++y) {
@@ -86,10 +104,7 @@ void PasteTile(TBitmap32& canvas, TBitmap32& tile, const TBitmap32& mask, const 
     TColor32* c = canvas.ScanLine(y) + a.Left;
     const int32_t ty = y - rect.Top;
     TColor32* t = tile.ScanLine(ty) + tx0;
-    if (!maskMode) {
-      for (int32_t x = 0; x < n; ++x)
-        if (t[x] >> 24) c[x] = t[x];
-    } else if (!overlay) {
+    if (!overlay) {
       for (int32_t x = 0; x < n; ++x) {
         const TColor32 f = t[x];
         c[x] = BlendOver(f, c[x]);

@@ -44,4 +44,12 @@ void SetMosaicGeometry() {
   Support::AddLogLine(Format("size: %d,%d %d,%d %d,%d %d,%d", XCells, YCells, CellWidth, CellHeight, xpix, ypix, w, h));
 }
 
+void PasteTile(TBitmap32& canvas, const TBitmap32& tile, const TRect& rect) {
+  Engine::CopyOpaquePixels(canvas, tile, rect);
+}
+
+void LogMosaicStatistics(const std::vector<int32_t>& tiles) {
+  Engine::LogMosaicStatistics(tiles, CellFlipped, 344, 345);
+}
+
 }  // namespace VideoEngine

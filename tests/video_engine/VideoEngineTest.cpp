@@ -7,8 +7,11 @@
 #include "engines/Engine.h"
 #include "foundation/Geometry.h"
 #include "foundation/LibraryIO.h"
+#include "foundation/Texts.h"
+#include "platform/Bitmap32.h"
 #include "platform/Vcl.h"
 #include "video_engine/VideoEngine.h"
+#include "tests/video_engine/VideoEngineTestSupport.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace {
@@ -23,6 +26,7 @@ class VideoEngineFixture : public ::testing::Test {
   }
   void TearDown() override {
     LibraryIO::TileCount = savedTileCount_;
+    geometry_.Restore();
     InstallVideoForm(nullptr);
   }
   // The last log line holding prefix, from the prefix on ("" when none).
@@ -34,6 +38,7 @@ class VideoEngineFixture : public ::testing::Test {
   }
   std::unique_ptr<TVideoFormBase> form_;
   int32_t savedTileCount_ = 0;
+  TGeometrySnapshot geometry_;
 };
 
 struct GridCase {
@@ -128,6 +133,70 @@ TEST_F(VideoEngineFixture, BackColourFromTheShapeBrush) {
   form_->BackShape->SetBrushColor(0x00336699);  // BGR: blue 0x33, green 0x66, red 0x99
   VideoEngine::SetMosaicGeometry();
   EXPECT_EQ(form_->BackColour, Color32(0x99, 0x66, 0x33));
+}
+
+
+// ---- Paste and statistics ----
+
+struct VideoPasteCase {
+  const char* name;
+  TColor32 tile, canvas, expected;
+};
+
+class VideoPaste : public VideoEngineFixture, public ::testing::WithParamInterface<VideoPasteCase> {};
+
+TEST_P(VideoPaste, OnePixelWithoutMask) {
+  const VideoPasteCase& row = GetParam();
+  // The photo program's mask and overlay switches do not reach the video paste.
+  form_->MaskMode = true;
+  OverlayMode = true;
+  TBitmap32 canvas(4, 4, row.canvas), tile(2, 2, row.tile);
+  VideoEngine::PasteTile(canvas, tile, Rect(1, 1, 3, 3));
+  OverlayMode = false;
+  EXPECT_EQ(canvas.Pixel(1, 1), row.expected);
+  EXPECT_EQ(canvas.Pixel(2, 2), row.expected);
+  EXPECT_EQ(canvas.Pixel(0, 0), row.canvas) << "outside the rectangle";
+  EXPECT_EQ(canvas.Pixel(3, 3), row.canvas);
+  EXPECT_EQ(tile.Pixel(0, 0), row.tile) << "the tile is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoPaste,
+    ::testing::Values(VideoPasteCase{"OpaqueReplaces", 0xFF102030u, 0xFFFFFFFFu, 0xFF102030u},
+                      VideoPasteCase{"TransparentKeepsCanvas", 0x00102030u, 0xFF405060u, 0xFF405060u},
+                      // Any alpha but 0 is copied as it is, not blended.
+                      VideoPasteCase{"HalfAlphaCopiedNotBlended", 0x80102030u, 0xFFFFFFFFu, 0x80102030u}),
+    [](const ::testing::TestParamInfo<VideoPasteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VideoEngineFixture, PasteTileIsClippedToTheCanvas) {
+  TBitmap32 canvas(10, 10, clWhite32), tile(6, 6, clBlack32);
+  VideoEngine::PasteTile(canvas, tile, Rect(-3, 7, 3, 13));
+  int32_t black = 0;
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 10; ++x) black += canvas.Pixel(x, y) == clBlack32;
+  EXPECT_EQ(black, 3 * 3) << "columns 0..2 of rows 7..9";
+  EXPECT_EQ(canvas.Pixel(0, 7), clBlack32);
+  EXPECT_EQ(canvas.Pixel(2, 9), clBlack32);
+  EXPECT_EQ(canvas.Pixel(3, 9), clWhite32);
+}
+
+TEST_F(VideoEngineFixture, LibraryCoverageAndMirroredShareFromTheVideoTexts) {
+  InteractiveTexts.assign(601, "");
+  InteractiveTexts[120] = "photo coverage";
+  InteractiveTexts[121] = "photo flipped";
+  InteractiveTexts[344] = "Library coverage";
+  InteractiveTexts[345] = "Percentage flipped pictures";
+  XCells = 2;
+  YCells = 3;
+  LibraryIO::TileCount = 10;
+  const std::vector<int32_t> tiles = {0, 1, 2, 3, 4, 1, 2};  // 4 of the 10 tiles: 40%
+  VideoEngine::CellFlipped = {0, 1, 0, 0, 1, 0, 0};          // 2 of 6 cells: 33.3%
+  Engine::CellFlipped.assign(7, 0);
+  VideoEngine::LogMosaicStatistics(tiles);
+  InteractiveTexts.assign(351, "");
+  EXPECT_EQ(form_->Label17->Caption(), "Library coverage: 40%");
+  EXPECT_EQ(LogLine("Library coverage"), "Library coverage: 40%");
+  EXPECT_EQ(LogLine("Percentage flipped pictures"), "Percentage flipped pictures: 33.3%");
 }
 
 }  // namespace
