@@ -34,6 +34,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
+#include "bench/BenchLibrary.h"
 
 namespace {
 
@@ -53,37 +54,6 @@ double PeakMemoryMB() {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   return 0;
-}
-
-std::vector<std::string> PictureFiles(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& name : ListFiles(folder, {".jpg", ".jpeg", ".png", ".bmp"})) files.push_back(folder + "/" + name);
-  return files;
-}
-
-bool MakeOrLoadLibrary(const std::string& folder, const std::string& name, bool resized) {
-  const std::string list = LibPath + "/" + name + ".lst";
-  LibraryName = name + ".lst";
-  if (FileExists(list) && FileExists(LibPath + "/" + name + ".dat")) {
-    std::printf("library: loading %s\n", list.c_str());
-    return LibraryIO::LibraryInit() && LibraryIO::LoadLibraryData();
-  }
-  TStringList pictures;
-  pictures.Lines = PictureFiles(folder);
-  if (resized) {
-    const std::string copies = ExcludeTrailingPathDelimiter(folder) + "_resized";
-    const std::vector<std::string> made = PictureFiles(copies);
-    if (made.size() >= pictures.Lines.size()) {
-      pictures.Lines = made;
-    } else {
-      const auto start = Clock::now();
-      LibraryIO::ResizeLibraryPictures(copies, pictures);
-      pictures.Lines = PictureFiles(copies);
-      std::printf("resized copies: %.2f s\n", Seconds(start, Clock::now()));
-    }
-  }
-  std::printf("library: making %s from %d pictures\n", list.c_str(), pictures.Count());
-  return LibraryIO::AnalyseLibraryPictures(name, pictures, nullptr);
 }
 
 bool RunRectangular(TMainFormBase& form, TForm6& progress, const std::string& resultFile) {
@@ -300,7 +270,7 @@ int main(int argc, char** argv) {
   InteractiveTexts[90] = "level";
 
   auto start = Clock::now();
-  if (!MakeOrLoadLibrary(folder, name, resized) || LibraryIO::TileCount < 1) {
+  if (!BenchLibrary::MakeOrLoadLibrary(folder, name, resized) || LibraryIO::TileCount < 1) {
     std::fprintf(stderr, "the library could not be made or loaded\n");
     return 1;
   }

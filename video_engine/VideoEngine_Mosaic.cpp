@@ -188,7 +188,8 @@ void CreateMosaic() {
 
   Engine::CorrectWorkingSource();
   TBitmap32 canvas = WorkBitmap;
-  Support::ResampleBitmap32(canvas, xpix, ypix, 3);
+  // A movie frame usually has the output size already: resampling it to itself would change nothing.
+  if (canvas.Width() != xpix || canvas.Height() != ypix) Support::ResampleBitmap32(canvas, xpix, ypix, 3);
 
   // ---- Analysis ----
   SetRunProgressText(Interactive(335) + "...");
