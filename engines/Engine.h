@@ -173,6 +173,8 @@ void RestoreUncorrectedWork();
 // The blend source of a run: WorkBitmap blurred by blur and brought to xpix x ypix (resampled with
 // the linear kernel, or with quality 0 stretched). gauge: progress steps 3 to 5 of the preparation.
 void MakeBlendSource(TBitmap32& blend, int32_t quality, uint8_t blur, bool gauge);
+// The same at width x height.
+void MakeBlendSource(TBitmap32& blend, int32_t width, int32_t height, int32_t quality, uint8_t blur, bool gauge);
 // The warning that the mosaic picture is too large to be made (the preparation failed).
 void ShowPreparationFailure();
 // With GridOversized: logs who refused which grid, tells the user as a failed preparation and

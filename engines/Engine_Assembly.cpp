@@ -584,15 +584,19 @@ int32_t PickMaskVariant(size_t length) {
 }
 
 void MakeBlendSource(TBitmap32& blend, int32_t quality, uint8_t blur, bool gauge) {
+  MakeBlendSource(blend, xpix, ypix, quality, blur, gauge);
+}
+
+void MakeBlendSource(TBitmap32& blend, int32_t width, int32_t height, int32_t quality, uint8_t blur, bool gauge) {
   if (quality != 0) {
     blend = WorkBitmap;
     if (gauge) SetRunProgress(3);
     Support::GaussianBlur32(blend, blur);
     if (gauge) SetRunProgress(4);
-    Support::ResampleBitmap32(blend, xpix, ypix, 2);
+    Support::ResampleBitmap32(blend, width, height, 2);
   } else {
     blend = TBitmap32();
-    blend.SetSize(xpix, ypix);
+    blend.SetSize(width, height);
     if (gauge) SetRunProgress(3);
     TBitmap32 blurred = WorkBitmap;
     Support::GaussianBlur32(blurred, blur);

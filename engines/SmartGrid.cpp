@@ -161,15 +161,19 @@ void SetSmartValues() {
 }
 
 void BaseGrid(int32_t& columns, int32_t& rows) {
+  // The cells are square in adaptive mode: the smallest is CellsizeBar on both sides.
+  const int32_t cell = Form1->CellsizeBar->Position();
+  BaseGrid(columns, rows, cell, cell);
+}
+
+void BaseGrid(int32_t& columns, int32_t& rows, int32_t cellWidth, int32_t cellHeight) {
   TMainFormBase* f = Form1;
   const int32_t p = Pow2(Levels());
-  // The cells are square in adaptive mode: the smallest is CellsizeBar on both sides.
-  const int32_t cell = f->CellsizeBar->Position();
   columns = std::max((f->AmountBar->Position() * 2) / p, 3);
-  if (double(xpix) > double(columns) * cell * p / 2.0) ++columns;
+  if (double(xpix) > double(columns) * cellWidth * p / 2.0) ++columns;
   const int32_t w = WorkBitmap.Width(), h = WorkBitmap.Height();
   rows = w > 0 ? int32_t(Round(double(columns) * h / w)) : 0;
-  if (double(ypix) > double(rows) * cell * p / 2.0) ++rows;
+  if (double(ypix) > double(rows) * cellHeight * p / 2.0) ++rows;
 }
 
 // ---- Split tests ----
@@ -232,18 +236,31 @@ void PrepareDensityMask(TBitmap32& mask) {
 
 // ---- The grid ----
 
-void BuildSmartGrid() {
-  TMainFormBase* f = Form1;
-  if (f == nullptr || f->SmartGridBusy) return;
-  f->SmartGridBusy = true;
-  ScopeExit release([f] { f->SmartGridBusy = false; });
-  TBitmap32 analysis, overlay, mask;
+void BuildSmartGrid() { BuildSmartGrid(TGridOptions{}); }
 
-  SetSmartValues();
+void BuildSmartGrid(const TGridOptions& options) {
+  TMainFormBase* f = Form1;
+  if (f == nullptr) return;
+  bool& busy = options.Guard ? *options.Guard : f->SmartGridBusy;
+  if (busy) return;
+  busy = true;
+  ScopeExit release([&busy] { busy = false; });
+  TBitmap32 analysis, overlay, mask;
+  auto PumpMessages = [&options] {
+    if (options.Pump) ProcessMessages();
+  };
+
   const int32_t n = Levels();
   const int32_t p = Pow2(n);
   int32_t c0 = 0, r0 = 0;
-  BaseGrid(c0, r0);
+  if (options.SetValues)
+    options.SetValues();
+  else
+    SetSmartValues();
+  if (options.CellFromGeometry)
+    BaseGrid(c0, r0, CellWidth, CellHeight);
+  else
+    BaseGrid(c0, r0);
   GridOversized = GridTooLarge(int64_t(c0) * p, int64_t(r0) * p);
   if (GridOversized) {
     // The refusal names the finest level, the grid that would not fit.
@@ -256,7 +273,7 @@ void BuildSmartGrid() {
   YCells = r0;
 
   SmartGridFlags.SetSize(c0 * p + 1, r0 * p + 1, n + 1);
-  AddLogLine(Format("size: %d x %d x %d", c0 * p + 1, r0 * p + 1, n + 1));
+  if (options.Log) AddLogLine(Format("size: %d x %d x %d", c0 * p + 1, r0 * p + 1, n + 1));
 
   const int32_t w = WorkBitmap.Width(), h = WorkBitmap.Height();
   const int32_t aw = c0 * p * 4;
@@ -337,7 +354,7 @@ void BuildSmartGrid() {
   if (!f->SuperMosaicRun) {
     // A finished mosaic stays in the result view (it can still be saved); the grid shows there only
     // while no mosaic is shown.
-    if (!f->MosaicReady) {
+    if (!f->MosaicReady || options.AlwaysShow) {
       f->Viewer32->Picture = analysis;
       f->Viewer32->Update();
     }
@@ -352,29 +369,63 @@ void BuildSmartGrid() {
   }
 
   int32_t lmax = 1;
-  for (int32_t level = n; level >= 1 && lmax == 1; --level) {
-    bool any = false;
-    for (int32_t col = 1; col <= c0 * p && !any; ++col)
-      for (int32_t row = 1; row <= r0 * p && !any; ++row) any = SmartGridFlags(col, row, level) == 1;
-    if (any) lmax = level;
+  if (options.LeafCount) {
+    // Every leaf of every level, for the progress of an assembly that records its tiles.
+    int32_t leaves = 0;
+    for (int32_t level = n; level >= 1; --level) {
+      bool any = false;
+      for (int32_t col = 1; col <= c0 * p; ++col)
+        for (int32_t row = 1; row <= r0 * p; ++row)
+          if (SmartGridFlags(col, row, level) == 1) {
+            any = true;
+            ++leaves;
+          }
+      if (any && lmax == 1) lmax = level;
+    }
+    *options.LeafCount = leaves;
+  } else {
+    for (int32_t level = n; level >= 1 && lmax == 1; --level) {
+      bool any = false;
+      for (int32_t col = 1; col <= c0 * p && !any; ++col)
+        for (int32_t row = 1; row <= r0 * p && !any; ++row) any = SmartGridFlags(col, row, level) == 1;
+      if (any) lmax = level;
+    }
   }
   XCells = int32_t(Round(double(c0) * Pow2(lmax - 1)));
   YCells = int32_t(Round(double(r0) * Pow2(lmax - 1)));
   PumpMessages();
-  Functions::CalculateAndShowSize();
+  if (options.ShowSize)
+    options.ShowSize();
+  else
+    Functions::CalculateAndShowSize();
 }
 
 // ---- The run ----
 
 void MatchSmartLevel(int32_t level, const TBitmap32& picture) {
+  TLevelMatching matching;
+  matching.TopX = Engine::TopX;
+  matching.MatchMethod = Engine::MatchMethod;
+  // Rows 1..TopX are what the draws and the optimisers read.
+  matching.KeepRows = std::max(Engine::TopX, 1);
+  matching.Text = Interactive(59) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level));
+  // Not the rectangular grid's mapping: method 0 keeps its draws.
+  matching.Optimisers[1] = [](std::vector<int32_t>& tiles) { Engine::RemoveNeighbourDuplicates(tiles); };
+  matching.Optimisers[2] = [](std::vector<int32_t>& tiles) { Engine::SpreadDuplicates(tiles); };
+  matching.Optimisers[3] = [](std::vector<int32_t>& tiles) { Engine::UseAllTiles(tiles); };
+  MatchSmartLevel(level, picture, matching);
+}
+
+void MatchSmartLevel(int32_t level, const TBitmap32& picture, const TLevelMatching& matching) {
   TMainFormBase* f = Form1;
   Engine::TMatchOptions options;
   options.Quality = f->QBar->Position();
   options.Mirror = f->FlipBar->Position() >= 1;
   options.MirrorAllowance = Engine::MirrorAllowanceOf(f->FlipBar->Position());
-  f->EditPanel->SetVisible(false);
+  if (matching.ClosesEditPanel) f->EditPanel->SetVisible(false);
+  const int32_t topX = std::max(matching.TopX, 1);
 
-  SetRunProgressText(Interactive(59) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level)));
+  SetRunProgressText(matching.Text);
   SetRunProgressMax(XCells);
 
   const int32_t cells = XCells * YCells;
@@ -386,18 +437,24 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture) {
 
   std::vector<int32_t> walkOrder;
   int32_t walk = 1;
-  if (Engine::MatchMethod == mmFullRandom) Engine::RandomPermutation(walkOrder, tileCount, tileCount);
+  // The video program walks for its "use all tiles" method, which has the same index.
+  if (matching.MatchMethod == mmFullRandom) {
+    if (matching.LogWalk)
+      Engine::RandomPermutation(walkOrder, tileCount, tileCount);
+    else
+      Engine::RandomOrder(walkOrder, tileCount, tileCount);
+  }
 
   TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
   for (int32_t n = 1; n <= cells; ++n) {
     Engine::DescribeCell(n, cellBitmap, picture, 0);
     if (YCells > 0 && n % YCells == 0) PumpMessages();
   }
-  // Rows 1..TopX are what the draws and the optimisers read; a narrow window is widened by the tiles
-  // nearest in brightness up to the draw pool, and a small library repeats its best rows.
-  options.KeepRows = std::max(Engine::TopX, 1);
+  // A narrow window is widened by the tiles nearest in brightness up to the draw pool, and a small
+  // library repeats its best rows.
+  options.KeepRows = std::max(matching.KeepRows, 1);
   options.WidenTo = 2 * f->DistBar->Position();
-  Engine::RankCandidates(cells, Engine::TopX + 1, options, [](int32_t column) {
+  Engine::RankCandidates(cells, std::max(topX, options.KeepRows) + 1, options, [](int32_t column) {
     SetRunProgress(column);
     PumpMessages();
   });
@@ -405,25 +462,21 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture) {
   for (int32_t n = 1; n <= cells; ++n) {
     if (Engine::CellSignatures[size_t(n)].Empty) continue;  // tile 0: the cell shows the source
     chosen[size_t(n)] = Candidates[1][n];
-    if (Engine::MatchMethod == mmFullRandom) {
+    if (matching.MatchMethod == mmFullRandom) {
       if (tileCount > 0) {
         chosen[size_t(n)] = walkOrder[size_t(walk)];
         walk = walk >= tileCount ? 1 : walk + 1;
       }
     } else {
-      const int32_t r = Random(Engine::TopX) + 1;
+      const int32_t r = Random(topX) + 1;
       chosen[size_t(n)] = Candidates[r][n];
       Candidates[0][n] = r;
     }
   }
 
-  // Not the rectangular grid's mapping: method 0 keeps its draws.
-  switch (Engine::MatchMethod) {
-    case 1: Engine::RemoveNeighbourDuplicates(chosen); break;
-    case 2: Engine::SpreadDuplicates(chosen); break;
-    case 3: Engine::UseAllTiles(chosen); break;
-    default: break;
-  }
+  if (!matching.OptimiseText.empty()) SetRunProgressText(matching.OptimiseText);
+  const int32_t method = matching.MatchMethod;
+  if (method >= 0 && method < 5 && matching.Optimisers[method]) matching.Optimisers[method](chosen);
   // The level's table moves into the choice; the next level builds its own.
   TCandidateTable table = std::move(Candidates);
   Candidates.Clear();
@@ -447,6 +500,13 @@ void MakeSmartBlendSource(const TBitmap32& mosaic, TBitmap32& blendSource) {
 
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, int32_t shiftX,
                         int32_t shiftY, bool part) {
+  TLevelAssembly assembly;
+  assembly.Text = Interactive(60) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level));
+  AssembleSmartLevel(level, mosaic, blendSource, assembly, shiftX, shiftY, part);
+}
+
+void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, const TLevelAssembly& assembly,
+                        int32_t shiftX, int32_t shiftY, bool part) {
   TMainFormBase* f = Form1;
   f->ResampleQuality = f->ResizeQCombo->ItemIndex();
   const int32_t quality = f->ResampleQuality;
@@ -457,7 +517,7 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
 
   const int32_t cells = XCells * YCells;
   if (!part) {
-    SetRunProgressText(Interactive(60) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level)));
+    SetRunProgressText(assembly.Text);
     SetRunProgressMax(cells);
     if (!drawn) return;  // the super mosaic draws the parts later
   }
@@ -486,8 +546,8 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
     for (int32_t p = 1; p <= cells; ++p)
       if (tiles[size_t(p)] > 0 && isLeaf(order[size_t(p)])) planned.push_back(tiles[size_t(p)]);
     // A chroma key must see the whole picture before it is resampled.
-    source.Plan(planned, false, Engine::AssemblyThreadCount(), !f->CBChroma->Checked(), CellWidth, CellHeight,
-                quality);
+    source.Plan(planned, false, Engine::AssemblyThreadCount(), !(assembly.TileMask && f->CBChroma->Checked()),
+                CellWidth, CellHeight, quality);
   }
 
   int32_t cachedTile = -1;
@@ -512,7 +572,7 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
         }
         if (havePicture) {
           if (!resampled) {
-            Functions::ApplyTileMaskInPlace(tile);
+            if (assembly.TileMask) Functions::ApplyTileMaskInPlace(tile);
             Support::ResampleBitmap32(tile, CellWidth, CellHeight, quality);
           }
           cache = tile;
@@ -522,13 +582,18 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
       if (havePicture) {
         if (colorizeOn || blendOn) {
           Engine::CopyBlendRect(blendSource, output, pos.X, pos.Y);
-          if (colorizeOn) Functions::ColorizeTile(output, tile, blendOn);
+          if (colorizeOn)
+            Functions::ColorizeTile(output, tile, blendOn, assembly.KeepSaturation, assembly.OpaqueColorize);
           if (blendOn) Functions::BlendTile(output, tile);
         } else {
           std::swap(output, tile);
         }
-        Engine::PasteTile(mosaic, output, output, rect);
-        Engine::DrawCellGrid(mosaic, rect);
+        if (assembly.TileMask)
+          Engine::PasteTile(mosaic, output, output, rect);
+        else
+          Engine::CopyOpaquePixels(mosaic, output, rect);
+        if (assembly.GridLines) Engine::DrawCellGrid(mosaic, rect);
+        if (assembly.Placed) assembly.Placed(cell, t, rect);
       }
     }
     if (p % 25 == 0) {
@@ -609,7 +674,9 @@ void CreateSmartMosaic() {
 
 // ---- Handlers' helpers ----
 
-void ShowNotEnoughTiles() {
+void ShowNotEnoughTiles() { ShowNotEnoughTiles(Interactive(61), Interactive(62)); }
+
+void ShowNotEnoughTiles(const std::string& first, const std::string& second) {
   TMainFormBase* f = Form1;
   if (f == nullptr || f->PreViewer->Layers.empty()) return;
   TImageView* view = f->PreViewer;
@@ -631,8 +698,8 @@ void ShowNotEnoughTiles() {
     painter.setPen(QColor(0, 0, 0));
     const QFontMetrics metrics(font);
     const int32_t x = int32_t(Round(0.05 * width));
-    painter.drawText(x, int32_t(Round(0.05 * width)) + metrics.ascent(), QString::fromStdString(Interactive(61)));
-    painter.drawText(x, int32_t(Round(0.1 * width)) + metrics.ascent(), QString::fromStdString(Interactive(62)));
+    painter.drawText(x, int32_t(Round(0.05 * width)) + metrics.ascent(), QString::fromStdString(first));
+    painter.drawText(x, int32_t(Round(0.1 * width)) + metrics.ascent(), QString::fromStdString(second));
   }
   layer.ResetAlpha(255);
   view->Update();

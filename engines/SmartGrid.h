@@ -4,6 +4,8 @@
 // matches every level like a rectangular grid and pastes tiles only into the level's leaves.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/LayoutInfo.h"
@@ -74,16 +76,34 @@ extern TSmartTileChoice SmartTileChoice;
 void SetSmartValues();
 // Computes SmartGridFlags, shows the grid and the size; does nothing while SmartGridBusy is set.
 void BuildSmartGrid();
+
+// What differs between the programs that run the grid (the photo program's by default).
+struct TGridOptions {
+  bool* Guard = nullptr;             // re-entry flag; nullptr: the main window's SmartGridBusy
+  bool Pump = true;                  // messages pumped between the steps
+  bool Log = true;                   // the "size: ..." line
+  bool AlwaysShow = false;           // the grid replaces a finished mosaic in the result view too
+  int32_t* LeafCount = nullptr;      // receives the number of leaf flags (every level)
+  std::function<void()> SetValues;   // the parameters at the start; empty: SetSmartValues
+  std::function<void()> ShowSize;    // the size read-out at the end; empty: the photo program's
+  // The base grid's finest cell is CellWidth x CellHeight as the values left them, not CellsizeBar.
+  bool CellFromGeometry = false;
+};
+void BuildSmartGrid(const TGridOptions& options);
 // The adaptive-grid mosaic run; sets MosaicReady when it shows a result.
 void CreateSmartMosaic();
 // "Not enough tiles" on the source preview, in place of a grid.
 void ShowNotEnoughTiles();
+// The same with the two lines given.
+void ShowNotEnoughTiles(const std::string& first, const std::string& second);
 // Puts the controls that the adaptive grid does not use into a neutral state.
 void ResetSmartControls();
 
 // ---- The steps, exposed for the tests ----
 // Base grid (level N): columns and rows of the coarsest cells.
 void BaseGrid(int32_t& columns, int32_t& rows);
+// The same for a finest cell of cellWidth x cellHeight pixels.
+void BaseGrid(int32_t& columns, int32_t& rows, int32_t cellWidth, int32_t cellHeight);
 // The cell (x, y, w, h) of the analysis picture shows no detail.
 bool CellIsUniform(const TBitmap32& picture, int32_t x, int32_t y, int32_t w, int32_t h);
 // The density mask is light enough under the cell to keep it whole at level `level` of `levels`.
@@ -93,11 +113,36 @@ bool MaskCellIsLight(const TBitmap32& mask, int32_t x, int32_t y, int32_t w, int
 void PrepareDensityMask(TBitmap32& mask);
 // Matches the cells of a level against the library on the picture and chooses their tiles.
 void MatchSmartLevel(int32_t level, const TBitmap32& picture);
+
+// The matching of a level as a program runs it: its pool and method, how deep each cell's ranking
+// goes, its texts and its optimisers (called on the chosen tiles by MatchMethod, none for 0).
+struct TLevelMatching {
+  int32_t TopX = 1, MatchMethod = 1;
+  int32_t KeepRows = 1;            // candidate rows ranked per cell
+  std::string Text;                // progress text while matching
+  std::string OptimiseText;        // progress text before the optimiser ("": unchanged)
+  bool ClosesEditPanel = true;
+  bool LogWalk = true;             // method 3's random order logs as RandomPermutation does
+  std::function<void(std::vector<int32_t>&)> Optimisers[5];
+};
+void MatchSmartLevel(int32_t level, const TBitmap32& picture, const TLevelMatching& matching);
 // Pastes the chosen tiles of the level's leaves into the mosaic. A super mosaic's part passes its
 // origin (shiftX, shiftY): every cell moves by (-shiftX, -shiftY), the part is always drawn and the
 // cells that cannot reach it are left out.
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, int32_t shiftX = 0,
                         int32_t shiftY = 0, bool part = false);
+
+// The assembly of a level as a program runs it.
+struct TLevelAssembly {
+  std::string Text;           // progress text
+  bool TileMask = true;       // chroma-key mask on the tiles, and the mask mode's paste
+  bool GridLines = true;
+  bool KeepSaturation = false, OpaqueColorize = false;  // ColorizeTile's variant
+  // After every pasted cell: the cell and its rectangle in the mosaic.
+  std::function<void(int32_t cell, int32_t tile, const TRect& rect)> Placed;
+};
+void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, const TLevelAssembly& assembly,
+                        int32_t shiftX = 0, int32_t shiftY = 0, bool part = false);
 // The blend source of the mosaic (which shows the source at mosaic size): with a resample quality,
 // WorkBitmap blurred by BlurBar and resampled linearly to the mosaic's size; in draft, the mosaic
 // blurred. Empty unless CBColorize or CBBlend is checked.

@@ -159,7 +159,7 @@ void CreateMosaic() {
   const uint8_t blur = uint8_t(std::clamp(f->BlurBar->Position(), 0, 255));
   const int32_t quality = f->ResampleQuality;
   const bool mirror = f->FlipBar->Position() >= 1;
-  const float allowance = float(f->FlipBar->Position()) / 200.0f + 0.9f;
+  const float allowance = Engine::MirrorAllowanceOf(f->FlipBar->Position());
   const bool colorizeOn = f->CBColorize->Checked() && ColorizePct > 0;
   const bool blendOn = f->CBBlend->Checked() && BlendPct > 0;
 
