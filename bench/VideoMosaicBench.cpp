@@ -2,6 +2,9 @@
 // library, again and again, in frames per second.
 // Usage: bench_VideoMosaicBench <pictures folder> <library name> [resized copies 0|1 (default 0)]
 //                               [frames (default 5)] [result file (default /tmp/VideoMosaicBench.png)]
+//                               [grid: rect | adaptive (default rect; adaptive: after the frames, one
+//                                adaptive run of 3 levels and its render at twice the size; the result
+//                                file then holds the adaptive mosaic)]
 // The source frame is the folder's first picture stretched to 1920 x 1080. The library's files go to
 // <pictures folder>/../RunBenchLibraries (shared with bench_RunBench); an existing library of that
 // name is loaded instead of made again.
@@ -26,6 +29,7 @@
 #include "platform/SysUtils.h"
 #include "video_engine/VideoEngine.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoSmartGrid.h"
 
 namespace {
 
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
   const bool resized = argc > 3 && std::atoi(argv[3]) != 0;
   const int32_t frames = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
   const std::string resultFile = argc > 5 ? argv[5] : "/tmp/VideoMosaicBench.png";
+  const bool adaptive = argc > 6 && std::string(argv[6]) == "adaptive";
 
   TVideoFormBase form;
   InstallVideoForm(&form);
@@ -127,6 +132,19 @@ int main(int argc, char** argv) {
   for (const auto& line : form.LogBook->Lines())
     if (line.find("coverage") != std::string::npos || line.find("Optimization") != std::string::npos)
       std::printf("log: %s\n", line.c_str());
+  if (adaptive) {
+    // The adaptive grid over the same frame, then its production render at twice the size.
+    form.NestBar->SetPosition(3);
+    WorkBitmap = SourceBitmap;
+    const auto t0 = Clock::now();
+    VideoSmartGrid::CreateSmartMosaic();
+    const auto t1 = Clock::now();
+    TBitmap32 big;
+    VideoSmartGrid::RenderSmartMosaic2x(big);
+    std::printf("video_adaptive_1080p_3_levels: %.3f s (%d tiles)\n", Seconds(t0, t1),
+                int(VideoSmartGrid::SmartLeafCount));
+    std::printf("video_adaptive_render_2x: %.3f s\n", Seconds(t1, Clock::now()));
+  }
   const TBitmap32& result = form.Viewer32->Picture;
   if (!Pictures::SavePicture(result, resultFile,
                              SameText(ExtractFileExt(resultFile), ".png") ? TPictureFormat::Png : TPictureFormat::Jpeg))

@@ -1,3 +1,4 @@
+#include "video_engine/VideoSmartGrid.h"
 #include "video_engine/Animations.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ TBitmap32 AnimationCanvas;
 TBitmap32 AnimationBackground;
 float AnimationFPS = 60;
 int32_t ExplosionRangeX = 0, ExplosionRangeY = 0;
-std::function<void(TBitmap32&)> SmartMosaic2xRenderer;
+std::function<void(TBitmap32&)> SmartMosaic2xRenderer = VideoSmartGrid::RenderSmartMosaic2x;
 
 namespace {
 

@@ -92,39 +92,20 @@ struct TTileMemo {
 
 inline int32_t Cells() { return std::max(0, XCells) * std::max(0, YCells); }
 
-// The video program's paste: every tile pixel that is not fully transparent, clipped to the canvas.
-void PasteOpaquePixels(TBitmap32& canvas, const TBitmap32& tile, const TRect& rect) {
-  const TRect r = IntersectRect(rect, canvas.BoundsRect());
-  for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    const int32_t ty = y - rect.Top;
-    if (ty >= tile.Height()) break;
-    const TColor32* src = tile.ScanLine(ty);
-    TColor32* dst = canvas.ScanLine(y);
-    for (int32_t x = r.Left; x < r.Right; ++x) {
-      const int32_t tx = x - rect.Left;
-      if (tx >= tile.Width()) break;
-      if ((src[tx] >> 24) != 0) dst[x] = src[tx];
-    }
-  }
-}
-
-// The candidate rows and the per-frame duplicate optimiser of the video engine's method.
+// The per-frame optimiser of the video engine's method.
 void OptimiseFrameTiles(std::vector<int32_t>& tiles, int32_t cells) {
-  const int32_t savedTopX = Engine::TopX;
-  ScopeExit restore([savedTopX] { Engine::TopX = savedTopX; });
-  Engine::TopX = VideoEngine::TopX;
   switch (VideoEngine::MatchMethod) {
     case 1:
-      Engine::RemoveNeighbourDuplicates(tiles);
+      VideoEngine::RemoveNeighbourDuplicates(tiles);
       break;
     case 2:
-      Engine::SpreadDuplicates(tiles);
+      VideoEngine::SpreadDuplicates(tiles);
       break;
     case 3:
-      Engine::UseAllTiles(tiles);
+      VideoEngine::UseAllTiles(tiles);
       break;
     case 4: {
-      Engine::RandomPermutation(tiles, cells, cells);
+      VideoEngine::RandomPermutation(tiles);
       // More cells than tiles: the numbers past the library wrap round into it.
       const int32_t count = std::max(LibraryIO::TileCount, 1);
       for (int32_t n = 1; n <= cells; ++n) tiles[size_t(n)] = (tiles[size_t(n)] - 1) % count + 1;
@@ -487,7 +468,7 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
       }
     }
     if (cached == nullptr) continue;  // a tile that cannot be loaded leaves the background
-    PasteOpaquePixels(canvas, *cached, Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch));
+    VideoEngine::PasteTile(canvas, *cached, Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch));
   }
 
   frame = (canvas.Width() == f.vidw && canvas.Height() == f.vidh)

@@ -14,10 +14,11 @@
 #include "platform/SysUtils.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoFunctions.h"
+#include "video_engine/VideoSmartGrid.h"
 
 namespace VideoPanels {
 
-std::function<void()> BuildSmartGrid = [] { SmartGrid::BuildSmartGrid(); };
+std::function<void()> BuildSmartGrid = [] { VideoSmartGrid::BuildSmartGrid(); };
 
 namespace {
 
@@ -87,7 +88,7 @@ void GenerateSmartPattern() {
   if (cols >= 1 && rows >= 1) Support::StretchBitmap32(WorkBitmap, cols * CellWidth, rows * CellHeight);
   SourceWidth = WorkBitmap.Width();
   SourceHeight = WorkBitmap.Height();
-  if (std::pow(2.0, f->NestBar->Position() + 1) > f->AmountBar->Position()) SmartGrid::ShowNotEnoughTiles();
+  if (std::pow(2.0, f->NestBar->Position() + 1) > f->AmountBar->Position()) VideoSmartGrid::ShowNotEnoughTiles();
   else if (BuildSmartGrid) BuildSmartGrid();
 }
 
