@@ -190,6 +190,15 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
   return keys;
 }
 
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(const std::string& section) const {
+  Refresh();
+  std::vector<std::pair<std::string, std::string>> values;
+  if (const Section* s = FindSection(section))
+    for (const Entry& e : s->entries)
+      if (!e.isComment) values.emplace_back(e.key, e.value);
+  return values;
+}
+
 std::vector<std::string> TIniFile::ReadSections() const {
   Refresh();
   std::vector<std::string> names;

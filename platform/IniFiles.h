@@ -1,6 +1,7 @@
 // INI files (sections, keys, values; names without regard to case), and text lists.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 // Section and key names without regard to case; the first of two equal keys wins; a value runs
@@ -21,6 +22,9 @@ class TIniFile {
   bool SectionExists(const std::string& section) const;
   bool ValueExists(const std::string& section, const std::string& key) const;
   std::vector<std::string> ReadSection(const std::string& section) const;  // key names in file order
+  // Every key = value line of the section in file order, a repeated key each time it appears (a
+  // reader of a long section needs them in one pass; the first of equal keys is the one that counts).
+  std::vector<std::pair<std::string, std::string>> ReadSectionValues(const std::string& section) const;
   std::vector<std::string> ReadSections() const;
 
   // Each returns false when the file could not be written.

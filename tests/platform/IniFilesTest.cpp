@@ -211,6 +211,17 @@ TEST(IniFile, SectionsAndKeysAreListedOnceInFileOrder) {
   EXPECT_TRUE(ini.ReadSection("Zoom").empty());
 }
 
+TEST(IniFile, SectionValuesComeInFileOrderWithEveryRepeatedKey) {
+  TestSupport::TempHome home;
+  const std::string file = home / "values.ini";
+  WriteRaw(file, "[Mosaic]\r\n 2 = 7\r\n1=3\r\n; 5=5\r\nnoise\r\n2=9\r\n[Other]\r\n4=4\r\n[MOSAIC]\r\n8=1\r\n");
+  const TIniFile ini(file);
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ini.ReadSectionValues("mosaic"), (Pairs{{"2", "7"}, {"1", "3"}, {"2", "9"}}));
+  EXPECT_EQ(ini.ReadString("Mosaic", "2", ""), "7");
+  EXPECT_TRUE(ini.ReadSectionValues("Size").empty());
+}
+
 // ---- Text lists ----
 
 TEST(StringList, LoadAcceptsEveryLineEndAndSaveWritesCrLf) {
