@@ -30,6 +30,7 @@ int32_t CanvasMargin = 0, CanvasOffset = 0;
 TBitmap32 MosaicCanvas;
 std::vector<int32_t> CellTiles, CellNumbers, CellFlipped;
 std::vector<int32_t> XMLLayout;
+std::string RunFailure;
 TRunSwitches RunSwitches;
 
 namespace {

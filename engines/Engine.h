@@ -31,6 +31,9 @@ extern TBitmap32 MosaicCanvas;
 extern std::vector<int32_t> CellTiles, CellNumbers, CellFlipped;
 // The tiles read from the layout file, used instead of the run's choice while UseXMLData is set.
 extern std::vector<int32_t> XMLLayout;
+// Why the last run ended without a mosaic, for the user (a report or layout file that could not be
+// written); empty when no reason is known. Whoever starts a run clears it.
+extern std::string RunFailure;
 
 // The switches CreateMosaic notes at its start, for the stages that follow.
 struct TRunSwitches {
@@ -267,5 +270,21 @@ std::vector<int32_t> TilesInCellOrder(const std::vector<int32_t>& tiles, const s
 // std::runtime_error, which ends the run that asked for it.
 void WriteMosaicDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
 void WriteMosaicDetailsXml(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
+// Reads SavPath/MosaicDetails.xml into the controls and XMLLayout. A file that is missing, damaged, made
+// for another grid or library, or read while the tiles are cut from the source is refused with one
+// message naming it, and nothing changes. The caller runs ParamChange and ShowColorizeBlend after a
+// read that answers true.
+bool ReadMosaicDetails();
+
+// ---- Tools on the finished mosaic (only after a rectangular colour run, CellEditReady) ----
+// Re-draws every cell that shows the run's tile of LayoutInfo.SelectedCell with a random one of its
+// best candidates (its own tile among them), in the result view.
+void RandomizeRepeatedTile();
+// The same for the TopXEdit most used tiles of the run.
+void RandomizeTopTiles();
+// 25 runs with ColBar 30..70 and BlendBar 20..60, each saved as SavPath/MosaicResult_C%d_B%d.jpg.
+// runMosaic makes one mosaic from the controls and answers whether it finished (not cancelled, not
+// failed); the series stops at the first that did not and gives the bars back their values.
+void RunBlendColorizeSensitivity(const std::function<bool()>& runMosaic);
 
 }  // namespace Engine

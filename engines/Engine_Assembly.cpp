@@ -702,6 +702,7 @@ bool AssembleMosaic() {
   } catch (const std::exception& e) {
     // A report or layout file that cannot be made ends the run, as its writer asks.
     AddLogLine(std::string("CreateMosaic: ") + e.what());
+    RunFailure = e.what();
     FreeRun();
     MosaicCanvas = TBitmap32();
     return false;

@@ -2,8 +2,10 @@
 // settings and the tile of every cell, which the program reads back) and MosaicDetails_Ex.xml (an XML
 // description of every cell for other programs).
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/Engine.h"
@@ -13,8 +15,10 @@
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
+#include "platform/Vcl.h"
 
 namespace Engine {
 
@@ -36,7 +40,33 @@ std::string XmlText(const std::string& s) {
 }
 
 void SaveLines(const TStringList& lines, const std::string& file) {
-  if (!lines.SaveToFile(file)) throw std::runtime_error("cannot write " + file);
+  if (!lines.SaveToFile(file)) throw std::runtime_error("The layout file could not be written: " + file);
+}
+
+void RefuseLayoutFile(const std::string& file, const std::string& reason) {
+  Support::AddLogLine("ReadMosaicDetails: " + file + ": " + reason);
+  if (Form1 != nullptr && Form1->StressTestActive) return;
+  MessageDlg("The layout file cannot be used:   \r" + file + "   \r" + reason + "   ", TMsgDlgType::mtWarning,
+             {TMsgDlgBtn::mbOK});
+}
+
+// A value of a damaged file, short enough for a message.
+std::string Quoted(const std::string& s) { return "\"" + (s.size() > 24 ? s.substr(0, 24) + "..." : s) + "\""; }
+
+// A whole number that the key must hold: without it the layout is damaged.
+bool ReadWhole(const TIniFile& ini, const std::string& section, const std::string& key, int64_t& value) {
+  return ini.ValueExists(section, key) && TryStrToInt(ini.ReadString(section, key, ""), value);
+}
+
+// The grid that the controls will give once the amount bar and the shape bar hold the layout's values,
+// over the current source picture.
+void GridOfControls(const TMainFormBase& f, int32_t amount, int32_t shapeBar, int32_t& xCells, int32_t& yCells) {
+  TGridControls controls = GridControlsOf(f, WorkBitmap.Width(), WorkBitmap.Height());
+  controls.Amount = amount;
+  controls.Shape = shapeBar;
+  const TGridGeometry grid = GridGeometry(controls);
+  xCells = grid.XCells;
+  yCells = grid.YCells;
 }
 
 }  // namespace
@@ -109,6 +139,99 @@ void WriteMosaicDetailsXml(const std::vector<int32_t>& tiles, const std::vector<
   lines.Add("\t</mosaicdata>");
   lines.Add("</data>");
   SaveLines(lines, SavPath + "/MosaicDetails_Ex.xml");
+}
+
+bool ReadMosaicDetails() {
+  TMainFormBase* f = Form1;
+  if (f == nullptr) return false;
+  const std::string file = SavPath + "/MosaicDetails.xml";
+  if (!FileExists(file)) {
+    RefuseLayoutFile(file, "The file does not exist.");
+    return false;
+  }
+  // Its tile numbers name pictures of a library; tiles cut from the source are numbered otherwise.
+  if (f->SWVantrell->IsOn() || f->SelfTilesActive) {
+    RefuseLayoutFile(file, "A layout cannot be used with tiles cut from the source picture.");
+    return false;
+  }
+
+  // Everything is checked before anything changes: a refused file leaves the controls and the
+  // previous layout as they were.
+  const TIniFile ini(file);
+  int64_t xRead = 0, yRead = 0;
+  if (!ReadWhole(ini, "Size", "Xcells", xRead) || !ReadWhole(ini, "Size", "Ycells", yRead) ||
+      xRead < f->AmountBar->Min() || xRead > f->AmountBar->Max() || yRead < 1 ||
+      GridTooLarge(xRead, yRead)) {
+    RefuseLayoutFile(file, "The grid of the layout is missing or not valid.");
+    return false;
+  }
+  const int32_t xCells = int32_t(xRead), yCells = int32_t(yRead);
+  const int32_t cells = xCells * yCells;
+  const int32_t shapeBar = std::clamp(int32_t(Round(ini.ReadFloat("Size", "Shape", CellShape) * 100.0)),
+                                      f->ShapeBar->Min(), f->ShapeBar->Max());
+  if (!WorkBitmap.Empty()) {
+    int32_t xGrid = 0, yGrid = 0;
+    GridOfControls(*f, xCells, shapeBar, xGrid, yGrid);
+    if (xGrid != xCells || yGrid != yCells) {
+      RefuseLayoutFile(file, Format("The layout was made for a grid of %d x %d cells; the source picture and "
+                                    "the settings give %d x %d cells.",
+                                    int(xCells), int(yCells), int(xGrid), int(yGrid)));
+      return false;
+    }
+  }
+
+  const int32_t tileCount = LibraryIO::TileCount;
+  // A transparent part of the source gives empty cells, which the run writes as tile 0.
+  const int32_t lowestTile = SourceHasAlpha ? 0 : 1;
+  std::vector<int32_t> layout(size_t(cells) + 1, 0);
+  std::vector<uint8_t> given(size_t(cells) + 1, 0);
+  int32_t count = 0;
+  for (const auto& [key, value] : ini.ReadSectionValues("Mosaic")) {
+    int64_t cell = 0, tile = 0;
+    if (!TryStrToInt(key, cell) || cell < 0 || cell > cells) {
+      RefuseLayoutFile(file, Format("The layout names cell %s; its grid of %d x %d has %d cells.", Quoted(key).c_str(),
+                                    int(xCells), int(yCells), int(cells)));
+      return false;
+    }
+    if (cell == 0) continue;  // no cell 0: the entry is left unused
+    if (given[size_t(cell)]) {
+      RefuseLayoutFile(file, Format("Cell %d appears twice in the layout.", int(cell)));
+      return false;
+    }
+    if (!TryStrToInt(value, tile) || tile < lowestTile || tile > tileCount) {
+      RefuseLayoutFile(file, Format("Cell %d names tile %s; the current library holds %d tiles.", int(cell),
+                                    Quoted(value).c_str(), int(tileCount)));
+      return false;
+    }
+    layout[size_t(cell)] = int32_t(tile);
+    given[size_t(cell)] = 1;
+    ++count;
+  }
+  if (count != cells) {
+    RefuseLayoutFile(file, Format("The layout gives %d of the %d cells of its grid.", int(count), int(cells)));
+    return false;
+  }
+
+  {
+    f->Loading = true;
+    ScopeExit loaded([f] { f->Loading = false; });
+    XCells = xCells;
+    YCells = yCells;
+    f->ShapeBar->SetPosition(shapeBar);
+    f->CellsizeBar->SetPosition(ini.ReadInteger("Size", "Width", CellWidth));
+    const int32_t method = ini.ReadInteger("Size", "Engine", MatchMethod);
+    if (method >= 0 && method < f->MethodCombo->Count()) f->MethodCombo->SetItemIndex(method);
+    f->DistBar->SetPosition(ini.ReadInteger("Size", "Variety", Variety));
+    f->BlendBar->SetPosition(ini.ReadInteger("Size", "Blend", BlendPct));
+    f->ColBar->SetPosition(ini.ReadInteger("Size", "Colorize", ColorizePct));
+    f->PreBlurBar->SetPosition(ini.ReadInteger("Size", "ColBlur", ColBlurRadius));
+    f->BlurBar->SetPosition(ini.ReadInteger("Size", "BlendBlur", BlendBlurRadius));
+    XMLLayout = std::move(layout);
+  }
+  f->AmountBar->SetPosition(XCells);
+  f->UseXMLBox->SetEnabled(true);
+  Support::AddLogLine(Format("Layout read: %d x %d cells from ", int(xCells), int(yCells)) + file);
+  return true;
 }
 
 }  // namespace Engine

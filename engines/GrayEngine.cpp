@@ -491,6 +491,7 @@ void CreateGrayScaleMosaic() {
     if (f->SaveFreqCSV) Reports::SaveFrequencyReport(CellTiles);
   } catch (const std::exception& e) {
     AddLogLine(std::string("CreateGrayScaleMosaic: ") + e.what());
+    Engine::RunFailure = e.what();
     if (!stopAfterReports) {
       startAssembly();
       return;

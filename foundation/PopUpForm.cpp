@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 
 bool bgo = false;
+bool RunCancelled = false;
 TForm6* Form6 = nullptr;
 
 void SetRunProgress(int32_t value) {
@@ -110,6 +111,7 @@ void TForm6::ShowProgress(uint16_t prog) {
 
 void TForm6::ExitForm6(TObject*) {
   bgo = false;
+  RunCancelled = true;
   ProcessMessages();
   Hide();
 }

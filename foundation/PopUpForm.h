@@ -9,6 +9,9 @@
 
 // The run flag of every long loop.
 extern bool bgo;
+// Cancel (or closing the main window) stopped a run since the caller last cleared it. Runs set bgo
+// again when they end, so a caller that starts several runs in a row reads this instead.
+extern bool RunCancelled;
 
 class TForm6 : public TForm {
  public:

@@ -201,6 +201,8 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
   // An empty box until a single-cell picture is chosen.
   SingleView->SetVisible(false);
+  // The box uses the layout of a file that has been read: nothing to use before the first read.
+  UseXMLBox->SetEnabled(false);
   // The label of "Start with last used image" belongs beside its switch in the preferences.
   Label47->ParentName = GeneralGroup->Name;
   // A group box that holds no control is only an empty frame in the panel.

@@ -172,8 +172,9 @@ class TForm1 : public TMainFormBase {
   TFileDialogRequest OpenMaskDlg;      // File > Open smart mask; opens in SmtPath
 
   // ---- Run dispatch and parameter handlers (MainProgram_Dispatch.cpp, MainProgram_Params.cpp) ----
-  // Start: the checks, the progress window, the engines in their order and the clean-up.
-  void StartMosaicCreation();
+  // Start: the checks, the progress window, the engines in their order and the clean-up. Answers
+  // whether the run made a mosaic (RunCancelled tells whether Cancel cut it short).
+  bool StartMosaicCreation();
   // A run is under way: Start and the controls the run reads stay disabled until it ends.
   bool RunActive() const { return runActive_; }
   // Asks a running mosaic to stop (clears bgo, hides the progress window); call it before the window

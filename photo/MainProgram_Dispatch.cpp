@@ -135,6 +135,7 @@ std::string StatusText(const std::string& text) {
 // Why a run that should have made a mosaic made none.
 std::string NoMosaicReason() {
   if (GridOversized) return Format("The grid of %d x %d cells is too large.", XCells, YCells);
+  if (!Engine::RunFailure.empty()) return Engine::RunFailure;
   if (XCells * YCells <= 0) return "The grid has no cells.";
   if (LibraryIO::TileCount <= 0) return "The current library holds no tiles.";
   return "";
@@ -151,41 +152,42 @@ void TForm1::ShowNotAvailable(const std::string& what) const {
 bool TForm1::StopRunningRun() {
   if (!runActive_) return false;
   bgo = false;
+  RunCancelled = true;
   if (Form6) Form6->Hide();
   AddLogLine("The running mosaic is stopped");
   return true;
 }
 
-void TForm1::StartMosaicCreation() {
-  if (runActive_) return;  // Start again while the running one pumps messages
-  if (!SourceLoaded) return;
+bool TForm1::StartMosaicCreation() {
+  if (runActive_) return false;  // Start again while the running one pumps messages
+  if (!SourceLoaded) return false;
 
   if (CBJustAddTexture->Checked() && CBTexture->Checked()) {
     if (TextureOnlyAction.Run == nullptr) {
       ShowNotAvailable(TextureOnlyAction.What);
-      return;
+      return false;
     }
     TextureOnlyAction.Run();
     PageControl1->SetActivePage(TabResult);
-    return;
+    return false;
   }
 
   const TDateTime start = Now();
   Engine::SetMosaicGeometry();
   if (SWSingleCell->IsOn() && SWVantrell->IsOn()) {
     MessageDlg(Interactive(183) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return;
+    return false;
   }
   if (SWSingleCell->IsOn() && !RBRectangular->Checked()) {
     MessageDlg(Interactive(186) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return;
+    return false;
   }
 
   // Tiles without colour data would all match as black; the self-tiles need no library.
   if (!SWVantrell->IsOn() && !SelfTilesActive && LibraryIO::LibraryDataMissing) {
     AddLogLine("StartMosaicCreation: refused, the library has no colour data");
     MessageDlg(LibraryIO::UnusableLibraryText(), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return;
+    return false;
   }
 
   const int32_t cells = GridOversized ? 0 : XCells * YCells;  // such a grid is refused by its engine
@@ -193,6 +195,8 @@ void TForm1::StartMosaicCreation() {
   if (LastCellCount != cells) StoreLayout = true;  // the grid changed: store the new tile choice
 
   runActive_ = true;
+  RunCancelled = false;
+  Engine::RunFailure.clear();
   ScopeExit endRun([this] { runActive_ = false; });
   std::string failure;  // set when the run made no mosaic; its reason may stay empty
   bool failed = false;
@@ -268,4 +272,5 @@ void TForm1::StartMosaicCreation() {
       MessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     }
   }
+  return !failed;
 }

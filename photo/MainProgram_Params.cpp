@@ -14,6 +14,7 @@
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
+#include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "photo/ControlForm.h"
@@ -24,19 +25,6 @@
 #include "platform/SysUtils.h"
 
 using Support::AddLogLine;
-
-namespace {
-
-// Routines of modules still to come. Each becomes a direct call when its module lands; until then the
-// view updates skip them and the actions that need them say that they are not available.
-void (*const ReadMosaicDetails)() = nullptr;                 // Engine, layout files
-void (*const RandomizeRepeatedTile)() = nullptr;             // Engine, layout files
-void (*const RandomizeTopTiles)() = nullptr;                 // Engine, layout files
-void (*const RunBlendColorizeSensitivity)() = nullptr;       // Engine, layout files
-
-
-
-}  // namespace
 
 // ---- Geometry, pattern and size ----
 
@@ -279,21 +267,16 @@ void TForm1::ApplyFinetune(TObject* Sender) {
 
 void TForm1::XMLActions(TObject* Sender) {
   if (!FormReady) return;
-  struct TAction {
-    TObject* Button;
-    void (*Run)();
-    const char* What;
-  };
-  const TAction actions[] = {{ReadXMLBtn, ReadMosaicDetails, "Reading the layout file"},
-                             {RandomizeBtn, RandomizeRepeatedTile, "Randomizing a repeated tile"},
-                             {SensBtn, RunBlendColorizeSensitivity, "The blend and colorize series"},
-                             {RandTopBtn, RandomizeTopTiles, "Randomizing the most used tiles"}};
-  for (const TAction& action : actions) {
-    if (Sender != action.Button) continue;
-    if (action.Run != nullptr)
-      action.Run();
-    else
-      ShowNotAvailable(action.What);
+  // The tools read the finished mosaic and the series starts runs of its own: never while a run works.
+  if (!runActive_) {
+    if (Sender == ReadXMLBtn && Engine::ReadMosaicDetails()) {
+      ParamChange(ReadXMLBtn);
+      ShowColorizeBlend(ReadXMLBtn);
+    }
+    if (Sender == RandomizeBtn) Engine::RandomizeRepeatedTile();
+    if (Sender == SensBtn)
+      Engine::RunBlendColorizeSensitivity([this] { return StartMosaicCreation() && !RunCancelled; });
+    if (Sender == RandTopBtn) Engine::RandomizeTopTiles();
   }
   if (Sender == CBFreqBox) SaveFreqXML = CBFreqBox->Checked();
   if (Sender == CBFreqCSV) SaveFreqCSV = CBFreqCSV->Checked();
