@@ -1,12 +1,19 @@
-// Every test binary runs headless: the offscreen platform and one QApplication.
+// Every test binary runs headless on the offscreen platform. The tests of the libraries below the
+// programs get a QGuiApplication and no Widgets; the others a QApplication.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <cstdlib>
+#ifdef VANTRELL_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
+  TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
