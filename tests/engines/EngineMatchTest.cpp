@@ -279,7 +279,12 @@ TEST_P(SmallLibrary, EveryRowOfEveryCellNamesATileOfTheLibrary) {
 INSTANTIATE_TEST_SUITE_P(Cases, SmallLibrary,
                          ::testing::Values(SmallLibraryCase{2, 1, 6}, SmallLibraryCase{8, 1, 6},
                                            SmallLibraryCase{2, 0, 9}, SmallLibraryCase{10, 2, 6},
-                                           SmallLibraryCase{5, 3, 6}));
+                                           SmallLibraryCase{5, 3, 6}),
+                         [](const auto& info) {
+                           const SmallLibraryCase& c = info.param;
+                           return "Quality" + std::to_string(c.quality) + "_Method" + std::to_string(c.method) +
+                                  "_Variety" + std::to_string(c.dist);
+                         });
 
 TEST_F(MosaicRun, TheSourceCorrectionAppliesOnceHoweverOftenTheRunStarts) {
   MakeFlatLibrary(RandomColours(20, 21));
@@ -404,7 +409,8 @@ TEST_P(Mirror, TheFlagFollowsTheAllowance) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Mirror, ::testing::Values(MirrorCase{0, 0}, MirrorCase{1, 1}, MirrorCase{20, 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, Mirror, ::testing::Values(MirrorCase{0, 0}, MirrorCase{1, 1}, MirrorCase{20, 1}),
+                         [](const auto& info) { return "FlipBar" + std::to_string(info.param.flipBar); });
 
 // ---- The ranking kernel ---------------------------------------------------------------------------
 

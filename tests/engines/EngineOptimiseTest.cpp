@@ -184,7 +184,8 @@ TEST_P(NeighbourSeeds, NoTwoNeighboursShareATileWhereTheCandidatesAllowIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, NeighbourSeeds, ::testing::Values(1u, 2u, 3u, 99u, 2024u));
+INSTANTIATE_TEST_SUITE_P(Seeds, NeighbourSeeds, ::testing::Values(1u, 2u, 3u, 99u, 2024u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 // ---- Use all tiles -----------------------------------------------------------------------------------
 
@@ -259,6 +260,7 @@ TEST_P(UseAllSeeds, FastVersionEqualsThePlainOne) {
   EXPECT_EQ(fastRows, RowZero());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, UseAllSeeds, ::testing::Range(1u, 41u));
+INSTANTIATE_TEST_SUITE_P(Seeds, UseAllSeeds, ::testing::Range(1u, 41u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace
