@@ -347,7 +347,7 @@ void ChooseFrameTiles(int32_t i) {
     options.KeepRows = topX;
     // A narrow brightness window is widened by the nearest tiles up to the pool a draw takes from
     // (the whole library with method 3 would rank every tile for every cell: the plain pool there).
-    options.WidenTo = VideoEngine::MatchMethod == 3 && VideoForm1 != nullptr ? 2 * VideoForm1->DistBar->Position()
+    options.WidenTo = VideoEngine::MatchMethod == VideoEngine::vmUseAllTiles && VideoForm1 != nullptr ? 2 * VideoForm1->DistBar->Position()
                                                                             : topX;
     Engine::RankCandidates(cells, LibraryIO::TileCount + 1, options);
     for (int32_t n = 1; n <= cells; ++n) {
@@ -363,7 +363,7 @@ void ChooseFrameTiles(int32_t i) {
       Candidates[0][n] = k;
       tiles[size_t(n)] = Candidates[k][n];
     }
-    if (VideoEngine::MatchMethod >= 1 && VideoEngine::MatchMethod <= 4) {
+    if (VideoEngine::MatchMethod >= VideoEngine::vmNeighbourDuplicates && VideoEngine::MatchMethod <= VideoEngine::vmFullRandom) {
       OptimiseFrameTiles(tiles, cells);
       // Cells that kept their colour keep their tile, whatever the optimiser moved.
       for (int32_t n = 1; n <= cells; ++n) {

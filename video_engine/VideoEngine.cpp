@@ -12,7 +12,7 @@
 
 namespace VideoEngine {
 
-int32_t MatchMethod = 1;
+int32_t MatchMethod = vmNeighbourDuplicates;
 int32_t TopX = 12;
 int32_t BrightnessTolerance = 8;
 std::vector<int32_t> CellFlipped;
@@ -33,7 +33,7 @@ void SetMosaicGeometry() {
   f->ResampleQuality = f->ResizeQCombo->ItemIndex();
   TopX = 2 * f->DistBar->Position();
   BrightnessTolerance = f->QBar->Position();
-  if (MatchMethod == 3) TopX = LibraryIO::TileCount;
+  if (MatchMethod == vmUseAllTiles) TopX = LibraryIO::TileCount;
 
   Engine::SetColourPassStrengths(CellShape, f->BlendBar->Position(), f->ColBar->Position(),
                                  f->PreBlurBar->Position(), f->BlurBar->Position());

@@ -9,7 +9,16 @@
 namespace VideoEngine {
 
 // ---- Module state written by SetMosaicGeometry ----
-extern int32_t MatchMethod;          // MethodCombo index 0..4
+// The video program's match methods by MethodCombo index. The items carry the photo program's
+// captions, but each method sits one index higher than in the photo engine.
+enum TVideoMatchMethod : int32_t {
+  vmNoOptimiser = 0,
+  vmNeighbourDuplicates = 1,
+  vmSpreadDuplicates = 2,
+  vmUseAllTiles = 3,  // "Full randomization"
+  vmFullRandom = 4,   // "Black and white optimized"
+};
+extern int32_t MatchMethod;          // a TVideoMatchMethod
 extern int32_t TopX;                 // 2 x DistBar; the whole library with method 3
 extern int32_t BrightnessTolerance;  // QBar 2..10, the Q of the brightness window
 // Mirror flag per cell (1-based, 1 = mirrored); the animation reads it too.

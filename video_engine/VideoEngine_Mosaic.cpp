@@ -223,10 +223,10 @@ void CreateMosaic() {
   // ---- Optimising ----
   SetRunProgressText(Interactive(342) + "...");
   switch (MatchMethod) {
-    case 1: RemoveNeighbourDuplicates(CellTiles); break;
-    case 2: SpreadDuplicates(CellTiles); break;
-    case 3: UseAllTiles(CellTiles); break;
-    case 4:
+    case vmNeighbourDuplicates: RemoveNeighbourDuplicates(CellTiles); break;
+    case vmSpreadDuplicates: SpreadDuplicates(CellTiles); break;
+    case vmUseAllTiles: UseAllTiles(CellTiles); break;
+    case vmFullRandom:
       RandomPermutation(CellTiles);
       // More cells than tiles: the order wraps round the library, so every number names a tile.
       for (int32_t n = 1; n <= cells; ++n)

@@ -43,7 +43,7 @@ void SetSmartValues() {
   VideoEngine::MatchMethod = f->MethodCombo->ItemIndex();
   f->ResampleQuality = f->ResizeQCombo->ItemIndex();
   VideoEngine::TopX = 2 * f->DistBar->Position();
-  if (VideoEngine::MatchMethod == 3) VideoEngine::TopX = LibraryIO::TileCount;
+  if (VideoEngine::MatchMethod == VideoEngine::vmUseAllTiles) VideoEngine::TopX = LibraryIO::TileCount;
   Engine::SetColourPassStrengths(CellShape, f->BlendBar->Position(), f->ColBar->Position(),
                                  f->PreBlurBar->Position(), f->BlurBar->Position());
   ColBlurScaled = std::max(ColBlurScaled, 1);
