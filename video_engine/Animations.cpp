@@ -86,21 +86,6 @@ void PathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
   }
 }
 
-// Copies the tile's pixels that are not transparent into rect (the video engine's paste).
-void CopyTileOpaque(TBitmap32& canvas, const TBitmap32& tile, const TRect& rect) {
-  const TRect r = IntersectRect(rect, canvas.BoundsRect());
-  for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    const int32_t ty = y - rect.Top;
-    if (ty >= tile.Height()) break;
-    const TColor32* src = tile.ScanLine(ty);
-    TColor32* dst = canvas.ScanLine(y);
-    for (int32_t x = r.Left; x < r.Right; ++x) {
-      const int32_t tx = x - rect.Left;
-      if (tx >= tile.Width()) break;
-      if (src[tx] >> 24) dst[x] = src[tx];
-    }
-  }
-}
 
 void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t T, int32_t k) {
   const TVideoFormBase& f = Form();
@@ -525,10 +510,18 @@ void RenderMosaic2x(TBitmap32& picture) {
     if (c < int32_t(VideoEngine::CellFlipped.size()) && VideoEngine::CellFlipped[size_t(c)] == 1) {
       mirrored = prepared;
       mirrored.FlipHorz();
-      CopyTileOpaque(picture, mirrored, place);
+      VideoEngine::PasteTile(picture, mirrored, place);
     } else {
-      CopyTileOpaque(picture, prepared, place);
+      VideoEngine::PasteTile(picture, prepared, place);
     }
+  }
+  // The run's colour passes, again at this size, so the background looks like the mosaic it doubles.
+  if (LayoutInfo.Colorize || LayoutInfo.Blend) {
+    TBitmap32 blendSource;
+    Engine::MakeBlendSource(blendSource, picture.Width(), picture.Height(), f.ResampleQuality,
+                            uint8_t(std::clamp(LayoutInfo.Blur, 0, 255)), false);
+    if (LayoutInfo.Colorize) VideoEngine::ColorizeMosaic(blendSource, picture);
+    if (LayoutInfo.Blend) VideoEngine::BlendWithSource(blendSource, picture);
   }
 }
 

@@ -624,6 +624,15 @@ TEST_F(AnimationFixture, ProductionBackgroundAtTwiceTheSize) {
   EXPECT_EQ(big.Pixel(18, 8) & 0xFFFFFF, 0x0000FFu);   // cell 3 (8, 0) mirrored: blue left
   EXPECT_EQ(big.Pixel(29, 8) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(big.Pixel(24, 24) & 0xFFFFFF, 0x808080u);  // cell 4: no picture
+
+  // With the run's blend at 100 the background is the source, at this size too.
+  WorkBitmap = TestSupport::Uniform(16, 16, Color32(255, 255, 255));
+  VideoLayout::LayoutInfo.Blend = true;
+  VideoLayout::LayoutInfo.Blur = 0;
+  BlendPct = 100;
+  A::RenderMosaic2x(big);
+  EXPECT_EQ(big.Pixel(2, 8) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(big.Pixel(29, 8) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 // ---- The test run ----
