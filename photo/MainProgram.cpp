@@ -36,14 +36,14 @@
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
-#include "photo/ControlForm.h"
+#include "foundation/ControlForm.h"
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/LibraryPage.h"
 #include "photo/Manual.h"
-#include "photo/PrintOptions.h"
+#include "foundation/PrintOptions.h"
 #include "photo/Projects.h"
-#include "photo/UpdateForm.h"
+#include "foundation/UpdateForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/IniFiles.h"
@@ -587,23 +587,9 @@ int32_t TForm1::DockablePanelOf(const TObject* Sender) const {
 
 void TForm1::DockablePanelSize(int32_t number, int32_t& width, int32_t& height) const {
   width = height = 0;
-  TPanel* panel = DockablePanel(number);
-  if (panel == nullptr) return;
-  if (QWidget* w = Widgets::WidgetOf(panel)) {
-    QSize size = w->sizeHint().expandedTo(w->minimumSizeHint());
-    size.setWidth(std::max(size.width(), Support::ScaleForDPI(kPanelDesignSize[number][0])));
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QSize most = screen->availableGeometry().size() * 0.9;
-      // Taller than that, the panel scrolls: room for the scroll bar beside it.
-      if (size.height() > most.height()) size.rwidth() += w->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
-      size = size.boundedTo(most);
-    }
-    width = size.width();
-    height = size.height();
-    return;
-  }
-  width = Support::ScaleForDPI(kPanelDesignSize[number][0]);
-  height = Support::ScaleForDPI(kPanelDesignSize[number][1]);
+  if (number < 0 || number >= DockablePanelCount) return;
+  TForm3::PanelClientSize(DockablePanel(number), kPanelDesignSize[number][0], kPanelDesignSize[number][1], width,
+                          height);
 }
 
 void TForm1::ChangeTab(TObject* Sender) {
@@ -616,17 +602,10 @@ void TForm1::ChangeTab(TObject* Sender) {
   if (number >= 0) {
     int32_t width = 0, height = 0;
     DockablePanelSize(number, width, height);
-    TPanel* panel = DockablePanel(number);
-    Form3->Dock(panel, DockablePanelHome(number));
+    Form3->DockPanel(DockablePanel(number), DockablePanelHome(number), width, height);
     DockedPanel = uint8_t(number);
-    Form3->SetCaption(panel->Caption());
-    Form3->SetClientSize(width, height);
   }
-  if (!Form3->Visible()) {
-    Form3->Left = Left + Width - Form3->Width - Support::ScaleForDPI(20);
-    Form3->Top = Top + (Height - Form3->Height) / 2;
-    Form3->Show();
-  }
+  Form3->ShowBeside(*this);
 }
 
 // ---- Status bar ----
@@ -778,33 +757,6 @@ TForm1* MainForm1() { return static_cast<TForm1*>(Form1); }
 
 namespace MainProgram {
 
-std::string StartSettingsFileName() {
-  return GetSpecialFolder(TSpecialFolder::CommonAppData) + "/Orv/Vantrell Zel/Settings/VantrellZel.ini";
-}
-
-TStartOptions ReadStartOptions(const std::string& settingsFile) {
-  TStartOptions options;
-  options.SettingsExist = FileExists(settingsFile);
-  if (options.SettingsExist) options.UseHighDPI = TIniFile(settingsFile).ReadBool("Settings", "UseHighDPI", true);
-  return options;
-}
-
-void ApplyStartStyle(const std::string& settingsFile) {
-  if (!FileExists(settingsFile)) {
-    Styles::TrySetStyle(Styles::DefaultStyleName);
-    return;
-  }
-  TIniFile ini(settingsFile);
-  if (!ini.ReadBool("Settings", "UseVisualStyles", true)) {
-    Styles::TrySetStyle(Styles::DefaultStyleName);
-    return;
-  }
-  const std::string style = ini.ReadString("Settings", "VisualStyle", Styles::DefaultStyleName);
-  if (LowerCase(style) == "windows") return;  // the plain system look stays
-  if (!Styles::TrySetStyle(style)) {
-    Styles::TrySetStyle(Styles::DefaultStyleName);
-    ini.WriteString("Settings", "VisualStyle", Styles::DefaultStyleName);
-  }
-}
+std::string StartSettingsFileName() { return ProgramStart::StartSettingsFileName("VantrellZel.ini"); }
 
 }  // namespace MainProgram

@@ -10,6 +10,7 @@
 
 #include "foundation/Functions.h"
 #include "foundation/MainFormBase.h"
+#include "foundation/ProgramStart.h"
 #include "platform/Dialogs.h"
 
 class QMainWindow;
@@ -222,18 +223,10 @@ namespace MainProgram {
 // <application data>/Orv/Vantrell Zel/Settings/VantrellZel.ini.
 std::string StartSettingsFileName();
 
-// What the program start reads before the application object exists.
-struct TStartOptions {
-  bool SettingsExist = false;
-  bool UseHighDPI = true;  // [Settings] UseHighDPI
-};
-TStartOptions ReadStartOptions(const std::string& settingsFile);
-
-// Applies the visual style the settings file asks for: with UseVisualStyles on (default) the style
-// named by VisualStyle (default "Diamond"), "windows" in any case keeping the system look; a style
-// that cannot be set falls back to "Diamond", which is written back. Without the file, or with
-// UseVisualStyles off: "Diamond".
-void ApplyStartStyle(const std::string& settingsFile);
+// The start's reading of the settings file and its style, shared with the video program.
+using ProgramStart::ApplyStartStyle;
+using ProgramStart::ReadStartOptions;
+using ProgramStart::TStartOptions;
 
 }  // namespace MainProgram
 

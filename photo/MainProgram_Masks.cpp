@@ -13,7 +13,7 @@
 #include "foundation/LibraryIO.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
-#include "photo/ControlForm.h"
+#include "foundation/ControlForm.h"
 #include "photo/FileIO.h"
 #include "photo/LibraryPage.h"
 #include "photo/MainProgram.h"

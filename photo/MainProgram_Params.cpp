@@ -17,7 +17,7 @@
 #include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
-#include "photo/ControlForm.h"
+#include "foundation/ControlForm.h"
 #include "photo/FileIO.h"
 #include "photo/MainProgram.h"
 #include "platform/Dialogs.h"

@@ -22,7 +22,7 @@
 #include "foundation/TipForm.h"
 #include "photo/FileIO.h"
 #include "photo/MainProgram.h"
-#include "photo/PrintOptions.h"
+#include "foundation/PrintOptions.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"

@@ -12,7 +12,7 @@
 #include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
-#include "photo/PopUpFormWindow.h"
+#include "foundation/PopUpFormWindow.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "foundation/MainFormBase.h"
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
-#include "photo/PrintOptions.h"
+#include "foundation/PrintOptions.h"
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 #include "platform/Printing.h"

@@ -18,8 +18,8 @@
 
 #include "foundation/Globals.h"
 #include "foundation/Texts.h"
-#include "photo/UpdateForm.h"
-#include "photo/mxWebUpdate.h"
+#include "foundation/UpdateForm.h"
+#include "foundation/mxWebUpdate.h"
 #include "platform/Dialogs.h"
 #include "platform/Http.h"
 #include "platform/SysUtils.h"

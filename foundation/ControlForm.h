@@ -25,6 +25,17 @@ class TForm3 : public TForm {
   // Width and Height are the client size; the window follows them.
   void SetClientSize(int32_t width, int32_t height);
 
+  // Docks panel with its caption as the window's caption and width x height as the client size.
+  void DockPanel(TPanel* panel, TControl* home, int32_t width, int32_t height);
+  // Shows the window when it is hidden, its right edge 20 pixels inside owner's and its middle at
+  // owner's; a window already shown keeps the place the user gave it.
+  void ShowBeside(const TForm& owner);
+  // The client size a panel needs here: its widget's preferred size, at least designWidth wide and
+  // at most most of the screen (with room for a scroll bar when it has to scroll), or the design
+  // size (96 dots per inch, scaled) before there are widgets.
+  static void PanelClientSize(const TControl* panel, int32_t designWidth, int32_t designHeight, int32_t& width,
+                              int32_t& height);
+
  private:
   TControl* docked_ = nullptr;
   TControl* home_ = nullptr;

@@ -1,4 +1,4 @@
-#include "photo/SplashForm.h"
+#include "foundation/SplashForm.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "photo/mxWebUpdate.h"
+#include "foundation/mxWebUpdate.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

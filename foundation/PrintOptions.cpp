@@ -1,4 +1,4 @@
-#include "photo/PrintOptions.h"
+#include "foundation/PrintOptions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "photo/PrintOptionsWindow.h"
+#include "foundation/PrintOptionsWindow.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -12,8 +12,8 @@
 #include <QWidget>
 
 #include "foundation/MainFormBase.h"
-#include "photo/PopUpFormWindow.h"
-#include "photo/PrintOptions.h"
+#include "foundation/PopUpFormWindow.h"
+#include "foundation/PrintOptions.h"
 #include "platform/Widgets.h"
 
 namespace {

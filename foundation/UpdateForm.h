@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "photo/mxWebUpdate.h"
+#include "foundation/mxWebUpdate.h"
 #include "platform/Vcl.h"
 
 // A check has run (set by the window's handlers; read by the program start's update check).

@@ -1,4 +1,4 @@
-#include "photo/UpdateForm.h"
+#include "foundation/UpdateForm.h"
 
 #include "foundation/Globals.h"
 #include "foundation/MainFormBase.h"

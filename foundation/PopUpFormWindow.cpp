@@ -1,4 +1,4 @@
-#include "photo/PopUpFormWindow.h"
+#include "foundation/PopUpFormWindow.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -12,7 +12,7 @@
 #include "foundation/MainFormBase.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/TipForm.h"
-#include "photo/UpdateForm.h"
+#include "foundation/UpdateForm.h"
 #include "platform/Widgets.h"
 
 namespace {

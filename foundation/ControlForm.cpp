@@ -1,4 +1,4 @@
-#include "photo/ControlForm.h"
+#include "foundation/ControlForm.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
 #include <memory>
 
+#include "foundation/Support.h"
 #include "platform/Widgets.h"
 
 TForm3* Form3 = nullptr;
@@ -43,6 +45,40 @@ void TForm3::SetClientSize(int32_t width, int32_t height) {
   Width = width;
   Height = height;
   Changed();
+}
+
+void TForm3::DockPanel(TPanel* panel, TControl* home, int32_t width, int32_t height) {
+  Dock(panel, home);
+  SetCaption(panel ? panel->Caption() : std::string());
+  SetClientSize(width, height);
+}
+
+void TForm3::ShowBeside(const TForm& owner) {
+  if (Visible()) return;
+  Left = owner.Left + owner.Width - Width - Support::ScaleForDPI(20);
+  Top = owner.Top + (owner.Height - Height) / 2;
+  Show();
+}
+
+void TForm3::PanelClientSize(const TControl* panel, int32_t designWidth, int32_t designHeight, int32_t& width,
+                             int32_t& height) {
+  width = height = 0;
+  if (panel == nullptr) return;
+  if (QWidget* w = Widgets::WidgetOf(panel)) {
+    QSize size = w->sizeHint().expandedTo(w->minimumSizeHint());
+    size.setWidth(std::max(size.width(), Support::ScaleForDPI(designWidth)));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QSize most = screen->availableGeometry().size() * 0.9;
+      // Taller than that, the panel scrolls: room for the scroll bar beside it.
+      if (size.height() > most.height()) size.rwidth() += w->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+      size = size.boundedTo(most);
+    }
+    width = size.width();
+    height = size.height();
+    return;
+  }
+  width = Support::ScaleForDPI(designWidth);
+  height = Support::ScaleForDPI(designHeight);
 }
 
 namespace {

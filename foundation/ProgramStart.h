@@ -1,0 +1,46 @@
+// The program start that both programs run: the splash window, the main window and its creation
+// handler, the visual style and screen scaling of the settings file, the five tool windows and the
+// message loop. Each program hands in its settings file and its own main window.
+#pragma once
+#include <functional>
+#include <string>
+
+class TForm;
+
+namespace ProgramStart {
+
+// <application data>/Orv/Vantrell Zel/Settings/<fileName>, as the start finds it before the
+// folders are derived.
+std::string StartSettingsFileName(const std::string& fileName);
+
+// What the program start reads before the application object exists.
+struct TStartOptions {
+  bool SettingsExist = false;
+  bool UseHighDPI = true;  // [Settings] UseHighDPI
+};
+TStartOptions ReadStartOptions(const std::string& settingsFile);
+
+// Applies the visual style the settings file asks for: with UseVisualStyles on (default) the style
+// named by VisualStyle (default "Diamond"), "windows" in any case keeping the system look; a style
+// that cannot be set falls back to "Diamond", which is written back. Without the file, or with
+// UseVisualStyles off: "Diamond".
+void ApplyStartStyle(const std::string& settingsFile);
+
+// The program's own part of the start.
+struct TProgram {
+  std::string SettingsFile;     // full path, see StartSettingsFileName
+  bool VideoProgram = false;    // the web update asks for the video program's information page
+  // Makes Form1 with its window and runs its creation handler; returns the window's form.
+  std::function<TForm*()> CreateMainWindow;
+  // After the start style is set: the main window takes the style's colours.
+  std::function<void()> TakeStartStyleColours;
+  // The first activation of the main window.
+  std::function<void()> FormActivate;
+  // Frees Form1 after the message loop has ended.
+  std::function<void()> FreeMainWindow;
+};
+
+// Runs the program to its end and answers the application's exit code.
+int Run(int argc, char** argv, const TProgram& program);
+
+}  // namespace ProgramStart
