@@ -162,6 +162,9 @@ std::string MosaicSizeText();
 std::string MosaicSizeText(const std::string& label);
 void UpdateSizeWarning();
 void ShowSourceThumbnail();
+// Gray text on a picture, its top-left corner at (x, y), in the application's font; nothing without
+// a Gui application.
+void DrawGrayText(TBitmap32& bitmap, int32_t x, int32_t y, const std::string& text);
 // 12 x 12 squares of gray and white over the view's whole picture.
 void FillCheckerboard(TImageView* view);
 void FitPreviewToSource();

@@ -2,6 +2,7 @@
 // size read-outs, the source thumbnail, the preview with its cell pattern, the result and zoom views,
 // the tool windows around a style change, the shade example and the two mask lists.
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -652,6 +653,15 @@ void MoveMaskToRightView() {
   MaskViewFiles = right->FileNames();
   f->CBMultiMask->SetEnabled(right->Count() >= 2);
   if (right->Count() == 1) f->CBMultiMask->SetChecked(false);
+}
+
+void DrawGrayText(TBitmap32& bitmap, int32_t x, int32_t y, const std::string& text) {
+  if (text.empty() || bitmap.Empty() || !QGuiApplication::instance()) return;
+  QImage image = bitmap.AsQImage();
+  QPainter painter(&image);
+  painter.setPen(QColor(128, 128, 128));
+  painter.drawText(QRect(x, y, std::max(1, bitmap.Width() - x), std::max(1, bitmap.Height() - y)),
+                   Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
 }
 
 }  // namespace Functions

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
 #include <exception>
@@ -26,6 +28,74 @@
 #include "platform/WidgetsStyles.h"
 
 namespace ProgramStart {
+
+const char FatalStartText[] =
+    "Fatal error: the application could not start due to errors (missing files or data).\r"
+    "Please contact Orv Dravik or try to reinstall the application.";
+
+namespace {
+
+// A key by the virtual-key numbers the handlers compare with (only the keys a window may care about); 0 for others.
+int32_t VirtualKeyOf(const QKeyEvent* e) {
+  const int key = e->key();
+  if (key == Qt::Key_Escape) return 27;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return 13;
+  if (key == Qt::Key_Tab) return 9;
+  if (key == Qt::Key_Backspace) return 8;
+  if (key == Qt::Key_Space) return 32;
+  if (key == Qt::Key_Delete) return 46;
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+  return 0;
+}
+
+class MainWindowWatcher : public QObject {
+ public:
+  MainWindowWatcher(QMainWindow* win, std::function<void()> activate, std::function<void(int32_t, uint32_t)> keyDown)
+      : QObject(win), win_(win), activate_(std::move(activate)), keyDown_(std::move(keyDown)) {
+    win->installEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  }
+  ~MainWindowWatcher() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    try {
+      if (obj == win_ && e->type() == QEvent::WindowActivate) {
+        if (activate_) activate_();
+      } else if (e->type() == QEvent::KeyPress && obj->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(obj);
+        QWidget* focus = QApplication::focusWidget();
+        // A key travels from the focus widget up its parents; take it once, where it starts.
+        if (w->window() == win_ && (w == focus || (!focus && w == win_))) {
+          const auto* keyEvent = static_cast<QKeyEvent*>(e);
+          const int32_t key = VirtualKeyOf(keyEvent);
+          const Qt::KeyboardModifiers m = keyEvent->modifiers();
+          const uint32_t shift = (m & Qt::ShiftModifier ? ssShift : 0) | (m & Qt::AltModifier ? ssAlt : 0) |
+                                 (m & Qt::ControlModifier ? ssCtrl : 0);
+          // Ctrl alone is a key of its own: it locks the crop selection while held.
+          if ((key != 0 || keyEvent->key() == Qt::Key_Control) && keyDown_) keyDown_(key, shift);
+        }
+      }
+    } catch (const std::exception& ex) {
+      Support::AddLogLine(std::string("Error in the main window: ") + ex.what());
+    }
+    return false;  // the event goes on unchanged
+  }
+
+ private:
+  QMainWindow* win_;
+  std::function<void()> activate_;
+  std::function<void(int32_t, uint32_t)> keyDown_;
+};
+
+}  // namespace
+
+QObject* WatchMainWindow(QMainWindow* window, std::function<void()> activate,
+                         std::function<void(int32_t key, uint32_t shift)> keyDown) {
+  return new MainWindowWatcher(window, std::move(activate), std::move(keyDown));
+}
 
 std::string StartSettingsFileName(const std::string& fileName) {
   return GetSpecialFolder(TSpecialFolder::CommonAppData) + "/Orv/Vantrell Zel/Settings/" + fileName;
@@ -100,6 +170,7 @@ int Run(int argc, char** argv, const TProgram& program) {
   std::unique_ptr<QWidget> updateWindow(BuildUpdateWindow(updateForm.get()));
   // With the scaling off (above) every window is drawn at 96 dots per inch, unscaled.
 
+  if (program.ToolWindowsMade) program.ToolWindowsMade();
   if (mainForm) mainForm->Show();
   splash->Hide();
   splashWindow.reset();

@@ -2,9 +2,12 @@
 // handler, the visual style and screen scaling of the settings file, the five tool windows and the
 // message loop. Each program hands in its settings file and its own main window.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
+class QMainWindow;
+class QObject;
 class TForm;
 
 namespace ProgramStart {
@@ -36,9 +39,20 @@ struct TProgram {
   std::function<void()> TakeStartStyleColours;
   // The first activation of the main window.
   std::function<void()> FormActivate;
+  // After the tool windows exist (Form2 .. Form6), before the main window is shown.
+  std::function<void()> ToolWindowsMade;
   // Frees Form1 after the message loop has ended.
   std::function<void()> FreeMainWindow;
 };
+
+// The fixed English text of a start that failed.
+extern const char FatalStartText[];
+
+// Watches a main window: its first activation calls activate, and every key pressed in it goes to
+// keyDown first (the window previews the keys of its controls), as a virtual-key number with the
+// shift state (ssShift | ssAlt | ssCtrl). The watcher belongs to the window.
+QObject* WatchMainWindow(QMainWindow* window, std::function<void()> activate,
+                         std::function<void(int32_t key, uint32_t shift)> keyDown);
 
 // Runs the program to its end and answers the application's exit code.
 int Run(int argc, char** argv, const TProgram& program);

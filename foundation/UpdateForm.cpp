@@ -1,5 +1,6 @@
 #include "foundation/UpdateForm.h"
 
+#include "foundation/Functions.h"
 #include "foundation/Globals.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
@@ -19,6 +20,19 @@ const char* const UpdateServerKey = "UpdateServer";
 std::string ReadUpdateServer(const std::string& settingsFile) {
   if (!FileExists(settingsFile)) return {};
   return Trim(TIniFile(settingsFile).ReadString("Settings", UpdateServerKey, ""));
+}
+
+}  // namespace UpdateForm
+
+namespace UpdateForm {
+
+void ShowUpdateWindow(TObject* Sender) {
+  Functions::ShowHelperForms("hide");
+  ScopeExit showAgain([] { Functions::ShowHelperForms("show"); });
+  if (Form5 == nullptr || Form5->mxUpdate.Transferring()) return;
+  Form5->PrepareToShow(Sender);
+  Form5->Show();
+  Form5->ShowWebUpdate();
 }
 
 }  // namespace UpdateForm

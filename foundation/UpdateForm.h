@@ -55,3 +55,9 @@ class TForm5 : public TForm {
 };
 
 extern TForm5* Form5;
+
+namespace UpdateForm {
+// The "Web update" menu command of either program: the other tool windows step aside while Form5
+// looks for an update, and come back after.
+void ShowUpdateWindow(TObject* Sender);
+}  // namespace UpdateForm

@@ -53,58 +53,11 @@
 
 namespace {
 
-struct Cell {
-  TControl* control;
-  int row, col, rowSpan = 1, colSpan = 1;
-};
+using Cell = Widgets::TGridCell;
 
-// Re-places the listed controls in their container's grid (the binder stacks everything in one
-// column); whatever else sits there goes below them across the full width.
 void Arrange(QWidget* container, const std::vector<Cell>& cells, const std::vector<int>& stretchRows,
              const std::vector<int>& stretchCols) {
-  if (!container) return;
-  auto* grid = qobject_cast<QGridLayout*>(container->layout());
-  if (!grid) grid = new QGridLayout(container);
-
-  // A control that the binder gave a caption label of its own keeps that label on its left when it
-  // spans two or more columns.
-  auto captionOf = [container](const Cell& c) -> QWidget* {
-    if (c.colSpan < 2) return nullptr;
-    return container->findChild<QLabel*>(QString::fromStdString(c.control->Name + "_Caption"),
-                                         Qt::FindDirectChildrenOnly);
-  };
-  std::vector<QWidget*> listed;
-  for (const Cell& c : cells) {
-    if (QWidget* w = Widgets::WidgetOf(c.control)) listed.push_back(w);
-    if (QWidget* caption = captionOf(c)) listed.push_back(caption);
-  }
-  std::vector<QWidget*> rest;
-  for (int i = grid->count() - 1; i >= 0; --i) {
-    QLayoutItem* item = grid->itemAt(i);
-    QWidget* w = item ? item->widget() : nullptr;
-    if (!w) continue;
-    grid->removeWidget(w);
-    if (std::find(listed.begin(), listed.end(), w) == listed.end()) rest.insert(rest.begin(), w);
-  }
-  for (int r = 0; r < grid->rowCount(); ++r) grid->setRowStretch(r, 0);
-  for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnStretch(c, 0);
-
-  int lastRow = 0, columns = 1;
-  for (const Cell& c : cells) {
-    QWidget* w = Widgets::WidgetOf(c.control);
-    if (!w) continue;
-    if (QWidget* caption = captionOf(c)) {
-      grid->addWidget(caption, c.row, c.col);
-      grid->addWidget(w, c.row, c.col + 1, c.rowSpan, c.colSpan - 1);
-    } else {
-      grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan);
-    }
-    lastRow = std::max(lastRow, c.row + c.rowSpan);
-    columns = std::max(columns, c.col + c.colSpan);
-  }
-  for (QWidget* w : rest) grid->addWidget(w, lastRow++, 0, 1, columns);
-  for (int r : stretchRows) grid->setRowStretch(r, 1);
-  for (int c : stretchCols) grid->setColumnStretch(c, 1);
+  Widgets::ArrangeGrid(container, cells, stretchRows, stretchCols);
 }
 
 QWidget* W(const TControl* c) { return Widgets::WidgetOf(c); }
@@ -121,66 +74,6 @@ constexpr int32_t kPanelDesignSize[TForm1::DockablePanelCount][2] = {
     {380, 350}, {380, 330}, {400, 420}, {380, 300}, {400, 330}, {560, 480},
     {380, 330}, {400, 420}, {380, 260}, {380, 170}, {400, 300}};
 
-// A key by the virtual-key numbers the handlers compare with (only the keys the window may care about); 0 for others.
-int32_t VirtualKeyOf(const QKeyEvent* e) {
-  const int key = e->key();
-  if (key == Qt::Key_Escape) return TForm1::VirtualKeyEscape;
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) return 13;
-  if (key == Qt::Key_Tab) return 9;
-  if (key == Qt::Key_Backspace) return 8;
-  if (key == Qt::Key_Space) return 32;
-  if (key == Qt::Key_Delete) return 46;
-  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
-  return 0;
-}
-
-// Watches the main window: its first activation runs FormActivate, and every key pressed in it goes
-// to FormKeyDown first (the window previews the keys of its controls).
-class MainWindowWatcher : public QObject {
- public:
-  MainWindowWatcher(TForm1* form, QMainWindow* win) : QObject(win), form_(form), win_(win) {
-    win->installEventFilter(this);
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-  }
-  ~MainWindowWatcher() override {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* obj, QEvent* e) override {
-    try {
-      if (obj == win_ && e->type() == QEvent::WindowActivate) {
-        form_->FormActivate();
-      } else if (e->type() == QEvent::KeyPress && obj->isWidgetType()) {
-        auto* w = static_cast<QWidget*>(obj);
-        QWidget* focus = QApplication::focusWidget();
-        // A key travels from the focus widget up its parents; take it once, where it starts.
-        if (w->window() == win_ && (w == focus || (!focus && w == win_))) {
-          int32_t key = VirtualKeyOf(static_cast<QKeyEvent*>(e));
-          if (key != 0) form_->FormKeyDown(form_, key);
-        }
-      }
-    } catch (const std::exception& ex) {
-      AddLogLine(std::string("Error in the main window: ") + ex.what());
-    }
-    return false;  // the event goes on unchanged
-  }
-
- private:
-  TForm1* form_;
-  QMainWindow* win_;
-};
-
-// Gray text on a picture, its top-left corner at (x, y), in the application's font.
-void DrawGrayText(TBitmap32& bitmap, int32_t x, int32_t y, const std::string& text) {
-  if (text.empty() || bitmap.Empty() || !QGuiApplication::instance()) return;
-  QImage image = bitmap.AsQImage();
-  QPainter painter(&image);
-  painter.setPen(QColor(128, 128, 128));
-  painter.drawText(QRect(x, y, std::max(1, bitmap.Width() - x), std::max(1, bitmap.Height() - y)),
-                   Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
-}
-
 [[noreturn]] void TerminateProgram() {
   // Ends the process at once, as the platform's own termination does: no window is closed and no
   // destructor runs. The settings were written (and renamed into place) before this point.
@@ -190,9 +83,7 @@ void DrawGrayText(TBitmap32& bitmap, int32_t x, int32_t y, const std::string& te
 
 }  // namespace
 
-const char* const TForm1::FatalStartText =
-    "Fatal error: the application could not start due to errors (missing files or data).\r"
-    "Please contact Orv Dravik or try to reinstall the application.";
+const char* const TForm1::FatalStartText = ProgramStart::FatalStartText;
 
 // Status panels: 0 memory, 1 library, 2 cell, 3 and 4 facts of the run, 5 spare, 6 date and time.
 static constexpr int32_t kStatusPanelWidths[] = {150, 320, 170, 170, 170, 120, 220};
@@ -237,7 +128,9 @@ void TForm1::BuildWindow() {
     Left = window_->x();
     Top = window_->y();
   }
-  windowWatcher_ = new MainWindowWatcher(this, window_.get());
+  windowWatcher_ = ProgramStart::WatchMainWindow(
+      window_.get(), [this] { FormActivate(); },
+      [this](int32_t key, uint32_t) { FormKeyDown(this, key); });
   // A move to a screen of another scale.
   if (QWindow* handle = (window_->winId(), window_->windowHandle()))
     QObject::connect(handle, &QWindow::screenChanged, windowWatcher_, [this](QScreen* screen) {
@@ -536,7 +429,7 @@ void TForm1::FormActivate() {
   const int32_t thumb = Support::ScaleForDPI(136) / 3;
   TBitmap32& grid = EditImage->Picture;
   if (grid.Empty()) grid = TBitmap32(3 * thumb, 2 * thumb, WinColorToColor32(StyleFaceColour));
-  DrawGrayText(grid, 12, 35, Interface(321));
+  Functions::DrawGrayText(grid, 12, 35, Interface(321));
   EditImage->Update();
 
   if (Form6) Form6->Label2->SetCaption("Vantrell Zel (64 bit)");

@@ -552,14 +552,7 @@ void TForm1::ShowOnlineHelp(TObject*) {
     AddLogLine(std::string("Cannot open ") + MainProgram::OnlineHelpAddress);
 }
 
-void TForm1::ShowUpdateForm(TObject*) {
-  Functions::ShowHelperForms("hide");
-  ScopeExit showAgain([] { Functions::ShowHelperForms("show"); });
-  if (Form5 == nullptr || Form5->mxUpdate.Transferring()) return;
-  Form5->PrepareToShow(UpdateBtn);
-  Form5->Show();
-  Form5->ShowWebUpdate();
-}
+void TForm1::ShowUpdateForm(TObject*) { UpdateForm::ShowUpdateWindow(UpdateBtn); }
 
 void TForm1::OpenFolderExplorer(TObject* Sender) {
   const std::pair<const TObject*, const std::string*> folders[] = {

@@ -821,4 +821,52 @@ QMainWindow* BuildMainWindow(TForm* form) {
 
 std::string ColorName(uint32_t winColor) { return WinColor(winColor).name().toStdString(); }
 
+void ArrangeGrid(QWidget* container, const std::vector<TGridCell>& cells, const std::vector<int>& stretchRows,
+             const std::vector<int>& stretchCols) {
+  if (!container) return;
+  auto* grid = qobject_cast<QGridLayout*>(container->layout());
+  if (!grid) grid = new QGridLayout(container);
+
+  // A control that the binder gave a caption label of its own keeps that label on its left when it
+  // spans two or more columns.
+  auto captionOf = [container](const TGridCell& c) -> QWidget* {
+    if (c.colSpan < 2) return nullptr;
+    return container->findChild<QLabel*>(QString::fromStdString(c.control->Name + "_Caption"),
+                                         Qt::FindDirectChildrenOnly);
+  };
+  std::vector<QWidget*> listed;
+  for (const TGridCell& c : cells) {
+    if (QWidget* w = WidgetOf(c.control)) listed.push_back(w);
+    if (QWidget* caption = captionOf(c)) listed.push_back(caption);
+  }
+  std::vector<QWidget*> rest;
+  for (int i = grid->count() - 1; i >= 0; --i) {
+    QLayoutItem* item = grid->itemAt(i);
+    QWidget* w = item ? item->widget() : nullptr;
+    if (!w) continue;
+    grid->removeWidget(w);
+    if (std::find(listed.begin(), listed.end(), w) == listed.end()) rest.insert(rest.begin(), w);
+  }
+  for (int r = 0; r < grid->rowCount(); ++r) grid->setRowStretch(r, 0);
+  for (int c = 0; c < grid->columnCount(); ++c) grid->setColumnStretch(c, 0);
+
+  int lastRow = 0, columns = 1;
+  for (const TGridCell& c : cells) {
+    QWidget* w = WidgetOf(c.control);
+    if (!w) continue;
+    if (QWidget* caption = captionOf(c)) {
+      grid->addWidget(caption, c.row, c.col);
+      grid->addWidget(w, c.row, c.col + 1, c.rowSpan, c.colSpan - 1);
+    } else {
+      grid->addWidget(w, c.row, c.col, c.rowSpan, c.colSpan);
+    }
+    lastRow = std::max(lastRow, c.row + c.rowSpan);
+    columns = std::max(columns, c.col + c.colSpan);
+  }
+  for (QWidget* w : rest) grid->addWidget(w, lastRow++, 0, 1, columns);
+  for (int r : stretchRows) grid->setRowStretch(r, 1);
+  for (int c : stretchCols) grid->setColumnStretch(c, 1);
+}
+
+
 }  // namespace Widgets

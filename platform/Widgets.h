@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Vcl.h"
 
@@ -92,6 +93,17 @@ QWidget* BuildFormContents(TForm* form, QWidget* parent);
 // size is Width x Height; Show()/Hide() on the model show and hide it; closing it asks OnCloseQuery
 // (when set), then runs OnClose and hides the model. Timers of the form start running.
 QMainWindow* BuildMainWindow(TForm* form);
+
+// A control's place in its container's grid.
+struct TGridCell {
+  TControl* control;
+  int row, col, rowSpan = 1, colSpan = 1;
+};
+// Re-places the listed controls in their container's grid (the binder stacks everything in one
+// column); whatever else sits there goes below them across the full width. A control with a caption
+// label of its own keeps that label on its left when it spans two or more columns.
+void ArrangeGrid(QWidget* container, const std::vector<TGridCell>& cells, const std::vector<int>& stretchRows,
+                 const std::vector<int>& stretchCols);
 
 // Window colour (R | G << 8 | B << 16) as a Qt style-sheet colour "#rrggbb".
 std::string ColorName(uint32_t winColor);

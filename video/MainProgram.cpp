@@ -1,24 +1,582 @@
 #include "video/MainProgram.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
-#include "platform/Widgets.h"
-#include "video/FileIO.h"
-#include "video/MainProgram_Path.h"
+#include <exception>
+#include <stdexcept>
+#include <utility>
 
-TForm1::TForm1() {
-  for (TMenuItem* m : {Library2, Colourtuning1, Smartmask1, Movie1})
-    m->OnClick = [this](TObject* sender) { ChangeWinView(sender); };
-  BindWindowHandlers();
-  BindPathEditorHandlers(*this);
+#include "foundation/ControlForm.h"
+#include "foundation/Functions.h"
+#include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/PrintOptions.h"
+#include "foundation/ProgramStart.h"
+#include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "foundation/UpdateForm.h"
+#include "platform/Dialogs.h"
+#include "platform/Folders.h"
+#include "platform/SysUtils.h"
+#include "platform/Widgets.h"
+#include "platform/WidgetsStyles.h"
+#include "video/AudioOutput.h"
+#include "video/FileIO.h"
+#include "video/LanguageIO.h"
+#include "video_engine/Animations.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/MovieMosaic.h"
+#include "video_engine/VideoEngine.h"
+#include "video_engine/VideoFunctions.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoOutput.h"
+#include "video_engine/VideoPanels.h"
+#include "video_engine/VideoSupport.h"
+
+namespace {
+
+using Support::AddLogLine;
+
+// Design client sizes (96 dots per inch) of the control panels, by DockedPanel number.
+constexpr int32_t kPanelDesignSize[TForm1::DockablePanelCount][2] = {
+    {380, 350}, {380, 330}, {420, 420}, {400, 330}, {400, 420}, {400, 300}, {420, 400}};
+
+// The 1-based place of a menu item among its menu's items, 0 when the sender is none of them.
+int32_t ItemNumber(const TForm& form, TObject* sender, TMenuItem** item) {
+  *item = dynamic_cast<TMenuItem*>(sender);
+  if (*item == nullptr) return 0;
+  for (const auto& c : form.Controls())
+    if (auto* menu = dynamic_cast<TMenuItem*>(c.get()))
+      for (size_t i = 0; i < menu->Items.size(); ++i)
+        if (menu->Items[i] == *item) return int32_t(i) + 1;
+  return 0;
 }
 
-TForm1::~TForm1() = default;
+}  // namespace
+
+const char* const TForm1::FatalStartText = ProgramStart::FatalStartText;
+
+TForm1::TForm1() {
+  BindHandlers();
+  BindWindowHandlers();
+}
+
+TForm1::~TForm1() {
+  if (audio_ && VideoInput::FFPlayer) VideoInput::FFPlayer->SetAudioOutput(nullptr);
+  // The modules must not call back into a window that is gone.
+  for (TNotifyEvent* hook : {&FileIO::OnSourceChange, &FileIO::OnProjectOpenOrSave, &FileIO::OnSelectVideoType,
+                             &FileIO::OnSelectVideoSize, &FileIO::OnParamChange, &FileIO::OnActivateSmartGrid,
+                             &FileIO::OnManageMoviePaths, &FileIO::OnMuteSound})
+    *hook = nullptr;
+  LibraryIO::RescanLibraryLists = nullptr;
+  VideoInput::SelectVideoType = nullptr;
+  VideoInput::ReadVideoDataEx = nullptr;
+  MovieMosaic::LoadSourcePicture = nullptr;
+  VideoOutput::RenderAnimationFrame = nullptr;
+  // The window goes first, while the models it mirrors still exist.
+  window_.reset();
+}
 
 void TForm1::BuildWindow() {
   if (window_) return;
   window_.reset(Widgets::BuildMainWindow(this));
-  BuildPathEditorWidgets(*this);
+  windowWatcher_ = ProgramStart::WatchMainWindow(
+      window_.get(), [this] { FormActivate(); },
+      [this](int32_t key, uint32_t shift) { FormKeyDown(this, key, shift); });
+}
+
+void TForm1::BindHandlers() {
+  const TNotifyEvent changeTab = [this](TObject* sender) { ChangeTab(sender); };
+  for (TButton* b : {QualityBtn, PatternBtn, AnimateBtn, SmartBtn, FilmBtn, WarningBtn}) b->OnClick = changeTab;
+  for (TMenuItem* m : {PrefBtn, LibInfoBtn}) m->OnClick = changeTab;
+  for (TMenuItem* m : {Library2, Colourtuning1, Smartmask1, Movie1})
+    m->OnClick = [this](TObject* sender) { ChangeWinView(sender); };
+  VideoTypeCombo->OnChange = [this](TObject* sender) { SelectVideoType(sender); };
+  VideoSizesCombo->OnChange = [this](TObject* sender) { SelectVideoSize(sender); };
+  const TNotifyEvent paramChange = [this](TObject* sender) { ParamChange(sender); };
+  for (TScrollBar* b : {AmountBar, DistBar, QBar, FlipBar, IntervalBar, PenWidthBar}) b->OnChange = paramChange;
+  for (TRadioButton* r : {RBAnsi, RBMetric}) r->OnClick = paramChange;
+  const TNotifyEvent vidBar = [this](TObject* sender) { VidBarChange(sender); };
+  for (TScrollBar* b : {VidBar, VidExplBar, SizeVarBar, RotVarBar, VideoBar}) b->OnChange = vidBar;
+  for (TSpinEdit* e : {InLen, OutLen}) e->OnChange = vidBar;
+  for (TCheckBox* c : {CBLeadIn, CBLeadOut, CBCyclic}) c->OnClick = vidBar;
+  for (TRadioButton* r : {RBQuick, RBProduction}) r->OnClick = [this](TObject* sender) { CBTestClick(sender); };
+  New1->OnClick = [this](TObject* sender) { OpenNewSourceFile(sender); };
+  DeleteLibBtn->OnClick = [this](TObject* sender) { DeleteThisLibrary(sender); };
+  const TNotifyEvent project = [this](TObject* sender) { ProjectOpenOrSave(sender); };
+  for (TMenuItem* m : {SaveProject1, Resettodefault1}) m->OnClick = project;
+  Exit1->OnClick = [this](TObject* sender) { ExitClick(sender); };
+  OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnClose = [this](TObject* sender) { FormClose(sender); };
+
+  AnimationBtn->OnClick = [this](TObject* sender) { CreateAnimation(sender); };
+  MovieBtn->OnClick = [this](TObject* sender) { CreateMovie(sender); };
+  // The movie input's buttons.
+  OpenVideoBtn->OnClick = VideoInput::OpenMovie;
+  PlayBtn->OnClick = VideoInput::PlayMovie;
+  PauseBtn->OnClick = VideoInput::PauseMovie;
+  StopBtn->OnClick = VideoInput::StopMovie;
+  SimBtn->OnClick = VideoInput::SimulateFrames;
+
+  UpdateBtn->OnClick = [this](TObject*) { UpdateForm::ShowUpdateWindow(UpdateBtn); };
+  // The captions a language change writes are followed by the value labels of the animation page.
+  OnTextsChanged = [this](TObject* sender) { VidBarChange(sender); };
+  DialogForms = [](const std::string& name) -> TForm* {
+    if (name == "Form2") return Form2;
+    if (name == "Form5") return Form5;
+    return nullptr;
+  };
+
+  // The adaptive grid, the density mask, the library panel and the output frame size.
+  SWSmart->OnClick = CBRedraw->OnClick = [](TObject*) { VideoPanels::ActivateSmartGrid(); };
+  for (TScrollBar* b : {NestBar, NestBar2, FuzzyBar, AccuBar}) b->OnChange = [](TObject*) { VideoPanels::SmartBarChange(); };
+  DensMask->OnMouseDown = [](TObject*, int32_t x, int32_t y, int32_t button) {
+    if (button == 0) VideoPanels::DensMouseDown(x, y);
+  };
+  DensMask->OnMouseMove = [](TObject*, int32_t x, int32_t y, int32_t) { VideoPanels::DensMouseMove(x, y); };
+  DensMask->OnMouseUp = [](TObject*, int32_t, int32_t, int32_t button) {
+    if (button == 0) VideoPanels::DensMouseUp();
+  };
+  MergeLibBtn->OnClick = [](TObject*) { VideoPanels::LibMerge(); };
+  const TNotifyEvent library = [](TObject* sender) { VideoPanels::LibraryMgtControls(sender); };
+  for (TButton* b : {HideSelectBtn, RemoveFileBtn, AnaDirBtn, AddLibBtn, ShowSelectBtn, ShowFilesBtn}) b->OnClick = library;
+  MenuDataIntegrity->OnClick = library;
+  LibResizeBar->OnChange = LibRatioBar->OnChange = library;
+  LibTreeView->OnClick = FileListView->OnClick = [](TObject* sender) { VideoPanels::LibTreeViewChange(sender); };
+  FileTypesCombo->OnChange = [](TObject*) { VideoPanels::SelectImageFileTypes(); };
+  for (TRadioButton* r : {RBAsOriginal, RBManSize, RBPreset})
+    r->OnClick = [this](TObject*) { VideoPanels::SelectFrameSize([this] { SelectVideoSize(this); }); };
+
+  // The lists of the settings module call back into the window.
+  FileIO::OnSourceChange = [this](TObject* sender) { SourceChange(sender); };
+  FileIO::OnProjectOpenOrSave = project;
+  FileIO::OnSelectVideoType = [this](TObject* sender) { SelectVideoType(sender); };
+  FileIO::OnSelectVideoSize = [this](TObject* sender) { SelectVideoSize(sender); };
+  FileIO::OnParamChange = paramChange;
+  FileIO::OnActivateSmartGrid = [](TObject*) { VideoPanels::ActivateSmartGrid(); };
+  LibraryIO::RescanLibraryLists = [] {
+    TIniFile ini(FileIO::SettingsFileName());
+    FileIO::ScanLibraryLists(ini);
+  };
+  // Opening a movie offers the presets again, analyses it and makes its first frame the source.
+  VideoInput::SelectVideoType = [this] { SelectVideoType(this); };
+  VideoInput::ReadVideoDataEx = MovieMosaic::ReadVideoDataEx;
+  MovieMosaic::LoadSourcePicture = [this] { return LoadSourcePicture(); };
+  // The encoder's frame callback draws the animation's frames through the animation module.
+  VideoOutput::RenderAnimationFrame = Animations::RenderAnimationFrame;
+}
+
+// ---- Start ----
+
+void TForm1::FormCreate() {
+  int32_t step = 0;
+  auto next = [this, &step](int32_t n) {
+    step = n;
+    if (StartStepHook) StartStepHook(n);
+  };
+  FormReady = false;
+  FormActivated = false;
+  XMLToolsEnabled = false;
+  WireFrameOn = false;
+  CameraBorderOn = false;
+  SoundMuted = true;
+  LibraryIO::GridSize = 3;
+  CameraPath::ipad = 1;
+  try {
+    next(1);
+    TabControls->SetTabVisible(false);
+    PageControl1->SetActivePage(TabPreproc);
+
+    next(2);
+    FileIO::DeriveFolders(StartFolder.empty() ? ApplicationFolder() : StartFolder);
+
+    next(3);
+    for (TBitmap32* bitmap : {&SourceBitmap, &WorkBitmap, &CellColourBitmap, &VideoInput::FrameBitmap,
+                              &CameraPath::PathFrameBitmap})
+      *bitmap = TBitmap32();
+
+    next(4);
+    StyleCombo->SetItems(Styles::StyleNames());
+    StyleFaceColour = Styles::FaceColour();
+    StyleTextColour = Styles::TextColour();
+    SetDateTime(this);
+    StatusBar->SetPanelWidth(1, Support::StatusPanelWidth());
+
+    next(5);
+    // A half-read start must not look complete: its exit would save the half-read values.
+    if (!FileIO::ReadSettings()) throw std::runtime_error("the settings could not be read");
+    LanguageIO::LoadLanguageFile();
+    LanguageIO::ApplyInterfaceTexts();
+    Functions::CreateViewLayers();
+    if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
+    Functions::ApplyFormLayout();
+    SourceLoaded = LoadSourcePicture();
+    FileIO::LoadProject(2);
+
+    next(6);
+    CameraPath::InitPathGrid();
+    DensMask->Cursor = Functions::crMaskPen;
+    DensMask->UndoLimit = 10;
+    EditPanel->SetVisible(false);  // the cell editor opens beside the result when asked for
+    VideoPanels::SelectImageFileTypes();
+    VideoFunctions::DrawShapePreview();
+    ParamChange(this);
+    FileIO::ApplyWindowViews();
+    // The video components: decoder, player, logger, encoder and its frame input.
+    VideoInput::CreateComponents();
+    VideoOutput::CreateComponents();
+    VideoOutput::FFFIA->OnReadFrameCanvas = VideoOutput::FIAReadFrameCanvas;
+    if (QCoreApplication::instance() != nullptr && VideoInput::FFPlayer) {
+      audio_ = std::make_unique<TQtAudioOutput>();
+      VideoInput::FFPlayer->SetAudioOutput(audio_.get());
+    }
+    Functions::ScaleImageLists();
+
+    next(7);
+    FormReady = true;
+  } catch (const std::exception& e) {
+    AddLogLine(Format("Start failed in step %d: %s", int(step), e.what()));
+    MessageDlg(FatalStartText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+  } catch (...) {
+    AddLogLine(Format("Start failed in step %d", int(step)));
+    MessageDlg(FatalStartText, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+  }
+}
+
+void TForm1::FormActivate() {
+  if (FormActivated) return;
+  Functions::SetButtonCursors();
+  LanguageIO::ApplyMainHints();
+  LanguageIO::ApplyPrintHints(Form2);
+  LanguageIO::ApplyDialogTexts(Form5, Form2);
+  TabLog->SetTabVisible(LogEnabled);
+
+  // The substitute grid of the cell editor, with its hint until a mosaic is made.
+  const int32_t thumb = Support::ScaleForDPI(136) / 3;
+  TBitmap32& grid = EditImage->Picture;
+  if (grid.Empty()) grid = TBitmap32(3 * thumb, 2 * thumb, WinColorToColor32(StyleFaceColour));
+  Functions::DrawGrayText(grid, 12, 35, Interactive(352));
+  EditImage->Update();
+
+  if (Form6 != nullptr) Form6->Label2->SetCaption("Vantrell Video (64 bit)");
+  // The movie bars wait for a movie.
+  for (TScrollBar* b : {SensBar, FirstFrameBar, MovieCountBar, IntervalBar}) b->SetEnabled(false);
+
+  FormActivated = true;
+  SelectVideoType(this);
+  const std::string active = Styles::ActiveStyleName();
+  int32_t index = -1;
+  for (int32_t i = 0; i < StyleCombo->Count(); ++i)
+    if (StyleCombo->Items()[size_t(i)] == active) index = i;
+  StyleCombo->SetItemIndex(index);
+}
+
+// ---- Tool window ----
+
+TPanel* TForm1::DockablePanel(int32_t number) const {
+  TPanel* const panels[DockablePanelCount] = {QualityPanel, PatternPanel, AnimatePanel, SmartPanel,
+                                              PrefPanel,    LibInfoPanel, MoviePanel};
+  return number >= 0 && number < DockablePanelCount ? panels[number] : nullptr;
+}
+
+TTabSheet* TForm1::DockablePanelHome(int32_t number) const {
+  TTabSheet* const homes[DockablePanelCount] = {TabQuality, TabPattern, TabAnimate, TabSmart,
+                                                TabPref,    TabOpenLib, TabMovOpt};
+  return number >= 0 && number < DockablePanelCount ? homes[number] : nullptr;
+}
+
+int32_t TForm1::DockablePanelOf(const TObject* Sender) const {
+  if (Sender == nullptr) return -1;
+  // The size warning opens the size panel, where the mosaic can be made smaller.
+  const std::pair<const TObject*, int32_t> senders[] = {
+      {QualityBtn, 0}, {WarningBtn, 0}, {PatternBtn, 1}, {AnimateBtn, 2}, {SmartBtn, 3},
+      {PrefBtn, 4},    {LibInfoBtn, 5}, {FilmBtn, 6}};
+  for (const auto& [sender, number] : senders)
+    if (sender == Sender) return number;
+  return -1;
+}
+
+void TForm1::ChangeTab(TObject* Sender) {
+  if (Form3 == nullptr) return;
+  const int32_t previous = DockedPanel;
+  Form3->Undock();  // the docked panel goes back to its home page
+  const int32_t number = DockablePanelOf(Sender);
+  if (number >= 0) {
+    int32_t width = 0, height = 0;
+    TForm3::PanelClientSize(DockablePanel(number), kPanelDesignSize[number][0], kPanelDesignSize[number][1], width,
+                            height);
+    Form3->DockPanel(DockablePanel(number), DockablePanelHome(number), width, height);
+    DockedPanel = uint8_t(number);
+  }
+  // The frame-rate controls belong to whichever output panel is open; opening the movie panel
+  // again keeps them there.
+  if (DockedPanel == 6 || previous == 6) {
+    FPSPanel->ParentName = DockedPanel == 6 ? MovOutGroup->Name : VidOutGroup->Name;
+    if (FPSPanel->Sync) FPSPanel->Sync();
+  }
+  Form3->ShowBeside(*this);
+}
+
+// ---- Run commands ----
+
+bool TForm1::EncodingActive() const { return VideoOutput::FFEncoder && VideoOutput::FFEncoder->Running(); }
+
+void TForm1::UpdateRunCommands() {
+  const bool idle = !EncodingActive();
+  for (TButton* b : {StartBtn, AnimationBtn, MovieBtn})
+    if (b->Enabled() != idle) b->SetEnabled(idle);
+}
+
+void TForm1::CBTestClick(TObject*) {}
+
+void TForm1::CreateAnimation(TObject*) {
+  if (EncodingActive()) return;  // one run at a time
+  RunStartTime = Now();
+  if (!MosaicReady) {
+    MessageDlg(Interactive(388) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (SizeChangedSinceMosaic) {
+    MessageDlg(Interactive(389) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (SWTestRun->IsOn()) {
+    Animations::RenderTestAnimation();
+    RenderLbl->SetCaption(VideoSupport::ElapsedTimeText(int64_t(Round((Now() - RunStartTime) * 86400000.0))));
+    if (SWAutoOpen->IsOn()) Opensavefolder1->Click();
+    return;
+  }
+  Animations::StartAnimationEncoding();
+  UpdateRunCommands();
+}
+
+void TForm1::CreateMovie(TObject* Sender) {
+  if (EncodingActive()) return;
+  VideoOutput::StartDecoding(Sender);
+  UpdateRunCommands();
+}
+
+// ---- Output size ----
+
+std::vector<TForm1::TVideoSize> TForm1::VideoSizePresets(int32_t type) {
+  auto byRule = [](std::initializer_list<int32_t> widths, int32_t num, int32_t den) {
+    std::vector<TVideoSize> sizes;
+    for (int32_t w : widths) sizes.push_back({w, int32_t(Round(double(w) * num / den))});
+    return sizes;
+  };
+  switch (type) {
+    case 0:
+      return byRule({320, 400, 480, 528, 576, 640, 800, 1024, 1152, 1280, 1400, 1600}, 3, 4);
+    case 1:
+      return byRule({320, 576, 640, 768, 960, 1024, 1152, 1280, 1360, 1600, 1920, 2048, 2560}, 9, 16);
+    case 2:
+      return byRule({1280, 1440, 1680, 1920, 2560}, 10, 16);
+    case 3:
+      return {{1360, 768}, {1366, 768}, {1600, 900}, {1920, 1080}, {2560, 1440}, {3840, 2160}, {4096, 2160}};
+    default:
+      return {};
+  }
+}
+
+void TForm1::SetOutputSize(int32_t width, int32_t height) {
+  if (width != vidw || height != vidh) SizeChangedSinceMosaic = true;
+  vidw = width;
+  vidh = height;
+}
+
+void TForm1::SelectVideoType(TObject*) {
+  const std::vector<TVideoSize> presets = VideoSizePresets(VideoTypeCombo->ItemIndex());
+  VideoSizesCombo->ClearItems();
+  for (const TVideoSize& s : presets) VideoSizesCombo->AddItem(Format("%d x %d", int(s.Width), int(s.Height)));
+  VideoSizesCombo->SetItemIndex(VideoSizesCombo->Count() / 3);
+  // The chosen type's size is the one the output takes.
+  SelectVideoSize(VideoTypeCombo);
+}
+
+void TForm1::SelectVideoSize(TObject*) {
+  if (RBPreset->Checked()) {
+    const std::vector<TVideoSize> presets = VideoSizePresets(VideoTypeCombo->ItemIndex());
+    const int32_t i = VideoSizesCombo->ItemIndex();
+    if (i >= 0 && i < int32_t(presets.size())) {
+      SetOutputSize(presets[size_t(i)].Width, presets[size_t(i)].Height);
+      AddLogLine(Format("Preset: %d %d", int(vidw), int(vidh)));
+    }
+  }
+  if (RBAsOriginal->Checked() && !SourceBitmap.Empty()) {
+    SetOutputSize(SourceBitmap.Width(), SourceBitmap.Height());
+    AddLogLine(Format("Original: %d %d", int(vidw), int(vidh)));
+  }
+  if (!RBManSize->Checked()) {
+    ManX->SetValue(vidw);
+    ManY->SetValue(vidh);
+    AddLogLine(Format("Manual: %d %d", int(vidw), int(vidh)));
+  }
+  ShowVideoCropSelection();
+  Animations::ShowEstimatedVideoSize();
+  VideoFunctions::DrawPatternPreviewLayer();
+  if (vidw > 0 && vidh > 0) {
+    VideoEngine::SetMosaicGeometry();
+    VideoFunctions::CalculateAndShowSize();
+  }
+  if (!VideoInput::moviefile.empty() && FileExists(VideoInput::moviefile)) {
+    CameraPath::LoadFirstMovieFrame();
+    CameraPath::RedrawPath();
+  }
+}
+
+void TForm1::VidBarChange(TObject*) {
+  Label100->SetCaption(Format("%s: %d", Interactive(313).c_str(), int(VidBar->Position())));
+  ExplSizeLbl->SetCaption(Format("%s: %d", Interactive(310).c_str(), int(VidExplBar->Position() - 4)));
+  CBVidRot->SetCaption(Format("%s: %d", Interactive(305).c_str(), int(RotVarBar->Position())));
+  CBVidSize->SetCaption(Format("%s: %d", Interactive(306).c_str(), int(SizeVarBar->Position())));
+  Animations::ShowEstimatedVideoSize();
+}
+
+void TForm1::ShowVideoCropSelection() {
+  if (!FormActivated) return;
+  const int32_t W = PreViewer->Picture.Width(), H = PreViewer->Picture.Height();
+  if (RBAsOriginal->Checked() && W > 0 && H > 0 && vidw > 0 && vidh > 0) {
+    const double aspect = double(vidw) / vidh;
+    if (double(W) / H > aspect)
+      PreViewer->SetSelection(TRect{int32_t(Round((W - aspect * H) / 2)), 0, int32_t(Round((W + aspect * H) / 2)), H});
+    else
+      PreViewer->SetSelection(TRect{0, int32_t(Round((H - double(vidh) / vidw * W) / 2)), W,
+                                    int32_t(Round((H + double(vidh) / vidw * W) / 2))});
+  } else {
+    PreViewer->ClearSelection();
+  }
+  VideoFunctions::ApplySourceCrop();
+  if (vidw > 0 && vidh > 0) VideoEngine::SetMosaicGeometry();
+}
+
+void TForm1::ParamChange(TObject*) {
+  if (!FormReady) return;
+  VideoFunctions::UpdateParamLabels();
+  if (SmartGridActive) {
+    VideoPanels::SmartBarChange();
+    return;
+  }
+  if (vidw <= 0 || vidh <= 0) return;
+  VideoEngine::SetMosaicGeometry();
+  VideoFunctions::CalculateAndShowSize();
+  VideoFunctions::DrawPatternPreviewLayer();
+}
+
+// ---- Source picture ----
+
+bool TForm1::LoadSourcePicture() {
+  TBitmap32 picture;
+  if (!Support::LoadPictureChecked(SourceFileName, picture)) {
+    AddLogLine("The source picture could not be loaded: " + SourceFileName);
+    return false;
+  }
+  try {
+    SourceBitmap = std::move(picture);
+    PreViewer->ClearSelection();
+    Support::Bitmap32ToImageEnView(SourceBitmap, *PreViewer);
+    PreviewWidth = SourceBitmap.Width();
+    PreviewHeight = SourceBitmap.Height();
+    SelectVideoSize(this);  // the "As original" size follows the new picture
+
+    WorkBitmap = SourceBitmap;
+    SourceAspect = float(SourceBitmap.Height()) / float(SourceBitmap.Width());
+    Functions::ShowSourceThumbnail();
+    CropRect = TRect{0, 0, WorkBitmap.Width(), WorkBitmap.Height()};
+    SetCaption(ProgramTitle + " - " + ExtractFileName(SourceFileName));
+
+    if (Functions::ZoomFrameLayer.Valid()) Functions::ZoomFrameLayer->Bitmap.SetSize(PreviewWidth, PreviewHeight);
+    Viewer32->Picture = WorkBitmap;
+    Viewer32->Update();
+    // The density mask is painted on layer 1 over a copy of the preview.
+    if (PreViewer->Layers.empty() || DensMask->Layers.empty()) Functions::CreateViewLayers();
+    DensMask->Picture = PreViewer->Picture;
+    TBitmap32& mask = DensMask->Layers[0].Bitmap;
+    if (mask.Empty())
+      mask = TBitmap32(PreviewWidth, PreviewHeight, clWhite32);
+    else if (mask.Width() != PreviewWidth || mask.Height() != PreviewHeight)
+      Support::StretchBitmap32(mask, PreviewWidth, PreviewHeight);
+    DensMask->Update();
+
+    VideoFunctions::UpdateZoomLabel();
+    if (vidw > 0 && vidh > 0) VideoEngine::SetMosaicGeometry();
+    Functions::ShowResultViews(0);
+    Functions::UpdateSourceColourMap();
+    VideoFunctions::DrawPatternPreviewLayer();
+    return true;
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("Error in LoadSourcePicture: ") + e.what());
+    return false;
+  }
+}
+
+void TForm1::OpenNewSourceFile(TObject*) {
+  OpenSourceDlg.save = false;
+  if (!PromptForFile(OpenSourceDlg) || OpenSourceDlg.fileName.empty()) return;
+  // A picture that cannot be used never becomes the recent source: every later start would load it.
+  TBitmap32 probe;
+  if (!Support::LoadPictureChecked(OpenSourceDlg.fileName, probe)) {
+    MessageDlg("The picture could not be used:   \r" + OpenSourceDlg.fileName + "   ", TMsgDlgType::mtWarning,
+               {TMsgDlgBtn::mbOK});
+    return;
+  }
+  OpenSourceDlg.initialDir = ExtractFileDir(OpenSourceDlg.fileName);
+  // The history chooses the new entry through SourceChange, which loads it.
+  FileIO::AddSourceToHistory(OpenSourceDlg.fileName);
+}
+
+void TForm1::SourceChange(TObject* Sender) {
+  TMenuItem* item = nullptr;
+  const int32_t index = ItemNumber(*this, Sender, &item);
+  if (index < 1 || index > FileIO::SourceCount) return;
+  FileIO::SourceIndex = index;
+  item->SetChecked(true);
+  SourceFileName = FileIO::SourceFiles[size_t(index)];
+  FileIO::MoveSourceToTop();
+  SourceLoaded = LoadSourcePicture();
+}
+
+// ---- Library, project, language ----
+
+void TForm1::LibraryChange(TObject* Sender) {
+  // After a self-tile run the chosen item is ignored: the current library comes back.
+  if (!SelfTilesActive) {
+    TMenuItem* item = nullptr;
+    const int32_t index = ItemNumber(*this, Sender, &item);
+    {
+      if (index >= 1 && index <= LibraryListCount) {
+        LibraryListIndex = index;
+        item->SetChecked(true);
+      }
+    }
+  }
+  if (LibraryListIndex >= 1 && size_t(LibraryListIndex) < LibraryLists.size())
+    LibraryName = LibraryLists[size_t(LibraryListIndex)];
+  if (LibraryIO::LibraryInit()) {
+    LibraryIO::LoadLibraryData();
+    SelfTilesActive = false;  // the real library is current again
+  }
+}
+
+void TForm1::DeleteThisLibrary(TObject*) { LibraryIO::DeleteLibrary(); }
+
+void TForm1::ProjectOpenOrSave(TObject* Sender) {
+  if (Sender == SaveProject1) {
+    FileIO::SaveProjectAs();
+    return;
+  }
+  if (Sender == Resettodefault1) {
+    FileIO::LoadProject(2);
+    return;
+  }
+  TMenuItem* item = nullptr;
+  const int32_t index = ItemNumber(*this, Sender, &item);
+  if (index < 1) return;
+  FileIO::ProjectIndex = index;
+  item->SetChecked(true);
+  FileIO::LoadProject(1);
 }
 
 void TForm1::ChangeWinView(TObject* Sender) {
@@ -27,3 +585,34 @@ void TForm1::ChangeWinView(TObject* Sender) {
   item->SetChecked(!item->Checked);
   FileIO::StoreWindowViews();
 }
+
+// ---- Leaving ----
+
+void TForm1::ExitClick(TObject*) {
+  VideoOutput::FFMPEGClose();
+  // Settings are saved only from a window that started completely: after a failed start the
+  // controls may hold half-read values, and the user's file must keep what it had.
+  if (FormReady && SWExitSave->IsOn()) FileIO::SaveSettings();
+  if (QCoreApplication* app = QCoreApplication::instance()) app->quit();
+}
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+  VideoOutput::FFMPEGClose();
+  if (FormReady && SWExitSave->IsOn()) FileIO::SaveSettings();
+  CanClose = true;
+}
+
+void TForm1::FormClose(TObject*) {
+  VideoOutput::FFMPEGClose();
+  if (FormReady && SWExitSave->IsOn()) FileIO::SaveSettings();
+}
+
+// ---- Program start ----
+
+TForm1* MainForm1() { return static_cast<TForm1*>(VideoForm1); }
+
+namespace MainProgram {
+
+std::string StartSettingsFileName() { return ProgramStart::StartSettingsFileName("VantrellVideo.ini"); }
+
+}  // namespace MainProgram

@@ -1,14 +1,19 @@
-// The main window of VantrellVideo: the video parameter store plus its Qt window. The program start,
-// the run commands and most handlers are added here by the modules that own them.
+// The main window of VantrellVideo: the video parameter store plus its Qt window. MainProgram.cpp owns
+// the program's start (creation and first activation of the window), the docking of the control
+// panels, the run commands, the output-size controls, the source, library and project handlers and
+// leaving the program; the other handlers are in the files named below.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "video_engine/VideoFormBase.h"
 
 class QMainWindow;
+class QObject;
+class TQtAudioOutput;
 
 class TForm1 : public TVideoFormBase {
  public:
@@ -22,6 +27,77 @@ class TForm1 : public TVideoFormBase {
 
   // Windows menu: toggles the clicked item's check mark and keeps the four page digits.
   void ChangeWinView(TObject* Sender);
+
+  // ---- Start and first activation ----
+  // Derives the folders, makes the work pictures, reads the settings, texts, library, source picture
+  // and default project and prepares the camera path and the video components. Any failure stops it
+  // with one error dialog; FormReady stays clear and the settings are then never saved.
+  void FormCreate();
+  // Runs once, at the first activation of the window.
+  void FormActivate();
+  // The program's folder as FormCreate derives the paths from it ("": the executable's folder).
+  std::string StartFolder;
+  // Called with the step number before each step of FormCreate (1..7); a test makes a step fail.
+  std::function<void(int32_t step)> StartStepHook;
+  // The fixed English text of a failed start.
+  static const char* const FatalStartText;
+
+  // ---- Tool window ----
+  // Docks the control panel of the sender into Form3 (the seven panels below).
+  void ChangeTab(TObject* Sender);
+  static constexpr int32_t DockablePanelCount = 7;
+  // 0 QualityPanel, 1 PatternPanel, 2 AnimatePanel, 3 SmartPanel, 4 PrefPanel, 5 LibInfoPanel,
+  // 6 MoviePanel: the panel in Form3, or the one that was there last.
+  uint8_t DockedPanel = 0;
+  TPanel* DockablePanel(int32_t number) const;
+  TTabSheet* DockablePanelHome(int32_t number) const;
+  // The DockedPanel number the sender opens, -1 when none.
+  int32_t DockablePanelOf(const TObject* Sender) const;
+
+  // ---- Run commands ----
+  // "Create animation": the fly-in of the shown mosaic, as a test run of pictures or encoded.
+  void CreateAnimation(TObject* Sender);
+  // "Create movie": the movie mosaic along the camera path.
+  void CreateMovie(TObject* Sender);
+  // An encoder task is running: the run commands stay disabled until it ends.
+  bool EncodingActive() const;
+  // Enables "Create mosaic", "Create animation" and "Create movie" exactly while nothing is encoded.
+  void UpdateRunCommands();
+  void CBTestClick(TObject* Sender);
+
+  // ---- Output size of the animation page ----
+  struct TVideoSize {
+    int32_t Width, Height;
+  };
+  // The presets of VideoTypeCombo item type, in list order.
+  static std::vector<TVideoSize> VideoSizePresets(int32_t type);
+  void SelectVideoType(TObject* Sender);
+  void SelectVideoSize(TObject* Sender);
+  // The one way the output size changes: vidw x vidh := width x height, and the last mosaic no
+  // longer matches when the size is another one.
+  void SetOutputSize(int32_t width, int32_t height);
+  // With "As original" the largest centred selection of the output's aspect on the preview, else
+  // none; then the crop and the grid follow. Nothing before the first activation.
+  void ShowVideoCropSelection();
+  void VidBarChange(TObject* Sender);
+  void ParamChange(TObject* Sender);
+
+  // ---- Source, library, project ----
+  // Loads SourceFileName into SourceBitmap and the views. A picture that is refused changes nothing
+  // and answers false.
+  bool LoadSourcePicture();
+  void OpenNewSourceFile(TObject* Sender);
+  void SourceChange(TObject* Sender);
+  void LibraryChange(TObject* Sender);
+  void DeleteThisLibrary(TObject* Sender);
+  void ProjectOpenOrSave(TObject* Sender);
+
+  // ---- Leaving ----
+  // Stops a running encoder, saves the settings when "Save settings at exit" is on and ends the
+  // message loop.
+  void ExitClick(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender);
 
   // ---- Views, help, menus, status bar, video controls, language (MainProgram_Handlers.cpp) ----
   // Sets the handlers of the controls below; the constructor calls it.
@@ -86,11 +162,19 @@ class TForm1 : public TVideoFormBase {
   // The screen position of a control's top-left corner (of the window's client area for null) and
   // the window's right edge; the form's own place while there are no widgets.
   void ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const;
+  void BindHandlers();
   bool zoomBusy_ = false;
+  std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound
   std::unique_ptr<QMainWindow> window_;
+  QObject* windowWatcher_ = nullptr;  // owned by the window
 };
 
+// The running main window as the video program's own class (Form1 is always a TForm1 here).
+TForm1* MainForm1();
+
 namespace MainProgram {
+// The settings file as the program start finds it: <application data>/Orv/Vantrell Zel/Settings/VantrellVideo.ini.
+std::string StartSettingsFileName();
 // Opens a file or folder with the desktop's own handler; false when nothing could open it.
 // Replaceable, so tests record instead of opening.
 extern std::function<bool(const std::string& path)> OpenLocalPath;

@@ -402,15 +402,20 @@ void TForm1::SetDateTime(TObject*) {
   const std::string now = FormatDateTime(" d mmmm yyy   hh:mm", Now());
   StatusBar->SetPanelText(6, now);
   StatusBar->SetPanelWidth(6, int32_t(Round(double(QString::fromStdString(now).size()) * 5.75)));
+  // An Escape is a request of the moment: a loop that has not seen it within seconds never will.
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+  DecodeDateTime(Now(), year, month, day, hour, minute, second, msec);
+  if (second % 3 == 0) EscapePressed = false;
   const int32_t inUse = Support::MemoryInUseMB();  // refreshes PhysicalMemoryMB
   StatusBar->SetPanelText(0, Format(" %d / %d MB", int(inUse), int(PhysicalMemoryMB)));
+  UpdateRunCommands();
   ProcessMessages();
 }
 
 void TForm1::SetManualSize(TObject*) {
   if (!RBManSize->Checked()) return;
-  vidw = ManX->Value();
-  vidh = ManY->Value();
+  SetOutputSize(ManX->Value(), ManY->Value());
+  ShowVideoCropSelection();
   Animations::ShowEstimatedVideoSize();
   VideoFunctions::DrawPatternPreviewLayer();
   VideoEngine::SetMosaicGeometry();

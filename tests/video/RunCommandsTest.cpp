@@ -1,0 +1,150 @@
+// The run commands of the video window: "Create animation" without a mosaic or after a size change,
+// one run at a time while an encoding runs, and closing the window during an encoding.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+#include <string>
+
+#include "foundation/ControlForm.h"
+#include "foundation/Globals.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
+#include "video/FileIO.h"
+#include "video/MainProgram.h"
+#include "video_engine/Animations.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoLayout.h"
+#include "video_engine/VideoOutput.h"
+
+namespace {
+
+class VideoRunCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileIO::ResetState();
+    VideoInput::ResetState();
+    VideoOutput::ResetState();
+    CameraPath::ResetState();
+    VideoLayout::ResetState();
+    Animations::ResetState();
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<TForm1>();
+    InstallVideoForm(form_.get());
+    form_->StartFolder = home_ / "app";
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady);
+    recorder_->Messages.clear();
+  }
+  void TearDown() override {
+    VideoOutput::FreeComponents();
+    VideoInput::FreeComponents();
+    form_.reset();
+    InstallVideoForm(nullptr);
+    SetDialogHandler(nullptr);
+    FileIO::ResetState();
+  }
+  // Every file under the user's folders except the settings, the default project, the language
+  // file and the backup picture the start itself writes.
+  std::vector<std::string> FilesOfTheUser() const {
+    std::vector<std::string> files;
+    for (const std::string& folder : {SavPath, DeskPath, SrcPath})
+      if (DirectoryExists(folder))
+        for (const std::string& name : TestSupport::FolderEntries(folder)) files.push_back(folder + "/" + name);
+    return files;
+  }
+
+  TestSupport::TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(VideoRunCommands, AnimationWithoutAMosaicOnlySaysSo) {
+  const std::vector<std::string> before = FilesOfTheUser();
+  form_->MosaicReady = false;
+  form_->AnimationBtn->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), Interactive(388) + "   ");
+  EXPECT_FALSE(Interactive(388).empty());
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtInformation);
+  EXPECT_TRUE(VideoOutput::SaveVideoFile.empty());
+  EXPECT_FALSE(form_->EncodingActive());
+  EXPECT_FALSE(form_->AnimationMode);
+  EXPECT_EQ(FilesOfTheUser(), before);
+}
+
+TEST_F(VideoRunCommands, AnimationAfterASizeChangeAsksForANewMosaic) {
+  form_->MosaicReady = true;
+  form_->SizeChangedSinceMosaic = false;
+  form_->RBPreset->SetChecked(true);
+  form_->VideoTypeCombo->SetItemIndex(3);
+  form_->SelectVideoType(form_->VideoTypeCombo);  // 1600 x 900, another size than the source's
+  const std::vector<std::string> before = FilesOfTheUser();
+  form_->AnimationBtn->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), Interactive(389) + "   ");
+  EXPECT_FALSE(Interactive(389).empty());
+  EXPECT_TRUE(VideoOutput::SaveVideoFile.empty());
+  EXPECT_FALSE(form_->AnimationMode);
+  EXPECT_EQ(FilesOfTheUser(), before);
+}
+
+TEST_F(VideoRunCommands, TheFifthMatchingMethodSurvivesTheStart) {
+  ASSERT_EQ(form_->MethodCombo->Count(), 5);
+  EXPECT_EQ(form_->MethodCombo->Items()[4], Interface(99));
+  EXPECT_FALSE(Interface(99).empty());
+}
+
+// An encoding of 64 x 48 frames that would never end by itself.
+void StartEndlessEncoding(TForm1& form, const std::string& file) {
+  form.SetOutputSize(64, 48);
+  form.CodecCombo->SetItemIndex(0);
+  form.FPSMovie->SetItemIndex(0);
+  VideoOutput::SaveVideoFile = file;
+  VideoOutput::FFFIA->OnReadFrameCanvas = [](TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
+    canvas.Clear(0xFF804020u);
+    return 0;
+  };
+  VideoOutput::InitiateFFDecoder();
+}
+
+TEST_F(VideoRunCommands, WhileEncodingTheRunCommandsRestAndClosingStopsItWithoutAHang) {
+  const int32_t startsBefore = TIniFile(FileIO::SettingsFileName()).ReadInteger("Settings", "Starts", 0);
+  StartEndlessEncoding(*form_, home_ / "endless.mp4");
+  ASSERT_TRUE(form_->EncodingActive()) << VideoOutput::FFEncoder->LastErrMsg();
+  QElapsedTimer pump;
+  pump.start();
+  while (pump.elapsed() < 300) QCoreApplication::processEvents();
+
+  form_->SetDateTime(form_.get());
+  for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn}) EXPECT_FALSE(b->Enabled()) << b->Name;
+  form_->MosaicReady = false;
+  form_->AnimationBtn->Click();  // disabled: no message either
+  form_->CreateAnimation(form_->AnimationBtn);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+
+  QElapsedTimer closing;
+  closing.start();
+  bool canClose = false;
+  form_->FormCloseQuery(form_.get(), canClose);
+  form_->FormClose(form_.get());
+  EXPECT_LT(closing.elapsed(), 5000);
+  EXPECT_TRUE(canClose);
+  EXPECT_FALSE(form_->EncodingActive());
+  // A stopped encoding still finishes its file.
+  EXPECT_TRUE(FileExists(home_ / "endless.mp4"));
+  // The start counted itself, and the settings written at the close kept the count.
+  EXPECT_EQ(TIniFile(FileIO::SettingsFileName()).ReadInteger("Settings", "Starts", 0), startsBefore);
+  EXPECT_EQ(startsBefore, 1);
+
+  form_->UpdateRunCommands();
+  for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn}) EXPECT_TRUE(b->Enabled()) << b->Name;
+}
+
+}  // namespace
