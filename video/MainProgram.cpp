@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QSizePolicy>
+#include <QWidget>
 
 #include <exception>
 #include <stdexcept>
@@ -75,7 +77,6 @@ TForm1::~TForm1() {
   VideoInput::SelectVideoType = nullptr;
   VideoInput::ReadVideoDataEx = nullptr;
   MovieMosaic::LoadSourcePicture = nullptr;
-  VideoOutput::RenderAnimationFrame = nullptr;
   // The window goes first, while the models it mirrors still exist.
   window_.reset();
 }
@@ -83,9 +84,36 @@ TForm1::~TForm1() {
 void TForm1::BuildWindow() {
   if (window_) return;
   window_.reset(Widgets::BuildMainWindow(this));
+  ArrangeWindow();
   windowWatcher_ = ProgramStart::WatchMainWindow(
       window_.get(), [this] { FormActivate(); },
       [this](int32_t key, uint32_t shift) { FormKeyDown(this, key, shift); });
+}
+
+void TForm1::ArrangeWindow() {
+  auto W = [](const TControl* c) { return Widgets::WidgetOf(c); };
+  // Left: the source thumbnail, the facts of the planned mosaic and the commands; right: the pages.
+  if (QWidget* left = W(Panel7)) {
+    left->setMinimumWidth(220);
+    left->setMaximumWidth(280);
+    Widgets::ArrangeGrid(left->parentWidget(), {{Panel7, 0, 0}, {PageControl1, 0, 1}}, {0}, {1});
+  }
+  Widgets::ArrangeGrid(W(Panel7),
+                       {{ImgSource32, 0, 0}, {MosSizeLbl, 1, 0}, {Label15, 2, 0}, {Label7, 3, 0}, {VideoSizeLbl, 4, 0},
+                        {Panel9, 5, 0}, {QualityBtn, 6, 0}, {PatternBtn, 7, 0}, {AnimateBtn, 8, 0}, {SmartBtn, 9, 0},
+                        {FilmBtn, 10, 0}, {WarningBtn, 11, 0}, {TabHelpBtn, 12, 0}},
+                       {0}, {0});
+  if (QWidget* w = W(ImgSource32)) w->setMinimumHeight(140);
+  // The hidden page that carries the control panels must not set the pages' minimum size.
+  if (QWidget* w = W(TabControls)) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  Widgets::ArrangeGrid(W(TabPreproc), {{PreViewer, 0, 0}, {Panel12, 0, 1}}, {0}, {0});
+  if (QWidget* w = W(Panel12)) w->setFixedWidth(260);
+  Widgets::ArrangeGrid(W(TabResult), {{Panel5, 0, 0, 1, 2}, {Viewer32, 1, 0}, {EditPanel, 1, 1}}, {1}, {0});
+  if (QWidget* w = W(EditPanel)) w->setFixedWidth(190);
+  // Movie creation: the movie and its buttons on top, the path picture beside the key-point table.
+  Widgets::ArrangeGrid(W(TabMovie),
+                       {{VideoGroup, 0, 0, 1, 2}, {ButtonsPanel, 1, 0, 1, 2}, {VidBasePanel, 2, 0}, {ControlPanel, 2, 1}},
+                       {2}, {0});
 }
 
 void TForm1::BindHandlers() {
@@ -165,8 +193,6 @@ void TForm1::BindHandlers() {
   VideoInput::SelectVideoType = [this] { SelectVideoType(this); };
   VideoInput::ReadVideoDataEx = MovieMosaic::ReadVideoDataEx;
   MovieMosaic::LoadSourcePicture = [this] { return LoadSourcePicture(); };
-  // The encoder's frame callback draws the animation's frames through the animation module.
-  VideoOutput::RenderAnimationFrame = Animations::RenderAnimationFrame;
 }
 
 // ---- Start ----
@@ -222,6 +248,10 @@ void TForm1::FormCreate() {
     DensMask->UndoLimit = 10;
     EditPanel->SetVisible(false);  // the cell editor opens beside the result when asked for
     VideoPanels::SelectImageFileTypes();
+    // The library page opens on the user's Pictures folder.
+    std::string pictures = Support::GetSpecialFolder(Support::CSIDL_MYPICTURES);
+    if (pictures.empty() || !DirectoryExists(pictures)) pictures = Support::GetSpecialFolder(Support::CSIDL_PROFILE);
+    LibraryIO::InitLibraryPage(pictures);
     VideoFunctions::DrawShapePreview();
     ParamChange(this);
     FileIO::ApplyWindowViews();
@@ -267,6 +297,7 @@ void TForm1::FormActivate() {
 
   FormActivated = true;
   SelectVideoType(this);
+  VidBarChange(this);
   const std::string active = Styles::ActiveStyleName();
   int32_t index = -1;
   for (int32_t i = 0; i < StyleCombo->Count(); ++i)

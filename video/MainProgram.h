@@ -163,6 +163,7 @@ class TForm1 : public TVideoFormBase {
   // the window's right edge; the form's own place while there are no widgets.
   void ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const;
   void BindHandlers();
+  void ArrangeWindow();
   bool zoomBusy_ = false;
   std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound
   std::unique_ptr<QMainWindow> window_;
