@@ -445,7 +445,7 @@ void TForm1::SelectVideoSize(TObject*) {
     ManY->SetValue(vidh);
     AddLogLine(Format("Manual: %d %d", int(vidw), int(vidh)));
   }
-  ShowVideoCropSelection();
+  Animations::ShowVideoCropSelection();
   Animations::ShowEstimatedVideoSize();
   VideoFunctions::DrawPatternPreviewLayer();
   if (vidw > 0 && vidh > 0) {
@@ -464,23 +464,6 @@ void TForm1::VidBarChange(TObject*) {
   CBVidRot->SetCaption(Format("%s: %d", Interactive(305).c_str(), int(RotVarBar->Position())));
   CBVidSize->SetCaption(Format("%s: %d", Interactive(306).c_str(), int(SizeVarBar->Position())));
   Animations::ShowEstimatedVideoSize();
-}
-
-void TForm1::ShowVideoCropSelection() {
-  if (!FormActivated) return;
-  const int32_t W = PreViewer->Picture.Width(), H = PreViewer->Picture.Height();
-  if (RBAsOriginal->Checked() && W > 0 && H > 0 && vidw > 0 && vidh > 0) {
-    const double aspect = double(vidw) / vidh;
-    if (double(W) / H > aspect)
-      PreViewer->SetSelection(TRect{int32_t(Round((W - aspect * H) / 2)), 0, int32_t(Round((W + aspect * H) / 2)), H});
-    else
-      PreViewer->SetSelection(TRect{0, int32_t(Round((H - double(vidh) / vidw * W) / 2)), W,
-                                    int32_t(Round((H + double(vidh) / vidw * W) / 2))});
-  } else {
-    PreViewer->ClearSelection();
-  }
-  VideoFunctions::ApplySourceCrop();
-  if (vidw > 0 && vidh > 0) VideoEngine::SetMosaicGeometry();
 }
 
 void TForm1::ParamChange(TObject*) {

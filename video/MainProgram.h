@@ -76,9 +76,6 @@ class TForm1 : public TVideoFormBase {
   // The one way the output size changes: vidw x vidh := width x height, and the last mosaic no
   // longer matches when the size is another one.
   void SetOutputSize(int32_t width, int32_t height);
-  // With "As original" the largest centred selection of the output's aspect on the preview, else
-  // none; then the crop and the grid follow. Nothing before the first activation.
-  void ShowVideoCropSelection();
   void VidBarChange(TObject* Sender);
   void ParamChange(TObject* Sender);
 

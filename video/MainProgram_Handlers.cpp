@@ -415,7 +415,7 @@ void TForm1::SetDateTime(TObject*) {
 void TForm1::SetManualSize(TObject*) {
   if (!RBManSize->Checked()) return;
   SetOutputSize(ManX->Value(), ManY->Value());
-  ShowVideoCropSelection();
+  Animations::ShowVideoCropSelection();
   Animations::ShowEstimatedVideoSize();
   VideoFunctions::DrawPatternPreviewLayer();
   VideoEngine::SetMosaicGeometry();
