@@ -31,6 +31,7 @@
 #include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
+#include "video_engine/PathEditor.h"
 #include "video_engine/VideoEngine.h"
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoInput.h"
@@ -142,6 +143,22 @@ void TForm1::BindHandlers() {
 
   AnimationBtn->OnClick = [this](TObject* sender) { CreateAnimation(sender); };
   MovieBtn->OnClick = [this](TObject* sender) { CreateMovie(sender); };
+  // The camera-path editor: its buttons, the key-point grid and clicks on the frame under the path.
+  const TNotifyEvent pathPoint = [](TObject* sender) { PathEditor::DefinePathPoint(sender); };
+  for (TButton* b : {AddFrameBtn, DelFrameBtn, WasteBtn}) b->OnClick = pathPoint;
+  CBForce->OnClick = CBSmooth->OnClick = pathPoint;
+  PathGrid->OnSelectCell = [](TObject*, int32_t col, int32_t row, bool&) { PathEditor::PathGridSelectCell(col, row); };
+  PathGrid->OnSetEditText = [](TObject*, int32_t col, int32_t row, const std::string& text) {
+    PathEditor::PathGridSetEditText(col, row, text);
+  };
+  PathGrid->OnKeyDown = [](TObject*, uint16_t& key) { PathEditor::PathGridKeyDown(key); };
+  PathImg->OnMouseMove = [](TObject*, int32_t x, int32_t y, int32_t) { PathEditor::PathImgMouseMove(x, y); };
+  PathImg->OnMouseDown = [](TObject*, int32_t, int32_t, int32_t button) {
+    if (button == 0) PathEditor::PathImgMouseDown();
+  };
+  PathImg->OnMouseUp = [](TObject*, int32_t x, int32_t y, int32_t button) {
+    if (button == 0) PathEditor::PathImgMouseUp(x, y);
+  };
   // The movie input's buttons.
   OpenVideoBtn->OnClick = VideoInput::OpenMovie;
   PlayBtn->OnClick = VideoInput::PlayMovie;

@@ -179,6 +179,15 @@ TEST_F(VideoStart, TheFrameRateControlsFollowTheMoviePanel) {
   EXPECT_EQ(form_->FPSPanel->ParentName, form_->VidOutGroup->Name);
 }
 
+// ---- Wiring of the window's editors ----
+
+TEST_F(VideoStart, TheKeyPointGridHandsTheUsersTextToTheCameraPath) {
+  form_->FormCreate();
+  form_->PathGrid->UserSetCell(1, 2, "40");
+  EXPECT_EQ(CameraPath::KeyPoints.Cell(1, 2), "40");
+  EXPECT_EQ(form_->PathGrid->Cell(1, 2), "40");
+}
+
 // ---- Output size ----
 
 struct PresetCase {
