@@ -28,6 +28,7 @@
 #include "video/AudioOutput.h"
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
+#include "video/MainProgram_Path.h"
 #include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
@@ -37,6 +38,7 @@
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoOutput.h"
 #include "video_engine/VideoPanels.h"
+#include "video_engine/VideoSmartGrid.h"
 #include "video_engine/VideoSupport.h"
 
 namespace {
@@ -65,6 +67,7 @@ const char* const TForm1::FatalStartText = ProgramStart::FatalStartText;
 TForm1::TForm1() {
   BindHandlers();
   BindWindowHandlers();
+  BindPathEditorHandlers(*this);
 }
 
 TForm1::~TForm1() {
@@ -86,6 +89,7 @@ void TForm1::BuildWindow() {
   if (window_) return;
   window_.reset(Widgets::BuildMainWindow(this));
   ArrangeWindow();
+  BuildPathEditorWidgets(*this);
   windowWatcher_ = ProgramStart::WatchMainWindow(
       window_.get(), [this] { FormActivate(); },
       [this](int32_t key, uint32_t shift) { FormKeyDown(this, key, shift); });
@@ -141,24 +145,9 @@ void TForm1::BindHandlers() {
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
   OnClose = [this](TObject* sender) { FormClose(sender); };
 
+  StartBtn->OnClick = [this](TObject* sender) { StartMosaic(sender); };
   AnimationBtn->OnClick = [this](TObject* sender) { CreateAnimation(sender); };
   MovieBtn->OnClick = [this](TObject* sender) { CreateMovie(sender); };
-  // The camera-path editor: its buttons, the key-point grid and clicks on the frame under the path.
-  const TNotifyEvent pathPoint = [](TObject* sender) { PathEditor::DefinePathPoint(sender); };
-  for (TButton* b : {AddFrameBtn, DelFrameBtn, WasteBtn}) b->OnClick = pathPoint;
-  CBForce->OnClick = CBSmooth->OnClick = pathPoint;
-  PathGrid->OnSelectCell = [](TObject*, int32_t col, int32_t row, bool&) { PathEditor::PathGridSelectCell(col, row); };
-  PathGrid->OnSetEditText = [](TObject*, int32_t col, int32_t row, const std::string& text) {
-    PathEditor::PathGridSetEditText(col, row, text);
-  };
-  PathGrid->OnKeyDown = [](TObject*, uint16_t& key) { PathEditor::PathGridKeyDown(key); };
-  PathImg->OnMouseMove = [](TObject*, int32_t x, int32_t y, int32_t) { PathEditor::PathImgMouseMove(x, y); };
-  PathImg->OnMouseDown = [](TObject*, int32_t, int32_t, int32_t button) {
-    if (button == 0) PathEditor::PathImgMouseDown();
-  };
-  PathImg->OnMouseUp = [](TObject*, int32_t x, int32_t y, int32_t button) {
-    if (button == 0) PathEditor::PathImgMouseUp(x, y);
-  };
   // The movie input's buttons.
   OpenVideoBtn->OnClick = VideoInput::OpenMovie;
   PlayBtn->OnClick = VideoInput::PlayMovie;
@@ -175,33 +164,12 @@ void TForm1::BindHandlers() {
     return nullptr;
   };
 
-  // The adaptive grid, the density mask, the library panel and the output frame size.
-  SWSmart->OnClick = CBRedraw->OnClick = [](TObject*) { VideoPanels::ActivateSmartGrid(); };
-  for (TScrollBar* b : {NestBar, NestBar2, FuzzyBar, AccuBar}) b->OnChange = [](TObject*) { VideoPanels::SmartBarChange(); };
-  DensMask->OnMouseDown = [](TObject*, int32_t x, int32_t y, int32_t button) {
-    if (button == 0) VideoPanels::DensMouseDown(x, y);
-  };
-  DensMask->OnMouseMove = [](TObject*, int32_t x, int32_t y, int32_t) { VideoPanels::DensMouseMove(x, y); };
-  DensMask->OnMouseUp = [](TObject*, int32_t, int32_t, int32_t button) {
-    if (button == 0) VideoPanels::DensMouseUp();
-  };
-  MergeLibBtn->OnClick = [](TObject*) { VideoPanels::LibMerge(); };
-  const TNotifyEvent library = [](TObject* sender) { VideoPanels::LibraryMgtControls(sender); };
-  for (TButton* b : {HideSelectBtn, RemoveFileBtn, AnaDirBtn, AddLibBtn, ShowSelectBtn, ShowFilesBtn}) b->OnClick = library;
-  MenuDataIntegrity->OnClick = library;
-  LibResizeBar->OnChange = LibRatioBar->OnChange = library;
-  LibTreeView->OnClick = FileListView->OnClick = [](TObject* sender) { VideoPanels::LibTreeViewChange(sender); };
-  FileTypesCombo->OnChange = [](TObject*) { VideoPanels::SelectImageFileTypes(); };
-  for (TRadioButton* r : {RBAsOriginal, RBManSize, RBPreset})
-    r->OnClick = [this](TObject*) { VideoPanels::SelectFrameSize([this] { SelectVideoSize(this); }); };
-
   // The lists of the settings module call back into the window.
   FileIO::OnSourceChange = [this](TObject* sender) { SourceChange(sender); };
   FileIO::OnProjectOpenOrSave = project;
   FileIO::OnSelectVideoType = [this](TObject* sender) { SelectVideoType(sender); };
   FileIO::OnSelectVideoSize = [this](TObject* sender) { SelectVideoSize(sender); };
   FileIO::OnParamChange = paramChange;
-  FileIO::OnActivateSmartGrid = [](TObject*) { VideoPanels::ActivateSmartGrid(); };
   LibraryIO::RescanLibraryLists = [] {
     TIniFile ini(FileIO::SettingsFileName());
     FileIO::ScanLibraryLists(ini);
@@ -379,6 +347,29 @@ void TForm1::UpdateRunCommands() {
 }
 
 void TForm1::CBTestClick(TObject*) {}
+
+void TForm1::StartMosaic(TObject*) {
+  if (EncodingActive() || mosaicRunning_) return;  // one run at a time
+  mosaicRunning_ = true;
+  ScopeExit done([this] { mosaicRunning_ = false; });
+  VideoEngine::SetMosaicGeometry();
+  CellEditReady = false;
+  RunStartTime = Now();
+  // Tiles cut from the source last time: the real library comes back first.
+  if (SelfTilesActive && !SWVantrell->IsOn() && LibraryIO::LibraryInit()) {
+    LibraryIO::LoadLibraryData();
+    SelfTilesActive = false;
+  }
+  if (SWVantrell->IsOn()) Functions::CreateSelfTileLibrary();
+  if (SWSmart->IsOn())
+    VideoSmartGrid::CreateSmartMosaic();
+  else
+    VideoEngine::CreateMosaic();
+  VideoFunctions::UpdateZoomLabel();
+  RenderLbl->SetCaption(VideoSupport::ElapsedTimeText(int64_t(Round((Now() - RunStartTime) * 86400000.0))));
+  PageControl1->SetActivePage(TabResult);
+  SizeChangedSinceMosaic = false;
+}
 
 void TForm1::CreateAnimation(TObject*) {
   if (EncodingActive()) return;  // one run at a time

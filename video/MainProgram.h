@@ -55,6 +55,8 @@ class TForm1 : public TVideoFormBase {
   int32_t DockablePanelOf(const TObject* Sender) const;
 
   // ---- Run commands ----
+  // "Create mosaic": the still mosaic that an animation flies in.
+  void StartMosaic(TObject* Sender);
   // "Create animation": the fly-in of the shown mosaic, as a test run of pictures or encoded.
   void CreateAnimation(TObject* Sender);
   // "Create movie": the movie mosaic along the camera path.
@@ -161,6 +163,7 @@ class TForm1 : public TVideoFormBase {
   void ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const;
   void BindHandlers();
   void ArrangeWindow();
+  bool mosaicRunning_ = false;  // StartMosaic runs (it pumps messages)
   bool zoomBusy_ = false;
   std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound
   std::unique_ptr<QMainWindow> window_;
