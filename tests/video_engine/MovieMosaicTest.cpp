@@ -446,6 +446,19 @@ TEST_F(RenderFrameTest, CellsWithoutATileShowTheBackground) {
   }
 }
 
+// With the run's blend at 100 every cell shows the movie frame instead of its tile.
+TEST_F(RenderFrameTest, TheRunsBlendTakesTheFrameItself) {
+  SteadyCamera(100, 50, 50);
+  VideoLayout::LayoutInfo.Blend = true;
+  VideoLayout::LayoutInfo.PreBlur = 0;
+  BlendPct = 100;
+  TBitmap32 frame(64, 48, Color32(128, 128, 128));
+  MM::RenderMosaicFrame(frame, 1);
+  EXPECT_TRUE(Shows(frame, 8, 8, Color32(128, 128, 128)));
+  EXPECT_TRUE(Shows(frame, 56, 40, Color32(128, 128, 128)));
+  VideoLayout::LayoutInfo.Blend = false;
+}
+
 // ---- The encoded movie ----
 
 class MovieEncodingTest : public MovieMosaicTest {
