@@ -99,7 +99,7 @@ bool LooksLikeUtf8(const std::string& s, std::string& repaired) {
   return bad == 0 || good > bad;
 }
 
-// Language files made on the original platform are in its ANSI code page (Windows-1252).
+// Older language files are in the ANSI code page Windows-1252, not UTF-8.
 std::string Windows1252ToUtf8(const std::string& s) {
   static const uint16_t k80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,

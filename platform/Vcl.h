@@ -203,7 +203,7 @@ class TStringGrid : public TControl {
   void UserSelectCell(int32_t col, int32_t row);
   std::function<void(TObject* Sender, int32_t col, int32_t row, const std::string& text)> OnSetEditText;
   std::function<void(TObject* Sender, int32_t col, int32_t row, bool& canSelect)> OnSelectCell;
-  // From the widget: a key pressed in the grid (the original platform's key codes: 13 Enter, 37..40
+  // From the widget: a key pressed in the grid (virtual-key codes: 13 Enter, 37..40
   // the arrows), before the grid moves its selection.
   void UserKeyDown(uint16_t key) { if (OnKeyDown) OnKeyDown(this, key); }
   std::function<void(TObject* Sender, uint16_t& key)> OnKeyDown;

@@ -14,7 +14,7 @@ namespace Widgets {
 
 namespace {
 
-// Qt keys as the original platform numbers them; 0 for keys the grid's handlers do not name.
+// Qt keys as virtual-key numbers; 0 for keys the grid's handlers do not name.
 uint16_t VirtualKey(int key) {
   switch (key) {
     case Qt::Key_Return:
