@@ -199,8 +199,6 @@ class TForm1 : public TMainFormBase {
   void PaperSizeComboChange();
   void ApplyFinetune(TObject* Sender);
   void XMLActions(TObject* Sender);
-  // Tells the user that a feature of a module still to come is not available (what: its name).
-  void ShowNotAvailable(const std::string& what) const;
 
   int32_t LastCellCount = 0;     // XCells x YCells of the last run
   bool ParamChangeBusy = false;  // ParamChange is running; a nested call does nothing

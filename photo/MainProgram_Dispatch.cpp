@@ -31,21 +31,6 @@ using Support::AddLogLine;
 
 namespace {
 
-// Runs of modules still to come. Each entry becomes a direct call when its module lands; until then
-// Start refuses a run that needs it, with a message, before anything is changed.
-struct TLateRun {
-  const char* What;  // as the refusal names it
-  void (*Run)();
-};
-const TLateRun SuperMosaicEngine{"The super mosaic", &SuperMosaic::CreateRectangularMosaic};
-const TLateRun SmartMosaicEngine{"The adaptive grid", &SmartGrid::CreateSmartMosaic};
-const TLateRun CircularMosaicEngine{"The circular pattern", &Circulars::CreateCircularMosaic};
-const TLateRun TextureOnlyAction{"Adding only the texture", &Engine::ApplyTextureToView};
-
-void RunIfBuilt(const TLateRun& run) {
-  if (run.Run != nullptr) run.Run();
-}
-
 // Everything a run reads besides the two pictures: the control panels, the colour-tuning and library
 // pages, the crop on the preview, and the menu commands that load a source, a library, a mask or a
 // project. Labels and containers keep their look.
@@ -143,12 +128,6 @@ std::string NoMosaicReason() {
 
 }  // namespace
 
-void TForm1::ShowNotAvailable(const std::string& what) const {
-  AddLogLine(what + " is not available in this version");
-  if (!StressTestActive)
-    MessageDlg(what + " is not available in this version.   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-}
-
 bool TForm1::StopRunningRun() {
   if (!runActive_) return false;
   bgo = false;
@@ -163,11 +142,7 @@ bool TForm1::StartMosaicCreation() {
   if (!SourceLoaded) return false;
 
   if (CBJustAddTexture->Checked() && CBTexture->Checked()) {
-    if (TextureOnlyAction.Run == nullptr) {
-      ShowNotAvailable(TextureOnlyAction.What);
-      return false;
-    }
-    TextureOnlyAction.Run();
+    Engine::ApplyTextureToView();
     PageControl1->SetActivePage(TabResult);
     return false;
   }
@@ -229,7 +204,7 @@ bool TForm1::StartMosaicCreation() {
 
       if (SuperInfo->Visible()) {
         MosaicReady = false;
-        RunIfBuilt(SuperMosaicEngine);
+        SuperMosaic::CreateRectangularMosaic();
         failed = !MosaicReady;
       } else {
         bgo = true;
@@ -240,8 +215,8 @@ bool TForm1::StartMosaicCreation() {
         // this clear, and the user is told.
         MosaicReady = false;
         if (SWVantrell->IsOn()) Functions::CreateSelfTileLibrary();
-        if (SWSmart->IsOn()) RunIfBuilt(SmartMosaicEngine);
-        if (!RBRectangular->Checked()) RunIfBuilt(CircularMosaicEngine);
+        if (SWSmart->IsOn()) SmartGrid::CreateSmartMosaic();
+        if (!RBRectangular->Checked()) Circulars::CreateCircularMosaic();
         if (method == mmBlackAndWhite) GrayEngine::CreateGrayScaleMosaic();
         if (RBRectangular->Checked() && !SWSmart->IsOn() && method < mmBlackAndWhite) Engine::CreateMosaic();
         lock.RestoreAs(CBJustAddTexture, true);
