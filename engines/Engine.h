@@ -260,11 +260,6 @@ void MarkMostUsedTiles(TBitmap32& canvas, const std::vector<int32_t>& tiles, con
 // shared generator, 1..length - 1, or 0 when the list holds no transformed variant.
 int32_t PickMaskVariant(size_t length);
 
-// The tiles of cells 1..count (1-based), from paired placement lists given in any order: the
-// placements sorted by cell number, so that entry k is the tile of cell k.
-std::vector<int32_t> TilesInCellOrder(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
-                                      int32_t count);
-
 // ---- Layout files (SavPath/MosaicDetails.xml and MosaicDetails_Ex.xml) ----
 // Both take the paired per-cell lists of a run in any order. A file that cannot be written throws
 // std::runtime_error, which ends the run that asked for it.

@@ -690,7 +690,7 @@ bool AssembleMosaic() {
 
   try {
     if (f->SWSaveStone->IsOn()) {
-      Reports::SaveTileDetails(CellTiles, CellNumbers);
+      Reports::SaveTileDetails(CellTiles, CellNumbers, SelfTilePicture);
       Reports::SaveFrequencyReport(CellTiles);
     }
     if (f->SWSaveRaw->IsOn() || f->SaveFreqXML) Reports::SavePictureLocations(CellTiles, CellNumbers);

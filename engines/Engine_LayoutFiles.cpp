@@ -71,21 +71,9 @@ void GridOfControls(const TMainFormBase& f, int32_t amount, int32_t shapeBar, in
 
 }  // namespace
 
-std::vector<int32_t> TilesInCellOrder(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
-                                      int32_t count) {
-  std::vector<int32_t> t(size_t(count) + 1, 0), c(size_t(count) + 1, 0);
-  const int32_t given = std::min<int32_t>(count, int32_t(std::min(tiles.size(), cells.size())) - 1);
-  for (int32_t k = 1; k <= given; ++k) {
-    t[size_t(k)] = tiles[size_t(k)];
-    c[size_t(k)] = cells[size_t(k)];
-  }
-  Support::ShellSortPaired(c, t, count);
-  return t;
-}
-
 void WriteMosaicDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells) {
   const int32_t count = std::max(XCells * YCells, 0);
-  const std::vector<int32_t> byCell = TilesInCellOrder(tiles, cells, count);
+  const std::vector<int32_t> byCell = Support::TilesInCellOrder(tiles, cells, count);
   TStringList lines;
   lines.Add("[Size]");
   lines.Add(Format("Xcells=%d", XCells));
@@ -105,7 +93,7 @@ void WriteMosaicDetails(const std::vector<int32_t>& tiles, const std::vector<int
 
 void WriteMosaicDetailsXml(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells) {
   const int32_t count = std::max(XCells * YCells, 0);
-  const std::vector<int32_t> byCell = TilesInCellOrder(tiles, cells, count);
+  const std::vector<int32_t> byCell = Support::TilesInCellOrder(tiles, cells, count);
   const int32_t shift = Form1 ? Form1->ShiftBar->Position() : 0;
   TStringList lines;
   lines.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");

@@ -16,7 +16,6 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "engines/Engine.h"
 #include "foundation/ColorMath.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -131,9 +130,9 @@ void SavePage(const TBitmap32& page, const std::string& file) {
 // The picture of tile t for the sheet. A self-tile has no file behind it: it is cut from the source
 // as the assembly cuts it. A library picture that cannot be read leaves its place on the sheet empty
 // (logged) rather than costing the whole run its result.
-bool TilePicture(int32_t t, TBitmap32& picture) {
+bool TilePicture(int32_t t, TBitmap32& picture, TSelfTilePicture selfTile) {
   const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
-  if (file.empty() && Form1 != nullptr && Form1->SelfTilesActive) return Engine::SelfTilePicture(t, picture);
+  if (file.empty() && Form1 != nullptr && Form1->SelfTilesActive && selfTile != nullptr) return selfTile(t, picture);
   if (Support::LoadPictureAnySize(file, picture)) return true;
   Support::AddLogLine(Format("Reports: the picture of tile %d (\"%s\") cannot be read; the sheet shows none", t,
                              file.c_str()));
@@ -150,7 +149,7 @@ std::vector<std::string> TileSheetLabel(int32_t t, const std::string& name) {
 
 namespace {
 
-void DrawTileSheet(const TUseCounts& u) {
+void DrawTileSheet(const TUseCounts& u, TSelfTilePicture selfTile) {
   const int32_t width = int32_t(Round(PrintDPI * 29.7 / 2.54));
   const int32_t height = int32_t(Round(PrintDPI * 21.0 / 2.54));
   TBitmap32 page(std::max(width, 1), std::max(height, 1), clWhite32);
@@ -179,7 +178,7 @@ void DrawTileSheet(const TUseCounts& u) {
         const int32_t y = (r - 1) * 380 + 188;
         const int32_t textY = (r - 1) * 380 + 420;
         TBitmap32 thumb;
-        if (TilePicture(t, thumb)) {
+        if (TilePicture(t, thumb, selfTile)) {
           Support::ResampleBitmap32(thumb, 224, 224, 2);
           p.drawImage(x, y, thumb.AsQImage());
         }
@@ -345,17 +344,17 @@ void SaveFrequencyReport(const std::vector<int32_t>& tiles) {
   SaveReport(FrequencyLines(CountUses(tiles), false), SavPath + "/MosaicFrequencies.csv");
 }
 
-void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells) {
+void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells, TSelfTilePicture selfTile) {
   SetRunProgressText(Interactive(137) + "...");
   ProcessMessages();
   const TUseCounts uses = CountUses(tiles);
   SaveReport(FrequencyLines(uses, true), SavPath + "/TileDetails.csv");
-  DrawTileSheet(uses);
+  DrawTileSheet(uses, selfTile);
   DrawLayoutPage(tiles, cells);
 }
 
 void SavePictureLocations(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells) {
-  const std::vector<int32_t> t = Engine::TilesInCellOrder(tiles, cells, std::max(XCells * YCells, 0));
+  const std::vector<int32_t> t = Support::TilesInCellOrder(tiles, cells, std::max(XCells * YCells, 0));
 
   TStringList lines;
   std::string header;

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QPainter;
+class TBitmap32;
 
 namespace Reports {
 
@@ -21,11 +22,15 @@ extern std::vector<std::array<float, 4>> TileHSL;
 
 // MosaicFrequencies.csv: every library tile with its use count, and a summary.
 void SaveFrequencyReport(const std::vector<int32_t>& tiles);
+// The picture of self-tile n (a tile without a file, cut from the source); false when there is none.
+using TSelfTilePicture = bool (*)(int32_t n, TBitmap32& picture);
+
 // TileDetails.csv (used tiles only), TileDetails.jpg (a sheet of the first 72 tiles) and
-// Mosaic_Layout.jpg (the cells with their tile numbers on a centimetre grid). Self-tiles are cut from
-// the source for the sheet; a library picture that cannot be read only leaves its place empty (and is
-// logged). A page that cannot be saved throws std::runtime_error.
-void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
+// Mosaic_Layout.jpg (the cells with their tile numbers on a centimetre grid). While the tiles are cut
+// from the source, the sheet shows what selfTile cuts; a library picture that cannot be read only
+// leaves its place empty (and is logged). A page that cannot be saved throws std::runtime_error.
+void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
+                     TSelfTilePicture selfTile = nullptr);
 // Picture_Locations.csv: the file name of the tile of every cell, a row per grid row.
 void SavePictureLocations(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
 // The label under tile t on the sheet: "t. name", or for a name of 19 characters or more "t. " with

@@ -197,6 +197,18 @@ void ShellSortPaired(std::vector<int32_t>& keys, std::vector<int32_t>& companion
   ShellSortPaired(keys.data(), companion.data(), count);
 }
 
+std::vector<int32_t> TilesInCellOrder(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
+                                      int32_t count) {
+  std::vector<int32_t> t(size_t(count) + 1, 0), c(size_t(count) + 1, 0);
+  const int32_t given = std::min<int32_t>(count, int32_t(std::min(tiles.size(), cells.size())) - 1);
+  for (int32_t k = 1; k <= given; ++k) {
+    t[size_t(k)] = tiles[size_t(k)];
+    c[size_t(k)] = cells[size_t(k)];
+  }
+  ShellSortPaired(c, t, count);
+  return t;
+}
+
 int32_t MaskRotationAngle(int32_t variant) {
   if (Form1 == nullptr || !Form1->CBRotMask->Checked()) return 0;
   const int32_t rows = Form1->CBResizeMask->Checked() ? 25 : 1;

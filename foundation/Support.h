@@ -55,6 +55,10 @@ void IndexToCell(int32_t index, int32_t length, int32_t& column, int32_t& row);
 // equal keys is the sort's own (not stable); callers' results depend on it.
 void ShellSortPaired(int32_t* keys, int32_t* companion, int32_t count);
 void ShellSortPaired(std::vector<int32_t>& keys, std::vector<int32_t>& companion, int32_t count);
+// The tiles of cells 1..count (1-based), from paired placement lists given in any order: the
+// placements sorted by cell number, so that entry k is the tile of cell k.
+std::vector<int32_t> TilesInCellOrder(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
+                                      int32_t count);
 // Rotation angle in degrees of mask variant n (1-based), from CBRotMask, CBResizeMask, AngBar1, AngBar2.
 int32_t MaskRotationAngle(int32_t variant);
 // "A5" .. "A0" or "XXL": the smallest class holding xpix x ypix at PrintDPI.

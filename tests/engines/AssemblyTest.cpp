@@ -416,6 +416,7 @@ TEST_F(AssemblyRun, TheTileSheetKeepsTheResultOfSelfTileRunsAndOfRunsWithAMissin
     EXPECT_TRUE(FileExists(SavPath + "/Mosaic_Layout.jpg"));
     if (c.selfTiles) {
       for (int32_t n = 1; n <= 64; ++n) EXPECT_TRUE(CellIs(n, SourceColour(ExpectedTile(n), 0))) << "cell " << n;
+      EXPECT_FALSE(LogHas("cannot be read")) << "the sheet cuts self-tiles from the source";
     }
   }
   EXPECT_TRUE(LogHas("the picture of tile 1"));

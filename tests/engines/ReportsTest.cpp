@@ -215,7 +215,7 @@ TEST_F(ReportFiles, TileDetailsCutSelfTilesFromTheSource) {
   SetGrid(3, 2);
   PrintDPI = 300;
   std::vector<int32_t> tiles = {0, 6, 5, 4, 3, 2, 1}, cells = {0, 1, 2, 3, 4, 5, 6};
-  ASSERT_NO_THROW(Reports::SaveTileDetails(tiles, cells));
+  ASSERT_NO_THROW(Reports::SaveTileDetails(tiles, cells, Engine::SelfTilePicture));
 
   TBitmap32 sheet;
   ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/TileDetails.jpg", sheet));
