@@ -65,6 +65,9 @@ int32_t ItemNumber(const TForm& form, TObject* sender, TMenuItem** item) {
 const char* const TForm1::FatalStartText = ProgramStart::FatalStartText;
 
 TForm1::TForm1() {
+  // Status panels: 0 memory, 1 spare, 2 crop, 3 size, 4 library, 5 spare, 6 date and time.
+  constexpr int32_t kStatusPanelWidths[] = {150, 320, 150, 120, 170, 100, 180};
+  for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
   BindHandlers();
   BindWindowHandlers();
   BindPathEditorHandlers(*this);
@@ -93,32 +96,6 @@ void TForm1::BuildWindow() {
   windowWatcher_ = ProgramStart::WatchMainWindow(
       window_.get(), [this] { FormActivate(); },
       [this](int32_t key, uint32_t shift) { FormKeyDown(this, key, shift); });
-}
-
-void TForm1::ArrangeWindow() {
-  auto W = [](const TControl* c) { return Widgets::WidgetOf(c); };
-  // Left: the source thumbnail, the facts of the planned mosaic and the commands; right: the pages.
-  if (QWidget* left = W(Panel7)) {
-    left->setMinimumWidth(220);
-    left->setMaximumWidth(280);
-    Widgets::ArrangeGrid(left->parentWidget(), {{Panel7, 0, 0}, {PageControl1, 0, 1}}, {0}, {1});
-  }
-  Widgets::ArrangeGrid(W(Panel7),
-                       {{ImgSource32, 0, 0}, {MosSizeLbl, 1, 0}, {Label15, 2, 0}, {Label7, 3, 0}, {VideoSizeLbl, 4, 0},
-                        {Panel9, 5, 0}, {QualityBtn, 6, 0}, {PatternBtn, 7, 0}, {AnimateBtn, 8, 0}, {SmartBtn, 9, 0},
-                        {FilmBtn, 10, 0}, {WarningBtn, 11, 0}, {TabHelpBtn, 12, 0}},
-                       {0}, {0});
-  if (QWidget* w = W(ImgSource32)) w->setMinimumHeight(140);
-  // The hidden page that carries the control panels must not set the pages' minimum size.
-  if (QWidget* w = W(TabControls)) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-  Widgets::ArrangeGrid(W(TabPreproc), {{PreViewer, 0, 0}, {Panel12, 0, 1}}, {0}, {0});
-  if (QWidget* w = W(Panel12)) w->setFixedWidth(260);
-  Widgets::ArrangeGrid(W(TabResult), {{Panel5, 0, 0, 1, 2}, {Viewer32, 1, 0}, {EditPanel, 1, 1}}, {1}, {0});
-  if (QWidget* w = W(EditPanel)) w->setFixedWidth(190);
-  // Movie creation: the movie and its buttons on top, the path picture beside the key-point table.
-  Widgets::ArrangeGrid(W(TabMovie),
-                       {{VideoGroup, 0, 0, 1, 2}, {ButtonsPanel, 1, 0, 1, 2}, {VidBasePanel, 2, 0}, {ControlPanel, 2, 1}},
-                       {2}, {0});
 }
 
 void TForm1::BindHandlers() {
@@ -283,6 +260,8 @@ void TForm1::FormActivate() {
   FormActivated = true;
   SelectVideoType(this);
   VidBarChange(this);
+  CaptionsFromHints();
+  RefreshComputedLabels();
   const std::string active = Styles::ActiveStyleName();
   int32_t index = -1;
   for (int32_t i = 0; i < StyleCombo->Count(); ++i)
@@ -331,7 +310,7 @@ void TForm1::ChangeTab(TObject* Sender) {
   // again keeps them there.
   if (DockedPanel == 6 || previous == 6) {
     FPSPanel->ParentName = DockedPanel == 6 ? MovOutGroup->Name : VidOutGroup->Name;
-    if (FPSPanel->Sync) FPSPanel->Sync();
+    PlaceFrameRatePanel();
   }
   Form3->ShowBeside(*this);
 }

@@ -103,6 +103,8 @@ class TForm1 : public TVideoFormBase {
   void BindWindowHandlers();
   // LanguageCombo: loads the chosen language and writes every caption, hint and value label again.
   void ChangeLanguage(TObject* Sender);
+  // The switch and the check box that the language tables name only by a hint take it as caption.
+  void CaptionsFromHints();
   // The labels that show a value with a text ("Cell size: 24"), written again after a language change.
   void RefreshComputedLabels();
   // Called at the end of RefreshComputedLabels, for labels that other modules write.
@@ -163,6 +165,8 @@ class TForm1 : public TVideoFormBase {
   void ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const;
   void BindHandlers();
   void ArrangeWindow();
+  // Moves the frame-rate panel's widget into the group its ParentName names.
+  void PlaceFrameRatePanel();
   bool mosaicRunning_ = false;  // StartMosaic runs (it pumps messages)
   bool zoomBusy_ = false;
   std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound

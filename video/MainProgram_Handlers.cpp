@@ -27,6 +27,8 @@
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
 #include "video/MainProgram.h"
+
+#include <initializer_list>
 #include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
@@ -135,7 +137,13 @@ void TForm1::ChangeLanguage(TObject*) {
   LanguageIO::ApplyMainHints();
   LanguageIO::ApplyDialogTexts(FindDialogForm("Form5"), FindDialogForm("Form2"));
   LanguageIO::ApplyPrintHints(FindDialogForm("Form2"));
+  CaptionsFromHints();
   RefreshComputedLabels();
+}
+
+void TForm1::CaptionsFromHints() {
+  // The texts name these two by their hint only; without it they would stand there unnamed.
+  for (TControl* c : std::initializer_list<TControl*>{SWKeep, CBUseLum}) c->SetCaption(c->Hint());
 }
 
 void TForm1::RefreshComputedLabels() {

@@ -1,6 +1,7 @@
 #include "video_engine/VideoFormBase.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 TVideoFormBase* VideoForm1 = nullptr;
 
@@ -297,4 +298,39 @@ TVideoFormBase::TVideoFormBase() : TMainFormBase("Form1") {
   Label80 = label("Label80", "MovOutGroup", "");
   Label81 = label("Label81", "MovOutGroup", "");
   Label155 = label("Label155", "FrameMgtGroup", "");
+
+  // ---- Labels of the shared base: each beside what it names in this window ----
+  struct Move {
+    TControl* label;
+    const char* parent;
+  };
+  for (const Move& m : {
+           Move{Label2, "ModePanel"},          // "Only create a test run": SWTestRun
+           Move{Label13, "EncoderGroup"},      // "Open folder after movie creation": SWAutoOpen
+           Move{Label10, "ButtonsPanel"},      // "Type of output": ShowTypeCombo
+           Move{Label16, "GeneralGroup"},      // "Start with last used image": SWStartImg
+           Move{SpecLbl1, "VantrellGroup"},    // "Apply the Vantrell tool": SWVantrell
+           Move{MosSizeLbl, "VantrellGroup"},  // the size of the pieces cut from the source
+           Move{MosNumberLbl, "VantrellGroup"},
+           Move{SaveLbl, "Panel6"},            // "Save settings at exit": SWExitSave
+           Move{Label3, "EditPanel"},          // "Tile Editor"
+           Move{Label38, "OpenLibGroup"},      // "Available bitmaps": Label41
+           Move{Label39, "OpenLibGroup"},      // "Smallest image": LibMinLbl2
+           Move{Label84, "OpenLibGroup"},      // "Largest image": LibMaxLbl2
+           Move{Label70, "VideoOutputGroup"},  // the sensitivity, frame count and first frame
+           Move{Label80, "VideoOutputGroup"},
+           Move{Label81, "VideoOutputGroup"},
+           Move{Label73, "VideoGroup"},        // the opened movie's frames and frame size
+           Move{Label74, "VideoGroup"},
+           Move{Label77, "VideoGroup"},
+           Move{Label78, "VideoGroup"},
+       })
+    m.label->ParentName = m.parent;
+  // The library-match group holds nothing here: no empty frame in the size panel.
+  LibMatchGroup->SetVisible(false);
+  // Labels that name nothing this window shows.
+  for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, Label14, Label32, Label34, Label35, Label36,
+                                                      Label47, Label83, Label96, FrameLbl, Panel4,
+                                                      CellsizeBar})
+    c->ParentName = kParking;
 }

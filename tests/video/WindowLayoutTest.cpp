@@ -1,0 +1,276 @@
+// The video window as a new user meets it: it fits a small screen, every value stands beside the bar
+// or box it belongs to, no switch or check box is left unnamed, and the panels open where they say.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QComboBox>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ControlForm.h"
+#include "platform/Dialogs.h"
+#include "platform/Widgets.h"
+#include "tests/support/TestSupport.h"
+#include "video/FileIO.h"
+#include "video/MainProgram.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoOutput.h"
+
+namespace {
+
+class VideoWindowLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FileIO::ResetState();
+    VideoInput::ResetState();
+    VideoOutput::ResetState();
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<TForm1>();
+    InstallVideoForm(form_.get());
+    form_->StartFolder = home_ / "app";
+    controls_ = std::make_unique<TForm3>();
+    Form3 = controls_.get();
+    controlWindow_.reset(BuildControlWindow(controls_.get()));
+    form_->BuildWindow();
+    form_->FormCreate();
+    form_->Show();
+    QApplication::processEvents();
+    form_->FormActivate();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    VideoOutput::FreeComponents();
+    VideoInput::FreeComponents();
+    form_.reset();
+    InstallVideoForm(nullptr);
+    controlWindow_.reset();
+    Form3 = nullptr;
+    controls_.reset();
+    SetDialogHandler(nullptr);
+    FileIO::ResetState();
+  }
+  QWidget* Find(const std::string& name) const {
+    QWidget* w = form_->Window()->findChild<QWidget*>(QString::fromStdString(name));
+    if (w == nullptr && controlWindow_) w = controlWindow_->findChild<QWidget*>(QString::fromStdString(name));
+    return w;
+  }
+  // The pages a user can reach: every tab of the page control that is not hidden.
+  std::vector<TTabSheet*> ShownPages() const {
+    std::vector<TTabSheet*> pages;
+    for (TTabSheet* t : {form_->TabPreproc, form_->TabResult, form_->TabColour, form_->TabLib, form_->TabPlayer,
+                         form_->TabMask, form_->TabMovie}) {
+      t->SetTabVisible(true);
+      pages.push_back(t);
+    }
+    return pages;
+  }
+  std::vector<TObject*> PanelSenders() const {
+    return {form_->QualityBtn, form_->PatternBtn, form_->AnimateBtn, form_->SmartBtn,
+            form_->PrefBtn,    form_->LibInfoBtn, form_->FilmBtn};
+  }
+
+  TestSupport::TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm3> controls_;
+  std::unique_ptr<QWidget> controlWindow_;
+};
+
+// The grid cell of a widget in its container's layout; false when it is not in a grid.
+bool GridCell(QWidget* w, int& row, int& column) {
+  auto* grid = w && w->parentWidget() ? qobject_cast<QGridLayout*>(w->parentWidget()->layout()) : nullptr;
+  const int index = grid ? grid->indexOf(w) : -1;
+  if (index < 0) return false;
+  int rowSpan = 0, columnSpan = 0;
+  grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+  return true;
+}
+
+TEST_F(VideoWindowLayout, EveryPageFitsA1366By768ScreenWithoutScrolling) {
+  // The screen less a task bar and the window's title.
+  form_->Window()->resize(1366, 700);
+  auto* scroll = form_->Window()->findChild<QScrollArea*>("Form1_Scroll");
+  ASSERT_NE(scroll, nullptr);
+  for (TTabSheet* page : ShownPages()) {
+    SCOPED_TRACE(page->Name);
+    form_->PageControl1->SetActivePage(page);
+    QApplication::processEvents();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    // The command buttons of the left column are on screen.
+    for (const char* name : {"FilmBtn", "AnimationBtn", "TabHelpBtn"}) {
+      QWidget* w = Find(name);
+      ASSERT_NE(w, nullptr) << name;
+      EXPECT_LE(w->mapTo(form_->Window(), QPoint(0, w->height())).y(), 700) << name;
+    }
+  }
+  // Each control panel fits beside the window without its own scroll bar.
+  for (TObject* sender : PanelSenders()) {
+    form_->ChangeTab(sender);
+    QApplication::processEvents();
+    QWidget* panel = Widgets::WidgetOf(controls_->DockedControl());
+    ASSERT_NE(panel, nullptr);
+    SCOPED_TRACE(panel->objectName().toStdString());
+    EXPECT_LE(panel->minimumSizeHint().height(), 700);
+  }
+}
+
+// A value read-out, a caption or a switch, and the control it belongs to.
+enum class TPlace { Beside, Above, Below };
+struct PairCase {
+  const char* label;
+  const char* control;
+  TPlace place;  // where the first stands against the second
+};
+
+class VideoWindowPairs : public VideoWindowLayout, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(VideoWindowPairs, StandsByTheControlItNames) {
+  const PairCase& p = GetParam();
+  // Panels have widgets only while docked; open the one that holds the pair.
+  for (TObject* sender : PanelSenders()) {
+    if (Find(p.control) != nullptr && Find(p.control)->isVisibleTo(Find(p.control)->window())) break;
+    form_->ChangeTab(sender);
+    QApplication::processEvents();
+  }
+  QWidget* label = Find(p.label);
+  QWidget* control = Find(p.control);
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(label->parentWidget(), control->parentWidget());
+  int labelRow = -1, labelColumn = -1, controlRow = -2, controlColumn = -2;
+  ASSERT_TRUE(GridCell(label, labelRow, labelColumn));
+  ASSERT_TRUE(GridCell(control, controlRow, controlColumn));
+  switch (p.place) {
+    case TPlace::Beside:
+      EXPECT_EQ(labelRow, controlRow);
+      EXPECT_NE(labelColumn, controlColumn);
+      break;
+    case TPlace::Above:
+      EXPECT_EQ(labelRow + 1, controlRow);
+      break;
+    case TPlace::Below:
+      EXPECT_EQ(labelRow, controlRow + 1);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoWindowPairs,
+    ::testing::Values(
+        // Pre-process: each correction's value beside its bar.
+        PairCase{"BrightLbl", "BrightBar", TPlace::Beside}, PairCase{"ContrastLbl", "CntrBar", TPlace::Beside},
+        PairCase{"SaturationLbl", "SatnBar", TPlace::Beside},
+        // Switches and boxes that carry no caption of their own.
+        PairCase{"SWExitSave", "SaveLbl", TPlace::Beside}, PairCase{"SWTestRun", "Label2", TPlace::Beside},
+        PairCase{"SWAutoOpen", "Label13", TPlace::Beside}, PairCase{"SWStartImg", "Label16", TPlace::Beside},
+        PairCase{"SWVantrell", "SpecLbl1", TPlace::Beside}, PairCase{"SWSmartMask", "DensLbl", TPlace::Beside},
+        PairCase{"SWSmart", "SmartLbl", TPlace::Beside}, PairCase{"SWHighDPI", "HighLbl", TPlace::Beside},
+        PairCase{"SWAutoUpdate", "UpdateLbl", TPlace::Beside}, PairCase{"CBBackCol", "BackShape", TPlace::Beside},
+        PairCase{"CBSmartGrid", "GridShpe2", TPlace::Beside},
+        // Captions and read-outs of the panels.
+        PairCase{"Label8", "MethodCombo", TPlace::Above}, PairCase{"ShapeLbl", "ShapeBar", TPlace::Beside},
+        PairCase{"MosSizeLbl", "MosBar", TPlace::Below}, PairCase{"ManX", "RBManSize", TPlace::Beside},
+        PairCase{"VideoSizesCombo", "RBPreset", TPlace::Beside}, PairCase{"FPSLbl", "FPSMovie", TPlace::Beside},
+        PairCase{"InLen", "CBLeadIn", TPlace::Beside}, PairCase{"OutLen", "CBLeadOut", TPlace::Beside},
+        PairCase{"RotVarBar", "CBVidRot", TPlace::Beside}, PairCase{"SizeVarBar", "CBVidSize", TPlace::Beside},
+        PairCase{"CyclesLbl", "CycleEdit", TPlace::Beside}, PairCase{"ResizeQLbl", "ResizeQCombo", TPlace::Beside},
+        PairCase{"StyleLbl", "StyleCombo", TPlace::Beside}, PairCase{"LangLbl", "LanguageCombo", TPlace::Beside},
+        PairCase{"CodecLbl", "CodecCombo", TPlace::Beside}, PairCase{"Label80", "MovieCountBar", TPlace::Above},
+        PairCase{"Label81", "FirstFrameBar", TPlace::Above}, PairCase{"Label70", "SensBar", TPlace::Above},
+        PairCase{"Label38", "Label41", TPlace::Beside}, PairCase{"Label39", "LibMinLbl2", TPlace::Beside},
+        PairCase{"Label84", "LibMaxLbl2", TPlace::Beside}, PairCase{"Label43", "Label45", TPlace::Beside},
+        PairCase{"Label73", "Label77", TPlace::Beside}, PairCase{"Label74", "Label78", TPlace::Beside},
+        PairCase{"Label10", "ShowTypeCombo", TPlace::Beside}),
+    [](const auto& row) { return std::string(row.param.label) + "_" + row.param.control; });
+
+// Every visible switch, check box, radio and push button of a container, and whether a label in the
+// same grid row names it when it has no caption of its own.
+void ExpectEveryButtonNamed(QWidget* root) {
+  for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(root) || !b->text().trimmed().isEmpty()) continue;
+    // Buttons inside other widgets (spin boxes, scroll bars, tab bars) are theirs, not the user's.
+    if (b->objectName().isEmpty()) continue;
+    bool named = false;
+    int row = -1, column = -1;
+    if (GridCell(b, row, column))
+      for (QLabel* l : b->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        int r = -2, c = -2;
+        if (l->isVisibleTo(root) && !l->text().trimmed().isEmpty() && GridCell(l, r, c) && r == row) named = true;
+      }
+    EXPECT_TRUE(named) << b->objectName().toStdString() << " has no caption";
+  }
+}
+
+TEST_F(VideoWindowLayout, NoVisibleButtonOrSwitchIsLeftWithoutACaption) {
+  for (TTabSheet* page : ShownPages()) {
+    form_->PageControl1->SetActivePage(page);
+    QApplication::processEvents();
+    SCOPED_TRACE(page->Name);
+    ExpectEveryButtonNamed(Find(page->Name));
+  }
+  ExpectEveryButtonNamed(Find("Panel7"));
+  for (TObject* sender : PanelSenders()) {
+    form_->ChangeTab(sender);
+    QApplication::processEvents();
+    QWidget* panel = Widgets::WidgetOf(controls_->DockedControl());
+    ASSERT_NE(panel, nullptr);
+    SCOPED_TRACE(panel->objectName().toStdString());
+    ExpectEveryButtonNamed(panel);
+  }
+}
+
+TEST_F(VideoWindowLayout, LabelsOfThePhotoWindowThatNameNothingHereAreNotShown) {
+  // "Number of cells", "Colour", "New library name", "Zoom", "Largest image" in the smart panel ...
+  for (const char* name : {"Label1", "Label4", "Label14", "Label32", "Label34", "Label35", "Label36", "Label96",
+                           "CellsizeBar", "LibMatchGroup"}) {
+    QWidget* w = Find(name);
+    if (w != nullptr) {
+      EXPECT_FALSE(w->isVisibleTo(form_->Window())) << name;
+    }
+  }
+  form_->ChangeTab(form_->SmartBtn);
+  QApplication::processEvents();
+  EXPECT_FALSE(Widgets::WidgetOf(form_->SmartPanel)->isAncestorOf(Find("Label84")));
+}
+
+TEST_F(VideoWindowLayout, TheFrameRateControlsMoveOnScreenWithTheMoviePanel) {
+  form_->ChangeTab(form_->FilmBtn);
+  QApplication::processEvents();
+  QWidget* fps = Find("FPSPanel");
+  ASSERT_NE(fps, nullptr);
+  EXPECT_TRUE(Find("MovOutGroup")->isAncestorOf(fps));
+  EXPECT_TRUE(fps->isVisibleTo(Find("MovOutGroup")));
+  form_->ChangeTab(form_->AnimateBtn);
+  QApplication::processEvents();
+  EXPECT_TRUE(Find("VidOutGroup")->isAncestorOf(fps));
+  EXPECT_TRUE(fps->isVisibleTo(Find("VidOutGroup")));
+}
+
+TEST_F(VideoWindowLayout, TheMemoryPanelShowsItsWholeText) {
+  form_->Window()->resize(1366, 700);
+  form_->StatusBar->SetPanelText(0, " 12345 / 65536 MB");
+  QApplication::processEvents();
+  auto* memory = form_->Window()->findChild<QLabel*>("StatusBar_Panel0");
+  ASSERT_NE(memory, nullptr);
+  EXPECT_GE(memory->width(), memory->sizeHint().width());
+}
+
+TEST_F(VideoWindowLayout, TheSizePanelsReadOutsCarryTheirNumbersFromTheStart) {
+  // Written before the first move of a bar.
+  EXPECT_EQ(form_->MosSizeLbl->Caption(), "Cell size: 24");
+  EXPECT_EQ(form_->Label81->Caption(), "First frame: 1");
+  EXPECT_EQ(form_->Label80->Caption(), "Nr. of frames: " + std::to_string(form_->MovieCountBar->Position()));
+  EXPECT_EQ(form_->Label70->Caption(), "Sensitivity: " + std::to_string(2 * form_->SensBar->Position()) + "%");
+}
+
+}  // namespace
