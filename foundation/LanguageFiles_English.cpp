@@ -48,7 +48,7 @@ const char kDefaultLanguage[] =
 36=Folder Explorer
 37=File
 38=Finetune divisions
-
+39=Your mosaic dimensions may be too big to handle
 40=Finetuning controls
 41=File Folder
 42=Folders

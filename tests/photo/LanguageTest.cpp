@@ -162,14 +162,16 @@ TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) 
   ASSERT_TRUE(lines.LoadFromFile(LanPath + "/Default.lan"));
   EXPECT_EQ(lines.Lines, LanguageIO::DefaultLanguageLines());
   EXPECT_NE(lines.IndexOf("153=Start"), -1);
-  std::vector<std::string> key574;
+  std::vector<std::string> key574, key39;
   bool inInterface = false;
   for (const std::string& line : lines.Lines) {
     if (line.rfind("[", 0) == 0) inInterface = line == "[Interface]";
     if (!inInterface) continue;
-    EXPECT_NE(line.rfind("39=", 0), 0u) << line;
+    if (line.rfind("39=", 0) == 0) key39.push_back(line);
     if (line.rfind("574=", 0) == 0) key574.push_back(line);
   }
+  // The large-mosaic warning is a button that says nothing without its text.
+  EXPECT_EQ(key39, std::vector<std::string>{"39=Your mosaic dimensions may be too big to handle"});
   ASSERT_EQ(key574.size(), 2u);
   EXPECT_EQ(key574[0], "574=Output framerate");
 
@@ -182,7 +184,7 @@ TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) 
   EXPECT_TRUE(LogMentions(LanPath + "/English.lan"));
   LanguageIO::ApplyInterfaceTexts();
   EXPECT_EQ(form_.StartBtn->Caption(), "Start");
-  EXPECT_EQ(form_.WarningBtn->Caption(), "");  // [interface] 39 is not in the built-in text
+  EXPECT_EQ(form_.WarningBtn->Caption(), "Your mosaic dimensions may be too big to handle");
   EXPECT_EQ(form_.TabMasks->Caption(), "  Masks  ");
   EXPECT_EQ(form_.Label17->Caption(), "Library coverage: -%");
   EXPECT_EQ(form_.StatusBar->PanelText(1), "Ready");

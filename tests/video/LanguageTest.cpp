@@ -93,7 +93,7 @@ TEST_F(VideoLanguage, BuiltInTextCarriesTheVideoWording) {
   EXPECT_EQ(Tooltip(126), "");
   // Shared entries keep the shared wording.
   EXPECT_EQ(Interface(1), "About us");
-  EXPECT_EQ(Interface(39), "");
+  EXPECT_EQ(Interface(39), "Your mosaic dimensions may be too big to handle");
   EXPECT_EQ(Interactive(3), "Close");
   // The messages and captions the video window and its engines show have texts.
   for (int n : {20, 303, 306, 323, 357, 359, 361, 362, 366, 388, 389, 391})
