@@ -94,8 +94,7 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   SingleView->SetVisible(false);
   // The box uses the layout of a file that has been read: nothing to use before the first read.
   UseXMLBox->SetEnabled(false);
-  // The label of "Start with last used image" belongs beside its switch in the preferences.
-  Label47->ParentName = GeneralGroup->Name;
+  PlaceLabels();
   // A group box that holds no control is only an empty frame in the panel.
   for (TPanel* group : {LibMatchGroup}) {
     bool empty = true;
@@ -108,6 +107,46 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   BindViewAndMenuHandlers();
   BindMaskAndTextureHandlers();
   LibraryPage::Bind(*this);
+}
+
+void TForm1::PlaceLabels() {
+  // The shared controls are made with a container each program may not use the same way; here every
+  // label goes where the control it names stands in this window.
+  struct THome {
+    TControl* control;
+    TControl* container;
+  };
+  const THome homes[] = {
+      // The tile editor: its title and the captions of the current and the chosen tile.
+      {Label3, EditPanel}, {Label31, EditPanel}, {Label32, EditPanel},
+      // The self-tiles of the Vantrell tool: their size and their number, beside their size bar.
+      {MosSizeLbl, AdvancedGroup}, {Label4, AdvancedGroup}, {MosNumberLbl, AdvancedGroup},
+      // The result page: zoom bar, library coverage and time of the last run.
+      {Label10, Panel5}, {Label17, Panel5}, {RenderLbl, Panel5},
+      {Label12, QualityGroup},
+      {Label13, Panel8},
+      {Label14, LibSelectPanel}, {Label40, LibSelectPanel},
+      {Label16, Panel7},
+      {Label23, NewLibGroup}, {Label27, NewLibGroup}, {Label34, NewLibGroup},
+      {Label30, FineGroup}, {MinDivLbl, FineGroup},
+      {Label35, Panel12}, {Label36, Panel12}, {Label37, Panel12},
+      {Label55, LibResizeGroup}, {Label56, LibResizeGroup},
+      {Label67, OpenLibGroup}, {Label84, OpenLibGroup},
+      {Label96, TabColour},
+      {Label47, GeneralGroup},
+      // The multiple-mask panel opens from the box that turns multiple masks on, and names it.
+      {MultiBtn, MasksGroup},
+  };
+  for (const THome& h : homes) h.control->ParentName = h.container->Name;
+  // A label now names these controls; a caption of their own would say it twice and stay English.
+  for (TControl* c : std::initializer_list<TControl*>{BrgtBar, CntrBar, SatnBar, ZoomBar3, LibRatioBar, MosBar,
+                                                      GridThickSpin, GridThck2, JPGQSpin})
+    c->SetCaption("");
+  // Shown only while the Shift key is held over the result.
+  Label87->SetVisible(false);
+  // The legend swatches belong to the gray-level graphs only.
+  SrcPatch->SetVisible(false);
+  LibPatch->SetVisible(false);
 }
 
 TForm1::~TForm1() {
@@ -161,13 +200,13 @@ void TForm1::ArrangeWindow() {
   }
   // The warning sign of a library smaller than the mosaic sits right of the ratio it is about.
   Arrange(W(Panel7),
-          {{ImgSource32, 0, 0, 1, 2}, {MosSizeLbl, 1, 0, 1, 2}, {PaperLbl, 2, 0, 1, 2}, {TileLbl, 3, 0, 1, 2},
-           {Label7, 4, 0}, {WarnImg, 4, 1}, {Label15, 5, 0, 1, 2}, {MosNumberLbl, 6, 0, 1, 2},
-           {WarningBtn, 8, 0, 1, 2}, {Panel9, 9, 0, 1, 2}, {QualityBtn, 10, 0, 1, 2}, {MaskBtn, 11, 0, 1, 2},
-           {PatternBtn, 12, 0, 1, 2}, {SpecialBtn, 13, 0, 1, 2}, {SmartBtn, 14, 0, 1, 2}, {TransBtn, 15, 0, 1, 2},
-           {MultiBtn, 16, 0, 1, 2}, {SuperBtn, 17, 0, 1, 2}, {SingleView, 18, 0, 1, 2}, {TabHelpBtn, 19, 0, 1, 2},
-           {Panel4, 20, 0, 1, 2}},
-          {0, 18}, {0});
+          {{Label16, 0, 0, 1, 2}, {ImgSource32, 1, 0, 1, 2}, {PaperLbl, 2, 0, 1, 2}, {TileLbl, 3, 0, 1, 2},
+           {Label7, 4, 0}, {WarnImg, 4, 1}, {Label15, 5, 0, 1, 2}, {WarningBtn, 7, 0, 1, 2}, {Panel9, 8, 0, 1, 2},
+           {QualityBtn, 9, 0, 1, 2}, {MaskBtn, 10, 0, 1, 2}, {PatternBtn, 11, 0, 1, 2}, {SpecialBtn, 12, 0, 1, 2},
+           {SmartBtn, 13, 0, 1, 2}, {TransBtn, 14, 0, 1, 2}, {SuperBtn, 15, 0, 1, 2}, {SingleView, 16, 0, 1, 2},
+           {TabHelpBtn, 17, 0, 1, 2}, {Panel4, 18, 0, 1, 2}},
+          {1, 16}, {0});
+  Arrange(W(Panel4), {{SWExitSave, 0, 0}, {SaveLbl, 0, 1}}, {}, {1});
   if (QWidget* w = W(ImgSource32)) w->setMinimumHeight(140);
   if (auto* sign = qobject_cast<QPushButton*>(W(WarnImg))) {
     sign->setIcon(sign->style()->standardIcon(QStyle::SP_MessageBoxWarning));
@@ -193,6 +232,11 @@ void TForm1::ArrangeWindow() {
   // Pre-process: the preview with its crop selection, the correction bars beside it.
   Arrange(W(TabPreproc), {{PreViewer, 0, 0}, {Panel12, 0, 1}}, {0}, {0});
   if (QWidget* w = W(Panel12)) w->setFixedWidth(260);
+  // Each correction's name with its value beside it, the bar below.
+  Arrange(W(Panel12),
+          {{ResetPreBtn, 0, 0, 1, 2}, {Label35, 1, 0}, {BrightLbl, 1, 1}, {BrgtBar, 2, 0, 1, 2}, {Label36, 3, 0},
+           {ContrastLbl, 3, 1}, {CntrBar, 4, 0, 1, 2}, {Label37, 5, 0}, {SaturationLbl, 5, 1}, {SatnBar, 6, 0, 1, 2}},
+          {7}, {1});
 
   // Mosaic result: zoom row on top, the result view and the tile editor beside it.
   Arrange(W(TabResult), {{Panel5, 0, 0, 1, 2}, {Viewer32, 1, 0}, {EditPanel, 1, 1}}, {1}, {0});
@@ -205,17 +249,36 @@ void TForm1::ArrangeWindow() {
     }
   if (QWidget* w = W(EditPanel)) w->setFixedWidth(190);
   Arrange(W(Panel5),
-          {{ZoomBtn0, 0, 0}, {ZoomBtn1, 0, 1}, {ZoomBtn2, 0, 2}, {ZoomBar, 0, 3}, {ZoomLbl, 0, 4},
-           {EditBtn, 0, 5}},
-          {}, {3});
+          {{ZoomBtn0, 0, 0}, {ZoomBtn1, 0, 1}, {ZoomBtn2, 0, 2}, {Label10, 0, 3}, {ZoomBar, 0, 4}, {ZoomLbl, 0, 5},
+           {EditBtn, 0, 6}, {Label17, 0, 7}, {RenderLbl, 0, 8}},
+          {}, {4});
+  // The editor: its title, the current and the chosen tile side by side, the substitutes below.
+  Arrange(W(EditPanel),
+          {{Label3, 0, 0, 1, 2}, {Label31, 1, 0}, {Label32, 1, 1}, {OldImage, 2, 0}, {NewImage, 2, 1},
+           {Label87, 3, 0, 1, 2}, {Label33, 4, 0, 1, 2}, {EditImage, 5, 0, 1, 2}, {ReplaceOneBtn, 6, 0, 1, 2},
+           {ReplaceAllBtn, 7, 0, 1, 2}, {ResetEditBtn, 8, 0, 1, 2}, {EditHelpBtn, 9, 0, 1, 2}},
+          {5}, {0, 1});
 
   // Colour tuning: the controls on the left, the source, result and blend examples (each in its
   // captioned group) and the colour graphs on the right.
+  // The legend swatches of the gray graphs stand right of their labels.
   Arrange(W(TabColour),
-          {{FinetuneGroup, 0, 0}, {TextureGroup, 1, 0}, {ZoomBar3, 2, 0}, {Label28, 3, 0}, {SrcPatch, 4, 0},
-           {Label29, 5, 0}, {LibPatch, 6, 0}, {LeftGroup, 0, 1, 2, 1}, {RightGroup, 0, 2, 2, 1},
-           {BotGroup, 0, 3, 2, 1}, {ImgSrc32, 2, 1, 5, 1}, {ImgLib32, 2, 2, 5, 1}, {ImgGray32, 2, 3, 5, 1}},
-          {0, 1, 2, 3, 4, 5, 6}, {1, 2, 3});
+          {{FinetuneGroup, 0, 0, 1, 2}, {TextureGroup, 1, 0, 1, 2}, {Label96, 2, 0}, {ZoomBar3, 2, 1},
+           {Label28, 3, 0}, {SrcPatch, 3, 1}, {Label29, 4, 0}, {LibPatch, 4, 1}, {LeftGroup, 0, 2, 2, 1},
+           {RightGroup, 0, 3, 2, 1}, {BotGroup, 0, 4, 2, 1}, {ImgSrc32, 2, 2, 4, 1}, {ImgLib32, 2, 3, 4, 1},
+           {ImgGray32, 2, 4, 4, 1}},
+          {0, 1, 5}, {2, 3, 4});
+  // The box that softens the source before colorizing stands with the softening's bar.
+  Arrange(W(FinetuneGroup),
+          {{CBColorize, 0, 0, 1, 2}, {ColBar, 1, 0, 1, 2}, {CBUseLum, 2, 0}, {Label89, 2, 1}, {PreBlurBar, 3, 0, 1, 2},
+           {CBBlend, 4, 0, 1, 2}, {BlendBar, 5, 0, 1, 2}, {Label92, 6, 0, 1, 2}, {BlurBar, 7, 0, 1, 2}},
+          {8}, {1});
+  // The box that lays the texture on stands with the texture's name.
+  Arrange(W(TextureGroup),
+          {{CBTexture, 0, 0}, {TxtCombo, 0, 1}, {TxtTransLbl, 1, 0, 1, 2}, {TransBar3, 2, 0, 1, 2},
+           {TxtSizeLbl, 3, 0, 1, 2}, {TextZoomBar, 4, 0, 1, 2}, {CBJustAddTexture, 5, 0, 1, 2},
+           {TextureImg, 6, 0, 1, 2}},
+          {6}, {1});
   Arrange(W(LeftGroup), {{ViewL32, 0, 0}}, {0}, {0});
   Arrange(W(RightGroup), {{ViewR32, 0, 0}}, {0}, {0});
   Arrange(W(BotGroup), {{ViewB32, 0, 0}}, {0}, {0});
@@ -234,6 +297,19 @@ void TForm1::ArrangeWindow() {
   Arrange(W(LibMgtPanel),
           {{LibraryGroup, 0, 0, 1, 3}, {LibSelectPanel, 1, 0}, {LibResizeGroup, 1, 1}, {NewLibGroup, 1, 2}}, {0},
           {0, 1, 2});
+  Arrange(W(LibSelectPanel),
+          {{AvailBmpLbl, 0, 0}, {Label6, 0, 1}, {Label14, 1, 0}, {LibMinLbl, 1, 1}, {Label40, 2, 0}, {LibMaxLbl, 2, 1},
+           {LibCountBar, 3, 0, 1, 2}, {LibBar, 4, 0, 1, 2}, {HideSelectBtn, 5, 0}, {ShowSelectBtn, 5, 1},
+           {RemoveFileBtn, 6, 0}, {QuickBtn, 6, 1}, {AnaDirBtn, 7, 0}, {AddLibBtn, 7, 1}},
+          {8}, {1});
+  Arrange(W(LibResizeGroup),
+          {{CBLibResize, 0, 0, 1, 2}, {Label55, 1, 0, 1, 2}, {LibResizeBar, 2, 0, 1, 2}, {LibResizeLbl, 3, 0},
+           {Label26, 3, 1}, {Label56, 4, 0, 1, 2}, {LibRatioBar, 5, 0, 1, 2}, {LibPic32, 6, 0, 1, 2}},
+          {6}, {1});
+  Arrange(W(NewLibGroup),
+          {{Label23, 0, 0}, {LibOneCombo, 1, 0}, {Label27, 2, 0}, {LibTwoCombo, 3, 0}, {Label34, 4, 0},
+           {NewLibEdit, 5, 0}, {MergeLibBtn, 6, 0}},
+          {7}, {0});
 
   // Smart mask: the painting view with its tools beside it.
   Arrange(W(DensMaskPanel),
@@ -249,18 +325,20 @@ void TForm1::ArrangeWindow() {
            {SWHighDPI, 5, 0}, {HighLbl, 5, 1}, {SWAutoUpdate, 6, 0}, {UpdateLbl, 6, 1}, {StyleLbl, 7, 0},
            {StyleCombo, 7, 1}, {LangLbl, 8, 0}, {LanguageCombo, 8, 1}},
           {}, {1});
+  // The Vantrell tool's switch with the size and the number of the tiles it cuts from the source.
   Arrange(W(AdvancedGroup),
-          {{LuckyBtn, 0, 0, 1, 2}, {MosBar, 1, 0, 1, 2}, {SWVantrell, 2, 0}, {SpecLbl1, 2, 1}, {SWSingleCell, 3, 0},
-           {SingleLbl, 3, 1}, {SWShade, 4, 0}, {ShadeLbl, 4, 1}, {CBAutoTune, 5, 0, 1, 2}, {CBAutoLum, 6, 0, 1, 2},
-           {Label2, 7, 0, 1, 2}, {ShadeSizeBar, 8, 0, 1, 2}, {Label1, 9, 0, 1, 2}, {ShadeDepthBar, 10, 0, 1, 2},
-           {ShadeView, 11, 0, 1, 2}},
-          {}, {1});
+          {{LuckyBtn, 0, 0, 1, 3}, {SWVantrell, 1, 0}, {SpecLbl1, 1, 1, 1, 2}, {MosSizeLbl, 2, 0, 1, 3},
+           {MosBar, 3, 0, 1, 3}, {Label4, 4, 0, 1, 2}, {MosNumberLbl, 4, 2}, {SWSingleCell, 5, 0},
+           {SingleLbl, 5, 1, 1, 2}, {SWShade, 6, 0}, {ShadeLbl, 6, 1, 1, 2}, {CBAutoTune, 7, 0, 1, 3},
+           {CBAutoLum, 8, 0, 1, 3}, {Label2, 9, 0, 1, 3}, {ShadeSizeBar, 10, 0, 1, 3}, {Label1, 11, 0, 1, 3},
+           {ShadeDepthBar, 12, 0, 1, 3}, {ShadeView, 13, 0, 1, 3}},
+          {}, {2});
   // Three columns, so a spin edit's caption does not widen the column of the switches; the swatches
   // and spin edits keep to the narrow last one.
   Arrange(W(SmartGroup),
           {{AdaptiveBtn, 0, 0, 1, 3}, {SWSmart, 1, 0}, {SmartLbl, 1, 1, 1, 2}, {AccuLbl, 2, 0, 1, 3},
            {AccuBar, 3, 0, 1, 3}, {NestLbl, 4, 0, 1, 3}, {NestBar, 5, 0, 1, 3}, {CBRedraw, 6, 0, 1, 3},
-           {CBSmartGrid, 7, 0, 1, 2}, {GridShpe2, 7, 2}, {GridThck2, 8, 1, 1, 2}},
+           {CBSmartGrid, 7, 0, 1, 2}, {GridShpe2, 7, 2}, {Label83, 8, 1}, {GridThck2, 8, 2}},
           {}, {1});
   Arrange(W(DensityGroup),
           {{NestLbl2, 0, 0, 1, 2}, {NestBar2, 1, 0, 1, 2}, {FuzzyLbl, 2, 0, 1, 2}, {FuzzyBar, 3, 0, 1, 2},
@@ -269,12 +347,12 @@ void TForm1::ArrangeWindow() {
   Arrange(W(RandomGroup),
           {{CBRandom, 0, 0}, {RandLbl, 0, 1, 1, 2}, {AmountRLbl, 1, 0, 1, 3}, {DensityBar, 2, 0, 1, 3},
            {RandomLbl, 3, 0, 1, 3}, {RandomBar, 4, 0, 1, 3}, {CBRandSeq, 5, 0, 1, 3}, {CBShowGrid, 6, 0, 1, 2},
-           {GridShape, 6, 2}, {GridThickSpin, 7, 1, 1, 2}, {CBAntiAlias, 8, 0, 1, 3}},
+           {GridShape, 6, 2}, {Label18, 7, 1}, {GridThickSpin, 7, 2}, {CBAntiAlias, 8, 0, 1, 3}},
           {}, {1});
   // The resize box with its size bar, the rotation box with its two angle bars.
   Arrange(W(MasksGroup),
           {{MskCombo, 0, 0, 1, 2}, {MaskImg32, 1, 0, 1, 2}, {CBMask, 2, 0, 1, 2}, {CBOverlay, 3, 0, 1, 2},
-           {CBMultiMask, 4, 0, 1, 2}, {CBResizeMask, 5, 0}, {AngLbl3, 5, 1}, {AngBar3, 6, 1}, {CBRotMask, 7, 0},
+           {CBMultiMask, 4, 0}, {MultiBtn, 4, 1}, {CBResizeMask, 5, 0}, {AngLbl3, 5, 1}, {AngBar3, 6, 1}, {CBRotMask, 7, 0},
            {AngLbl1, 7, 1}, {AngBar1, 8, 1}, {AngLbl2, 9, 1}, {AngBar2, 10, 1}, {CBAlsoRotate, 11, 1},
            {CBAltMaskRot, 12, 0, 1, 2}, {CBQuartRot, 13, 1}, {CBHalfRot, 14, 1}},
           {}, {1});
@@ -285,6 +363,21 @@ void TForm1::ArrangeWindow() {
            {Label8, 12, 0, 1, 2}, {MethodCombo, 13, 0, 1, 2}, {PaperSizeCombo, 14, 0, 1, 2}, {CBBackCol, 15, 0},
            {BackShape, 15, 1}},
           {}, {0});
+
+  // Preferences: each value with its name.
+  Arrange(W(QualityGroup), {{ResizeQLbl, 0, 0}, {ResizeQCombo, 0, 1}, {Label12, 1, 0}, {JPGQSpin, 1, 1}}, {}, {1});
+  Arrange(W(FineGroup),
+          {{Label30, 0, 0}, {MinDivLbl, 0, 1}, {FineH, 1, 0, 1, 2}, {FineV, 2, 0, 1, 2}, {FineApplyBtn, 3, 0},
+           {FineCancelBtn, 3, 1}},
+          {}, {1});
+  Arrange(W(Panel8), {{Label13, 0, 0}, {ChromaKey, 0, 1}, {CBSelected, 1, 0, 1, 2}}, {}, {1});
+  // The library's facts, each beside its name, and its two pictures under theirs.
+  Arrange(W(OpenLibGroup),
+          {{Label20, 0, 0, 1, 2}, {Panel14, 1, 0, 1, 2}, {Label24, 2, 0, 1, 2}, {Label43, 3, 0}, {Label45, 3, 1},
+           {Label67, 4, 0}, {LibMinLbl2, 4, 1}, {Label84, 5, 0}, {LibMaxLbl2, 5, 1}, {Label22, 6, 0}, {Label41, 6, 1},
+           {LibPreview, 7, 0, 1, 2}, {Label25, 8, 0, 1, 2}, {LibPrev32, 9, 0, 1, 2}, {CancelLibBtn, 10, 0},
+           {DeleteLibBtn, 10, 1}},
+          {7, 9}, {1});
 
   // Multiple masks: the two mask lists side by side.
   Arrange(W(MultiPanel), {{Panel19, 0, 0, 1, 2}, {LeftView, 1, 0}, {RightView, 1, 1}, {MultiOKBtn, 2, 1}},

@@ -208,6 +208,7 @@ class TForm1 : public TMainFormBase {
   bool runActive_ = false;
   void ArrangeWindow();
   void BindHandlers();
+  void PlaceLabels();
   std::unique_ptr<QMainWindow> window_;
   QObject* windowWatcher_ = nullptr;  // owned by the window
 };
