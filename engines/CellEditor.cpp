@@ -61,6 +61,11 @@ void PaintCells(const std::vector<int32_t>& cells, int32_t tile, const TCellEdit
 
 int32_t ThumbSizeOf(const TCellEditorVariant& v) { return v.ThumbSize > 0 ? v.ThumbSize : EditThumbSize(); }
 
+void ShowTileCaption(int32_t t, const TCellEditorVariant& v) {
+  const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
+  Form1->Label87->SetCaption(v.TileCaption(ExtractFileName(file)));
+}
+
 }  // namespace
 
 const TCellEditorVariant& PhotoCellEditor() {
@@ -250,8 +255,7 @@ void ShowCellUnderCursor(int32_t x, int32_t y, const TCellEditorVariant& v) {
   if (cell == L.ShownCell || !LayoutCell(cell)) return;
   const int32_t t = Candidates[0][cell];
   if (t == 0) return;
-  const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
-  f->Label87->SetCaption(v.TileCaption(ExtractFileName(file)));
+  ShowTileCaption(t, v);
   TBitmap32 picture;
   if (!LoadLayoutTile(t, picture)) return;
   const int32_t m = std::max(L.CellWidth, L.CellHeight);
@@ -262,6 +266,18 @@ void ShowCellUnderCursor(int32_t x, int32_t y, const TCellEditorVariant& v) {
   // A substitute picked for the previous cell does not carry over: the new cell shows its own tile.
   L.SelectedSubstitute = 0;
   ShowSubstituteGrid(v);
+}
+
+void ShowEditorCaptions() { ShowEditorCaptions(PhotoCellEditor()); }
+
+void ShowEditorCaptions(const TCellEditorVariant& v) {
+  if (!EditorReady()) return;
+  const TLayoutInfo& L = LayoutInfo;
+  if (!LayoutCell(L.ShownCell)) return;
+  const int32_t t = Candidates[0][L.ShownCell];
+  if (t == 0) return;
+  ShowTileCaption(t, v);
+  if (L.SelectedSubstitute > 0) Form1->Label33->SetCaption(v.SubstituteCaption(L.SelectedSubstitute));
 }
 
 void ShowSubstituteGrid() { ShowSubstituteGrid(PhotoCellEditor()); }

@@ -45,6 +45,9 @@ void ShowCellPosition(int32_t x, int32_t y, const TCellEditorVariant& v);
 // Selects the cell under the mouse and shows its tile and substitutes (100 % view only).
 void ShowCellUnderCursor(int32_t x, int32_t y);
 void ShowCellUnderCursor(int32_t x, int32_t y, const TCellEditorVariant& v);
+// The captions of the shown cell's tile (Label87) and of the picked substitute (Label33).
+void ShowEditorCaptions();
+void ShowEditorCaptions(const TCellEditorVariant& v);
 // The substitutes of the shown cell into EditImage, three per row.
 void ShowSubstituteGrid();
 void ShowSubstituteGrid(const TCellEditorVariant& v);

@@ -83,6 +83,12 @@ std::string SuperPartFileName(int32_t i, int32_t j) {
   return SavPath + Format("/%s_Super_%d_%d.bmp", name.c_str(), int(i), int(j));
 }
 
+void ShowSuperParts() {
+  if (Form1 == nullptr) return;
+  Form1->SuperBtn->SetCaption(Interactive(123) + "\r" +
+                              Format("%s: %dH x %dV", Interactive(124).c_str(), int(SuperPartsH), int(SuperPartsV)));
+}
+
 bool CheckSuperMosaic() {
   TMainFormBase* f = Form1;
   if (f == nullptr || CellShape == 0.0f || XCells == 0 || TileMultiplier == 0.0f) return false;
@@ -117,8 +123,7 @@ bool CheckSuperMosaic() {
   SuperPartsV = v;
   f->MinDivLbl->SetCaption(IntToStr(n));
   f->SuperBtn->SetImageIndex(active ? 4 : 2);
-  if (active)
-    f->SuperBtn->SetCaption(Interactive(123) + "\r" + Format("%s: %dH x %dV", Interactive(124).c_str(), int(h), int(v)));
+  if (active) ShowSuperParts();
   f->SuperBtn->SetVisible(active);
   f->SuperInfo->SetVisible(active);
   return active;

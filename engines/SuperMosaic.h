@@ -38,6 +38,8 @@ bool IsListedPrime(int32_t n);
 // True when the current parameters make a super mosaic; sets the split (SuperPartsH, SuperPartsV,
 // FineH, FineV, MinDivLbl) and the indicators SuperBtn and SuperInfo.
 bool CheckSuperMosaic();
+// SuperBtn's caption: [interactive] 123 and, on a second line, the split SuperPartsH x SuperPartsV.
+void ShowSuperParts();
 // The super-mosaic run (only with RBRectangular checked): the whole pass, then every part.
 void CreateRectangularMosaic();
 

@@ -183,6 +183,8 @@ void MoveMaskToRightView();
 // ---- Main-window helpers ----
 void ScaleImageLists();
 void UpdatePatternPanel();
+// CircularsGroup's caption: the name of the chosen pattern.
+void ShowCircularsCaption();
 void CreateViewLayers();
 // What a window's views carry: the crop frame zooms with the thumbnail or stays in view pixels; the
 // blend example has a texture layer or none.

@@ -85,6 +85,13 @@ void ScaleImageLists() {
   VirtualImageList30 = {ScaleForDPI(30), ScaleForDPI(30)};
 }
 
+void ShowCircularsCaption() {
+  TMainFormBase* f = Form1;
+  if (f == nullptr) return;
+  static constexpr int32_t captions[] = {125, 126, 122, 124, 123};
+  f->CircularsGroup->SetCaption(Interface(captions[PatternKind(f)]));
+}
+
 void UpdatePatternPanel() {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
@@ -98,8 +105,7 @@ void UpdatePatternPanel() {
   for (TControl* c : std::initializer_list<TControl*>{f->ShiftBar, f->ShapeBar, f->ShapeLbl, f->ShapeImg})
     c->SetEnabled(r);
 
-  static constexpr int32_t captions[] = {125, 126, 122, 124, 123};
-  f->CircularsGroup->SetCaption(Interface(captions[PatternKind(f)]));
+  ShowCircularsCaption();
 
   if (InitCircularBarsHook) InitCircularBarsHook();
 

@@ -390,9 +390,13 @@ void MarkDataMissing() {
 
 }  // namespace
 
+void ShowLibraryStatus() {
+  SetPanel(4, std::string(" ").append(Interface(157)).append(": ").append(ChangeFileExt(LibraryName, "")));
+}
+
 bool LibraryInit() {
   const std::string name = ChangeFileExt(LibraryName, "");
-  SetPanel(4, std::string(" ").append(Interface(157)).append(": ").append(name));
+  ShowLibraryStatus();
   const std::string listFile = LibPath + "/" + LibraryName;
   TStringList list;
   if (LibraryName.empty() || !list.LoadFromFile(listFile)) {

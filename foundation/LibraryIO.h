@@ -130,6 +130,8 @@ void BuildLumIndex(int32_t count, int32_t brightEnd = 1);
 
 // Reads the picture list LibPath/LibraryName; false when pictures were missing (CBVerifyLib checked)
 // or the list cannot be read. Every signature array is sized afresh for the new list and zeroed.
+// Status panel 4: [interface] 157 and the current library's name.
+void ShowLibraryStatus();
 bool LibraryInit();
 // Reads LibPath/<name>.dat into the arrays, shows the library's facts and loads or rebuilds the
 // preview. A .dat that does not fit the picture list is refused with a message and nothing is read

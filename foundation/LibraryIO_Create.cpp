@@ -52,10 +52,6 @@ namespace {
 // No library name starts with a dot, so these never meet a real library's files.
 std::string StagingName(const std::string& name) { return "." + name + ".new"; }
 
-void SetPanel(int32_t panel, const std::string& text) {
-  if (Form1 != nullptr && Form1->StatusBar != nullptr) Form1->StatusBar->SetPanelText(panel, text);
-}
-
 void RedrawLibrary() {
   if (RedrawLibraryViews) RedrawLibraryViews();
 }
@@ -534,7 +530,7 @@ void CreateLibrary() {
     AddLibraryToLists(name);
     LibraryName = LibraryLists[size_t(LibraryListIndex)];
     RedrawLibrary();
-    SetPanel(4, " " + Interface(157) + ": " + name);
+    ShowLibraryStatus();
   }
   Inform(Interactive(177));
 }
@@ -737,7 +733,7 @@ void MergeLibraries(const std::function<std::string(const std::string& name)>& r
   AddLibraryToLists(name);
   LibraryName = LibraryLists[size_t(LibraryListIndex)];
   RedrawLibrary();
-  SetPanel(4, " " + Interface(157) + ": " + name);
+  ShowLibraryStatus();
   Inform(Interactive(72));
 }
 

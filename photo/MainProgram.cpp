@@ -28,7 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "engines/CellEditor.h"
 #include "engines/Circulars.h"
+#include "engines/SuperMosaic.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -702,6 +704,32 @@ void TForm1::ChangeLanguage(TObject*) {
   LanguageIO::ApplyMainHints();
   LanguageIO::ApplyDialogTexts(Form5, Form2);
   LanguageIO::ApplyPrintHints(Form2);
+  RefreshComputedLabels();
+}
+
+void TForm1::RefreshComputedLabels() {
+  // The captions just written are the bare words of labels that show values: write those again from
+  // the routines that compute them.
+  if (!FormReady) return;
+  Functions::UpdateParamLabels();
+  const bool rectangular = RBRectangular->Checked();
+  if (!rectangular) {
+    Functions::ShowCircularsCaption();
+    Functions::UpdateCircularLabels();
+  }
+  if (SourceLoaded) {
+    Functions::CalculateAndShowSize();
+    if (!rectangular) Circulars::ShowCircularSize();
+    MosaSizeChange();
+    if (PreViewer->HasSelection()) ShowSelectionSize();
+  }
+  if (rectangular && SuperBtn->Visible()) SuperMosaic::ShowSuperParts();
+  ShowEditButtonCaption();
+  Functions::ShowEditorCaptions();
+  LibraryIO::ShowLibraryStatus();
+  Projects::ShowProjectStatus();
+  SetDateTime(this);
+  if (Form3 != nullptr && Form3->DockedControl() != nullptr) Form3->SetCaption(Form3->DockedControl()->Caption());
 }
 
 void TForm1::ChangeWinView(TObject* Sender) {

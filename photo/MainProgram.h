@@ -48,6 +48,9 @@ class TForm1 : public TMainFormBase {
   // ---- Style, language, view menu ----
   void SetVisualStyle(TObject* Sender);
   void ChangeLanguage(TObject* Sender);
+  // Writes every label that shows a value again, in the current texts, from the state the window
+  // holds now; the tool window's caption follows its panel's.
+  void RefreshComputedLabels();
   void ChangeWinView(TObject* Sender);
   void StyledFormChangeScale(double scale);
   // Takes the colours of the style the program start has just set (FormCreate ran under the system
@@ -101,6 +104,8 @@ class TForm1 : public TMainFormBase {
   void PreViewerMouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
   void PreViewerMouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
   void PreViewerSelectionChanging(TObject* Sender);
+  // Status panel 2: the size of the preview's crop selection.
+  void ShowSelectionSize();
   // Dragging the result view (and the example views ViewL32, ViewR32, ViewB32); X, Y in view pixels.
   void Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
   void Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y);
@@ -108,6 +113,8 @@ class TForm1 : public TMainFormBase {
   // ZoomBtn0 (fit), ZoomBtn1 (100 %), ZoomBtn2 (200 %) and ZoomBar.
   void Viewer32Zoom(TObject* Sender);
   void ShowEditor(TObject* Sender);
+  // EditBtn's caption: "Stop edit" while the editor is open, "Edit" while it is closed.
+  void ShowEditButtonCaption();
   // The substitute grid of the cell editor; X, Y in its picture pixels.
   void EditImageMouseMove(TObject* Sender, int32_t X, int32_t Y);
   // Replace one, Replace all and Reset of the cell editor.

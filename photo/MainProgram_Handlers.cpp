@@ -377,10 +377,15 @@ void TForm1::PreViewerSelectionChanging(TObject*) {
     SourceAspect = float(s.Height()) / float(s.Width());
   else if (SourceBitmap.Width() > 0)
     SourceAspect = float(SourceBitmap.Height()) / float(SourceBitmap.Width());
-  StatusBar->SetPanelText(2, Format(" %s: %dx%d", Interactive(55).c_str(), int(s.Width()), int(s.Height())));
+  ShowSelectionSize();
   const int32_t rows = int32_t(Round(float(XCells) * SourceAspect * CellShape));
   Label15->SetCaption(
       Format("%s: %d x %d = %d", Interactive(104).c_str(), int(XCells), int(rows), int(XCells * rows)));
+}
+
+void TForm1::ShowSelectionSize() {
+  const TRect& s = PreViewer->Selection;
+  StatusBar->SetPanelText(2, Format(" %s: %dx%d", Interactive(55).c_str(), int(s.Width()), int(s.Height())));
 }
 
 void TForm1::PreViewerMouseUp(TObject* Sender, int32_t, int32_t X, int32_t Y) {
@@ -474,12 +479,14 @@ void TForm1::ShowEditor(TObject*) {
   // The editor is open while its panel shows.
   const bool open = !EditPanel->Visible();
   EditPanel->SetVisible(open);
-  EditBtn->SetCaption(open ? Interface(232) : Interface(34));
+  ShowEditButtonCaption();
   if (open)
     Functions::DrawEditCellFrame();
   else
     EditPosImg->SetVisible(false);
 }
+
+void TForm1::ShowEditButtonCaption() { EditBtn->SetCaption(EditPanel->Visible() ? Interface(232) : Interface(34)); }
 
 void TForm1::EditImageMouseMove(TObject*, int32_t X, int32_t Y) {
   if (RBRectangular->Checked() && EditImage->MouseShiftState == ssShift) Functions::ShowBestSubstitutes(X, Y);

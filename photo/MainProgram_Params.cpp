@@ -260,9 +260,7 @@ void TForm1::ApplyFinetune(TObject* Sender) {
   SuperMosaic::SuperPartsH = FineH->Value();
   SuperMosaic::SuperPartsV = FineV->Value();
   FineCancelBtn->SetCaption(Interactive(3));
-  SuperBtn->SetCaption(Interactive(123) + "\r" +
-                       Format("%s: %dH x %dV", Interactive(124).c_str(), int(SuperMosaic::SuperPartsH),
-                              int(SuperMosaic::SuperPartsV)));
+  SuperMosaic::ShowSuperParts();
 }
 
 void TForm1::XMLActions(TObject* Sender) {

@@ -308,12 +308,6 @@ int32_t ListedSlot(const std::string& fileName) {
   return 0;
 }
 
-void ShowProjectStatus() {
-  if (Form1 == nullptr) return;
-  Form1->StatusBar->SetPanelText(5, Interactive(175) + ": " + FileNameWithoutExt(ExtractFileName(ProjectFileName)));
-  if (auto* main = dynamic_cast<TForm1*>(Form1)) main->FitStatusPanelToText(5);
-}
-
 // ---- Randomizer and stress test ----
 
 // One draw for a check box, switch or radio button: Random(2) = 1.
@@ -571,6 +565,12 @@ bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const s
 }
 
 }  // namespace
+
+void ShowProjectStatus() {
+  if (Form1 == nullptr) return;
+  Form1->StatusBar->SetPanelText(5, Interactive(175) + ": " + FileNameWithoutExt(ExtractFileName(ProjectFileName)));
+  if (auto* main = dynamic_cast<TForm1*>(Form1)) main->FitStatusPanelToText(5);
+}
 
 // ---- Project files ----
 

@@ -39,6 +39,8 @@ bool SaveProjectAs();
 // Mode 1 loads the listed project at FileIO::ProjectIndex; mode 2 writes PrjPath + "/DefaultZel.mpr"
 // from the built-in default project (overwriting any edited copy) and loads it.
 void LoadProject(int32_t mode);
+// Status panel 5: [interactive] 175 and the name of the current project.
+void ShowProjectStatus();
 // Projects > Save project, Projects > Reset to default and the listed projects.
 void ProjectOpenOrSave(TObject* Sender);
 

@@ -1,6 +1,6 @@
 // The program start of VantrellZel: the creation handler on a fresh machine and after a failure, the
 // visual style chosen by the settings file, the tool window of docked panels, the status bar, the
-// first activation and leaving the program.
+// first activation, a language chosen while the program runs and leaving the program.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +26,8 @@
 
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
+#include "foundation/LanguageFiles.h"
+#include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
@@ -58,6 +60,30 @@ std::string ReadAll(const std::string& path) {
   return text;
 }
 
+// The built-in English text with "XX " in front of every entry: a second language whose every text
+// can be told from the English one.
+std::string PrefixedLanguage() {
+  LanguageFiles::TLanguageEntries entries = LanguageFiles::ParseLanguageText(LanguageFiles::EnglishText());
+  for (auto& section : entries)
+    for (auto& [key, text] : section) text = "XX " + text;
+  return LanguageFiles::FormatLanguageText(entries);
+}
+
+// An English caption as the prefixed language shows it: "XX " before the first word of each line.
+std::string Prefixed(const std::string& english) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    const size_t end = english.find('\r', start);
+    const std::string line = english.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t word = line.find_first_not_of(' ');
+    out += word == std::string::npos ? line : line.substr(0, word) + "XX " + line.substr(word);
+    if (end == std::string::npos) return out;
+    out += '\r';
+    start = end + 1;
+  }
+}
+
 class Start : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,6 +110,22 @@ class Start : public ::testing::Test {
   void WriteSettings(const std::string& text) {
     ASSERT_TRUE(ForceDirectories(ExtractFileDir(SettingsFile())));
     ASSERT_TRUE(WriteFileAtomic(SettingsFile(), text));
+  }
+  // Starts the window with the built-in English (Default.lan) and puts the prefixed language beside it.
+  void StartWithTwoLanguages() {
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady);
+    ASSERT_TRUE(form_->SourceLoaded);
+    ASSERT_TRUE(LanguageFiles::WriteLanguageFile(LanPath + "/Xx.lan", PrefixedLanguage()));
+    FileIO::ScanLanguages();
+  }
+  // Chooses a language in the preferences as the user does.
+  void Choose(const std::string& language) {
+    const std::vector<std::string>& items = form_->LanguageCombo->Items();
+    const auto item = std::find(items.begin(), items.end(), language);
+    ASSERT_NE(item, items.end()) << language;
+    form_->LanguageCombo->UserSetItemIndex(int32_t(item - items.begin()));
+    ASSERT_EQ(LanguageIO::LanguageName, language);
   }
   // The panels of the control pages that sit in Form3 now.
   std::vector<std::string> PanelsInForm3() const {
@@ -628,6 +670,140 @@ TEST_F(Start, ChoosingALanguageAppliesItsTextsWithoutWritingTheSettings) {
   EXPECT_EQ(LanguageIO::LanguageName, "Test");
   EXPECT_EQ(FileIO::LanguageIndex, int32_t(test - items.begin()));
   EXPECT_EQ(ReadAll(SettingsFile()), settings);  // saved with the other settings, at exit
+}
+
+struct ValueLabel {
+  const char* control;
+  const char* english;  // with the bars at the positions the test sets
+};
+
+TEST_F(Start, AfterALanguageSwitchAndBackLabelsKeepTheirValues) {
+  StartWithTwoLanguages();
+  TForm1& f = *form_;
+  f.AmountBar->SetPosition(30);
+  f.CellsizeBar->SetPosition(40);
+  f.DistBar->SetPosition(5);
+  f.QBar->SetPosition(7);
+  f.MultBar->SetPosition(75);
+  f.FlipBar->SetPosition(4);
+  f.DensityBar->SetPosition(35);
+  f.TolBar->SetPosition(9);
+  f.MosBar->SetPosition(30);
+  f.BlendBar->SetPosition(40);
+  f.SuperSizeBar->SetPosition(300);
+  f.ShadeSizeBar->SetPosition(4);
+  const ValueLabel labels[] = {
+      {.control = "AmountLbl", .english = "Amount: 30"},
+      {.control = "CellsizeLbl", .english = "Cell size: 40"},
+      {.control = "DistLbl", .english = "Variety: 5"},
+      {.control = "QLbl", .english = "Quality: 7"},
+      {.control = "Label51", .english = "Tilesize multiplier: 1.50"},
+      {.control = "FlipLbl", .english = "Degree of flip: 20%"},
+      {.control = "AmountRLbl", .english = "Density: 35"},
+      {.control = "ChromaLbl5", .english = "Hue tolerance: 9"},
+      {.control = "MosSizeLbl", .english = "Cell size: 30"},
+      {.control = "CBBlend", .english = "Blend: 40%"},
+      {.control = "Label5", .english = "Threshold for super: 300 MB"},
+      {.control = "Label2", .english = "Size: 4"},
+  };
+  for (const ValueLabel& l : labels) ASSERT_EQ(f.FindControl(l.control)->Caption(), l.english) << l.control;
+  // Labels and panels whose numbers come from the picture and the library: as the start showed them.
+  std::vector<std::string> computed;
+  for (const char* name : {"Label7", "Label15"}) computed.push_back(f.FindControl(name)->Caption());
+  const std::string size = f.StatusBar->PanelText(3);
+  ASSERT_NE(size.find_first_of("0123456789"), std::string::npos) << size;
+  ASSERT_NE(computed[1].find_first_of("0123456789"), std::string::npos) << computed[1];
+  ASSERT_EQ(f.StatusBar->PanelText(4), " Library: EmergencyLib");
+  ASSERT_EQ(f.StatusBar->PanelText(5), "Project: DefaultZel");
+
+  Choose("Xx");
+  for (const ValueLabel& l : labels)
+    EXPECT_EQ(f.FindControl(l.control)->Caption(), Prefixed(l.english)) << l.control;
+  EXPECT_EQ(f.Label7->Caption(), Prefixed(computed[0]));
+  EXPECT_EQ(f.Label15->Caption(), Prefixed(computed[1]));
+  EXPECT_EQ(f.StatusBar->PanelText(3), Prefixed(size));
+  EXPECT_EQ(f.StatusBar->PanelText(4), " XX Library: EmergencyLib");
+  EXPECT_EQ(f.StatusBar->PanelText(5), "XX Project: DefaultZel");
+
+  Choose("Default");
+  for (const ValueLabel& l : labels) EXPECT_EQ(f.FindControl(l.control)->Caption(), l.english) << l.control;
+  EXPECT_EQ(f.Label7->Caption(), computed[0]);
+  EXPECT_EQ(f.Label15->Caption(), computed[1]);
+  EXPECT_EQ(f.StatusBar->PanelText(3), size);
+  EXPECT_EQ(f.StatusBar->PanelText(4), " Library: EmergencyLib");
+  EXPECT_EQ(f.StatusBar->PanelText(5), "Project: DefaultZel");
+}
+
+TEST_F(Start, AfterALanguageSwitchCaptionsThatFollowTheStateKeepIt) {
+  StartWithTwoLanguages();
+  TForm1& f = *form_;
+  // A crop selection, an open cell editor and a mosaic large enough to be made in parts.
+  f.PreViewer->Selection = TRect{10, 10, 110, 60};
+  f.PreViewerSelectionChanging(f.PreViewer);
+  ASSERT_EQ(f.StatusBar->PanelText(2), " Select: 100x50");
+  CellEditReady = true;
+  ScopeExit editorOff([] { CellEditReady = false; });
+  f.EditBtn->Click();
+  ASSERT_EQ(f.EditBtn->Caption(), "Stop edit");
+  f.SuperSizeBar->SetPosition(25);
+  f.AmountBar->SetPosition(100);
+  f.CellsizeBar->SetPosition(100);
+  ASSERT_TRUE(f.SuperBtn->Visible());
+  const std::string parts = f.SuperBtn->Caption();
+  ASSERT_EQ(parts.rfind("Super Mosaic activated\rNumber of parts: ", 0), 0u) << parts;
+
+  Choose("Xx");
+  EXPECT_EQ(f.StatusBar->PanelText(2), " XX Select: 100x50");
+  EXPECT_EQ(f.EditBtn->Caption(), "XX Stop edit");
+  EXPECT_EQ(f.SuperBtn->Caption(), Prefixed(parts));
+
+  Choose("Default");
+  EXPECT_EQ(f.StatusBar->PanelText(2), " Select: 100x50");
+  EXPECT_EQ(f.EditBtn->Caption(), "Stop edit");
+  EXPECT_EQ(f.SuperBtn->Caption(), parts);
+  f.EditBtn->Click();
+  EXPECT_EQ(f.EditBtn->Caption(), "Edit");
+}
+
+TEST_F(Start, AfterALanguageSwitchCircularPatternLabelsKeepTheirValues) {
+  StartWithTwoLanguages();
+  TForm1& f = *form_;
+  f.RBCircle->SetChecked(true);
+  f.CircAmountBar->SetPosition(30);
+  f.CircDensityBar->SetPosition(40);
+  ASSERT_EQ(f.CircularsGroup->Caption(), "Circle");
+  ASSERT_EQ(f.Label42->Caption(), "Amount: 30");
+  ASSERT_EQ(f.Label44->Caption(), "Density: 40");
+  const std::string cells = f.Label15->Caption(), size = f.StatusBar->PanelText(3), super = f.SuperBtn->Caption();
+
+  Choose("Xx");
+  EXPECT_EQ(f.CircularsGroup->Caption(), "XX Circle");
+  EXPECT_EQ(f.Label42->Caption(), "XX Amount: 30");
+  EXPECT_EQ(f.Label44->Caption(), "XX Density: 40");
+  EXPECT_EQ(f.Label15->Caption(), Prefixed(cells));
+  EXPECT_EQ(f.StatusBar->PanelText(3), Prefixed(size));
+  EXPECT_EQ(f.SuperBtn->Caption(), Prefixed(super));
+
+  Choose("Default");
+  EXPECT_EQ(f.CircularsGroup->Caption(), "Circle");
+  EXPECT_EQ(f.Label42->Caption(), "Amount: 30");
+  EXPECT_EQ(f.Label15->Caption(), cells);
+  EXPECT_EQ(f.StatusBar->PanelText(3), size);
+}
+
+TEST_F(Start, AfterALanguageSwitchTheToolWindowTitleFollowsItsPanel) {
+  StartWithTwoLanguages();
+  form_->QualityBtn->Click();
+  ASSERT_EQ(controls_->Caption(), "Quality");
+
+  Choose("Xx");
+  EXPECT_EQ(controls_->Caption(), "XX Quality");
+  form_->MaskBtn->Click();
+  EXPECT_EQ(controls_->Caption(), "XX Masks");
+  // Closed by the user, the window keeps its panel; it shows the panel's title when it opens again.
+  controls_->Hide();
+  Choose("Default");
+  EXPECT_EQ(controls_->Caption(), "Masks");
 }
 
 TEST_F(Start, FirstActivationRunsOnce) {
