@@ -18,11 +18,11 @@
 #include <cstring>
 #include <set>
 
-#include "platform/Widgets.h"
+#include "platform/WidgetsBinding.h"
 
 namespace {
 
-QColor WinColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+using Widgets::WinColor;
 
 // Above this many screen pixels the reduced picture is drawn straight from the bitmap instead of cached.
 constexpr int64_t kMaxCachePixels = int64_t(4096) * 4096;

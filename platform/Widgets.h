@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/Vcl.h"
+#include "platform/WidgetsBinding.h"
 
 class QAction;
 class QMainWindow;
@@ -39,19 +40,6 @@ class QWidget;
 
 namespace Widgets {
 
-// A binding's hold on its model: *link is the model, or nullptr once the model is gone.
-using ModelLink = std::shared_ptr<TControl*>;
-
-// The low-level binding used by every kind (and by custom widgets): sets obj's objectName to c's Name,
-// stores obj in c->Widget, installs c->Sync (calling sync while the model lives) and c->Detach (which
-// clears the link and calls onModelGone), ends the binding when obj is destroyed, replaces any earlier
-// binding of c, and calls sync once. Handlers that forward user changes check the returned link.
-ModelLink BindControl(TControl* c, QObject* obj, std::function<void()> sync, std::function<void()> onModelGone = {});
-
-// Mirrors Enabled, Hint, Visible and Cursor of c onto w (the part of Sync that every kind shares).
-// Visible is not applied to a window that is not shown yet, so binding never pops up a window.
-void ApplyCommon(const TControl* c, QWidget* w);
-
 // Makes and binds the widget of c as a child of parent. nullptr for kinds without a widget (TTimer,
 // whose QTimer becomes a child of parent; TMenuItem; TForm).
 QWidget* CreateWidget(TControl* c, QWidget* parent);
@@ -62,9 +50,6 @@ QWidget* MakeStringGrid(TStringGrid* g, QWidget* parent);
 // Turns the bound widget of combo into a list of check boxes: isChecked(i) gives item i's check (read
 // again after every sync of the model), choosing item i calls toggle(i). Nothing without a widget.
 void MakeCheckableCombo(TComboBox* combo, std::function<bool(int)> isChecked, std::function<void(int)> toggle);
-
-// The widget bound to c, or nullptr.
-QWidget* WidgetOf(const TControl* c);
 
 // The QTimer bound to a timer model: fires OnTimer every Interval ms while TimerEnabled.
 QTimer* CreateTimer(TTimer* timer, QObject* parent);
