@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QList>
 #include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
@@ -65,6 +66,13 @@ void TForm3::PanelClientSize(const TControl* panel, int32_t designWidth, int32_t
   width = height = 0;
   if (panel == nullptr) return;
   if (QWidget* w = Widgets::WidgetOf(panel)) {
+    // On its hidden home page a panel is neither polished nor laid out, so its size hint may still be
+    // that of an earlier state: bring its layouts up to date, innermost first.
+    w->ensurePolished();
+    const QList<QWidget*> inner = w->findChildren<QWidget*>();
+    for (auto it = inner.crbegin(); it != inner.crend(); ++it)
+      if (QLayout* layout = (*it)->layout()) layout->activate();
+    if (QLayout* layout = w->layout()) layout->activate();
     QSize size = w->sizeHint().expandedTo(w->minimumSizeHint());
     size.setWidth(std::max(size.width(), Support::ScaleForDPI(designWidth)));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -138,6 +138,9 @@ TForm* ToolWindow(int32_t number);
 // skipped.
 extern TNotifyEvent ParamChangeEvent, CircParamChangeEvent;
 extern std::function<void()> InitCircularBarsHook;
+// Called when a control panel's content changed its size (groups shown or hidden): the tool window
+// that holds the panel takes its new size. Unset: skipped.
+extern std::function<void(TControl* panel)> PanelResizedHook;
 
 // The save dialog of the mosaic and the smart mask: file name and chosen type (filter index 1 JPEG,
 // 2 BMP, 3 PNG) after it was confirmed.

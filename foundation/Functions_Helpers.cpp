@@ -21,6 +21,7 @@ namespace Functions {
 TImageListSize VirtualImageList40, VirtualImageList24, VirtualImageList30;
 TNotifyEvent ParamChangeEvent, CircParamChangeEvent;
 std::function<void()> InitCircularBarsHook;
+std::function<void(TControl*)> PanelResizedHook;
 TFileDialogRequest SaveMosaicDlg;
 
 namespace {
@@ -122,6 +123,8 @@ void UpdatePatternPanel() {
     f->FlipBar->SetEnabled(false);
     if (CircParamChangeEvent) f->CellsizeBar->OnChange = CircParamChangeEvent;
   }
+  // The circular bars and the tile-grid group differ in height.
+  if (PanelResizedHook) PanelResizedHook(f->PatternPanel);
 }
 
 void CreateViewLayers() { CreateViewLayers(TViewLayerStyle{}); }

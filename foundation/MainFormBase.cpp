@@ -159,6 +159,7 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   PatternGroup = panel("PatternGroup", "PatternPanel", "Pattern");
   RandomGroup = panel("RandomGroup", "PatternPanel", "Tile grid");
   CircularsGroup = panel("CircularsGroup", "PatternPanel", "Circulars");
+  CircularsGroup->SetVisible(false);  // the rectangular pattern is chosen at creation
   AdvancedGroup = panel("AdvancedGroup", "SpecialPanel", "Miscellaneous options");
   DensityGroup = panel("DensityGroup", "SmartPanel", "Smart pattern masks");
   SmartGroup = panel("SmartGroup", "SmartPanel", "Adaptive patterns");

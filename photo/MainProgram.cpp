@@ -191,6 +191,15 @@ void TForm1::BindHandlers() {
   for (TMenuItem* m : {Colourtuning1, Smart1, Librarymgt1}) m->OnClick = [this](TObject* sender) { ChangeWinView(sender); };
   Exit1->OnClick = [this](TObject* sender) { ExitClick(sender); };
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  // A docked panel that shows other groups (the pattern panel per pattern) refits the tool window, so
+  // no spare room is left for its views to grow into. The hook outlives this window.
+  Functions::PanelResizedHook = [](TControl* panel) {
+    auto* f = dynamic_cast<TForm1*>(Form1);
+    if (f == nullptr || Form3 == nullptr || Form3->DockedControl() != panel) return;
+    int32_t width = 0, height = 0;
+    f->DockablePanelSize(f->DockedPanel, width, height);
+    Form3->SetClientSize(width, height);
+  };
 }
 
 void TForm1::ArrangeWindow() {
@@ -346,6 +355,12 @@ void TForm1::ArrangeWindow() {
           {{NestLbl2, 0, 0, 1, 2}, {NestBar2, 1, 0, 1, 2}, {FuzzyLbl, 2, 0, 1, 2}, {FuzzyBar, 3, 0, 1, 2},
            {SWSmartMask, 4, 0}, {DensLbl, 4, 1}},
           {}, {1});
+  // The shape example is a picture of fixed size: shown at 1:1, it never takes the panel's spare room.
+  if (QWidget* w = W(ShapeImg)) {
+    w->setFixedSize(Support::ScaleForDPI(105), Support::ScaleForDPI(105));
+    if (QLayout* layout = w->parentWidget() ? w->parentWidget()->layout() : nullptr)
+      layout->setAlignment(w, Qt::AlignHCenter);
+  }
   Arrange(W(RandomGroup),
           {{CBRandom, 0, 0}, {RandLbl, 0, 1, 1, 2}, {AmountRLbl, 1, 0, 1, 3}, {DensityBar, 2, 0, 1, 3},
            {RandomLbl, 3, 0, 1, 3}, {RandomBar, 4, 0, 1, 3}, {CBRandSeq, 5, 0, 1, 3}, {CBShowGrid, 6, 0, 1, 2},

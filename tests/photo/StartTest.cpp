@@ -3,6 +3,7 @@
 // first activation, a language chosen while the program runs and leaving the program.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -42,6 +44,9 @@
 #include "platform/Widgets.h"
 #include "platform/WidgetsStyles.h"
 #include "tests/support/TestSupport.h"
+
+// Sizes read as "w x h" in a failure.
+void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << " x " << size.height(); }
 
 namespace {
 
@@ -550,6 +555,53 @@ TEST_F(Start, TheToolWindowStaysOnTheScreenAndATallPanelScrolls) {
   form_->QualityBtn->Click();
   QApplication::processEvents();
   EXPECT_TRUE(Widgets::WidgetOf(form_->TabPattern)->isAncestorOf(pattern));
+}
+
+// Choosing each pattern and going back leaves the shape example as it was; the tool window takes the
+// height of the groups each pattern shows, as a fresh docking of the panel would.
+TEST_F(Start, ThePatternPanelKeepsItsShapeExampleThroughEveryPattern) {
+  EXPECT_FALSE(form_->CircularsGroup->Visible());  // the rectangular pattern at creation
+  EXPECT_TRUE(form_->RandomGroup->Visible());
+  form_->BuildWindow();
+  controlWindow_.reset(BuildControlWindow(controls_.get()));
+  form_->Show();
+  form_->SourceLoaded = true;
+  form_->PatternBtn->Click();
+  QApplication::processEvents();
+  QWidget* shape = Widgets::WidgetOf(form_->ShapeImg);
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->window(), controlWindow_.get());
+  EXPECT_EQ(shape->size(), QSize(105, 105));
+  const int32_t rectangularHeight = controls_->Height;
+  auto choose = [](TRadioButton* rb) {
+    auto* button = qobject_cast<QAbstractButton*>(Widgets::WidgetOf(rb));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QApplication::processEvents();
+  };
+
+  for (TRadioButton* rb : {form_->RBSpiral, form_->RBCircle, form_->RBHexagons, form_->RBDiamonds}) {
+    SCOPED_TRACE(rb->Name);
+    // Room to spare, as a window left taller by an earlier state would have.
+    controls_->SetClientSize(controls_->Width, 2000);
+    QApplication::processEvents();
+    EXPECT_EQ(shape->size(), QSize(105, 105));
+
+    choose(rb);
+    ASSERT_TRUE(form_->CircularsGroup->Visible());
+    EXPECT_EQ(shape->size(), QSize(105, 105));
+    const int32_t height = controls_->Height;
+    EXPECT_LT(height, 2000);
+    controls_->Hide();
+    form_->PatternBtn->Click();
+    QApplication::processEvents();
+    EXPECT_EQ(controls_->Height, height);
+
+    choose(form_->RBRectangular);
+    EXPECT_FALSE(form_->CircularsGroup->Visible());
+    EXPECT_EQ(shape->size(), QSize(105, 105));
+    EXPECT_EQ(controls_->Height, rectangularHeight);
+  }
 }
 
 TEST_F(Start, BeforeAPictureIsLoadedOnlyThePreferencesPanelDocks) {
