@@ -92,7 +92,8 @@ bool SelectOutputFile() {
   SaveVideoDlg.title = "Save file";
   SaveVideoDlg.filter =
       "All files (*.mp4;*.flv;*.avi)|*.*|X.264 video (*.mp4)|*.mp4|Flash video (*.flv)|*.flv|Video (*.avi)|*.avi";
-  SaveVideoDlg.initialDir = DeskPath;
+  // A fresh account has no desktop folder; the dialog would offer its name as the file name.
+  SaveVideoDlg.initialDir = DirectoryExists(DeskPath) ? DeskPath : SavPath;
   if (!SaveVideoFile.empty()) SaveVideoDlg.fileName = SaveVideoFile;
   if (!PromptForFile(SaveVideoDlg) || SaveVideoDlg.fileName.empty()) return false;
   const std::string chosen = SaveVideoDlg.fileName;

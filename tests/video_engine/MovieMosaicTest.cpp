@@ -694,6 +694,19 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputFileTest,
                                            ReplaceCase{"TheNameTheDialogAskedAbout", "film.mp4", mrNo, false, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(MovieEncodingTest, WithoutADesktopFolderTheSaveDialogOpensInThePicturesFolder) {
+  const std::string desk = DeskPath, sav = SavPath;
+  DeskPath = home_ / "Desktop";  // a fresh account has none
+  SavPath = home_ / "Pictures";
+  ASSERT_TRUE(ForceDirectories(SavPath));
+  recorder_->FileAnswers.push_back("");
+  EXPECT_FALSE(VO::SelectOutputFile());
+  ASSERT_FALSE(recorder_->FileRequests.empty());
+  EXPECT_EQ(recorder_->FileRequests.back().initialDir, SavPath);
+  DeskPath = desk;
+  SavPath = sav;
+}
+
 // ---- The opened movie ----
 
 struct RateCase {
