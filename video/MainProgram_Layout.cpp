@@ -52,10 +52,6 @@ void TForm1::ArrangeWindow() {
     QFont font = w->font();
     if (font.pointSizeF() > 8) font.setPointSizeF(font.pointSizeF() - 1);
     w->setFont(font);
-    // The spare panels give way before the window widens.
-    for (int i : {1, 2, 5})
-      if (auto* panel = w->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel" + std::to_string(i))))
-        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   }
 
   // The hidden page that carries the control panels must not set the pages' minimum size.
@@ -110,6 +106,12 @@ void TForm1::ArrangeWindow() {
   Arrange(LibMgtPanel,
           {{LibraryGroup, 0, 0, 1, 3}, {LibSelectPanel, 1, 0}, {LibResizeGroup, 1, 1}, {NewLibGroup, 1, 2}}, {0},
           {0, 1, 2});
+
+  Arrange(LibraryGroup, {{LibImgFiles, 0, 0}, {LibBrowser, 1, 0}}, {0, 1}, {0});
+  Arrange(NewLibGroup,
+          {{MergeLibBtn, 0, 0}, {Label23, 1, 0}, {LibOneCombo, 2, 0}, {Label27, 3, 0}, {LibTwoCombo, 4, 0},
+           {Label34, 5, 0}, {NewLibEdit, 6, 0}},
+          {7}, {0});
 
   // Player: the picture, its controls below, the test run's frames beside it.
   Arrange(TabPlayer, {{VideoPlayer, 0, 0}, {PlayCtrlPanel, 1, 0}, {TestPanel, 0, 1, 2, 1}}, {0}, {0});

@@ -324,13 +324,16 @@ TVideoFormBase::TVideoFormBase() : TMainFormBase("Form1") {
            Move{Label74, "VideoGroup"},
            Move{Label77, "VideoGroup"},
            Move{Label78, "VideoGroup"},
+           Move{Label23, "NewLibGroup"},       // "First library", "Second library", "New library name"
+           Move{Label27, "NewLibGroup"},
+           Move{Label34, "NewLibGroup"},
        })
     m.label->ParentName = m.parent;
   // The library-match group holds nothing here: no empty frame in the size panel.
   LibMatchGroup->SetVisible(false);
   // Labels that name nothing this window shows.
-  for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, Label14, Label32, Label34, Label35, Label36,
-                                                      Label47, Label83, Label96, FrameLbl, Panel4,
+  for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, Label14, Label32, Label35, Label36,
+                                                      Label47, Label83, Label96, FrameLbl, Panel4, QuickBtn,
                                                       CellsizeBar})
     c->ParentName = kParking;
 }

@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"Label38", "Label41", TPlace::Beside}, PairCase{"Label39", "LibMinLbl2", TPlace::Beside},
         PairCase{"Label84", "LibMaxLbl2", TPlace::Beside}, PairCase{"Label43", "Label45", TPlace::Beside},
         PairCase{"Label73", "Label77", TPlace::Beside}, PairCase{"Label74", "Label78", TPlace::Beside},
-        PairCase{"Label10", "ShowTypeCombo", TPlace::Beside}),
+        PairCase{"Label10", "ShowTypeCombo", TPlace::Beside}, PairCase{"Label23", "LibOneCombo", TPlace::Above},
+        PairCase{"Label27", "LibTwoCombo", TPlace::Above}, PairCase{"Label34", "NewLibEdit", TPlace::Above}),
     [](const auto& row) { return std::string(row.param.label) + "_" + row.param.control; });
 
 // Every visible switch, check box, radio and push button of a container, and whether a label in the
@@ -231,8 +232,8 @@ TEST_F(VideoWindowLayout, NoVisibleButtonOrSwitchIsLeftWithoutACaption) {
 
 TEST_F(VideoWindowLayout, LabelsOfThePhotoWindowThatNameNothingHereAreNotShown) {
   // "Number of cells", "Colour", "New library name", "Zoom", "Largest image" in the smart panel ...
-  for (const char* name : {"Label1", "Label4", "Label14", "Label32", "Label34", "Label35", "Label36", "Label96",
-                           "CellsizeBar", "LibMatchGroup"}) {
+  for (const char* name : {"Label1", "Label4", "Label14", "Label32", "Label35", "Label36", "Label96",
+                           "CellsizeBar", "LibMatchGroup", "QuickBtn"}) {
     QWidget* w = Find(name);
     if (w != nullptr) {
       EXPECT_FALSE(w->isVisibleTo(form_->Window())) << name;
