@@ -68,6 +68,9 @@ TForm1::TForm1() {
   // Status panels: 0 memory, 1 spare, 2 crop, 3 size, 4 library, 5 spare, 6 date and time.
   constexpr int32_t kStatusPanelWidths[] = {150, 320, 150, 120, 170, 100, 180};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
+  VideoScreen = Make<TImageView>("VideoScreen");
+  VideoScreen->ParentName = VideoPanel->Name;
+  VideoScreen->BackgroundColor = 0x000000;
   BindHandlers();
   BindWindowHandlers();
   BindPathEditorHandlers(*this);
@@ -220,6 +223,7 @@ void TForm1::FormCreate() {
     // The video components: decoder, player, logger, encoder and its frame input.
     VideoInput::CreateComponents();
     VideoOutput::CreateComponents();
+    VideoInput::FFPlayer->OnPicture = [this](TObject*) { ShowPlayerPicture(); };
     VideoOutput::FFFIA->OnReadFrameCanvas = VideoOutput::FIAReadFrameCanvas;
     if (QCoreApplication::instance() != nullptr && VideoInput::FFPlayer) {
       audio_ = std::make_unique<TQtAudioOutput>();
@@ -313,6 +317,12 @@ void TForm1::ChangeTab(TObject* Sender) {
     PlaceFrameRatePanel();
   }
   Form3->ShowBeside(*this);
+}
+
+void TForm1::ShowPlayerPicture() {
+  if (!VideoInput::FFPlayer) return;
+  VideoScreen->Picture = VideoInput::FFPlayer->Picture;
+  VideoScreen->Update();
 }
 
 // ---- Run commands ----

@@ -54,6 +54,10 @@ class TForm1 : public TVideoFormBase {
   // The DockedPanel number the sender opens, -1 when none.
   int32_t DockablePanelOf(const TObject* Sender) const;
 
+  // The movie player's picture, filling VideoPanel while the movie itself is shown.
+  TImageView* VideoScreen = nullptr;
+  void ShowPlayerPicture();
+
   // ---- Run commands ----
   // "Create mosaic": the still mosaic that an animation flies in.
   void StartMosaic(TObject* Sender);

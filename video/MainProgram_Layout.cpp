@@ -140,6 +140,11 @@ void TForm1::ArrangeWindow() {
           {{PlayBtn, 0, 0}, {PauseBtn, 0, 1}, {StopBtn, 0, 2}, {Label10, 0, 3}, {ShowTypeCombo, 0, 4},
            {SimBtn, 0, 5}, {MovieBtn, 0, 6}},
           {}, {4});
+  // The movie, its path design and its simulation share one place; the shown one lies on top.
+  Arrange(VidBasePanel, {{VideoPanel, 0, 0}, {PathImg, 0, 0}, {Movie32, 0, 0}}, {0}, {0});
+  Arrange(VideoPanel, {{VideoScreen, 0, 0}}, {0}, {0});
+  for (const TControl* c : {PathImg, Movie32})
+    if (QWidget* w = W(c)) w->raise();
   Arrange(ControlPanel, {{AddFrameBtn, 0, 0}, {DelFrameBtn, 0, 1}, {WasteBtn, 0, 2}, {PathGrid, 1, 0, 1, 3}}, {1},
           {0, 1, 2});
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Widgets.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video_engine/VideoFixtures.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
 #include "video_engine/VideoInput.h"
@@ -272,6 +274,28 @@ TEST_F(VideoWindowLayout, TheSizePanelsReadOutsCarryTheirNumbersFromTheStart) {
   EXPECT_EQ(form_->Label81->Caption(), "First frame: 1");
   EXPECT_EQ(form_->Label80->Caption(), "Nr. of frames: " + std::to_string(form_->MovieCountBar->Position()));
   EXPECT_EQ(form_->Label70->Caption(), "Sensitivity: " + std::to_string(2 * form_->SensBar->Position()) + "%");
+}
+
+TEST_F(VideoWindowLayout, TheOpenedMovieIsShownOnTheMoviePage) {
+  const std::string movie = home_ / "colours.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  form_->PageControl1->SetActivePage(form_->TabMovie);
+  recorder_->FileAnswers.push_back(movie);
+  form_->OpenVideoBtn->Click();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  // The first frame stands in the movie's place, not an empty panel.
+  EXPECT_EQ(form_->VideoScreen->Picture.Width(), 320);
+  EXPECT_EQ(form_->VideoScreen->Picture.Height(), 240);
+  const TColor32 first = VideoFixtures::FrameColour(0);
+  const TColor32 shown = form_->VideoScreen->Picture.Pixel(160, 120);
+  EXPECT_NEAR(int(RedComponent(shown)), int(RedComponent(first)), 12);
+  EXPECT_NEAR(int(GreenComponent(shown)), int(GreenComponent(first)), 12);
+  QWidget* screen = Find("VideoScreen");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->isVisibleTo(form_->Window()));
+  EXPECT_GT(screen->height(), 100);
 }
 
 }  // namespace
