@@ -160,7 +160,8 @@ bool ReadVideoDataEx() {
     f.FirstFrameBar->SetMax(std::max(int32_t(Round(0.9 * mfr)), f.FirstFrameBar->Min()));
     f.Label77->SetCaption(Format("%d", int(mfr)));
     f.Label78->SetCaption(Format("%d x %d", int(VideoInput::wmov), int(VideoInput::hmov)));
-    f.FPSLbl->SetCaption(Format("%f", double(CameraPath::MovieFrameRate)));
+    // Two decimals, as the label has always shown a rate ("29.97").
+    f.FPSLbl->SetCaption(Format("%.2f", double(CameraPath::MovieFrameRate)));
     switch (Round(double(CameraPath::MovieFrameRate))) {
       case 24: f.FPSMovie->SetItemIndex(0); break;
       case 25: f.FPSMovie->SetItemIndex(1); break;

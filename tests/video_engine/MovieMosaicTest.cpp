@@ -713,6 +713,7 @@ struct RateCase {
   const char* name;
   float rate;
   int32_t item;  // FPSMovie's item afterwards (it starts at 4, "60")
+  const char* shown;  // the movie's rate as its label shows it
 };
 class ReadVideoDataTest : public MovieMosaicTest, public ::testing::WithParamInterface<RateCase> {};
 
@@ -736,6 +737,7 @@ TEST_P(ReadVideoDataTest, PreparesTheControlsAndTheFirstFrame) {
   form_->FirstFrameBar->SetPosition(20);
   ASSERT_TRUE(MM::ReadVideoDataEx());
   EXPECT_EQ(form_->FPSMovie->ItemIndex(), c.item);
+  EXPECT_EQ(form_->FPSLbl->Caption(), c.shown);
   EXPECT_EQ(form_->FirstFrameBar->Max(), 180);
   EXPECT_EQ(form_->MovieCountBar->Max(), 180);  // the frames after the first analysed one
   EXPECT_EQ(form_->MovieCountBar->Position(), 180);
@@ -752,9 +754,10 @@ TEST_P(ReadVideoDataTest, PreparesTheControlsAndTheFirstFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ReadVideoDataTest,
-                         ::testing::Values(RateCase{"Rate24", 24.0f, 0}, RateCase{"Rate25", 25.0f, 1},
-                                           RateCase{"Rate2997", 29.97f, 2}, RateCase{"Rate30", 30.0f, 2},
-                                           RateCase{"Rate60", 60.0f, 4}, RateCase{"Rate50KeepsTheChoice", 50.0f, 4}),
+                         ::testing::Values(RateCase{"Rate24", 24.0f, 0, "24.00"}, RateCase{"Rate25", 25.0f, 1, "25.00"},
+                                           RateCase{"Rate2997", 29.97f, 2, "29.97"},
+                                           RateCase{"Rate30", 30.0f, 2, "30.00"}, RateCase{"Rate60", 60.0f, 4, "60.00"},
+                                           RateCase{"Rate50KeepsTheChoice", 50.0f, 4, "50.00"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MovieMosaicTest, AMovieWithoutFramesCannotBeRead) {
