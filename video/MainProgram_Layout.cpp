@@ -35,7 +35,7 @@ void TForm1::ArrangeWindow() {
   // Left: the source thumbnail, the facts of the planned mosaic and the commands; right: the pages.
   if (QWidget* left = W(Panel7)) {
     left->setMinimumWidth(220);
-    left->setMaximumWidth(260);
+    left->setMaximumWidth(300);
     Widgets::ArrangeGrid(left->parentWidget(), {{Panel7, 0, 0}, {PageControl1, 0, 1}}, {0}, {1});
   }
   Arrange(Panel7,
@@ -46,6 +46,8 @@ void TForm1::ArrangeWindow() {
   // The thumbnail keeps the source's shape at the column's width; the rest of the column is free.
   if (QWidget* w = W(ImgSource32)) w->setFixedHeight(170);
   Arrange(Panel6, {{SWExitSave, 0, 0}, {SaveLbl, 0, 1}}, {}, {1});
+  // No word wrap here: a wrapping label makes the whole window ask for its preferred height, and
+  // the column is wide enough for the longer wordings of other languages.
 
   // The status bar's texts are sized for about six pixels a character.
   if (QWidget* w = W(StatusBar)) {
@@ -75,6 +77,12 @@ void TForm1::ArrangeWindow() {
       EditPosImg->SetVisible(false);
     }
   if (QWidget* w = W(EditPanel)) w->setFixedWidth(190);
+  // The editor: its title, the current and the chosen tile side by side, the substitutes below.
+  Arrange(EditPanel,
+          {{Label3, 0, 0, 1, 2}, {Label31, 1, 0}, {Label32, 1, 1}, {OldImage, 2, 0}, {NewImage, 2, 1},
+           {Label87, 3, 0, 1, 2}, {Label33, 4, 0, 1, 2}, {EditImage, 5, 0, 1, 2}, {ReplaceOneBtn, 6, 0, 1, 2},
+           {ReplaceAllBtn, 7, 0, 1, 2}, {ResetEditBtn, 8, 0, 1, 2}, {EditHelpBtn, 9, 0, 1, 2}},
+          {5}, {0, 1});
   Arrange(Panel5,
           {{ZoomBtn0, 0, 0}, {ZoomBtn1, 0, 1}, {ZoomBtn2, 0, 2}, {ZoomBar, 0, 3}, {ZoomLbl, 0, 4}, {EditBtn, 0, 5}},
           {}, {3});

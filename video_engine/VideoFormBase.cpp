@@ -313,7 +313,9 @@ TVideoFormBase::TVideoFormBase() : TMainFormBase("Form1") {
            Move{MosSizeLbl, "VantrellGroup"},  // the size of the pieces cut from the source
            Move{MosNumberLbl, "VantrellGroup"},
            Move{SaveLbl, "Panel6"},            // "Save settings at exit": SWExitSave
-           Move{Label3, "EditPanel"},          // "Tile Editor"
+           Move{Label3, "EditPanel"},          // "Tile Editor", and "Old" and "New" over its two tiles
+           Move{Label31, "EditPanel"},
+           Move{Label32, "EditPanel"},
            Move{Label38, "OpenLibGroup"},      // "Available bitmaps": Label41
            Move{Label39, "OpenLibGroup"},      // "Smallest image": LibMinLbl2
            Move{Label84, "OpenLibGroup"},      // "Largest image": LibMaxLbl2
@@ -329,10 +331,12 @@ TVideoFormBase::TVideoFormBase() : TMainFormBase("Form1") {
            Move{Label34, "NewLibGroup"},
        })
     m.label->ParentName = m.parent;
+  // The tile file's name shows only while Shift is held over the result.
+  Label87->SetVisible(false);
   // The library-match group holds nothing here: no empty frame in the size panel.
   LibMatchGroup->SetVisible(false);
   // Labels that name nothing this window shows.
-  for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, Label14, Label32, Label35, Label36,
+  for (TControl* c : std::initializer_list<TControl*>{Label1, Label4, Label14, Label35, Label36,
                                                       Label47, Label83, Label96, FrameLbl, Panel4, QuickBtn,
                                                       CellsizeBar})
     c->ParentName = kParking;

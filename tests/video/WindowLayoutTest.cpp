@@ -193,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"Label84", "LibMaxLbl2", TPlace::Beside}, PairCase{"Label43", "Label45", TPlace::Beside},
         PairCase{"Label73", "Label77", TPlace::Beside}, PairCase{"Label74", "Label78", TPlace::Beside},
         PairCase{"Label10", "ShowTypeCombo", TPlace::Beside}, PairCase{"Label23", "LibOneCombo", TPlace::Above},
-        PairCase{"Label27", "LibTwoCombo", TPlace::Above}, PairCase{"Label34", "NewLibEdit", TPlace::Above}),
+        PairCase{"Label27", "LibTwoCombo", TPlace::Above}, PairCase{"Label34", "NewLibEdit", TPlace::Above},
+        PairCase{"Label31", "OldImage", TPlace::Above}, PairCase{"Label32", "NewImage", TPlace::Above},
+        PairCase{"Label33", "EditImage", TPlace::Above}),
     [](const auto& row) { return std::string(row.param.label) + "_" + row.param.control; });
 
 // Every visible switch, check box, radio and push button of a container, and whether a label in the
@@ -234,7 +236,7 @@ TEST_F(VideoWindowLayout, NoVisibleButtonOrSwitchIsLeftWithoutACaption) {
 
 TEST_F(VideoWindowLayout, LabelsOfThePhotoWindowThatNameNothingHereAreNotShown) {
   // "Number of cells", "Colour", "New library name", "Zoom", "Largest image" in the smart panel ...
-  for (const char* name : {"Label1", "Label4", "Label14", "Label32", "Label35", "Label36", "Label96",
+  for (const char* name : {"Label1", "Label4", "Label14", "Label35", "Label36", "Label96",
                            "CellsizeBar", "LibMatchGroup", "QuickBtn"}) {
     QWidget* w = Find(name);
     if (w != nullptr) {
@@ -244,6 +246,16 @@ TEST_F(VideoWindowLayout, LabelsOfThePhotoWindowThatNameNothingHereAreNotShown) 
   form_->ChangeTab(form_->SmartBtn);
   QApplication::processEvents();
   EXPECT_FALSE(Widgets::WidgetOf(form_->SmartPanel)->isAncestorOf(Find("Label84")));
+}
+
+TEST_F(VideoWindowLayout, TheTileFileNameShowsOnlyWhileShiftIsHeldOverTheResult) {
+  form_->PageControl1->SetActivePage(form_->TabResult);
+  form_->EditPanel->SetVisible(true);
+  QApplication::processEvents();
+  EXPECT_FALSE(form_->Label87->Visible());
+  form_->Viewer32->MouseShiftState = ssShift;
+  form_->Viewer32MouseMove(form_->Viewer32, 5, 5);
+  EXPECT_TRUE(form_->Label87->Visible());
 }
 
 TEST_F(VideoWindowLayout, TheFrameRateControlsMoveOnScreenWithTheMoviePanel) {
