@@ -29,6 +29,7 @@
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
 #include "video/MainProgram_Path.h"
+#include "video_engine/Video.h"
 #include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
@@ -73,10 +74,15 @@ TForm1::TForm1() {
   VideoScreen->BackgroundColor = 0x000000;
   BindHandlers();
   BindWindowHandlers();
+  PlayBtn2->OnClick = [this](TObject* sender) { PlayVideo(sender); };
+  PauseBtn2->OnClick = [this](TObject* sender) { PauseVideo(sender); };
+  StopBtn2->OnClick = [this](TObject* sender) { StopVideo(sender); };
+  PauseBtn2->SetVisible(false);
   BindPathEditorHandlers(*this);
 }
 
 TForm1::~TForm1() {
+  resultPlayer_.reset();
   if (audio_ && VideoInput::FFPlayer) VideoInput::FFPlayer->SetAudioOutput(nullptr);
   // The modules must not call back into a window that is gone.
   for (TNotifyEvent* hook : {&FileIO::OnSourceChange, &FileIO::OnProjectOpenOrSave, &FileIO::OnSelectVideoType,

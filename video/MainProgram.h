@@ -14,6 +14,9 @@
 class QMainWindow;
 class QObject;
 class TQtAudioOutput;
+namespace Video {
+class TFFPlayer;
+}
 
 class TForm1 : public TVideoFormBase {
  public:
@@ -57,6 +60,14 @@ class TForm1 : public TVideoFormBase {
   // The movie player's picture, filling VideoPanel while the movie itself is shown.
   TImageView* VideoScreen = nullptr;
   void ShowPlayerPicture();
+
+  // ---- Player page: the last encoded result ----
+  // Plays the video last written (or, before any, one the user picks) in VideoPlayer.
+  void PlayVideo(TObject* Sender);
+  void PauseVideo(TObject* Sender);
+  // Back to the first frame, paused.
+  void StopVideo(TObject* Sender);
+  Video::TFFPlayer* ResultPlayer() const { return resultPlayer_.get(); }
 
   // ---- Run commands ----
   // "Create mosaic": the still mosaic that an animation flies in.
@@ -174,6 +185,9 @@ class TForm1 : public TVideoFormBase {
   bool mosaicRunning_ = false;  // StartMosaic runs (it pumps messages)
   bool zoomBusy_ = false;
   std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound
+  std::unique_ptr<Video::TFFPlayer> resultPlayer_;
+  int64_t resultFrameTime_ = 40000;  // microseconds per frame of the played result
+  void ShowResultButtons(bool playing);
   std::unique_ptr<QMainWindow> window_;
   QObject* windowWatcher_ = nullptr;  // owned by the window
 };

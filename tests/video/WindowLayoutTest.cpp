@@ -26,6 +26,8 @@
 #include "video/MainProgram.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoOutput.h"
+#include "video_engine/Video.h"
+#include "foundation/Texts.h"
 
 namespace {
 
@@ -308,6 +310,49 @@ TEST_F(VideoWindowLayout, TheOpenedMovieIsShownOnTheMoviePage) {
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(screen->isVisibleTo(form_->Window()));
   EXPECT_GT(screen->height(), 100);
+}
+
+TEST_F(VideoWindowLayout, ThePlayerPagePlaysTheVideoWrittenLast) {
+  const std::string written = home_ / "result.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(written));
+  VideoOutput::SaveVideoFile = written;
+  form_->CodecCombo->SetItemIndex(0);  // .mp4
+  form_->PageControl1->SetActivePage(form_->TabPlayer);
+  EXPECT_TRUE(form_->PlayBtn2->Visible());
+  EXPECT_FALSE(form_->PauseBtn2->Visible());
+  form_->PlayBtn2->Click();
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(recorder_->FileRequests.empty());  // the written file, not a question
+  EXPECT_EQ(form_->VideoPlayer->Picture.Width(), 320);
+  EXPECT_EQ(form_->VideoPlayer->Picture.Height(), 240);
+  EXPECT_FALSE(form_->PlayBtn2->Visible());
+  EXPECT_TRUE(form_->PauseBtn2->Visible());
+  EXPECT_EQ(form_->VideoBar->Max(), 50);  // 2 s at 25 frames per second
+  EXPECT_GT(form_->VideoBar->Position(), 0);
+  EXPECT_EQ(form_->VidTimeLbl->Caption().rfind(Interactive(318) + ": ", 0), 0u);
+
+  form_->StopBtn2->Click();
+  while (t.elapsed() < 600) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(form_->PlayBtn2->Visible());
+  EXPECT_EQ(form_->ResultPlayer()->State(), Video::TPlayerState::psPause);
+  EXPECT_EQ(form_->VideoBar->Position(), 0);
+  VideoOutput::SaveVideoFile.clear();
+}
+
+TEST_F(VideoWindowLayout, BeforeAnyVideoIsWrittenPlayAsksWhichOneToPlay) {
+  recorder_->FileAnswers.push_back("");  // cancelled
+  form_->PlayBtn2->Click();
+  ASSERT_EQ(recorder_->FileRequests.size(), 1u);
+  EXPECT_TRUE(form_->PlayBtn2->Visible());
+  EXPECT_EQ(form_->ResultPlayer(), nullptr);
+
+  const std::string broken = home_ / "broken.mp4";
+  TestSupport::WriteRaw(broken, "not a movie");
+  recorder_->FileAnswers.push_back(broken);
+  form_->PlayBtn2->Click();
+  EXPECT_EQ(recorder_->LastText(), Interactive(366) + "   ");
 }
 
 }  // namespace
