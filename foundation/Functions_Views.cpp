@@ -656,12 +656,13 @@ void MoveMaskToRightView() {
 }
 
 void DrawGrayText(TBitmap32& bitmap, int32_t x, int32_t y, const std::string& text) {
+  // A hint longer than the picture is wide goes on over more lines instead of being cut off.
   if (text.empty() || bitmap.Empty() || !QGuiApplication::instance()) return;
   QImage image = bitmap.AsQImage();
   QPainter painter(&image);
   painter.setPen(QColor(128, 128, 128));
   painter.drawText(QRect(x, y, std::max(1, bitmap.Width() - x), std::max(1, bitmap.Height() - y)),
-                   Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(text));
 }
 
 }  // namespace Functions

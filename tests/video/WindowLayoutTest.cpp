@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 
 #include <memory>
 #include <string>
@@ -353,6 +354,22 @@ TEST_F(VideoWindowLayout, BeforeAnyVideoIsWrittenPlayAsksWhichOneToPlay) {
   recorder_->FileAnswers.push_back(broken);
   form_->PlayBtn2->Click();
   EXPECT_EQ(recorder_->LastText(), Interactive(366) + "   ");
+}
+
+TEST_F(VideoWindowLayout, TheEditorsHintStaysWithinItsPicture) {
+  // The hint is written at (12, 35): a text wider than the picture goes on below, not past its edge.
+  const TBitmap32& grid = form_->EditImage->Picture;
+  ASSERT_FALSE(grid.Empty());
+  const TColor32 face = grid.Pixel(grid.Width() - 1, 0);
+  auto inkInRows = [&](int top, int bottom) {
+    for (int y = top; y < std::min(bottom, int(grid.Height())); ++y)
+      for (int x = 12; x < grid.Width(); ++x)
+        if (grid.Pixel(x, y) != face) return true;
+    return false;
+  };
+  const int line = QFontMetrics(QApplication::font()).height();
+  EXPECT_TRUE(inkInRows(35, 35 + line));
+  EXPECT_TRUE(inkInRows(35 + line, 35 + 2 * line)) << "the hint was cut at the picture's edge";
 }
 
 }  // namespace
