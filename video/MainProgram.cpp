@@ -1,6 +1,7 @@
 #include "video/MainProgram.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QSizePolicy>
 #include <QWidget>
@@ -343,6 +344,18 @@ void TForm1::UpdateRunCommands() {
 
 void TForm1::CBTestClick(TObject*) {}
 
+void TForm1::TakeTestPanelSize() {
+  if (QWidget* panel = Widgets::WidgetOf(TestPanel)) {
+    // The player page may never have been shown: lay it out at the pages' size first.
+    if (QWidget* page = Widgets::WidgetOf(TabPlayer)) {
+      if (QWidget* stack = page->parentWidget()) page->resize(stack->size());
+      if (page->layout()) page->layout()->activate();
+    }
+    Animations::TestPanelWidth = panel->width();
+    Animations::TestPanelHeight = panel->height();
+  }
+}
+
 void TForm1::StartMosaic(TObject*) {
   if (EncodingActive() || mosaicRunning_) return;  // one run at a time
   mosaicRunning_ = true;
@@ -378,6 +391,7 @@ void TForm1::CreateAnimation(TObject*) {
     return;
   }
   if (SWTestRun->IsOn()) {
+    TakeTestPanelSize();
     Animations::RenderTestAnimation();
     RenderLbl->SetCaption(VideoSupport::ElapsedTimeText(int64_t(Round((Now() - RunStartTime) * 86400000.0))));
     if (SWAutoOpen->IsOn()) Opensavefolder1->Click();

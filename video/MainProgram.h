@@ -81,6 +81,8 @@ class TForm1 : public TVideoFormBase {
   // Enables "Create mosaic", "Create animation" and "Create movie" exactly while nothing is encoded.
   void UpdateRunCommands();
   void CBTestClick(TObject* Sender);
+  // The test run sizes its frames to the panel that shows them: hands the panel's size on.
+  void TakeTestPanelSize();
 
   // ---- Output size of the animation page ----
   struct TVideoSize {

@@ -27,6 +27,7 @@
 #include "video/MainProgram.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoOutput.h"
+#include "video_engine/Animations.h"
 #include "video_engine/Video.h"
 #include "foundation/Texts.h"
 
@@ -370,6 +371,22 @@ TEST_F(VideoWindowLayout, TheEditorsHintStaysWithinItsPicture) {
   const int line = QFontMetrics(QApplication::font()).height();
   EXPECT_TRUE(inkInRows(35, 35 + line));
   EXPECT_TRUE(inkInRows(35 + line, 35 + 2 * line)) << "the hint was cut at the picture's edge";
+}
+
+TEST_F(VideoWindowLayout, TheTestRunsFramesFillThePanelThatShowsThem) {
+  form_->Window()->resize(1366, 700);
+  QApplication::processEvents();
+  form_->TakeTestPanelSize();
+  QWidget* panel = Find("TestPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(Animations::TestPanelWidth, panel->width());
+  EXPECT_EQ(Animations::TestPanelHeight, panel->height());
+  // An 800 x 600 mosaic's frames as large as the panel allows, never a row of dots.
+  const Animations::TTestViewPlace place = Animations::FitTestView(800, 600, Animations::TestPanelWidth,
+                                                                   Animations::TestPanelHeight);
+  EXPECT_EQ(place.Width, panel->width() - 20);
+  EXPECT_GE(place.Height, 150);
+  Animations::TestPanelWidth = Animations::TestPanelHeight = 0;
 }
 
 }  // namespace
