@@ -367,8 +367,11 @@ void TForm1::OpenFolderExplorer(TObject* Sender) {
       {Opensavefolder1, &SavPath}, {Openprojectfolder1, &PrjPath}, {Opensourcefolder1, &SrcPath}};
   for (const auto& [item, folder] : folders) {
     if (item != Sender) continue;
-    if (!MainProgram::OpenLocalPath || !MainProgram::OpenLocalPath(*folder))
+    if (!MainProgram::OpenLocalPath || !MainProgram::OpenLocalPath(*folder)) {
       AddLogLine("Cannot open the folder " + *folder);
+      // The desktop may have no file manager: the user learns where the folder is all the same.
+      MessageDlg("The folder could not be opened:   \r" + *folder + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    }
     return;
   }
 }

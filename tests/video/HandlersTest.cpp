@@ -183,6 +183,14 @@ TEST_F(VideoHandlers, TestBarAndTestViewFollowEachOther) {
   EXPECT_EQ(form_->TestBar->Position(), 3);
 }
 
+TEST_F(VideoHandlers, AFolderThatCannotBeOpenedIsNamedToTheUser) {
+  MainProgram::OpenLocalPath = [](const std::string&) { return false; };  // no file manager
+  form_->Opensavefolder1->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtWarning);
+  EXPECT_NE(recorder_->LastText().find(SavPath), std::string::npos);
+}
+
 TEST_F(VideoHandlers, FoldersAndManual) {
   form_->Opensourcefolder1->Click();
   form_->Openprojectfolder1->Click();
