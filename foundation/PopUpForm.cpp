@@ -86,10 +86,11 @@ void TForm6::ShowProgPanel(const std::string& cpt1, const std::string& cpt2, int
   ProgGauge->SetProgress(valu);
   Width = PanelWidth;
   Height = PanelHeight(ProgPanel);
-  if (!VideoProgram && OnRepaint) OnRepaint(this);
   CentreOnMainWindow = true;
   Show();
   Changed();
+  // Painted now: the run's first steps may be long before it pumps messages.
+  if (!VideoProgram && OnRepaint) OnRepaint(this);
 }
 
 void TForm6::ShowPanel(TPanel* pnl, const std::string& cpt) {

@@ -1,6 +1,9 @@
 #include "foundation/PopUpFormWindow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +19,9 @@
 #include "platform/Widgets.h"
 
 namespace {
+
+// How long a newly shown progress window may take to be mapped before it is painted anyway.
+constexpr qint64 kExposeWaitMs = 1000;
 
 // A top-level window for a form model: closing it hides the model; a released Escape anywhere in it
 // goes to keyUp (the window previews the keys of its controls).
@@ -98,7 +104,14 @@ QWidget* BuildProgressWindow(TForm6* form) {
   win->WatchChildren();
   QPointer<QWidget> guard(win);
   form->OnRepaint = [guard](TObject*) {
-    if (guard) guard->repaint();
+    // A window just shown can be painted only once the window system has mapped it; until then a
+    // run that does not pump messages yet would leave it blank.
+    QElapsedTimer waited;
+    waited.start();
+    while (guard && guard->isVisible() && !(guard->windowHandle() && guard->windowHandle()->isExposed()) &&
+           waited.elapsed() < kExposeWaitMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (guard && guard->isVisible()) guard->repaint();
   };
   win->SetLink(Widgets::BindControl(form, win, [form, win] {
     win->setWindowTitle(QString::fromStdString(form->Caption()));

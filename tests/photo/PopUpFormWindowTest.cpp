@@ -91,6 +91,32 @@ TEST_F(ProgressWindowGui, ProgressTextAndGaugeAreShown) {
   EXPECT_EQ(bar->value(), 90);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+TEST_F(ProgressWindowGui, ShowProgPanelPaintsTheWindowBeforeTheRunGoesOn) {
+  PaintCounter counter;
+  QWidget* label = window_->findChild<QWidget*>("ProgLbl");
+  QWidget* cancel = window_->findChild<QPushButton*>("CancelBtn");
+  ASSERT_NE(label, nullptr);
+  label->installEventFilter(&counter);
+  cancel->installEventFilter(&counter);
+  // No message pump after this call: a run's first step may be long.
+  form_->ShowProgPanel("Progress", "Press 'Cancel' to stop the process", 100, 0);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_GE(counter.Paints, 2) << "the label and the Cancel button are painted at once";
+  form_->Hide();
+}
+
 TEST_F(ProgressWindowGui, GaugeWithMaximumZeroIsAnEmptyBarNotABusyOne) {
   form_->ShowProgPanel("Run", "start", 0, 0);
   auto* bar = window_->findChild<QProgressBar*>("ProgGauge");
