@@ -143,8 +143,10 @@ void WidenBoundsToOutline(TSegment& s) {
   s.H = y1 - s.Y0;
 }
 
+// The run's caller tells the user once how many tile pictures were missing.
 bool LoadTileQuietly(int32_t n, TBitmap32& bitmap) {
   if (LoadCircularTile(n, bitmap)) return true;
+  if (!Form1->SWVantrell->IsOn()) Engine::NoteMissingTile(n);
   if (Scratch.FailedLoads++ == 0 && n >= 1 && n < int32_t(LibraryIO::TileFiles.size()))
     Scratch.FirstFailure = LibraryIO::TileFiles[size_t(n)];
   return false;
@@ -221,6 +223,7 @@ void PlaceQueuedSegments(TBitmap32& mosaic) {
   for (TPlacement& p : Batch) {
     const TSegment& s = p.Segment;
     if (!p.Loaded) {
+      if (!p.BackFill && !Form1->SWVantrell->IsOn()) Engine::NoteMissingTile(p.Tile);
       if (Scratch.FailedLoads++ == 0 && p.Tile < int32_t(LibraryIO::TileFiles.size()))
         Scratch.FirstFailure = LibraryIO::TileFiles[size_t(p.Tile)];
       continue;

@@ -53,7 +53,29 @@ bool TilesFitLibrary(const std::vector<int32_t>& layout, int32_t cells) {
   return true;
 }
 
+// Whether the run flag was set when the run began: only then does clearing it stop the run early
+// (a caller that runs the engine without the flag gets the whole matching, as before).
+bool FlagAtStart = false;
+
+// Cancel before the assembly: nothing was placed, so there is no mosaic to show.
+bool StoppedBeforeAssembly(const char* phase) {
+  if (RunGoesOn() || !FlagAtStart) return false;
+  Support::AddLogLine(std::string("CreateMosaic: cancelled while ") + phase);
+  AbandonRun();
+  return true;
+}
+
 }  // namespace
+
+void AbandonRun() {
+  ReleaseAssembly();
+  RestoreUncorrectedWork();
+  if (Form1) {
+    Form1->Viewer32->Picture = WorkBitmap;
+    Form1->Viewer32->Update();
+    Form1->MosaicReady = false;
+  }
+}
 
 // The mirror flag follows the tile the cell finally shows, wherever it came from (draw, optimiser,
 // layout file, stored layout or the random walk).
@@ -178,6 +200,7 @@ void CreateMosaic() {
   TMainFormBase* f = Form1;
   if (!f) return;
   if (RefuseOversizedGrid("CreateMosaic")) return;
+  FlagAtStart = bgo;
   const int32_t cells = XCells * YCells;
   if (cells <= 0) {
     Support::AddLogLine("CreateMosaic: no cells to fill");
@@ -244,6 +267,7 @@ void CreateMosaic() {
     WorkBitmap.StretchDrawTo(MosaicCanvas,
                              Rect(CanvasOffset, CanvasOffset, CanvasOffset + xpix, CanvasOffset + ypix));
     SetRunProgress(2);
+    if (StoppedBeforeAssembly("preparing the canvas")) return;
     PrepareAssembly();
   } catch (const std::exception& e) {
     Support::AddLogLine(std::string("CreateMosaic: ") + e.what());
@@ -251,6 +275,7 @@ void CreateMosaic() {
     ShowPreparationFailure();
     return;
   }
+  if (StoppedBeforeAssembly("preparing the blend source, mask and shade")) return;
 
   // ---- Analysis ----
   SetRunProgressText(Interactive(105) + "...");
@@ -264,7 +289,7 @@ void CreateMosaic() {
   TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
   for (int32_t n = 1; n <= cells; ++n) {
     DescribeCell(n, cellBitmap, MosaicCanvas, CanvasOffset);
-    if (n % YCells == 0) ProcessMessages();
+    if (n % YCells == 0 && StoppedBeforeAssembly("analysing the cells")) return;
   }
 
   TMatchOptions options;
@@ -274,10 +299,14 @@ void CreateMosaic() {
   // Only "Force to use all tiles" reads deeper than CandidateCount rows: it keeps the whole window.
   options.KeepRows = MatchMethod == mmUseAllTiles ? tileCount : CandidateCount;
   options.WidenTo = std::max(2 * Variety - 1, 15);
-  RankCandidates(cells, CandidateCount + 1, options, [](int32_t column) {
-    SetRunProgress(column);
-    ProcessMessages();
-  });
+  RankCandidates(
+      cells, CandidateCount + 1, options,
+      [](int32_t column) {
+        SetRunProgress(column);
+        ProcessMessages();
+      },
+      [] { return bgo || !FlagAtStart; });
+  if (StoppedBeforeAssembly("ranking the candidates")) return;
 
   // The draws follow in cell order, exactly as one pass over the cells would make them.
   for (int32_t n = 1; n <= cells; ++n) {
@@ -305,7 +334,7 @@ void CreateMosaic() {
     }
   }
   SetRunProgressText(Interactive(119) + "...");
-  ProcessMessages();
+  if (StoppedBeforeAssembly("choosing the tiles")) return;
 
   // ---- Optimising ----
   bool fromLayoutFile = false;
@@ -320,12 +349,15 @@ void CreateMosaic() {
     }
   }
   if (!fromLayoutFile) {
+    TOptimiserScope scope = PhotoOptimiserScope();
+    scope.Cancellable = FlagAtStart;
     switch (MatchMethod) {
-      case 0: RemoveNeighbourDuplicates(CellTiles); break;
-      case 1: SpreadDuplicates(CellTiles); break;
-      case 2: UseAllTiles(CellTiles); break;
+      case 0: RemoveNeighbourDuplicates(CellTiles, scope); break;
+      case 1: SpreadDuplicates(CellTiles, scope); break;
+      case 2: UseAllTiles(CellTiles, scope); break;
       default: break;
     }
+    if (StoppedBeforeAssembly("optimising")) return;
   }
 
   // ---- Stored layout ----

@@ -31,6 +31,11 @@ extern TBitmap32 MosaicCanvas;
 extern std::vector<int32_t> CellTiles, CellNumbers, CellFlipped;
 // The tiles read from the layout file, used instead of the run's choice while UseXMLData is set.
 extern std::vector<int32_t> XMLLayout;
+// Tile pictures that a run could not load (moved, deleted, unreadable), counted once per tile. The
+// caller of a run clears them before it and reads the count after it.
+void ClearMissingTiles();
+void NoteMissingTile(int32_t t);
+int32_t MissingTileCount();
 // Why the last run ended without a mosaic, for the user (a report or layout file that could not be
 // written); empty when no reason is known. Whoever starts a run clears it.
 extern std::string RunFailure;
@@ -66,6 +71,11 @@ void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY);
 // The blend source, mask and shade of a run (the preparation stage of CreateMosaic, inside its
 // protected block: an exception there means the mosaic is too large for memory).
 void PrepareAssembly();
+// Frees what PrepareAssembly made and the canvas (a run that stops before its assembly).
+void ReleaseAssembly();
+// A run cancelled before anything was placed: its bitmaps are freed, no mosaic is shown
+// (MosaicReady clear) and the result view shows the working source again, as after loading it.
+void AbandonRun();
 // values[1..n] := a random order of 1..n (n draws, then a shell sort of the draws).
 void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n);
 // The same order without the log line (the video program logs its own).
@@ -85,6 +95,7 @@ struct TOptimiserScope {
   int32_t WalkRows = 0;          // SpreadDuplicates walks rows 1..WalkRows
   bool CentresPastEdge = false;  // SpreadDuplicates: centres up to XCells + r, YCells + r
   bool Progress = true;          // ProgGauge and message pumping
+  bool Cancellable = false;      // stops between passes once Cancel has cleared bgo
 };
 // The photo engine's scope: TopX rows, centres within the grid, with progress.
 TOptimiserScope PhotoOptimiserScope();
@@ -93,9 +104,10 @@ void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles, const TOptimiserScop
 void SpreadDuplicates(std::vector<int32_t>& tiles);
 void SpreadDuplicates(std::vector<int32_t>& tiles, const TOptimiserScope& scope);
 // Reseeds the shared generator from the clock, then UseAllTilesFromCurrentSeed.
-void UseAllTiles(std::vector<int32_t>& tiles);
-// UseAllTiles without the reseed, so a seeded run can be repeated.
-void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles);
+void UseAllTiles(std::vector<int32_t>& tiles, const TOptimiserScope& scope = PhotoOptimiserScope());
+// UseAllTiles without the reseed, so a seeded run can be repeated. Only Cancellable is read from the
+// scope; the spreading pass uses the photo engine's own.
+void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles, const TOptimiserScope& scope = PhotoOptimiserScope());
 // Number of t in 1..TileCount with uses[t] > 0 (works on a copy).
 int32_t CountUsedTiles(std::vector<int32_t> uses);
 
@@ -136,9 +148,10 @@ struct TMatchOptions {
 bool PrepareLibrarySignatures();
 // Ranks the window tiles of cells 1..cells (CellSignatures) into Candidates, which gets
 // rowsDeclared rows. Row 0 of every cell := 1. progress(column) runs after each column of YCells
-// cells, in order, on the calling thread.
+// cells, in order, on the calling thread. When goOn answers false after a block of columns the
+// ranking stops there and the table is incomplete.
 void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& options,
-                    const std::function<void(int32_t)>& progress = {});
+                    const std::function<void(int32_t)>& progress = {}, const std::function<bool()>& goOn = {});
 // Tile positions first..last (sorted library order) of the window of a cell, after widening; count
 // 0 when the library is empty. ownFirst..ownLast, when asked for, is the window before widening.
 void WindowPositions(int32_t meanR, int32_t q, int32_t widenTo, int32_t& first, int32_t& last,

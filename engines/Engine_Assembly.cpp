@@ -32,6 +32,26 @@ namespace Engine {
 int32_t AssemblyThreads = 0;
 
 namespace {
+std::vector<uint8_t> MissingTileFlags;  // by tile number
+int32_t MissingTiles = 0;
+}  // namespace
+
+void ClearMissingTiles() {
+  MissingTileFlags.clear();
+  MissingTiles = 0;
+}
+
+void NoteMissingTile(int32_t t) {
+  if (t < 1) return;
+  if (size_t(t) >= MissingTileFlags.size()) MissingTileFlags.resize(size_t(t) + 1, 0);
+  if (MissingTileFlags[size_t(t)]) return;
+  MissingTileFlags[size_t(t)] = 1;
+  ++MissingTiles;
+}
+
+int32_t MissingTileCount() { return MissingTiles; }
+
+namespace {
 
 using Support::AddLogLine;
 
@@ -554,6 +574,8 @@ bool TTileSource::Fetch(int32_t t, TBitmap32& out, bool& resampled) {
   if (!ok) {
     failed_[size_t(t)] = 1;
     ++failedTiles_;
+    if (size_t(t) < LibraryIO::TileFiles.size() && !LibraryIO::TileFiles[size_t(t)].empty())
+      NoteMissingTile(t);  // self-tiles have no file
     if (firstFailure_.empty()) firstFailure_ = LibraryIO::TileFiles[size_t(t)];
     return false;
   }
@@ -641,6 +663,11 @@ void PrepareAssembly() {
     FreeRun();
     throw;
   }
+}
+
+void ReleaseAssembly() {
+  FreeRun();
+  MosaicCanvas = TBitmap32();
 }
 
 void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped) {

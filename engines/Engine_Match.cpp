@@ -300,7 +300,7 @@ void TileDistances(int32_t t, int32_t n, int32_t& plain, int32_t& mirrored) {
 }
 
 void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& options,
-                    const std::function<void(int32_t)>& progress) {
+                    const std::function<void(int32_t)>& progress, const std::function<bool()>& goOn) {
   cells = std::max(cells, 0);
   std::vector<int32_t> first(size_t(cells) + 1, 1), last(size_t(cells) + 1, 0);
   std::vector<int32_t> ownFirst(size_t(cells) + 1, 1), ownLast(size_t(cells) + 1, 0);
@@ -356,6 +356,7 @@ void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& op
     }
     if (progress)
       for (int32_t c = c0; c <= c1; ++c) progress(c);
+    if (goOn && !goOn()) return;
   }
 }
 

@@ -138,6 +138,7 @@ void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles, const TOptimiserScop
       SetRunProgress(pass);
       ProcessMessages();
     }
+    if (scope.Cancellable && !bgo) break;
   }
   Support::AddLogLine("Optimization engine 1 used (duplicates removed)");
 }
@@ -189,6 +190,7 @@ void SpreadDuplicates(std::vector<int32_t>& tiles, const TOptimiserScope& scope)
       SetRunProgress(pass);
       ProcessMessages();
     }
+    if (scope.Cancellable && !bgo) break;
     const float mean = pairs > 0 ? float(double(sum) / pairs) : 0.0f;
     if (previousMean > mean) {
       // The pass packed repeats closer together: undo it completely.
@@ -203,13 +205,16 @@ void SpreadDuplicates(std::vector<int32_t>& tiles, const TOptimiserScope& scope)
   Support::AddLogLine("Optimization engine 2 used (optimized tiles)");
 }
 
-void UseAllTiles(std::vector<int32_t>& tiles) {
+void UseAllTiles(std::vector<int32_t>& tiles, const TOptimiserScope& scope) {
   Randomize();
-  UseAllTilesFromCurrentSeed(tiles);
+  UseAllTilesFromCurrentSeed(tiles, scope);
 }
 
-void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
-  SpreadDuplicates(tiles);
+void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles, const TOptimiserScope& scope) {
+  TOptimiserScope spread = PhotoOptimiserScope();
+  spread.Cancellable = scope.Cancellable;
+  SpreadDuplicates(tiles, spread);
+  const bool cancellable = scope.Cancellable;
   const int32_t cells = XCells * YCells;
   const int32_t tileCount = LibraryIO::TileCount;
   std::vector<int32_t> uses(size_t(std::max(tileCount, 0)) + 1, 0);
@@ -233,6 +238,7 @@ void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
     auto canGiveWay = [&](int32_t n) { return UseOf(uses, tiles[size_t(n)]) > 1; };
     for (int32_t round = 1; round <= 4; ++round) {
       if (round > 1 && used >= tileCount) break;
+      if (cancellable && !bgo) break;
       RandomPermutation(order, cells, cells);
       for (int32_t i = 1; i <= cells; ++i) rank[size_t(order[size_t(i)])] = i;
       SetRunProgressMax(tileCount);
@@ -268,6 +274,7 @@ void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
         if (t % 15 == 0) {
           SetRunProgress(t);
           ProcessMessages();
+          if (cancellable && !bgo) break;
         }
       }
       used = CountUsedTiles(uses);

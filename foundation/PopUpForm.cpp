@@ -16,6 +16,10 @@ void SetRunProgressMax(int32_t value) {
 void SetRunProgressText(const std::string& text) {
   if (Form6) Form6->ProgLbl->SetCaption(text);
 }
+bool RunGoesOn() {
+  ProcessMessages();
+  return bgo;
+}
 
 TForm6::TForm6(bool videoProgram, std::string productVersion)
     : TForm("Form6"), VideoProgram(videoProgram), ProductVersion(std::move(productVersion)) {

@@ -59,3 +59,6 @@ extern TForm6* Form6;
 void SetRunProgress(int32_t value);
 void SetRunProgressMax(int32_t value);
 void SetRunProgressText(const std::string& text);
+// Between the steps of a long run: pumps pending messages (so the progress window paints and its
+// Cancel is seen) and answers whether the run goes on.
+bool RunGoesOn();

@@ -188,6 +188,8 @@ class TForm1 : public TMainFormBase {
   // Asks a running mosaic to stop (clears bgo, hides the progress window); call it before the window
   // closes. True when a run was under way.
   bool StopRunningRun();
+  // After a run whose tile pictures were partly missing: says how many and offers the library check.
+  void OfferLibraryCheckForMissingTiles();
   void ParamChange(TObject* Sender);
   void CircParamChange(TObject* Sender);
   void SmartBarChange();

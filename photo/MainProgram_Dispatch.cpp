@@ -128,6 +128,19 @@ std::string NoMosaicReason() {
 
 }  // namespace
 
+void TForm1::OfferLibraryCheckForMissingTiles() {
+  const int32_t missing = Engine::MissingTileCount();
+  if (missing <= 0) return;
+  AddLogLine(Format("StartMosaicCreation: %d tile pictures could not be loaded", int(missing)));
+  if (StressTestActive) return;
+  // The cells of those tiles show the background: say so once, and offer the check that finds
+  // the pictures and can drop them from the library.
+  const std::string text = Format("%d tile pictures of this library could not be found or read.", int(missing)) +
+                           "   \r" + Interface(84) + "?   ";
+  if (MessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
+    LibraryIO::CheckLibraryIntegrity();
+}
+
 bool TForm1::StopRunningRun() {
   if (!runActive_) return false;
   bgo = false;
@@ -171,7 +184,9 @@ bool TForm1::StartMosaicCreation() {
 
   runActive_ = true;
   RunCancelled = false;
+  bgo = true;  // before the progress window shows: a Cancel pressed from then on is kept
   Engine::RunFailure.clear();
+  Engine::ClearMissingTiles();
   ScopeExit endRun([this] { runActive_ = false; });
   std::string failure;  // set when the run made no mosaic; its reason may stay empty
   bool failed = false;
@@ -202,12 +217,17 @@ bool TForm1::StartMosaicCreation() {
         if (LibraryIO::LibraryDataMissing) throw std::runtime_error(LibraryIO::UnusableLibraryText());
       }
 
-      if (SuperInfo->Visible()) {
+      if (!RunGoesOn()) {
+        // Cancelled while the progress window appeared: no engine begins.
+        AddLogLine("StartMosaicCreation: cancelled before the mosaic was begun");
+        CellEditReady = false;
+        Engine::AbandonRun();
+        bgo = true;
+      } else if (SuperInfo->Visible()) {
         MosaicReady = false;
         SuperMosaic::CreateRectangularMosaic();
-        failed = !MosaicReady;
+        failed = !MosaicReady && !RunCancelled;  // a cancelled run is no failure
       } else {
-        bgo = true;
         CellEditReady = false;
         const int32_t method = MethodCombo->ItemIndex();
         AddLogLine(Format("StartMosaicCreation 3 %d", int(method)));
@@ -222,7 +242,7 @@ bool TForm1::StartMosaicCreation() {
         lock.RestoreAs(CBJustAddTexture, true);
         if (bgo) Functions::UpdateZoomLabel();
         bgo = true;
-        failed = !MosaicReady;
+        failed = !MosaicReady && !RunCancelled;  // a cancelled run is no failure
       }
       if (failed) failure = NoMosaicReason();
     } catch (const std::exception& e) {
@@ -247,5 +267,6 @@ bool TForm1::StartMosaicCreation() {
       MessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     }
   }
+  OfferLibraryCheckForMissingTiles();
   return !failed;
 }

@@ -365,6 +365,168 @@ TEST_F(Dispatch, ClosingTheWindowStopsTheRunFirst) {
   EXPECT_FALSE(form_->StopRunningRun());  // nothing runs any more
 }
 
+// Two tile pictures moved away after the library was made: their cells show the background, and
+// after the run the user is told how many were missing and offered the library check.
+struct MissingTilesCase {
+  const char* name;
+  int check;  // the answer to the offer
+};
+class MissingTiles : public Dispatch, public ::testing::WithParamInterface<MissingTilesCase> {};
+
+TEST_P(MissingTiles, AreCountedOnceAndTheLibraryCheckIsOffered) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->DistBar->SetPosition(1);  // the best tile of every cell, so both runs choose alike
+  form_->BackShape->SetBrushColor(0xFF00FF);
+  RandSeed = 11;
+  form_->StartBtn->Click();
+  ASSERT_TRUE(form_->MosaicReady);
+  ASSERT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+
+  const int32_t cells = XCells * YCells;
+  std::vector<int32_t> tileOfCell(size_t(cells) + 1, 0);
+  for (int32_t n = 1; n <= cells; ++n) tileOfCell[size_t(n)] = Candidates[0][n];
+  std::vector<int32_t> used(tileOfCell.begin() + 1, tileOfCell.end());
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  ASSERT_GE(used.size(), 3u);
+  const int32_t goneA = used[0], goneB = used[1];
+  const std::string fileA = LibraryIO::TileFiles[size_t(goneA)], fileB = LibraryIO::TileFiles[size_t(goneB)];
+  ASSERT_TRUE(DeleteFile(fileA));
+  ASSERT_TRUE(DeleteFile(fileB));
+
+  recorder_->Answers = {GetParam().check, mrNo};  // the check's own offer to repair: not now
+  RandSeed = 11;
+  form_->StartBtn->Click();
+  EXPECT_TRUE(form_->MosaicReady);
+  ASSERT_GE(recorder_->Messages.size(), 1u);
+  const auto& offer = recorder_->Messages[0];
+  EXPECT_EQ(offer.text, "2 tile pictures of this library could not be found or read.   \r"
+                        "Check library integrity?   ");
+  EXPECT_EQ(offer.type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(offer.buttons, (std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+  if (GetParam().check == mrYes) {
+    ASSERT_EQ(recorder_->Messages.size(), 2u);
+    const std::string& listed = recorder_->Messages[1].text;
+    EXPECT_EQ(listed.rfind(Interactive(79), 0), 0u) << listed;
+    EXPECT_NE(listed.find(fileA), std::string::npos);
+    EXPECT_NE(listed.find(fileB), std::string::npos);
+  } else {
+    EXPECT_EQ(recorder_->Messages.size(), 1u);
+  }
+  EXPECT_TRUE(FileExists(LibPath + "/Quads.lst")) << "the library is left as it is";
+
+  // With "Apply background colour" on, the cells of the missing tiles show that colour.
+  const TBitmap32& result = form_->Viewer32->Picture;
+  int32_t background = 0;
+  for (int32_t n = 1; n <= cells; ++n) {
+    const TColor32 centre = result.Pixel(CellPositions[size_t(n)].X + Engine::CanvasOffset + CellWidth / 2,
+                                         CellPositions[size_t(n)].Y + Engine::CanvasOffset + CellHeight / 2);
+    const bool gone = tileOfCell[size_t(n)] == goneA || tileOfCell[size_t(n)] == goneB;
+    EXPECT_EQ(centre == Color32(255, 0, 255), gone) << "cell " << n << " tile " << tileOfCell[size_t(n)];
+    if (gone) ++background;
+  }
+  EXPECT_GT(background, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingTiles,
+                         ::testing::Values(MissingTilesCase{.name = "CheckNow", .check = mrYes},
+                                           MissingTilesCase{.name = "NotNow", .check = mrNo}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Dispatch, ARunWithEveryTilePictureInPlaceSaysNothingOfMissingTiles) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->StartBtn->Click();
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_EQ(Engine::MissingTileCount(), 0);
+}
+
+// Cancel pressed in each phase of a rectangular run: the run stops in that phase, no later phase
+// begins, and the window is left ready for the next run. Before the assembly nothing is shown as a
+// result; during it the cells placed so far are shown.
+struct CancelPhaseCase {
+  const char* name;
+  int text;             // the interactive text the progress label shows in that phase
+  int32_t atProgress;   // the gauge value at which Cancel is pressed
+  bool assembled;       // the phase is the assembly
+};
+class CancelInPhase : public Dispatch, public ::testing::WithParamInterface<CancelPhaseCase> {};
+
+TEST_P(CancelInPhase, StopsThereAndLeavesTheWindowReady) {
+  const CancelPhaseCase& c = GetParam();
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->AmountBar->SetPosition(40);
+  const std::string phase = Interactive(c.text) + "...";
+  std::vector<std::string> captions;
+  bool cancelled = false;
+  progress_->ProgLbl->Sync = [&] { captions.push_back(progress_->ProgLbl->Caption()); };
+  progress_->ProgGauge->Sync = [&] {
+    if (!cancelled && progress_->ProgLbl->Caption() == phase && progress_->ProgGauge->Progress() >= c.atProgress) {
+      cancelled = true;
+      progress_->CancelBtn->Click();
+    }
+  };
+  form_->StartBtn->Click();
+  progress_->ProgGauge->Sync = nullptr;
+  progress_->ProgLbl->Sync = nullptr;
+
+  ASSERT_TRUE(cancelled);
+  ASSERT_FALSE(captions.empty());
+  EXPECT_EQ(captions.back(), phase) << "no later phase began";
+  EXPECT_TRUE(RunCancelled);
+  EXPECT_TRUE(bgo) << "set again for the next run";
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_FALSE(progress_->Visible());
+  EXPECT_FALSE(form_->RunActive());
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+  EXPECT_TRUE(form_->AmountBar->Enabled());
+  EXPECT_EQ(Status(), " Ready");
+  EXPECT_FALSE(CellEditReady);
+  EXPECT_EQ(form_->MosaicReady, c.assembled);
+  if (!c.assembled) {
+    EXPECT_EQ(form_->Viewer32->Picture.Width(), 240) << "the result view shows the source again";
+    EXPECT_EQ(form_->Viewer32->Picture.Height(), 160);
+  }
+
+  form_->StartBtn->Click();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_TRUE(CellEditReady);
+  EXPECT_FALSE(RunCancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, CancelInPhase,
+    ::testing::Values(CancelPhaseCase{.name = "Canvas", .text = 182, .atProgress = 2, .assembled = false},
+                      CancelPhaseCase{.name = "Analysis", .text = 105, .atProgress = 1, .assembled = false},
+                      CancelPhaseCase{.name = "Optimising", .text = 119, .atProgress = 1, .assembled = false},
+                      CancelPhaseCase{.name = "Assembly", .text = 106, .atProgress = 25, .assembled = true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Dispatch, CancelAsTheProgressWindowAppearsBeginsNoEngine) {
+  LoadSource(Quarters(240, 160));
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  form_->StartBtn->Click();
+  ASSERT_TRUE(form_->MosaicReady);
+  form_->LogEnabled = true;
+  progress_->OnRepaint = [this](TObject*) { progress_->CancelBtn->Click(); };
+  form_->StartBtn->Click();
+  EXPECT_TRUE(RunCancelled);
+  EXPECT_TRUE(bgo);
+  EXPECT_FALSE(form_->MosaicReady) << "Start gave up the last result; no new one is shown";
+  EXPECT_FALSE(CellEditReady);
+  EXPECT_EQ(form_->Viewer32->Picture.Width(), 240);
+  for (const std::string& line : form_->LogBook->Lines()) {
+    EXPECT_EQ(line.find("StartMosaicCreation 3"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Optimization engine"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
 enum class Damage { DataMissing, DataShort, PictureGone };
 struct UnusableCase {
   const char* name;
