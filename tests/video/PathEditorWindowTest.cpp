@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <memory>
@@ -72,6 +73,37 @@ TEST_F(PathEditorWindow, ClicksOnTheFrameAndAnEditInTheTableMakeThePath) {
   const uint64_t before = form_->PathImg->Revision();
   form_->PathGrid->UserKeyDown(13);
   EXPECT_GT(form_->PathImg->Revision(), before);
+}
+
+// The Add button as the user clicks it: an empty row opens at the key point last edited and the key
+// points from there move down one row; past the ten rows the table grows.
+TEST_F(PathEditorWindow, TheAddButtonOpensAnEmptyRowAtTheEditedKeyPoint) {
+  form_->BuildWindow();
+  auto* table = form_->Window()->findChild<QTableWidget*>("PathGrid");
+  auto* add = form_->Window()->findChild<QPushButton*>("AddFrameBtn");
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(add, nullptr);
+  ASSERT_EQ(table->rowCount(), 10);
+
+  add->click();
+  ASSERT_EQ(CP::ipad, 2);
+  // Key point 2 typed into its row (table row 1 is key point 2; column 0 is the frame).
+  const char* const values[] = {"40", "20", "60", "150"};
+  for (int c = 0; c < 4; ++c) table->item(1, c)->setText(values[c]);
+  EXPECT_EQ(CP::SelectedPathRow, 2);
+
+  add->click();
+  EXPECT_EQ(CP::ipad, 3);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(table->item(1, c)->text().toStdString(), "") << c;
+    EXPECT_EQ(table->item(2, c)->text().toStdString(), values[c]) << c;
+  }
+  EXPECT_EQ(table->item(0, 0)->text().toStdString(), "1");  // the first key point never moves
+
+  for (int k = 0; k < 8; ++k) add->click();
+  EXPECT_EQ(CP::ipad, 11);
+  ASSERT_EQ(table->rowCount(), 11);
+  EXPECT_EQ(table->verticalHeaderItem(10)->text().toStdString(), "11");
 }
 
 TEST_F(PathEditorWindow, TheSizeInUseIsNoNewSize) {
