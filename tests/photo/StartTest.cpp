@@ -275,11 +275,14 @@ TEST_F(Start, AFreshMachineMakesARecognisableFirstMosaicFromItsDefaultTextures) 
   for (int32_t channel = 0; channel < 3; ++channel) EXPECT_GE(strongest[channel], 2) << channel;
 
   // The first mosaic, of the backup picture with the default project: its blocks follow the
-  // picture's in brightness and lie near them in colour.
+  // picture's in brightness and lie near them in colour. "Stop after lay-out creation" belongs to the
+  // hidden XML tools, so it is clear and the tiles are placed (not the scaled source shown).
+  EXPECT_FALSE(form_->CBStopAfterXML->Checked());
   RandSeed = 2;  // the draws among near candidates repeat from run to run
   form_->StartMosaicCreation();
   Form6 = nullptr;
   ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
+  EXPECT_TRUE(CellEditReady);  // set only when every cell got its tile
   const std::vector<TColor32> source = BlockMeans(SourceBitmap, 12, 9);
   const std::vector<TColor32> mosaic = BlockMeans(form_->Viewer32->Picture, 12, 9);
   ASSERT_EQ(source.size(), mosaic.size());
