@@ -144,6 +144,8 @@ void TForm1::PlaceLabels() {
   for (TControl* c : std::initializer_list<TControl*>{BrgtBar, CntrBar, SatnBar, ZoomBar3, LibRatioBar, MosBar,
                                                       GridThickSpin, GridThck2, JPGQSpin})
     c->SetCaption("");
+  // The size warning is a sentence: it breaks into lines rather than widen or overflow the column.
+  WarningBtn->WordWrap = true;
   // Shown only while the Shift key is held over the result.
   Label87->SetVisible(false);
   // The legend swatches belong to the gray-level graphs only.

@@ -243,6 +243,7 @@ class TButton : public TControl {
   TNotifyEvent OnClick;
   void Click() { if (OnClick && Enabled()) OnClick(this); }
   bool Down = false;  // speed buttons that stay pressed
+  bool WordWrap = false;  // the caption breaks into lines to fit the button's width (set before the widget is made)
   void SetDown(bool d) { Down = d; Changed(); }
   int32_t ImageIndex = -1;  // the picture of the window's image list that the button shows; -1 none
   void SetImageIndex(int32_t i) { ImageIndex = i; Changed(); }

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -105,6 +106,55 @@ class Swatch : public QFrame {
     QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && Released) Released();
   }
+};
+
+// A push button whose caption breaks into lines at its blanks to fit the button's width
+// (TButton::WordWrap), so a long sentence neither widens its column nor is cut off.
+class WrapButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  void SetCaption(const QString& caption) {
+    caption_ = caption;
+    Rewrap();
+  }
+  QSize minimumSizeHint() const override {
+    QSize s = QPushButton::minimumSizeHint();
+    int widest = 0;
+    for (const QString& word : caption_.split(' ', Qt::SkipEmptyParts))
+      widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+    s.setWidth(std::min(s.width(), widest + 2 * kMargin));
+    return s;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPushButton::resizeEvent(event);
+    Rewrap();
+  }
+
+ private:
+  static constexpr int kMargin = 8;
+  void Rewrap() {
+    const int room = std::max(1, width() - 2 * kMargin);
+    QStringList lines;
+    QString line;
+    for (const QString& word : caption_.split(' ', Qt::SkipEmptyParts)) {
+      const QString longer = line.isEmpty() ? word : line + ' ' + word;
+      if (!line.isEmpty() && fontMetrics().horizontalAdvance(longer) > room) {
+        lines << line;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    if (!line.isEmpty()) lines << line;
+    const QString wrapped = lines.join('\n');
+    if (wrapped != text()) {
+      setText(wrapped);
+      updateGeometry();
+    }
+  }
+  QString caption_;
 };
 
 // Closing a form's window asks the model first.
@@ -298,10 +348,12 @@ QWidget* MakeEdit(TEdit* ed, QWidget* parent) {
 }
 
 QWidget* MakeButton(TButton* bt, QWidget* parent) {
-  auto* w = new QPushButton(parent);
-  auto sync = [bt, w] {
+  auto* wrapping = bt->WordWrap ? new WrapButton(parent) : nullptr;
+  QPushButton* w = wrapping ? wrapping : new QPushButton(parent);
+  auto sync = [bt, w, wrapping] {
     QSignalBlocker block(w);
-    w->setText(DisplayText(bt->Caption()));
+    if (wrapping) wrapping->SetCaption(DisplayText(bt->Caption()));
+    else w->setText(DisplayText(bt->Caption()));
     if (bt->Down) w->setCheckable(true);
     if (w->isCheckable()) w->setChecked(bt->Down);
     ApplyCommon(bt, w);

@@ -327,6 +327,45 @@ TEST(WidgetBinding, GaugeStatusBarMemoAndSwatchMirrorTheirModels) {
   EXPECT_EQ(Widgets::WidgetOf(shape)->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
+TEST(WidgetBinding, AWordWrappingButtonBreaksItsCaptionToItsWidth) {
+  TForm form("Form1");
+  auto* plain = form.Make<TButton>("StartBtn");
+  plain->SetCaption("Your mosaic dimensions may be too big to handle");
+  auto* wrapping = form.Make<TButton>("WarningBtn");
+  wrapping->WordWrap = true;
+  wrapping->SetCaption("Your mosaic dimensions may be too big to handle");
+  QWidget root;
+  Widgets::BuildFormContents(&form, &root);
+  auto* plainButton = As<QPushButton>(Widgets::WidgetOf(plain));
+  auto* button = As<QPushButton>(Widgets::WidgetOf(wrapping));
+  EXPECT_EQ(plainButton->text().toStdString(), "Your mosaic dimensions may be too big to handle");
+  // Shown on its own, so each resize reaches it at once.
+  std::unique_ptr<QWidget> shown(button);
+  button->setParent(nullptr);
+  button->show();
+
+  for (int width : {120, 200, 600}) {
+    SCOPED_TRACE(width);
+    button->resize(width, button->sizeHint().height());
+    QApplication::processEvents();
+    const QStringList lines = button->text().split('\n');
+    EXPECT_EQ(lines.join(' ').toStdString(), "Your mosaic dimensions may be too big to handle");
+    for (const QString& line : lines) EXPECT_LE(button->fontMetrics().horizontalAdvance(line), width - 16);
+    EXPECT_GE(button->sizeHint().height(), button->fontMetrics().height() * int(lines.size()));
+    if (width == 600) {
+      EXPECT_EQ(lines.size(), 1);
+    } else {
+      EXPECT_GT(lines.size(), 1);
+    }
+  }
+  // A new caption is wrapped as well.
+  button->resize(120, button->height());
+  wrapping->SetCaption("Short");
+  EXPECT_EQ(button->text().toStdString(), "Short");
+  // It never asks for more width than its longest word.
+  EXPECT_LT(button->minimumSizeHint().width(), button->fontMetrics().horizontalAdvance("Your mosaic dimensions"));
+}
+
 TEST(WidgetBinding, EitherSideMayGoFirst) {
   // The model goes first: the widget stays usable and reaches nothing.
   auto bar = std::make_unique<TScrollBar>("Bar", 0, 10, 0);
