@@ -294,6 +294,13 @@ void ApplyInterfaceTexts() {
   LanguageFiles::RefillCombo(form->ResizeQCombo, 133, 136);
 
   for (; i < MainCaptions.size(); ++i) LanguageFiles::ApplyCaption(form, MainCaptions[i]);
+
+  // A language file written before the large-mosaic warning had its text would show a blank button.
+  if (form->WarningBtn->Caption().empty()) {
+    const auto english = LanguageFiles::ParseLanguageText(DefaultLanguageText());
+    const auto& captions = english[size_t(LanguageFiles::TTextSection::Interface)];
+    if (auto it = captions.find(39); it != captions.end()) form->WarningBtn->SetCaption(it->second);
+  }
 }
 
 void ApplyMainHints() { LanguageFiles::ApplyHints(Form1, MainHints); }
