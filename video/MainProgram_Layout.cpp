@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QSizePolicy>
 #include <QWidget>
 
@@ -46,6 +47,10 @@ void TForm1::ArrangeWindow() {
   // The thumbnail keeps the source's shape at the column's width; the rest of the column is free.
   if (QWidget* w = W(ImgSource32)) w->setFixedHeight(170);
   Arrange(Panel6, {{SWExitSave, 0, 0}, {SaveLbl, 0, 1}}, {}, {1});
+  // The two run commands one under the other, of one width.
+  Arrange(Panel9, {{StartBtn, 0, 0}, {AnimStartPanel, 1, 0}}, {}, {0});
+  for (const TControl* c : {Panel9, AnimStartPanel})
+    if (QWidget* w = W(c); w && w->layout()) w->layout()->setContentsMargins(0, 0, 0, 0);
   // No word wrap here: a wrapping label makes the whole window ask for its preferred height, and
   // the column is wide enough for the longer wordings of other languages.
 

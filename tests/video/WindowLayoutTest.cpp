@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
@@ -387,6 +388,35 @@ TEST_F(VideoWindowLayout, TheTestRunsFramesFillThePanelThatShowsThem) {
   EXPECT_EQ(place.Width, panel->width() - 20);
   EXPECT_GE(place.Height, 150);
   Animations::TestPanelWidth = Animations::TestPanelHeight = 0;
+}
+
+TEST_F(VideoWindowLayout, TheWindowsMenuChecksExactlyThePagesThatAreShown) {
+  auto* pages = form_->Window()->findChild<QTabWidget*>("PageControl1");
+  ASSERT_NE(pages, nullptr);
+  const std::pair<TMenuItem*, const char*> items[] = {{form_->Library2, "TabLib"},
+                                                      {form_->Colourtuning1, "TabColour"},
+                                                      {form_->Smartmask1, "TabMask"},
+                                                      {form_->Movie1, "TabMovie"}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [item, page] : items) {
+      SCOPED_TRACE(page);
+      EXPECT_EQ(item->Checked, pages->isTabVisible(pages->indexOf(Find(page))));
+    }
+    form_->Colourtuning1->UserClick();  // and after the user changes one
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(VideoWindowLayout, TheTwoRunCommandsStandOneUnderTheOtherAtOneWidth) {
+  QWidget* mosaic = Find("StartBtn");
+  QWidget* animation = Find("AnimationBtn");
+  ASSERT_NE(mosaic, nullptr);
+  ASSERT_NE(animation, nullptr);
+  const QRect m(mosaic->mapTo(form_->Window(), QPoint(0, 0)), mosaic->size());
+  const QRect a(animation->mapTo(form_->Window(), QPoint(0, 0)), animation->size());
+  EXPECT_EQ(m.left(), a.left());
+  EXPECT_EQ(m.width(), a.width());
+  EXPECT_GT(a.top(), m.bottom());
 }
 
 }  // namespace
