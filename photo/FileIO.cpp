@@ -14,7 +14,6 @@
 #include "foundation/Artwork.h"
 #include "foundation/FileLists.h"
 #include "photo/LanguageIO.h"
-#include "photo/Projects.h"
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/IniFiles.h"
@@ -42,6 +41,7 @@ bool AdminNoticeSeen = false;
 
 TNotifyEvent OnSourceChange;
 TNotifyEvent OnProjectOpenOrSave;
+std::function<void()> OnDefaultProjectMissing;
 
 namespace {
 
@@ -158,12 +158,12 @@ void ScanProjectsPass(bool mayWriteDefault) {
   for (int32_t k = 1; k <= ProjectCount; ++k)
     if (SameText(ProjectFiles[size_t(k)], "DefaultZel.mpr")) ProjectIndex = k;
 
-  if (ProjectIndex > 0 || !mayWriteDefault) {
+  if (ProjectIndex > 0 || !mayWriteDefault || !OnDefaultProjectMissing) {
     RebuildProjectMenu();
     return;
   }
   ForceDirectories(PrjPath);
-  Projects::LoadProject(2);  // writes DefaultZel.mpr from the built-in project and loads it
+  OnDefaultProjectMissing();
   if (FirstStart) AddLogLine("First start: DefaultZel.mpr written");
   else MessageDlg(Interactive(113) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
   ScanProjectsPass(false);

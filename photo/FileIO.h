@@ -4,6 +4,7 @@
 // of its files gets a default file, so a fresh machine starts into a working window.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ extern bool AdminNoticeSeen;
 // choice (ProjectOpenOrSave). The main window sets them before ReadSettings.
 extern TNotifyEvent OnSourceChange;
 extern TNotifyEvent OnProjectOpenOrSave;
+// Writes PrjPath + "/DefaultZel.mpr" from the built-in default project and loads it into the controls
+// (the projects module's LoadProject(2)); ScanProjects runs it when the folder lacks that file. The
+// main window sets it before ReadSettings; unset, the list is built without a default project.
+extern std::function<void()> OnDefaultProjectMissing;
 
 // Derives the folder paths of foundation/Globals.h from the special folders and the program's
 // folder (TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath under appPath, LibPath, TxtPath,

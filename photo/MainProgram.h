@@ -11,12 +11,13 @@
 #include "foundation/Functions.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/ProgramStart.h"
+#include "photo/Projects.h"
 #include "platform/Dialogs.h"
 
 class QMainWindow;
 class QObject;
 
-class TForm1 : public TMainFormBase {
+class TForm1 : public TMainFormBase, public Projects::TProjectWindow {
  public:
   TForm1();
   ~TForm1() override;
@@ -43,7 +44,7 @@ class TForm1 : public TMainFormBase {
   int32_t FittedStatusPanelWidth() const;
   // Widens status panel i to its whole text in the bar's font (never below its design width) and
   // refits panel 1; nothing before the window has widgets.
-  void FitStatusPanelToText(int32_t i);
+  void FitStatusPanelToText(int32_t i) override;
 
   // ---- Style, language, view menu ----
   void SetVisualStyle(TObject* Sender);
@@ -95,7 +96,7 @@ class TForm1 : public TMainFormBase {
   // Loads SourceFileName and brings the preview, thumbnail, result and example views to it. A picture
   // that is refused (unreadable, too large, under 16 pixels) changes nothing and answers false. A file
   // already decoded by OpenNewSourceFile or SourceChange is not decoded again.
-  bool LoadSourcePicture();
+  bool LoadSourcePicture() override;
   void OpenNewSourceFile(TObject* Sender);
   // A recent-source menu item (made by FileIO) was chosen.
   void SourceChange(TObject* Sender);
@@ -182,7 +183,7 @@ class TForm1 : public TMainFormBase {
   // ---- Run dispatch and parameter handlers (MainProgram_Dispatch.cpp, MainProgram_Params.cpp) ----
   // Start: the checks, the progress window, the engines in their order and the clean-up. Answers
   // whether the run made a mosaic (RunCancelled tells whether Cancel cut it short).
-  bool StartMosaicCreation();
+  bool StartMosaicCreation() override;
   // A run is under way: Start and the controls the run reads stay disabled until it ends.
   bool RunActive() const { return runActive_; }
   // Asks a running mosaic to stop (clears bgo, hides the progress window); call it before the window
@@ -190,10 +191,10 @@ class TForm1 : public TMainFormBase {
   bool StopRunningRun();
   // After a run whose tile pictures were partly missing: says how many and offers the library check.
   void OfferLibraryCheckForMissingTiles();
-  void ParamChange(TObject* Sender);
-  void CircParamChange(TObject* Sender);
-  void SmartBarChange();
-  void ActivateSmartGrid();
+  void ParamChange(TObject* Sender) override;
+  void CircParamChange(TObject* Sender) override;
+  void SmartBarChange() override;
+  void ActivateSmartGrid() override;
   void GenerateSmartGrid();
   void SWSmartChangeState(TObject* Sender);
   void SWVantrellSingleDoubleState();
@@ -203,8 +204,8 @@ class TForm1 : public TMainFormBase {
   void ShapeBarChange();
   void ShapePatternReset();
   void ShowColorizeBlend(TObject* Sender);
-  void ChangeBrtCtrSat();
-  void ResetBSCAndCrop();
+  void ChangeBrtCtrSat() override;
+  void ResetBSCAndCrop() override;
   void PaperSizeComboChange();
   void ApplyFinetune(TObject* Sender);
   void XMLActions(TObject* Sender);

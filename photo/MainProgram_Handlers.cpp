@@ -235,6 +235,7 @@ void TForm1::BindViewAndMenuHandlers() {
 
   // The project commands and "I feel lucky" belong to the projects module.
   FileIO::OnProjectOpenOrSave = Projects::ProjectOpenOrSave;
+  FileIO::OnDefaultProjectMissing = [] { Projects::LoadProject(2); };
   SaveProject1->OnClick = Resettodefault1->OnClick = Projects::ProjectOpenOrSave;
   LuckyBtn->OnClick = Projects::IFeelLucky;
 

@@ -16,7 +16,6 @@
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "photo/FileIO.h"
-#include "photo/MainProgram.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/Pictures.h"
@@ -159,32 +158,32 @@ class TLoadingGuard {
 // Form1 is a plain TMainFormBase in tools and tests that only need the controls; the handlers of
 // the photo program's window then do not exist and are skipped.
 
-TForm1* Window() { return dynamic_cast<TForm1*>(Form1); }
+TProjectWindow* Window() { return dynamic_cast<TProjectWindow*>(Form1); }
 
 void ParamChange() {
-  if (TForm1* w = Window()) w->ParamChange(w);
+  if (TProjectWindow* w = Window()) w->ParamChange(Form1);
 }
 void CircParamChange() {
-  if (TForm1* w = Window()) w->CircParamChange(w);
+  if (TProjectWindow* w = Window()) w->CircParamChange(Form1);
 }
 void SmartBarChange() {
-  if (TForm1* w = Window()) w->SmartBarChange();
+  if (TProjectWindow* w = Window()) w->SmartBarChange();
 }
 void ActivateSmartGrid() {
-  if (TForm1* w = Window()) w->ActivateSmartGrid();
+  if (TProjectWindow* w = Window()) w->ActivateSmartGrid();
 }
 void ChangeBrtCtrSat() {
-  if (TForm1* w = Window()) w->ChangeBrtCtrSat();
+  if (TProjectWindow* w = Window()) w->ChangeBrtCtrSat();
 }
 void ResetBSCAndCrop() {
-  if (TForm1* w = Window()) w->ResetBSCAndCrop();
+  if (TProjectWindow* w = Window()) w->ResetBSCAndCrop();
 }
 bool LoadSourcePicture() {
-  TForm1* w = Window();
+  TProjectWindow* w = Window();
   return w != nullptr && w->LoadSourcePicture();
 }
 void StartMosaicCreation() {
-  if (TForm1* w = Window()) w->StartMosaicCreation();
+  if (TProjectWindow* w = Window()) w->StartMosaicCreation();
 }
 // The mask group follows the mask check boxes through their click handler.
 void MaskGroupShow() {
@@ -569,7 +568,7 @@ bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const s
 void ShowProjectStatus() {
   if (Form1 == nullptr) return;
   Form1->StatusBar->SetPanelText(5, Interactive(175) + ": " + FileNameWithoutExt(ExtractFileName(ProjectFileName)));
-  if (auto* main = dynamic_cast<TForm1*>(Form1)) main->FitStatusPanelToText(5);
+  if (TProjectWindow* w = Window()) w->FitStatusPanelToText(5);
 }
 
 // ---- Project files ----

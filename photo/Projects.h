@@ -10,6 +10,25 @@ class TObject;
 
 namespace Projects {
 
+// The steps of the photo program's main window that loading a project, the randomizer and the
+// stress test run; the window implements them. A plain TMainFormBase as Form1 (tools, tests that
+// need only the controls) has none, and those steps are skipped.
+class TProjectWindow {
+ public:
+  virtual void ParamChange(TObject* Sender) = 0;
+  virtual void CircParamChange(TObject* Sender) = 0;
+  virtual void SmartBarChange() = 0;
+  virtual void ActivateSmartGrid() = 0;
+  virtual void ChangeBrtCtrSat() = 0;
+  virtual void ResetBSCAndCrop() = 0;
+  virtual bool LoadSourcePicture() = 0;
+  virtual bool StartMosaicCreation() = 0;
+  virtual void FitStatusPanelToText(int32_t i) = 0;
+
+ protected:
+  ~TProjectWindow() = default;
+};
+
 // The project last loaded or saved: a file name in PrjPath, or a full path for a project kept
 // elsewhere.
 extern std::string ProjectFileName;

@@ -55,6 +55,7 @@ class ProjectsTest : public ::testing::Test {
   void TearDown() override {
     SetDialogHandler(nullptr);
     FileIO::OnProjectOpenOrSave = nullptr;
+    FileIO::OnDefaultProjectMissing = nullptr;
     form_.reset();
     Form1 = savedForm_;
     std::string* paths[] = {&AppPath, &TmpPath, &HomPath, &DocPath, &SavPath, &DeskPath, &LanPath,

@@ -36,6 +36,8 @@ class SettingsTest : public ::testing::Test {
     LanguageIO::LanguageName = "English";
     FileIO::DeriveFolders(home_ / "app");
     recorder_ = InstallDialogRecorder();
+    // The window sets this; a plain TMainFormBase stands in for it here.
+    FileIO::OnDefaultProjectMissing = [] { Projects::LoadProject(2); };
     NewForm();
   }
   void TearDown() override {
@@ -49,6 +51,7 @@ class SettingsTest : public ::testing::Test {
     PrintDPI = savedDPI_;
     FileIO::OnSourceChange = nullptr;
     FileIO::OnProjectOpenOrSave = nullptr;
+    FileIO::OnDefaultProjectMissing = nullptr;
   }
 
   void NewForm() {

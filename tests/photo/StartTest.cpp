@@ -167,8 +167,12 @@ TEST_F(Start, AFreshMachineStartsIntoAWorkingWindowWithEnglishTexts) {
     EXPECT_TRUE(DirectoryExists(folder)) << folder;
   EXPECT_EQ(FileIO::SettingsFileName(), SettingsFile());
   for (const std::string& file : {SettingsFile(), LanPath + "/Default.lan", LibPath + "/EmergencyLib.lst",
-                                  MskPath + "/a_Circle.jpg", TxtPath + "/t_Canvas.jpg"})
+                                  MskPath + "/a_Circle.jpg", TxtPath + "/t_Canvas.jpg", PrjPath + "/DefaultZel.mpr"})
     EXPECT_TRUE(FileExists(file)) << file;
+  // The default project is written and listed, without a warning on a first start.
+  ASSERT_EQ(form_->OpenProject1->Items.size(), 1u);
+  EXPECT_EQ(form_->OpenProject1->Items[0]->Caption(), " 1.  DefaultZel");
+  EXPECT_EQ(FileIO::ProjectIndex, 1);
 
   // Captions from the built-in English texts (some differ from the captions the window is made with).
   EXPECT_EQ(Trim(form_->SpecialBtn->Caption()), "Specials");
