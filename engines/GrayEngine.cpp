@@ -35,6 +35,9 @@ namespace {
 
 using Support::AddLogLine;
 
+// Whether the run flag was set when the run began: only then does Cancel stop the whole pass.
+bool FlagAtStart = false;
+
 // Level of the tile at sorted library position j.
 int32_t SortedLevel(int32_t j) { return LibraryIO::LuminanceLevel(LibraryIO::TileKeys[size_t(j)]); }
 
@@ -369,7 +372,7 @@ bool PlaceGrayCells(TBitmap32& mosaic, const TBitmap32& blendSource, const std::
   bool ok = true;
   const int32_t every = part ? 25 : 50;
   for (int32_t pos = 1; pos <= cells; ++pos) {
-    if (part && !bgo) break;  // a part stops on Cancel; the whole pass runs to its end
+    if (!bgo && (part || FlagAtStart)) break;  // Cancel: the cells placed so far are shown
     try {
       const int32_t t = tiles[size_t(pos)];
       if (f->SuperMosaicRun && !part) SuperMosaic::StorePlacement(pos, pos, t, 0, 0, 0);
@@ -419,6 +422,14 @@ void CreateGrayScaleMosaic() {
 
   Engine::SetMosaicGeometry();
   if (Engine::RefuseOversizedGrid("CreateGrayScaleMosaic")) return;
+  FlagAtStart = bgo;
+  // Cancel before the assembly: no mosaic.
+  auto stopped = [](const char* phase) {
+    if (!FlagAtStart || RunGoesOn()) return false;
+    AddLogLine(std::string("CreateGrayScaleMosaic: cancelled while ") + phase);
+    Engine::AbandonRun();
+    return true;
+  };
   // The gray grid is plain: with the random displacement's density (CBRandom) it has more cells
   // than the mosaic picture holds at their size, so the picture is made to hold the whole grid
   // (without the density the two agree).
@@ -453,12 +464,17 @@ void CreateGrayScaleMosaic() {
   {
     TBitmap32 gray, target;
     BuildGraySource(gray);
+    if (stopped("reading the gray levels")) return;
     TLevelMap map = BuildLevelQuotas();
     MatchLevelHistogram(map);
+    if (stopped("matching the level histograms")) return;
     MapTargetLevels(gray, map, target);
     RefineTargetBlocks(gray, target);
+    if (stopped("refining the target levels")) return;
     AssignGrayTiles(target);
+    if (stopped("handing out the tiles")) return;
     ReplaceGrayDuplicates();
+    if (stopped("replacing repeats")) return;
   }
 
   Engine::CorrectWorkingSource();
@@ -474,6 +490,7 @@ void CreateGrayScaleMosaic() {
     ShowWarning(128, 129);
     return;
   }
+  if (stopped("preparing the mosaic")) return;
 
   const bool stopAfterReports = f->CBStopAfterXML->Checked();
   auto startAssembly = [&] {

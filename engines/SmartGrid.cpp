@@ -128,6 +128,10 @@ bool SampleCell(const TBitmap32& picture, int32_t x, int32_t y, int32_t w, int32
 
 void PumpMessages() { ProcessMessages(); }
 
+// Whether the run flag was set when the run began: only then does Cancel stop it part way.
+bool FlagAtStart = false;
+bool GoOnUnlessCancelled() { return bgo || !FlagAtStart; }
+
 }  // namespace
 
 // ---- Parameters ----
@@ -413,6 +417,7 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture) {
   matching.Optimisers[1] = [](std::vector<int32_t>& tiles) { Engine::RemoveNeighbourDuplicates(tiles); };
   matching.Optimisers[2] = [](std::vector<int32_t>& tiles) { Engine::SpreadDuplicates(tiles); };
   matching.Optimisers[3] = [](std::vector<int32_t>& tiles) { Engine::UseAllTiles(tiles); };
+  matching.GoOn = GoOnUnlessCancelled;
   MatchSmartLevel(level, picture, matching);
 }
 
@@ -446,18 +451,26 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture, const TLevelMatchi
   }
 
   TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
+  const auto stopped = [&matching] { return matching.GoOn && !matching.GoOn(); };
   for (int32_t n = 1; n <= cells; ++n) {
     Engine::DescribeCell(n, cellBitmap, picture, 0);
-    if (YCells > 0 && n % YCells == 0) PumpMessages();
+    if (YCells > 0 && n % YCells == 0) {
+      PumpMessages();
+      if (stopped()) return;
+    }
   }
   // A narrow window is widened by the tiles nearest in brightness up to the draw pool, and a small
   // library repeats its best rows.
   options.KeepRows = std::max(matching.KeepRows, 1);
   options.WidenTo = 2 * f->DistBar->Position();
-  Engine::RankCandidates(cells, std::max(topX, options.KeepRows) + 1, options, [](int32_t column) {
-    SetRunProgress(column);
-    PumpMessages();
-  });
+  Engine::RankCandidates(
+      cells, std::max(topX, options.KeepRows) + 1, options,
+      [](int32_t column) {
+        SetRunProgress(column);
+        PumpMessages();
+      },
+      matching.GoOn);
+  if (stopped()) return;
 
   for (int32_t n = 1; n <= cells; ++n) {
     if (Engine::CellSignatures[size_t(n)].Empty) continue;  // tile 0: the cell shows the source
@@ -502,6 +515,7 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
                         int32_t shiftY, bool part) {
   TLevelAssembly assembly;
   assembly.Text = Interactive(60) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level));
+  assembly.GoOn = GoOnUnlessCancelled;
   AssembleSmartLevel(level, mosaic, blendSource, assembly, shiftX, shiftY, part);
 }
 
@@ -599,6 +613,7 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
     if (p % 25 == 0) {
       SetRunProgress(p);
       PumpMessages();
+      if (assembly.GoOn && !assembly.GoOn()) break;
     }
   }
   source.Stop();
@@ -621,6 +636,13 @@ void CreateSmartMosaic() {
     AddLogLine("CreateSmartMosaic: the library holds no usable tiles");
     return;
   }
+  FlagAtStart = bgo;
+  // Cancel before any level is placed leaves no mosaic; after that the levels placed are shown.
+  auto cancelled = [](const char* phase) {
+    if (GoOnUnlessCancelled()) return false;
+    AddLogLine(std::string("CreateSmartMosaic: cancelled while ") + phase);
+    return true;
+  };
 
   TBitmap32 mosaic, blendSource;
   try {
@@ -639,6 +661,11 @@ void CreateSmartMosaic() {
     Engine::ShowPreparationFailure();
     return;
   }
+  PumpMessages();
+  if (cancelled("preparing the mosaic")) {
+    Engine::AbandonRun();
+    return;
+  }
 
   const int32_t n = Levels();
   int32_t c0 = 0, r0 = 0;
@@ -653,8 +680,16 @@ void CreateSmartMosaic() {
     YCells = int32_t(Round(double(r0) * Pow2(n - level)));
     if (f->SuperMosaicRun) SuperMosaic::StorePlacementCell(level, XCells, YCells);
     MatchSmartLevel(level, mosaic);
+    if (cancelled("matching a level")) {
+      if (level == n) {
+        Engine::AbandonRun();
+        return;
+      }
+      break;
+    }
     AssembleSmartLevel(level, mosaic, blendSource);
     PumpMessages();
+    if (cancelled("assembling a level")) break;
   }
   blendSource = TBitmap32();
   Engine::ApplyTexture(mosaic);

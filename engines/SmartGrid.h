@@ -124,6 +124,8 @@ struct TLevelMatching {
   bool ClosesEditPanel = true;
   bool LogWalk = true;             // method 3's random order logs as RandomPermutation does
   std::function<void(std::vector<int32_t>&)> Optimisers[5];
+  // Asked between columns: false stops the level unfinished (Cancel); empty, the level runs to its end.
+  std::function<bool()> GoOn;
 };
 void MatchSmartLevel(int32_t level, const TBitmap32& picture, const TLevelMatching& matching);
 // Pastes the chosen tiles of the level's leaves into the mosaic. A super mosaic's part passes its
@@ -140,6 +142,8 @@ struct TLevelAssembly {
   bool KeepSaturation = false, OpaqueColorize = false;  // ColorizeTile's variant
   // After every pasted cell: the cell and its rectangle in the mosaic.
   std::function<void(int32_t cell, int32_t tile, const TRect& rect)> Placed;
+  // Asked with the progress: false stops the level's placements (Cancel); empty, all are placed.
+  std::function<bool()> GoOn;
 };
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, const TLevelAssembly& assembly,
                         int32_t shiftX = 0, int32_t shiftY = 0, bool part = false);

@@ -135,8 +135,9 @@ void TForm1::OfferLibraryCheckForMissingTiles() {
   if (StressTestActive) return;
   // The cells of those tiles show the background: say so once, and offer the check that finds
   // the pictures and can drop them from the library.
-  const std::string text = Format("%d tile pictures of this library could not be found or read.", int(missing)) +
-                           "   \r" + Interface(84) + "?   ";
+  const std::string text =
+      Format("%d tile pictures used by this mosaic could not be found or read.", int(missing)) + "   \r" +
+      Interface(84) + "?   ";
   if (MessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes)
     LibraryIO::CheckLibraryIntegrity();
 }

@@ -401,7 +401,7 @@ TEST_P(MissingTiles, AreCountedOnceAndTheLibraryCheckIsOffered) {
   EXPECT_TRUE(form_->MosaicReady);
   ASSERT_GE(recorder_->Messages.size(), 1u);
   const auto& offer = recorder_->Messages[0];
-  EXPECT_EQ(offer.text, "2 tile pictures of this library could not be found or read.   \r"
+  EXPECT_EQ(offer.text, "2 tile pictures used by this mosaic could not be found or read.   \r"
                         "Check library integrity?   ");
   EXPECT_EQ(offer.type, TMsgDlgType::mtWarning);
   EXPECT_EQ(offer.buttons, (std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
@@ -504,6 +504,78 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelPhaseCase{.name = "Analysis", .text = 105, .atProgress = 1, .assembled = false},
                       CancelPhaseCase{.name = "Optimising", .text = 119, .atProgress = 1, .assembled = false},
                       CancelPhaseCase{.name = "Assembly", .text = 106, .atProgress = 25, .assembled = true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The same for the grayscale engine and the adaptive grid, which ran to their end before.
+enum class OtherEngine { Gray, Adaptive };
+struct OtherCancelCase {
+  const char* name;
+  OtherEngine engine;
+  int text;            // the progress label in that phase starts with this interactive text
+  int32_t atProgress;
+  bool assembled;
+};
+class CancelOtherEngine : public Dispatch, public ::testing::WithParamInterface<OtherCancelCase> {};
+
+TEST_P(CancelOtherEngine, StopsInThatPhase) {
+  const OtherCancelCase& c = GetParam();
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  if (c.engine == OtherEngine::Gray) {
+    LoadSource(Quarters(240, 160));
+    form_->AmountBar->SetPosition(40);
+    form_->MethodCombo->SetItemIndex(4);
+  } else {
+    LoadSource(Quarters(1200, 800));
+    PreviewWidth = 300;
+    PreviewHeight = 200;
+    Functions::CreateViewLayers();
+    form_->AmountBar->SetPosition(24);
+    form_->AdaptiveBtn->Click();
+    ASSERT_TRUE(form_->SWSmart->IsOn());
+  }
+  const std::string phase = Interactive(c.text);
+  auto inPhase = [&phase](const std::string& caption) { return caption.rfind(phase, 0) == 0; };
+  std::vector<std::string> captions;
+  int32_t highest = 0;
+  bool cancelled = false;
+  progress_->ProgLbl->Sync = [&] { captions.push_back(progress_->ProgLbl->Caption()); };
+  progress_->ProgGauge->Sync = [&] {
+    if (cancelled) highest = std::max(highest, progress_->ProgGauge->Progress());
+    if (!cancelled && inPhase(progress_->ProgLbl->Caption()) && progress_->ProgGauge->Progress() >= c.atProgress) {
+      cancelled = true;
+      highest = progress_->ProgGauge->Progress();
+      progress_->CancelBtn->Click();
+    }
+  };
+  form_->StartBtn->Click();
+  progress_->ProgGauge->Sync = nullptr;
+  progress_->ProgLbl->Sync = nullptr;
+
+  ASSERT_TRUE(cancelled);
+  ASSERT_FALSE(captions.empty());
+  EXPECT_TRUE(inPhase(captions.back())) << "a later phase began: " << captions.back();
+  EXPECT_LE(highest, c.atProgress + 50) << "the placements stopped soon after Cancel";
+  EXPECT_EQ(form_->MosaicReady, c.assembled);
+  EXPECT_TRUE(bgo);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_FALSE(progress_->Visible());
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+  EXPECT_EQ(Status(), " Ready");
+
+  form_->StartBtn->Click();
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, CancelOtherEngine,
+    ::testing::Values(
+        OtherCancelCase{.name = "GrayAssembly", .engine = OtherEngine::Gray, .text = 106, .atProgress = 50,
+                        .assembled = true},
+        OtherCancelCase{.name = "AdaptiveFirstLevelMatching", .engine = OtherEngine::Adaptive, .text = 59,
+                        .atProgress = 1, .assembled = false},
+        OtherCancelCase{.name = "AdaptiveFirstLevelAssembly", .engine = OtherEngine::Adaptive, .text = 60,
+                        .atProgress = 25, .assembled = true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Dispatch, CancelAsTheProgressWindowAppearsBeginsNoEngine) {
