@@ -223,6 +223,16 @@ const std::vector<TCaptionBinding> MainCaptions = {
     {kI, 231, "CBJustAddTexture"},
 };
 
+// The delete button of the open-library panel, the button that opens the multiple-mask panel, the
+// shift bar of the pattern panel and the fine-tuning panel's cancel button (which reads "Close" after
+// a split was applied).
+const std::vector<TCaptionBinding> WindowCaptions = {
+    {kI, 31, "DeleteLibBtn"},
+    {kI, 102, "MultiBtn"},
+    {kA, 49, "ShiftBar"},
+    {kA, 2, "FineCancelBtn"},
+};
+
 // Table B: [tooltips] entry -> main-window hint.
 const std::vector<THintBinding> MainHints = {
     {1, "FileListBox"}, {2, "AdaptiveBtn"}, {3, "AddLibBtn"}, {4, "AnaDirBtn"}, {5, "EditBtn"},
@@ -294,6 +304,7 @@ void ApplyInterfaceTexts() {
   LanguageFiles::RefillCombo(form->ResizeQCombo, 133, 136);
 
   for (; i < MainCaptions.size(); ++i) LanguageFiles::ApplyCaption(form, MainCaptions[i]);
+  LanguageFiles::ApplyCaptions(form, WindowCaptions);
 
   // A language file written before the large-mosaic warning had its text would show a blank button.
   if (form->WarningBtn->Caption().empty()) {

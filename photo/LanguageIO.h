@@ -24,6 +24,8 @@ using LanguageFiles::TTextSection;
 // The binding tables.
 extern const std::vector<TCaptionBinding> MainCaptions;    // main window, [interface]
 extern const std::vector<THintBinding> MainHints;          // main window, [tooltips]
+// Captions this window gives controls that table A leaves out, from the entries holding their texts.
+extern const std::vector<TCaptionBinding> WindowCaptions;
 using LanguageFiles::PrintCaptions;   // print window (Form2)
 using LanguageFiles::PrintHints;      // print window, [tooltips]
 using LanguageFiles::UpdateCaptions;  // web-update window (Form5)
@@ -45,7 +47,8 @@ void LoadBuiltInTexts();
 // fallback is logged.
 void LoadLanguageFile();
 
-// Captions of the main window (Form1), its status panels and the method and resize lists.
+// Captions of the main window (Form1), its status panels and the method and resize lists, then
+// WindowCaptions.
 void ApplyInterfaceTexts();
 // Hints of the main window.
 void ApplyMainHints();

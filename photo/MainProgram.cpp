@@ -742,6 +742,7 @@ void TForm1::RefreshComputedLabels() {
   }
   if (rectangular && SuperBtn->Visible()) SuperMosaic::ShowSuperParts();
   ShowEditButtonCaption();
+  ShowFinetuneCancelCaption();
   Functions::ShowEditorCaptions();
   LibraryIO::ShowLibraryStatus();
   Projects::ShowProjectStatus();

@@ -208,10 +208,13 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow {
   void ResetBSCAndCrop() override;
   void PaperSizeComboChange();
   void ApplyFinetune(TObject* Sender);
+  // FineCancelBtn's caption: "Close" after a split was applied, "Cancel" otherwise.
+  void ShowFinetuneCancelCaption();
   void XMLActions(TObject* Sender);
 
   int32_t LastCellCount = 0;     // XCells x YCells of the last run
   bool ParamChangeBusy = false;  // ParamChange is running; a nested call does nothing
+  bool FinetuneApplied = false;  // the fine-tuning panel's split was applied since it was last cancelled
 
  private:
   void WireRunHandlers();

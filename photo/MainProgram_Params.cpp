@@ -243,13 +243,15 @@ void TForm1::ResetBSCAndCrop() {
 void TForm1::ApplyFinetune(TObject* Sender) {
   if (Sender == FineCancelBtn) {
     if (Form3) Form3->Hide();
-    FineCancelBtn->SetCaption(Interactive(2));
+    FinetuneApplied = false;
+    ShowFinetuneCancelCaption();
     return;
   }
   if (Sender != FineApplyBtn) return;
   int64_t minimum = 0;
   if (!TryStrToInt(MinDivLbl->Caption(), minimum)) {
-    FineCancelBtn->SetCaption(Interactive(2));
+    FinetuneApplied = false;
+    ShowFinetuneCancelCaption();
     return;
   }
   if (minimum > int64_t(FineH->Value()) * FineV->Value()) {
@@ -259,9 +261,12 @@ void TForm1::ApplyFinetune(TObject* Sender) {
   }
   SuperMosaic::SuperPartsH = FineH->Value();
   SuperMosaic::SuperPartsV = FineV->Value();
-  FineCancelBtn->SetCaption(Interactive(3));
+  FinetuneApplied = true;
+  ShowFinetuneCancelCaption();
   SuperMosaic::ShowSuperParts();
 }
+
+void TForm1::ShowFinetuneCancelCaption() { FineCancelBtn->SetCaption(Interactive(FinetuneApplied ? 3 : 2)); }
 
 void TForm1::XMLActions(TObject* Sender) {
   if (!FormReady) return;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -810,18 +811,24 @@ TEST_F(Start, AfterALanguageSwitchCaptionsThatFollowTheStateKeepIt) {
   ASSERT_TRUE(f.SuperBtn->Visible());
   const std::string parts = f.SuperBtn->Caption();
   ASSERT_EQ(parts.rfind("Super Mosaic activated\rNumber of parts: ", 0), 0u) << parts;
+  f.FineApplyBtn->Click();  // the split as proposed
+  ASSERT_EQ(f.FineCancelBtn->Caption(), "Close");
 
   Choose("Xx");
   EXPECT_EQ(f.StatusBar->PanelText(2), " XX Select: 100x50");
   EXPECT_EQ(f.EditBtn->Caption(), "XX Stop edit");
   EXPECT_EQ(f.SuperBtn->Caption(), Prefixed(parts));
+  EXPECT_EQ(f.FineCancelBtn->Caption(), "XX Close");
 
   Choose("Default");
   EXPECT_EQ(f.StatusBar->PanelText(2), " Select: 100x50");
   EXPECT_EQ(f.EditBtn->Caption(), "Stop edit");
   EXPECT_EQ(f.SuperBtn->Caption(), parts);
+  EXPECT_EQ(f.FineCancelBtn->Caption(), "Close");
   f.EditBtn->Click();
   EXPECT_EQ(f.EditBtn->Caption(), "Edit");
+  f.FineCancelBtn->Click();
+  EXPECT_EQ(f.FineCancelBtn->Caption(), "Cancel");
 }
 
 TEST_F(Start, AfterALanguageSwitchCircularPatternLabelsKeepTheirValues) {
@@ -863,6 +870,40 @@ TEST_F(Start, AfterALanguageSwitchTheToolWindowTitleFollowsItsPanel) {
   controls_->Hide();
   Choose("Default");
   EXPECT_EQ(controls_->Caption(), "Masks");
+}
+
+TEST_F(Start, ASecondLanguageFileCaptionsTheWindowStatusBarAndToolWindow) {
+  StartWithTwoLanguages();
+  form_->QualityBtn->Click();
+  Choose("Xx");
+
+  // Labels that show only values, and the file names that the recent-source and project menus list.
+  const std::set<std::string> values = {"ZoomLbl",  "PaperLbl", "TileLbl",    "MosNumberLbl",  "ShapeLbl",
+                                        "BrightLbl", "ContrastLbl", "SaturationLbl", "Label26", "LibMinLbl2",
+                                        "LibMaxLbl2", "Label41", "Label45",    "LibMinLbl",     "LibMaxLbl",
+                                        "Label6",   "MinDivLbl", "RenderLbl"};
+  // Captions that no entry of the language tables holds: symbols, the hidden XML tools and developer
+  // button, and the few controls the tables never named.
+  const std::set<std::string> untranslated = {
+      "MainHelpBtn", "TabHelpBtn",   "EditHelpBtn",  "WarnImg",          "ZoomBtn0",       "ZoomBtn1",
+      "ZoomBtn2",    "XMLBtn",       "XMLPanel",     "XMLGroup",         "TabXML",         "ReadXMLBtn",
+      "RandomizeBtn", "RandTopBtn",  "SensBtn",      "ThresholdEdit",    "TopXEdit",       "UseXMLBox",
+      "CBFreqBox",   "CBFreqCSV",    "CBShowFreq",   "CBSaveSuperBlend", "CBStopAfterXML", "CBQuickEdit",
+      "StressBtn",   "TabLog",       "TabOpenLib",   "MaskEraseBtn",     "MaskFillBtn",    "MaskPenBtn",
+      "MaskRestartBtn", "MaskUndoBtn", "FineApplyBtn", "FineH",          "FineV",          "ShapeBar",
+      "CBQuartRot",  "CBHalfRot",    "RBAnsi",       "RBMetric"};
+  for (const auto& control : form_->Controls()) {
+    const std::string& name = control->Name;
+    const std::string& caption = control->Caption();
+    if (caption.empty() || values.count(name) || untranslated.count(name)) continue;
+    if (name.rfind("SourceItem", 0) == 0 || name.rfind("ProjectItem", 0) == 0) continue;
+    EXPECT_NE(caption.find("XX "), std::string::npos)
+        << name << " shows \"" << caption << "\", not a text of the language file";
+  }
+  for (int32_t panel = 1; panel <= 5; ++panel)
+    EXPECT_EQ(form_->StatusBar->PanelText(panel).find("XX "), size_t(panel >= 3 && panel <= 4 ? 1 : 0)) << panel;
+  EXPECT_EQ(controls_->Caption(), "XX Quality");
+  EXPECT_EQ(form_->MethodCombo->Items().front(), "XX Random tiles");
 }
 
 TEST_F(Start, FirstActivationRunsOnce) {
