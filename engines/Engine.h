@@ -261,6 +261,10 @@ bool SelfTilePicture(int32_t n, TBitmap32& picture);
 // Lays the texture of TextureImg over the bitmap while CBTexture is checked.
 void ApplyTexture(TBitmap32& bitmap);
 void ApplyTextureToView();
+// The share of the library, in percent, that the last run placed; -1 before a run.
+extern int32_t LibraryCoverage;
+// Label17: [interactive] coverageText and LibraryCoverage; nothing before a run.
+void ShowLibraryCoverage(int32_t coverageText = 120);
 // Library coverage into Label17 and the log, and the share of mirrored cells into the log.
 void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped);
 // The same with the numbers of the interactive texts that name the two figures.

@@ -670,6 +670,20 @@ void ReleaseAssembly() {
   MosaicCanvas = TBitmap32();
 }
 
+int32_t LibraryCoverage = -1;
+
+namespace {
+
+std::string CoverageText(int32_t coverageText) {
+  return Format("%s: %d", Interactive(coverageText).c_str(), int(LibraryCoverage)) + "%";
+}
+
+}  // namespace
+
+void ShowLibraryCoverage(int32_t coverageText) {
+  if (Form1 && LibraryCoverage >= 0) Form1->Label17->SetCaption(CoverageText(coverageText));
+}
+
 void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped) {
   LogMosaicStatistics(tiles, flipped, 120, 121);
 }
@@ -688,10 +702,9 @@ void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<in
       ++used;
     }
   }
-  const int64_t coverage = tileCount > 0 ? Round(used * 100.0 / tileCount) : 0;
-  const std::string text = Format("%s: %d", Interactive(coverageText).c_str(), int(coverage)) + "%";
-  if (Form1) Form1->Label17->SetCaption(text);
-  AddLogLine(text);
+  LibraryCoverage = tileCount > 0 ? int32_t(Round(used * 100.0 / tileCount)) : 0;
+  ShowLibraryCoverage(coverageText);
+  AddLogLine(CoverageText(coverageText));
   int64_t mirrored = 0;
   const int64_t flags = std::min<int64_t>(cells, int64_t(flipped.size()) - 1);
   for (int64_t n = 1; n <= flags; ++n)

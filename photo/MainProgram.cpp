@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engines/CellEditor.h"
+#include "engines/Engine.h"
 #include "engines/Circulars.h"
 #include "engines/SuperMosaic.h"
 #include "foundation/Functions.h"
@@ -741,12 +742,15 @@ void TForm1::RefreshComputedLabels() {
     if (PreViewer->HasSelection()) ShowSelectionSize();
   }
   if (rectangular && SuperBtn->Visible()) SuperMosaic::ShowSuperParts();
+  Engine::ShowLibraryCoverage();
   ShowEditButtonCaption();
   ShowFinetuneCancelCaption();
   Functions::ShowEditorCaptions();
   LibraryIO::ShowLibraryStatus();
   Projects::ShowProjectStatus();
-  SetDateTime(this);
+  SetDateTime(this);  // pumps messages, so the bar is laid out with its new texts
+  // The panels' texts changed their widths: panel 1 takes what the others leave now.
+  StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
   if (Form3 != nullptr && Form3->DockedControl() != nullptr) Form3->SetCaption(Form3->DockedControl()->Caption());
 }
 

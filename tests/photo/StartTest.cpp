@@ -27,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engines/Engine.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
 #include "foundation/LanguageFiles.h"
@@ -813,18 +814,24 @@ TEST_F(Start, AfterALanguageSwitchCaptionsThatFollowTheStateKeepIt) {
   ASSERT_EQ(parts.rfind("Super Mosaic activated\rNumber of parts: ", 0), 0u) << parts;
   f.FineApplyBtn->Click();  // the split as proposed
   ASSERT_EQ(f.FineCancelBtn->Caption(), "Close");
+  // A run that placed 6 of the 24 tiles of the start's library.
+  ASSERT_EQ(LibraryIO::TileCount, 24);
+  Engine::LogMosaicStatistics({0, 1, 2, 3, 4, 5, 6}, std::vector<int32_t>(7, 0));
+  ASSERT_EQ(f.Label17->Caption(), "Library coverage: 25%");
 
   Choose("Xx");
   EXPECT_EQ(f.StatusBar->PanelText(2), " XX Select: 100x50");
   EXPECT_EQ(f.EditBtn->Caption(), "XX Stop edit");
   EXPECT_EQ(f.SuperBtn->Caption(), Prefixed(parts));
   EXPECT_EQ(f.FineCancelBtn->Caption(), "XX Close");
+  EXPECT_EQ(f.Label17->Caption(), "XX Library coverage: 25%");
 
   Choose("Default");
   EXPECT_EQ(f.StatusBar->PanelText(2), " Select: 100x50");
   EXPECT_EQ(f.EditBtn->Caption(), "Stop edit");
   EXPECT_EQ(f.SuperBtn->Caption(), parts);
   EXPECT_EQ(f.FineCancelBtn->Caption(), "Close");
+  EXPECT_EQ(f.Label17->Caption(), "Library coverage: 25%");
   f.EditBtn->Click();
   EXPECT_EQ(f.EditBtn->Caption(), "Edit");
   f.FineCancelBtn->Click();
