@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -149,9 +150,11 @@ void TForm1::PlaceLabels() {
   WarningBtn->WordWrap = true;
   // Shown only while the Shift key is held over the result.
   Label87->SetVisible(false);
-  // The legend swatches belong to the gray-level graphs only.
+  // The legend swatches belong to the gray-level graphs only, in the colours of their lines.
   SrcPatch->SetVisible(false);
   LibPatch->SetVisible(false);
+  SrcPatch->SetBrushColor(0x2E2E2E);
+  LibPatch->SetBrushColor(0x6C6C6C);
 }
 
 TForm1::~TForm1() {
@@ -275,13 +278,28 @@ void TForm1::ArrangeWindow() {
 
   // Colour tuning: the controls on the left, the source, result and blend examples (each in its
   // captioned group) and the colour graphs on the right.
-  // The legend swatches of the gray graphs stand right of their labels.
+  // The two colour graphs under the source and the result; the gray-level graph takes the place of
+  // both. Each graph's name stands above it, with the swatch of its line in the gray-level graph.
   Arrange(W(TabColour),
-          {{FinetuneGroup, 0, 0, 1, 2}, {TextureGroup, 1, 0, 1, 2}, {Label96, 2, 0}, {ZoomBar3, 2, 1},
-           {Label28, 3, 0}, {SrcPatch, 3, 1}, {Label29, 4, 0}, {LibPatch, 4, 1}, {LeftGroup, 0, 2, 2, 1},
-           {RightGroup, 0, 3, 2, 1}, {BotGroup, 0, 4, 2, 1}, {ImgSrc32, 2, 2, 4, 1}, {ImgLib32, 2, 3, 4, 1},
-           {ImgGray32, 2, 4, 4, 1}},
-          {0, 1, 5}, {2, 3, 4});
+          {{FinetuneGroup, 0, 0, 1, 2}, {TextureGroup, 1, 0, 1, 2}, {Label96, 2, 0, 1, 2},
+           {ZoomBar3, 3, 0, 1, 2}, {LeftGroup, 0, 2, 2, 1}, {RightGroup, 0, 3, 2, 1}, {BotGroup, 0, 4, 2, 1}, {ImgSrc32, 3, 2},
+           {ImgLib32, 3, 3}, {ImgGray32, 3, 2, 1, 2}},
+          {0, 1, 3}, {2, 3, 4});
+  if (auto* grid = qobject_cast<QGridLayout*>(W(TabColour)->layout())) {
+    grid->setAlignment(W(ZoomBar3), Qt::AlignTop);  // the graphs' row is tall
+    int column = 2;
+    for (const auto& [label, patch] : {std::pair<TLabel*, TShape*>{Label28, SrcPatch}, {Label29, LibPatch}}) {
+      auto* legend = new QWidget(W(TabColour));
+      legend->setObjectName(QString::fromStdString(label->Name + "_Legend"));
+      auto* row = new QHBoxLayout(legend);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(8);
+      row->addWidget(W(label));
+      row->addWidget(W(patch));
+      row->addStretch(1);
+      grid->addWidget(legend, 2, column++);
+    }
+  }
   // The box that softens the source before colorizing stands with the softening's bar.
   Arrange(W(FinetuneGroup),
           {{CBColorize, 0, 0, 1, 2}, {ColBar, 1, 0, 1, 2}, {CBUseLum, 2, 0}, {Label89, 2, 1}, {PreBlurBar, 3, 0, 1, 2},

@@ -329,6 +329,19 @@ TEST_F(PanelLabels, StateLabelsStayHiddenOutsideTheirState) {
   form_->MethodComboChange();
   QApplication::processEvents();
   for (const char* name : {"SrcPatch", "LibPatch"}) EXPECT_TRUE(Widget(name)->isVisible()) << name;
+  // Each swatch right beside its name, in the colour of its line in the graph.
+  const struct { const char* label; const char* patch; QColor line; } legends[] = {
+      {"Label28", "SrcPatch", QColor(0x2E, 0x2E, 0x2E)}, {"Label29", "LibPatch", QColor(0x6C, 0x6C, 0x6C)}};
+  for (const auto& legend : legends) {
+    SCOPED_TRACE(legend.patch);
+    QWidget* label = Widget(legend.label);
+    QWidget* patch = Widget(legend.patch);
+    ASSERT_EQ(label->parentWidget(), patch->parentWidget());
+    EXPECT_GE(patch->geometry().left(), label->geometry().right());
+    EXPECT_LE(patch->geometry().left() - label->geometry().right(), 20);
+    EXPECT_LT(std::abs(patch->geometry().center().y() - label->geometry().center().y()), label->height());
+    EXPECT_EQ(patch->palette().color(QPalette::Window), legend.line);
+  }
   form_->MethodCombo->SetItemIndex(mmOptimizedVariety);
   form_->MethodComboChange();
   QApplication::processEvents();
