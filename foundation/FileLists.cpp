@@ -1,8 +1,13 @@
 #include "foundation/FileLists.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -121,6 +126,106 @@ void MoveToTop(std::vector<std::string>& files, int32_t& count, int32_t index, c
   for (int32_t k = from; k >= 2; --k) files[size_t(k)] = files[size_t(k) - 1];
   files[1] = fileName;
   count = std::max(count, 1);
+}
+
+TMenuItem* FillSourceMenu(TMainFormBase* f, TNotifyEvent* handler, const std::vector<std::string>& files,
+                          int32_t count) {
+  if (f == nullptr) return nullptr;
+  std::vector<std::string> captions;
+  for (int32_t k = 1; k <= count; ++k) captions.push_back(ListCaption(k, ExtractFileName(files[size_t(k)])));
+  return FillListMenu(f, f->Open1, "SourceItem", handler, captions, 1);
+}
+
+TMenuItem* FillProjectMenu(TMainFormBase* f, TNotifyEvent* handler, const std::vector<std::string>& files,
+                           int32_t count, int32_t checked) {
+  if (f == nullptr) return nullptr;
+  std::vector<std::string> captions;
+  // A project saved outside the projects folder is listed by its full path.
+  for (int32_t k = 1; k <= count; ++k)
+    captions.push_back(ListCaption(k, Support::FileNameWithoutExt(ExtractFileName(files[size_t(k)]))));
+  return FillListMenu(f, f->OpenProject1, "ProjectItem", handler, captions, checked);
+}
+
+void ChooseListItem(TMenuItem* parent, int32_t k, const TNotifyEvent& handler) {
+  if (parent == nullptr || k < 1 || size_t(k) > parent->Items.size()) return;
+  if (handler) handler(parent->Items[size_t(k) - 1]);
+  else CheckListItem(parent, k);
+}
+
+void StoreSourceKeys(const std::string& settingsFile, const std::vector<std::string>& files, int32_t count) {
+  try {
+    ForceDirectories(ExtractFileDir(settingsFile));
+    TIniFile ini(settingsFile);
+    ini.BeginUpdate();
+    WriteSourceKeys(ini, files, count);
+    if (!ini.EndUpdate()) Support::AddLogLine("Cannot write " + settingsFile);
+  } catch (const std::exception& e) {
+    Support::AddLogLine(std::string("Error in storing the recent sources: ") + e.what());
+  }
+}
+
+std::string AskProjectFileName() {
+  TFileDialogRequest dialog;
+  dialog.save = true;
+  dialog.filter = "Vantrell project files (*.mpr)|*.mpr|All files (*.*)|*.*";
+  dialog.initialDir = PrjPath;
+  dialog.defaultExt = "mpr";
+  if (!PromptForFile(dialog) || dialog.fileName.empty()) return "";
+  std::string fileName = dialog.fileName;
+  if (ExtractFileExt(fileName).empty()) fileName += ".mpr";
+  return fileName;
+}
+
+int32_t ListProjects(std::vector<std::string>& files, int32_t& count, const std::string& defaultName) {
+  count = FillSlots(files, 1, ListFiles(PrjPath, {".mpr"}), "Projects");
+  int32_t index = 0;
+  for (int32_t k = 1; k <= count; ++k)
+    if (SameText(files[size_t(k)], defaultName)) index = k;
+  return index;
+}
+
+void TakeLibraryLists(TIniFile& ini, const std::vector<std::string>& names, const std::string& stored, bool startUp,
+                      TMainFormBase* f) {
+  LibraryListCount = FillSlots(LibraryLists, 1, names, "Libraries");
+  if (startUp && stored.empty() && LibraryListCount > 0) ini.WriteString(kFiles, "Library", LibraryLists[1]);
+  if (!stored.empty()) {
+    int32_t found = 0;
+    for (int32_t k = 1; k <= LibraryListCount; ++k)
+      if (LibraryLists[size_t(k)] == stored) found = k;
+    if (found > 1) std::swap(LibraryLists[1], LibraryLists[size_t(found)]);
+  }
+  LibraryListIndex = 1;
+  LibraryName = LibraryLists[1];
+  if (f == nullptr) return;
+  const std::vector<std::string> shown = WithoutExtensions(Entries(LibraryLists, LibraryListCount));
+  f->LibOneCombo->SetItems(shown);
+  f->LibTwoCombo->SetItems(shown);
+  f->OpenLibCombo->SetItems(shown);
+  f->OpenLibCombo->SetItemIndex(0);
+  if (LibraryListCount > 0) {
+    f->LibOneCombo->SetItemIndex(0);
+    f->LibTwoCombo->SetItemIndex(LibraryListCount >= 2 ? 1 : 0);
+  }
+}
+
+int32_t ListLanguages(std::vector<std::string>& files, const std::string& languageName,
+                      const std::function<bool()>& writeDefault, TMainFormBase* f) {
+  int32_t count = FillSlots(files, 0, ListFiles(LanPath, {".lan"}), "Languages");
+  // Without language files the built-in English is written, so that a file always exists.
+  if (count == 0) {
+    if (!writeDefault || !writeDefault()) Support::AddLogLine("Cannot write " + LanPath + "/Default.lan");
+    files[0] = "Default.lan";
+    count = 1;
+  }
+  int32_t index = 0;
+  if (f != nullptr) f->LanguageCombo->ClearItems();
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string name = Support::FileNameWithoutExt(files[size_t(i)]);
+    if (f != nullptr) f->LanguageCombo->AddItem(name);
+    if (name == languageName) index = i;
+  }
+  if (f != nullptr) f->LanguageCombo->SetItemIndex(index);
+  return index;
 }
 
 }  // namespace FileLists

@@ -2,12 +2,14 @@
 // slots 1..count of file names, the menu items that offer them, and the recent-source list.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/Vcl.h"
 
 class TIniFile;
+class TMainFormBase;
 
 namespace FileLists {
 
@@ -47,5 +49,39 @@ int32_t AddToHistory(std::vector<std::string>& files, int32_t& count, int32_t ma
                      const std::string& backup);
 // Moves entry index up to slot 1 as fileName (the entries above it move down one).
 void MoveToTop(std::vector<std::string>& files, int32_t& count, int32_t index, const std::string& fileName);
+
+// ---- The menus and lists that both main windows keep ----
+// File > Open of f: one radio item per recent source (its file name with extension), item 1 checked.
+// Answers the last item newly made, or nullptr.
+TMenuItem* FillSourceMenu(TMainFormBase* f, TNotifyEvent* handler, const std::vector<std::string>& files,
+                          int32_t count);
+// Projects > Open project of f: one radio item per project (its name without folder and extension),
+// item checked (1-based, 0 none) checked. Answers the last item newly made, or nullptr.
+TMenuItem* FillProjectMenu(TMainFormBase* f, TNotifyEvent* handler, const std::vector<std::string>& files,
+                           int32_t count, int32_t checked);
+// Menu item k (1-based) of parent as the sender of handler; without a handler the item is only checked.
+void ChooseListItem(TMenuItem* parent, int32_t k, const TNotifyEvent& handler);
+// Writes the recent sources into the settings file at once (made when missing); a failure is logged.
+void StoreSourceKeys(const std::string& settingsFile, const std::vector<std::string>& files, int32_t count);
+
+// Asks for the file to save a project in (starting in PrjPath); "" when the user cancels. A name
+// without extension gets ".mpr".
+std::string AskProjectFileName();
+// The .mpr files of PrjPath into files from slot 1; answers the slot of defaultName (any case), 0 when
+// it is not there.
+int32_t ListProjects(std::vector<std::string>& files, int32_t& count, const std::string& defaultName);
+
+// Takes names (the .lst files of LibPath) into LibraryLists from slot 1 and moves stored (the last used
+// library, "" for none) to slot 1 when it is listed; entry 1 becomes the current library, and the three
+// library combo boxes of f (when given) show the entries without extension, the first two chosen. At
+// start-up without a stored library, entry 1 is kept in the settings file as [Files] Library.
+void TakeLibraryLists(TIniFile& ini, const std::vector<std::string>& names, const std::string& stored, bool startUp,
+                      TMainFormBase* f);
+
+// The .lan files of LanPath into files from slot 0; without any, writeDefault writes "Default.lan",
+// which becomes the only entry. The language combo box of f (when given) lists them without extension,
+// the one named languageName chosen. Answers its slot (0 when no file has that name).
+int32_t ListLanguages(std::vector<std::string>& files, const std::string& languageName,
+                      const std::function<bool()>& writeDefault, TMainFormBase* f);
 
 }  // namespace FileLists

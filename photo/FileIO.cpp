@@ -45,13 +45,10 @@ std::function<void()> OnDefaultProjectMissing;
 
 namespace {
 
-using FileLists::CheckListItem;
 using FileLists::Entries;
 using FileLists::FillSlots;
-using FileLists::ListCaption;
 using FileLists::WithoutExtensions;
 using Support::AddLogLine;
-using Support::FileNameWithoutExt;
 
 const char* const kSettings = "Settings";
 const char* const kFiles = "Files";
@@ -63,9 +60,8 @@ bool FirstStart = false;
 
 std::string SourceKey(int32_t n) { return Format("Source_%d", int(n)); }
 
-void FillListMenu(TMenuItem* parent, const char* prefix, TNotifyEvent* handler,
-                  const std::vector<std::string>& captions, int32_t checked) {
-  if (TMenuItem* made = FileLists::FillListMenu(Form1, parent, prefix, handler, captions, checked)) LastMenuItem = made;
+void RememberMade(TMenuItem* made) {
+  if (made != nullptr) LastMenuItem = made;
 }
 
 void WriteSourceKeys(TIniFile& ini) { FileLists::WriteSourceKeys(ini, SourceFiles, SourceCount); }
@@ -93,19 +89,11 @@ bool SaveResourcePicture(const std::string& resource, const std::string& fileNam
   return true;
 }
 
-void FillSourceMenu() {
-  if (Form1 == nullptr) return;
-  std::vector<std::string> captions;
-  for (int32_t k = 1; k <= SourceCount; ++k) captions.push_back(ListCaption(k, ExtractFileName(SourceFiles[size_t(k)])));
-  FillListMenu(Form1->Open1, "SourceItem", &OnSourceChange, captions, 1);
-}
+void FillSourceMenu() { RememberMade(FileLists::FillSourceMenu(Form1, &OnSourceChange, SourceFiles, SourceCount)); }
 
 // The recent-source menu item k as the sender of SourceChange.
 void ChooseSource(int32_t k) {
-  if (Form1 == nullptr || k < 1 || size_t(k) > Form1->Open1->Items.size()) return;
-  TMenuItem* item = Form1->Open1->Items[size_t(k) - 1];
-  if (OnSourceChange) OnSourceChange(item);
-  else CheckListItem(Form1->Open1, k);
+  if (Form1 != nullptr) FileLists::ChooseListItem(Form1->Open1, k, OnSourceChange);
 }
 
 bool MatchesPattern(const std::string& name, const std::string& prefix, const std::string& ext) {
@@ -152,11 +140,7 @@ void InstallDefaultPictures(const std::string& folder, const std::vector<std::st
 }
 
 void ScanProjectsPass(bool mayWriteDefault) {
-  ProjectIndex = 0;
-  const std::vector<std::string> names = ListFiles(PrjPath, {".mpr"});
-  ProjectCount = FillSlots(ProjectFiles, 1, names, "Projects");
-  for (int32_t k = 1; k <= ProjectCount; ++k)
-    if (SameText(ProjectFiles[size_t(k)], "DefaultZel.mpr")) ProjectIndex = k;
+  ProjectIndex = FileLists::ListProjects(ProjectFiles, ProjectCount, "DefaultZel.mpr");
 
   if (ProjectIndex > 0 || !mayWriteDefault || !OnDefaultProjectMissing) {
     RebuildProjectMenu();
@@ -354,16 +338,7 @@ void AddSourceToHistory(const std::string& fileName) {
     return;
   }
   FillSourceMenu();
-  try {
-    const std::string settings = SettingsFileName();
-    ForceDirectories(ExtractFileDir(settings));
-    TIniFile ini(settings);
-    ini.BeginUpdate();
-    WriteSourceKeys(ini);
-    if (!ini.EndUpdate()) AddLogLine("Cannot write " + settings);
-  } catch (const std::exception& e) {
-    AddLogLine(std::string("Error in storing the recent sources: ") + e.what());
-  }
+  FileLists::StoreSourceKeys(SettingsFileName(), SourceFiles, SourceCount);
   SourceIndex = 1;
   SourceFileName = SourceFiles[1];
   ChooseSource(1);
@@ -388,28 +363,7 @@ void ScanLibraryLists(TIniFile& ini) {
     WriteEmergencyLibrary();
     names = ListFiles(LibPath, {".lst"});
   }
-  LibraryListCount = FillSlots(LibraryLists, 1, names, "Libraries");
-
-  if (startUp && stored.empty() && LibraryListCount > 0) ini.WriteString(kFiles, "Library", LibraryLists[1]);
-  if (!stored.empty()) {
-    int32_t found = 0;
-    for (int32_t k = 1; k <= LibraryListCount; ++k)
-      if (LibraryLists[size_t(k)] == stored) found = k;
-    if (found > 1) std::swap(LibraryLists[1], LibraryLists[size_t(found)]);
-  }
-
-  LibraryListIndex = 1;
-  LibraryName = LibraryLists[1];
-  if (Form1 == nullptr) return;
-  const std::vector<std::string> shown = WithoutExtensions(Entries(LibraryLists, LibraryListCount));
-  Form1->LibOneCombo->SetItems(shown);
-  Form1->LibTwoCombo->SetItems(shown);
-  Form1->OpenLibCombo->SetItems(shown);
-  Form1->OpenLibCombo->SetItemIndex(0);
-  if (LibraryListCount > 0) {
-    Form1->LibOneCombo->SetItemIndex(0);
-    Form1->LibTwoCombo->SetItemIndex(LibraryListCount >= 2 ? 1 : 0);
-  }
+  FileLists::TakeLibraryLists(ini, names, stored, startUp, Form1);
 }
 
 void WriteEmergencyLibrary() {
@@ -468,30 +422,12 @@ void ScanTextures() {
 void ScanProjects() { ScanProjectsPass(true); }
 
 void RebuildProjectMenu() {
-  if (Form1 == nullptr) return;
-  std::vector<std::string> captions;
-  // A project saved outside the projects folder is listed by its full path.
-  for (int32_t k = 1; k <= ProjectCount; ++k)
-    captions.push_back(ListCaption(k, FileNameWithoutExt(ExtractFileName(ProjectFiles[size_t(k)]))));
-  FillListMenu(Form1->OpenProject1, "ProjectItem", &OnProjectOpenOrSave, captions, ProjectIndex);
+  RememberMade(FileLists::FillProjectMenu(Form1, &OnProjectOpenOrSave, ProjectFiles, ProjectCount, ProjectIndex));
 }
 
 void ScanLanguages() {
-  LanguageIndex = 0;
-  if (Form1 != nullptr) Form1->LanguageCombo->ClearItems();
-  const std::vector<std::string> names = ListFiles(LanPath, {".lan"});
-  int32_t count = FillSlots(LanguageFiles, 0, names, "Languages");
-  if (count == 0) {
-    if (!LanguageIO::WriteDefaultLanguageFile()) AddLogLine("Cannot write " + LanPath + "/Default.lan");
-    LanguageFiles[0] = "Default.lan";
-    count = 1;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string name = FileNameWithoutExt(LanguageFiles[size_t(i)]);
-    if (Form1 != nullptr) Form1->LanguageCombo->AddItem(name);
-    if (name == LanguageIO::LanguageName) LanguageIndex = i;
-  }
-  if (Form1 != nullptr) Form1->LanguageCombo->SetItemIndex(LanguageIndex);
+  LanguageIndex = FileLists::ListLanguages(LanguageFiles, LanguageIO::LanguageName, LanguageIO::WriteDefaultLanguageFile,
+                                           Form1);
 }
 
 // ---- View menu ----

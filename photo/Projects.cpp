@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "foundation/FileLists.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -663,14 +664,8 @@ bool ReadProjectFile(TIniFile& ini) {
 
 bool SaveProjectAs() {
   if (Form1 == nullptr) return false;
-  TFileDialogRequest dialog;
-  dialog.save = true;
-  dialog.filter = "Vantrell project files (*.mpr)|*.mpr|All files (*.*)|*.*";
-  dialog.initialDir = PrjPath;
-  dialog.defaultExt = "mpr";
-  if (!PromptForFile(dialog) || dialog.fileName.empty()) return false;
-  std::string fileName = dialog.fileName;
-  if (ExtractFileExt(fileName).empty()) fileName += ".mpr";
+  const std::string fileName = FileLists::AskProjectFileName();
+  if (fileName.empty()) return false;
 
   ProjectFileName = fileName;
   if (!WriteProject(fileName)) {

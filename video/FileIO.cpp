@@ -89,41 +89,15 @@ void Fire(const TNotifyEvent& handler) {
   if (handler) handler(nullptr);
 }
 
-void FillSourceMenu() {
-  TVideoFormBase* f = Window();
-  if (f == nullptr) return;
-  std::vector<std::string> captions;
-  for (int32_t k = 1; k <= SourceCount; ++k) captions.push_back(ListCaption(k, ExtractFileName(SourceFiles[size_t(k)])));
-  FillListMenu(f, f->Open1, "SourceItem", &OnSourceChange, captions, 1);
-}
+void FillSourceMenu() { FileLists::FillSourceMenu(Window(), &OnSourceChange, SourceFiles, SourceCount); }
 
 // The recent-source menu item k as the sender of SourceChange.
 void ChooseSource(int32_t k) {
-  TVideoFormBase* f = Window();
-  if (f == nullptr || k < 1 || size_t(k) > f->Open1->Items.size()) return;
-  TMenuItem* item = f->Open1->Items[size_t(k) - 1];
-  if (OnSourceChange) OnSourceChange(item);
-  else FileLists::CheckListItem(f->Open1, k);
-}
-
-void WriteSourceList() {
-  try {
-    const std::string settings = SettingsFileName();
-    ForceDirectories(ExtractFileDir(settings));
-    TIniFile ini(settings);
-    ini.BeginUpdate();
-    FileLists::WriteSourceKeys(ini, SourceFiles, SourceCount);
-    if (!ini.EndUpdate()) AddLogLine("Cannot write " + settings);
-  } catch (const std::exception& e) {
-    AddLogLine(std::string("Error in storing the recent sources: ") + e.what());
-  }
+  if (TVideoFormBase* f = Window()) FileLists::ChooseListItem(f->Open1, k, OnSourceChange);
 }
 
 void ScanProjectsPass(bool mayWriteDefault) {
-  ProjectIndex = 0;
-  ProjectCount = FillSlots(ProjectFiles, 1, ListFiles(PrjPath, {".mpr"}), "Projects");
-  for (int32_t k = 1; k <= ProjectCount; ++k)
-    if (SameText(ProjectFiles[size_t(k)], DefaultProjectName)) ProjectIndex = k;
+  ProjectIndex = FileLists::ListProjects(ProjectFiles, ProjectCount, DefaultProjectName);
   if (ProjectIndex > 0 || !mayWriteDefault) {
     RebuildProjectMenu();
     return;
@@ -310,7 +284,7 @@ void AddSourceToHistory(const std::string& fileName) {
     return;
   }
   FillSourceMenu();
-  WriteSourceList();
+  FileLists::StoreSourceKeys(SettingsFileName(), SourceFiles, SourceCount);
   SourceIndex = 1;
   SourceFileName = SourceFiles[1];
   ChooseSource(1);
@@ -335,55 +309,17 @@ void ScanLibraryLists(TIniFile& ini) {
     LibraryListCount = 0;
     return;
   }
-  LibraryListCount = FillSlots(LibraryLists, 1, names, "Libraries");
-  if (startUp && stored.empty()) ini.WriteString(kFiles, "Library", LibraryLists[1]);
-  if (!stored.empty()) {
-    int32_t found = 0;
-    for (int32_t k = 1; k <= LibraryListCount; ++k)
-      if (LibraryLists[size_t(k)] == stored) found = k;
-    if (found > 1) std::swap(LibraryLists[1], LibraryLists[size_t(found)]);
-  }
-  LibraryListIndex = 1;
-  LibraryName = LibraryLists[1];
-  if (f == nullptr) return;
-  const std::vector<std::string> shown = WithoutExtensions(Entries(LibraryLists, LibraryListCount));
-  f->LibOneCombo->SetItems(shown);
-  f->LibTwoCombo->SetItems(shown);
-  f->OpenLibCombo->SetItems(shown);
-  f->OpenLibCombo->SetItemIndex(0);
-  f->LibOneCombo->SetItemIndex(0);
-  f->LibTwoCombo->SetItemIndex(LibraryListCount >= 2 ? 1 : 0);
+  FileLists::TakeLibraryLists(ini, names, stored, startUp, f);
 }
 
 void ScanProjects() { ScanProjectsPass(true); }
 
 void RebuildProjectMenu() {
-  TVideoFormBase* f = Window();
-  if (f == nullptr) return;
-  std::vector<std::string> captions;
-  for (int32_t k = 1; k <= ProjectCount; ++k)
-    captions.push_back(ListCaption(k, FileNameWithoutExt(ExtractFileName(ProjectFiles[size_t(k)]))));
-  FillListMenu(f, f->OpenProject1, "ProjectItem", &OnProjectOpenOrSave, captions, ProjectIndex);
+  FileLists::FillProjectMenu(Window(), &OnProjectOpenOrSave, ProjectFiles, ProjectCount, ProjectIndex);
 }
 
 void ScanLanguages() {
-  TVideoFormBase* f = Window();
-  LanguageIndex = 0;
-  int32_t count = FillSlots(LanguageFiles, 0, ListFiles(LanPath, {".lan"}), "Languages");
-  // Without language files the built-in English is written, so that a file always exists.
-  if (count == 0) {
-    if (!LanguageIO::WriteDefaultLanguageFile()) AddLogLine("Cannot write " + LanPath + "/Default.lan");
-    LanguageFiles[0] = "Default.lan";
-    count = 1;
-  }
-  if (f == nullptr) return;
-  f->LanguageCombo->ClearItems();
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string name = FileNameWithoutExt(LanguageFiles[size_t(i)]);
-    f->LanguageCombo->AddItem(name);
-    if (name == LanguageName) LanguageIndex = i;
-  }
-  f->LanguageCombo->SetItemIndex(LanguageIndex);
+  LanguageIndex = FileLists::ListLanguages(LanguageFiles, LanguageName, LanguageIO::WriteDefaultLanguageFile, Window());
 }
 
 namespace {
@@ -583,14 +519,8 @@ void LoadProject(int32_t mode) {
 
 bool SaveProjectAs() {
   if (Window() == nullptr) return false;
-  TFileDialogRequest dialog;
-  dialog.save = true;
-  dialog.filter = "Vantrell project files (*.mpr)|*.mpr|All files (*.*)|*.*";
-  dialog.initialDir = PrjPath;
-  dialog.defaultExt = "mpr";
-  if (!PromptForFile(dialog) || dialog.fileName.empty()) return false;
-  std::string fileName = dialog.fileName;
-  if (ExtractFileExt(fileName).empty()) fileName += ".mpr";
+  const std::string fileName = FileLists::AskProjectFileName();
+  if (fileName.empty()) return false;
   CaptureProjectValues();
   if (!WriteProjectSlots(fileName)) {
     MessageDlg("The project could not be saved:   \r" + fileName + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});

@@ -336,4 +336,29 @@ TEST_F(VideoSettings, RecentSourcesDropTheBackupPicture) {
   EXPECT_EQ(TIniFile(FileIO::SettingsFileName()).ReadString("Files", "Source_1", ""), mine);
 }
 
+TEST_F(VideoSettings, TheStoredLibraryComesFirstInTheThreeLibraryLists) {
+  for (const char* name : {"Alps.lst", "beach.lst"}) TestSupport::WriteRaw(LibPath + "/" + name, "");
+  TestSupport::WriteRaw(FileIO::SettingsFileName(), "[Files]\r\nLibrary=beach.lst\r\n");
+  Start();
+  const std::vector<std::string> order = {"beach", "Alps", "Tiles"};
+  for (TComboBox* combo : {form_->LibOneCombo, form_->LibTwoCombo, form_->OpenLibCombo})
+    EXPECT_EQ(combo->Items(), order) << combo->Name;
+  EXPECT_EQ(form_->LibOneCombo->ItemIndex(), 0);
+  EXPECT_EQ(form_->LibTwoCombo->ItemIndex(), 1);
+  EXPECT_EQ(LibraryName, "beach.lst");
+}
+
+TEST_F(VideoSettings, TheLanguageListShowsTheChosenLanguageOrWritesTheDefaultFile) {
+  Start();
+  EXPECT_TRUE(FileExists(LanPath + "/Default.lan"));
+  EXPECT_EQ(form_->LanguageCombo->Items(), std::vector<std::string>{"Default"});
+
+  TestSupport::WriteRaw(LanPath + "/Nederlands.lan", "");
+  TestSupport::WriteRaw(FileIO::SettingsFileName(), "[Settings]\r\nLanguage=Nederlands\r\n");
+  Start();
+  EXPECT_EQ(form_->LanguageCombo->Items(), (std::vector<std::string>{"Default", "Nederlands"}));
+  EXPECT_EQ(form_->LanguageCombo->ItemIndex(), 1);
+  EXPECT_EQ(FileIO::LanguageIndex, 1);
+}
+
 }  // namespace
