@@ -20,6 +20,10 @@
 
 TForm3* Form3 = nullptr;
 
+namespace ControlForm {
+void ResetState() { Form3 = nullptr; }
+}  // namespace ControlForm
+
 TForm3::TForm3() : TForm("Form3") {
   SetCaption("Controls and Settings");
   Width = DesignClientWidth;

@@ -43,6 +43,11 @@ class TForm3 : public TForm {
 
 extern TForm3* Form3;
 
+namespace ControlForm {
+// No control panel window (the pointer only).
+void ResetState();
+}  // namespace ControlForm
+
 // The Qt window of Form3: a fixed-size tool window on top (system menu only) that holds the widget of
 // the docked panel and gives it back to its home container when the panel leaves. Closing it hides
 // the model; the panel stays docked.

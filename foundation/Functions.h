@@ -98,6 +98,10 @@ extern uint8_t MaskBrushMode;                   // density-mask brush: 0 pen, 1 
 
 namespace Functions {
 
+// The helpers' state at program start: no crop, no masks chosen, no single-cell picture, no hooks,
+// no tool windows registered.
+void ResetState();
+
 // Hue, saturation and lightness (0..1) of each cell of CellColourBitmap in entries 1..3; cells are
 // 1-based, column by column (index 0 unused).
 extern std::vector<std::array<float, 4>> CellHSL;

@@ -180,6 +180,28 @@ namespace {
 TForm* RegisteredToolWindows[7] = {};
 }
 
+void ResetState() {
+  MosaicSizeMB = 0;
+  SourceAspect = 1;
+  PreviewWidth = PreviewHeight = 0;
+  CropRect = TRect();
+  ViewerZoom = 1;
+  MaskFileName.clear();
+  MaskViewFiles.clear();
+  MaskDragState = 0;
+  LeftViewIndex = RightViewIndex = 0;
+  MaskBrushMode = 0;
+  SinglePictureFile.clear();
+  SingleCellOriginal = TBitmap32();
+  CellHSL.assign(1, std::array<float, 4>{});
+  VirtualImageList40 = VirtualImageList24 = VirtualImageList30 = TImageListSize();
+  ParamChangeEvent = CircParamChangeEvent = nullptr;
+  InitCircularBarsHook = nullptr;
+  SaveMosaicDlg = TFileDialogRequest();
+  std::fill(std::begin(RegisteredToolWindows), std::end(RegisteredToolWindows), nullptr);
+  std::fill(std::begin(HelperWasShowing), std::end(HelperWasShowing), false);
+}
+
 void RegisterToolWindow(int32_t number, TForm* form) {
   if (number >= 2 && number <= 6) RegisteredToolWindows[number] = form;
 }

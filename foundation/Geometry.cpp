@@ -25,6 +25,27 @@ int32_t SelfTileWidth = 0, SelfTileHeight = 0, SelfTileCols = 0, SelfTileRows = 
 
 bool GridOversized = false;
 
+namespace Geometry {
+
+void ResetState() {
+  CellShape = 1.0f;
+  TileMultiplier = 1.0f;
+  SourceWidth = SourceHeight = 0;
+  CellWidth = CellHeight = 0;
+  XCells = YCells = 0;
+  xpix = ypix = 0;
+  BlendPct = ColorizePct = 0;
+  ColBlurRadius = ColBlurScaled = 0;
+  RandomIntensity = RandomDensity = 0;
+  ShadeSize = ShadeDepth = 0;
+  OverlayMode = false;
+  CellPositions.clear();
+  SelfTileWidth = SelfTileHeight = SelfTileCols = SelfTileRows = 0;
+  GridOversized = false;
+}
+
+}  // namespace Geometry
+
 namespace {
 // Whole numbers of a size that may be far too large: rounded, and held at a value a 32-bit size can
 // take (such a grid is refused anyway).

@@ -73,3 +73,8 @@ extern bool GridOversized;
 
 // Grid of the tiles cut from the source picture itself.
 extern int32_t SelfTileWidth, SelfTileHeight, SelfTileCols, SelfTileRows;
+
+namespace Geometry {
+// The geometry before any update: square cells, no grid, no strengths.
+void ResetState();
+}  // namespace Geometry

@@ -30,3 +30,8 @@ extern TBitmap32 CellColourBitmap;  // one pixel per cell
 extern TBitmap32 SingleCellBitmap;
 extern TBitmap32 PreviewBitmap;
 extern TBitmap32 ChromaBitmap;      // the chroma-key swatch
+
+namespace Globals {
+// Every value above as at program start: no paths, no source, empty bitmaps.
+void ResetState();
+}  // namespace Globals

@@ -12,6 +12,19 @@ int32_t LayoutCopyXCells = 0, LayoutCopyYCells = 0;
 TLayoutInfo LayoutInfo;
 bool CellEditReady = false;
 
+namespace LayoutInfoState {
+
+void ResetState() {
+  Candidates = TCandidateTable();
+  CandidateCount = 15;
+  LayoutCopy.clear();
+  LayoutCopyXCells = LayoutCopyYCells = 0;
+  LayoutInfo = TLayoutInfo();
+  CellEditReady = false;
+}
+
+}  // namespace LayoutInfoState
+
 void TCandidateTable::SetSize(int32_t rows, int32_t cols) {
   rows = std::max(rows, 0);
   cols = std::max(cols, 0);

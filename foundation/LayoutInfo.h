@@ -112,6 +112,11 @@ extern TLayoutInfo LayoutInfo;
 // A layout is stored and the editor may work.
 extern bool CellEditReady;
 
+namespace LayoutInfoState {
+// No candidates, no stored layout.
+void ResetState();
+}  // namespace LayoutInfoState
+
 // Fills the record's run fields from the arguments, the geometry, CandidateCount, ShadeSize and the
 // controls. CellEditReady is set only when row 0 of Candidates holds the placed tile of every cell
 // of this grid (a cancelled or cut-short assembly leaves candidate rows there).

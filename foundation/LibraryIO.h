@@ -106,6 +106,10 @@ extern std::function<void()> RedrawLibraryViews;
 
 // Signature of a picture: mode 0 stores it as tile `index` (blocks and TileKeys[index]), mode 1 in
 // the cell arrays. False only when a mean could not be computed; nothing more is stored then.
+// The library state at program start: no library, no lists, the page's default file types, the
+// hooks unset and the rename the real one.
+void ResetState();
+
 bool AnalyseBitmapBlocks(const TBitmap32& bitmap, int32_t index, int32_t mode);
 
 // The mode-0 signature of a picture without touching any shared state, so worker threads can compute

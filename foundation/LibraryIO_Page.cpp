@@ -33,6 +33,38 @@ const char* const kFileTypeCaptions[FileTypeCount] = {"JPEG", "PNG", "BMP", "GIF
 // The items of LibTreeView and FileListView as folders.
 std::vector<std::string> TreeItemFolders, ListItemFolders;
 
+}  // namespace
+
+// Here because the page's folder lists are private to this file.
+void ResetState() {
+  LibraryName.clear();
+  LibraryLists.assign(1, std::string());
+  LibraryListIndex = LibraryListCount = 0;
+  FileTypesMask = "jpg,jpeg";
+  GridSize = 3;
+  TileCount = 0;
+  LibraryDataMissing = false;
+  TileFiles.assign(1, std::string());
+  TileR = TileG = TileB = TTileChannel();
+  TileKeys.assign(1, 0);
+  TileOrder.assign(1, 0);
+  LumIndex.assign(256, 1);
+  LargestPicture = SmallestPicture = TPictureSize();
+  CellR = CellG = CellB = CellA = TCellBlocks();
+  CellMeanR = CellMeanG = CellMeanB = CellMeanA = CellLum = 0;
+  RedrawLibraryViews = nullptr;
+  LibraryThreads = 0;
+  RescanLibraryLists = nullptr;
+  CommitRename = RenameFile;
+  LibraryFolder.clear();
+  FileListMask = "*.jpg;*.jpeg";
+  FileTypeChecked = {true, false, false, false, false, false};
+  TreeItemFolders.clear();
+  ListItemFolders.clear();
+}
+
+namespace {
+
 std::vector<std::string> MaskExtensions() {
   std::vector<std::string> exts;
   for (const std::string& ext : SplitString(FileTypesMask, ','))

@@ -4,6 +4,10 @@
 
 TMainFormBase* Form1 = nullptr;
 
+namespace MainFormBase {
+void ResetState() { Form1 = nullptr; }
+}  // namespace MainFormBase
+
 namespace {
 
 template <class T>

@@ -187,3 +187,8 @@ class TMainFormBase : public TForm {
 
 // The running main window (nullptr until a main window is made).
 extern TMainFormBase* Form1;
+
+namespace MainFormBase {
+// No running main window (the pointer only; the window belongs to whoever made it).
+void ResetState();
+}  // namespace MainFormBase

@@ -7,6 +7,16 @@ bool bgo = false;
 bool RunCancelled = false;
 TForm6* Form6 = nullptr;
 
+namespace PopUpForm {
+
+void ResetState() {
+  bgo = false;
+  RunCancelled = false;
+  Form6 = nullptr;
+}
+
+}  // namespace PopUpForm
+
 void SetRunProgress(int32_t value) {
   if (Form6) Form6->ProgGauge->SetProgress(value);
 }

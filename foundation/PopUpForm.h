@@ -54,6 +54,11 @@ class TForm6 : public TForm {
 
 extern TForm6* Form6;
 
+namespace PopUpForm {
+// No run, nothing cancelled, no progress window.
+void ResetState();
+}  // namespace PopUpForm
+
 // A run's progress on Form6's gauge and label; nothing while there is no progress window (the
 // engines also run without one, in tests and benchmarks).
 void SetRunProgress(int32_t value);

@@ -43,6 +43,7 @@ uint8_t PagesAcross = 1, PagesDown = 1;
 float PreviewFitScale = 1;
 
 void ResetState() {
+  Form2 = nullptr;
   PrintMargin = 5;
   PortraitPreviewHeight = LandscapePreviewWidth = 0;
   PortraitInset = LandscapeInset = 0;

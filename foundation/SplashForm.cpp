@@ -14,6 +14,10 @@
 
 TSplash* Splash = nullptr;
 
+namespace SplashForm {
+void ResetState() { Splash = nullptr; }
+}  // namespace SplashForm
+
 TSplash::TSplash() : TForm("Splash") {
   Width = DesignClientSize;
   Height = DesignClientSize;

@@ -22,6 +22,8 @@ class TSplash : public TForm {
 extern TSplash* Splash;
 
 namespace SplashForm {
+// No splash window (the pointer only).
+void ResetState();
 // The program's mark: a small mosaic of coloured tiles (drawn, so it needs no file).
 TBitmap32 SplashPicture();
 }  // namespace SplashForm

@@ -33,6 +33,16 @@ float PrintDPI = 300.0f;
 
 namespace Support {
 
+void ResetState() {
+  SourceHasAlpha = false;
+  PhysicalMemoryMB = 0;
+  PrintDPI = 300.0f;
+}
+
+}  // namespace Support
+
+namespace Support {
+
 namespace {
 
 // Qt works in device-independent pixels, so the window's own scale factor is 1.

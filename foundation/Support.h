@@ -24,6 +24,9 @@ extern float PrintDPI;
 
 namespace Support {
 
+// The values above as at program start.
+void ResetState();
+
 // ---- Flags, switches, scaling ----
 bool IsFlagOne(uint8_t flag);
 bool IsFlagSet(uint8_t flag);

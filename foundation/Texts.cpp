@@ -1,9 +1,24 @@
 #include "foundation/Texts.h"
 
-std::vector<std::string> InterfaceTexts(351);
-std::vector<std::string> InteractiveTexts(351);
-std::vector<std::string> TooltipTexts(351);
-std::vector<std::string> InformationTexts(101);
+namespace {
+constexpr size_t kInterfaceSize = 351, kInteractiveSize = 351, kTooltipSize = 351, kInformationSize = 101;
+}
+
+std::vector<std::string> InterfaceTexts(kInterfaceSize);
+std::vector<std::string> InteractiveTexts(kInteractiveSize);
+std::vector<std::string> TooltipTexts(kTooltipSize);
+std::vector<std::string> InformationTexts(kInformationSize);
+
+namespace Texts {
+
+void ResetState() {
+  InterfaceTexts.assign(kInterfaceSize, std::string());
+  InteractiveTexts.assign(kInteractiveSize, std::string());
+  TooltipTexts.assign(kTooltipSize, std::string());
+  InformationTexts.assign(kInformationSize, std::string());
+}
+
+}  // namespace Texts
 
 namespace {
 std::string Entry(const std::vector<std::string>& table, int n) {

@@ -9,6 +9,11 @@ extern std::vector<std::string> InteractiveTexts;  // [interactive] 1..350
 extern std::vector<std::string> TooltipTexts;      // [tooltips] 1..350
 extern std::vector<std::string> InformationTexts;  // [information] 1..100
 
+namespace Texts {
+// Empty tables of the start sizes.
+void ResetState();
+}  // namespace Texts
+
 // Entry n of a table; "" when n lies outside it.
 std::string Interface(int n);
 std::string Interactive(int n);

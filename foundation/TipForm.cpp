@@ -34,6 +34,8 @@ constexpr PageEntry kTabPages[] = {
 
 namespace TipForm {
 
+void ResetState() { Form4 = nullptr; }
+
 std::vector<HelpPage> HelpPages() {
   std::vector<HelpPage> pages;
   for (const auto& p : kTabPages) pages.push_back({p.sender, p.entry});

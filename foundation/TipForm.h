@@ -63,6 +63,8 @@ class TForm4 : public TForm {
 extern TForm4* Form4;
 
 namespace TipForm {
+// No help window (the pointer only; the window belongs to whoever made it).
+void ResetState();
 // The photo program's controls that have a help page: the pages of the main window's tabs first,
 // then those of the group boxes, in the order the help window knows them.
 std::vector<HelpPage> HelpPages();

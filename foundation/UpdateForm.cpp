@@ -15,6 +15,13 @@ bool UpdateChecked = false;
 namespace UpdateForm {
 
 bool InstallAfterDownload = false;
+
+void ResetState() {
+  Form5 = nullptr;
+  UpdateChecked = false;
+  InstallAfterDownload = false;
+}
+
 const char* const UpdateServerKey = "UpdateServer";
 
 std::string ReadUpdateServer(const std::string& settingsFile) {

@@ -9,6 +9,8 @@
 extern bool UpdateChecked;
 
 namespace UpdateForm {
+// No check run, no window (the pointer only).
+void ResetState();
 // CBAutoInstall as it was when the download started.
 extern bool InstallAfterDownload;
 // The settings key of the update server's address (scheme and host), empty by default.

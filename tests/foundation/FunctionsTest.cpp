@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/ColorMath.h"
+#include "foundation/FoundationState.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -22,23 +23,12 @@ namespace {
 class FunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetFoundationState();
     form_ = std::make_unique<TMainFormBase>();
     Form1 = form_.get();
-    CellShape = 1.0f;
-    TileMultiplier = 1.0f;
     CellWidth = CellHeight = 20;
     XCells = YCells = 4;
     xpix = ypix = 1000;
-    BlendPct = ColorizePct = 0;
-    ColBlurRadius = ColBlurScaled = 0;
-    RandomIntensity = RandomDensity = 0;
-    ShadeSize = ShadeDepth = 0;
-    OverlayMode = false;
-    SelfTileWidth = SelfTileHeight = SelfTileCols = SelfTileRows = 0;
-    SourceHasAlpha = false;
-    Functions::SinglePictureFile.clear();
-    Functions::SingleCellOriginal = TBitmap32();
-    SingleCellBitmap = TBitmap32();
   }
   void TearDown() override { Form1 = nullptr; }
 

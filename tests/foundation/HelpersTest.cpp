@@ -29,10 +29,6 @@ class HelpersTest : public TestSupport::MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    BlendPct = ColorizePct = 0;
-    ColBlurRadius = ColBlurScaled = 0;
-    WorkBitmap = SourceBitmap = ChromaBitmap = TBitmap32();
-    Functions::SaveMosaicDlg = TFileDialogRequest{};
   }
 
   static std::string FirstBytes(const std::string& path, size_t n) {

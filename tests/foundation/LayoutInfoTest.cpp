@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "foundation/FoundationState.h"
 #include "foundation/Geometry.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/MainFormBase.h"
@@ -49,6 +50,7 @@ TEST(CandidateTable, DenseResizeKeepsTheEntriesThatFit) {
 class LayoutRecord : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetFoundationState();
     form_ = std::make_unique<TMainFormBase>();
     Form1 = form_.get();
     XCells = 3;
@@ -58,7 +60,6 @@ class LayoutRecord : public ::testing::Test {
     CandidateCount = 17;
     ShadeSize = 5;
     Candidates.SetShape(18, std::vector<int32_t>(7, 17));
-    CellEditReady = false;
   }
   void TearDown() override { Form1 = nullptr; }
   void PlaceCells(int32_t last) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FoundationState.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -69,6 +70,7 @@ TBitmap32 Pattern(int w, int h, int seed) {
 class LibraryCreate : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetFoundationState();
     form_ = std::make_unique<TMainFormBase>();
     Form1 = form_.get();
     form6_ = std::make_unique<TForm6>();
@@ -76,15 +78,6 @@ class LibraryCreate : public ::testing::Test {
     recorder_ = InstallDialogRecorder();
     LibPath = home_ / "Libraries";
     ASSERT_TRUE(ForceDirectories(LibPath));
-    GridSize = 3;
-    LibraryThreads = 0;
-    LibraryName.clear();
-    LibraryLists.assign(1, std::string());
-    LibraryListCount = 0;
-    LibraryListIndex = 0;
-    ResetLibraryArrays(0);
-    RescanLibraryLists = nullptr;
-    RedrawLibraryViews = nullptr;
     const std::pair<int, const char*> interactive[] = {
         {64, "already exists. Do you want to replace it?"}, {65, "Library creation"},
         {66, "Enter the name of the library"}, {67, "Please specify a new library folder"},
@@ -101,9 +94,6 @@ class LibraryCreate : public ::testing::Test {
     Form1 = nullptr;
     Form6 = nullptr;
     SetDialogHandler(nullptr);
-    LibraryName.clear();
-    LibraryThreads = 0;
-    RescanLibraryLists = nullptr;
   }
   std::string Lib(const std::string& file) const { return LibPath + "/" + file; }
   std::string Pic(const std::string& file) const { return home_ / ("pics/" + file); }

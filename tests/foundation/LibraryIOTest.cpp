@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FoundationState.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
@@ -56,19 +57,18 @@ void SetFileTime(const std::string& path, int year, int month, int day, int hour
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetFoundationState();
     form_ = std::make_unique<TMainFormBase>();
     Form1 = form_.get();
     recorder_ = InstallDialogRecorder();
     LibPath = home_ / "Libraries";
     ASSERT_TRUE(ForceDirectories(LibPath));
-    GridSize = 3;
     InterfaceTexts[229] = "Images folder";
     InterfaceTexts[154] = "Ready";
   }
   void TearDown() override {
     Form1 = nullptr;
     SetDialogHandler(nullptr);
-    LibraryName.clear();
   }
   std::string Lib(const std::string& file) const { return LibPath + "/" + file; }
 

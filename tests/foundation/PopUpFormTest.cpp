@@ -2,6 +2,7 @@
 // hides the window, Escape only hides it, and the progress text carries the percentage.
 #include <gtest/gtest.h>
 
+#include "foundation/FoundationState.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
 
@@ -10,10 +11,9 @@ namespace {
 class ProgressWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved58_ = InteractiveTexts[58];
+    ResetFoundationState();
     InteractiveTexts[58] = "Please wait";
   }
-  void TearDown() override { InteractiveTexts[58] = saved58_; }
 
   // A run as every engine drives it: set bgo, show the panel, write the gauge per step, pump,
   // stop when bgo is cleared, hide in the clean-up. `during` acts as the user at a given step.
@@ -36,7 +36,6 @@ class ProgressWindow : public ::testing::Test {
   }
 
   TForm6 form_;
-  std::string saved58_;
 };
 
 TEST_F(ProgressWindow, CancelClearsTheRunFlagHidesTheWindowAndStopsTheLoop) {

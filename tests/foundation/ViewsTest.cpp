@@ -32,9 +32,6 @@ class ViewsTest : public TestSupport::MainWindowFixture {
     InterfaceTexts[156] = "Size";
     InterfaceTexts[75] = "Tiles per cell";
     InteractiveTexts[46] = "Tiles";
-    CellWidth = CellHeight = 0;
-    LibraryIO::TileCount = 0;
-    WorkBitmap = SourceBitmap = CellColourBitmap = PreviewBitmap = TBitmap32();
   }
 
   // A small library whose tiles are uniform in the given colours.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/FoundationState.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/LibraryIO.h"
@@ -16,25 +17,15 @@
 
 namespace TestSupport {
 
-// A main window of its own for each test, the dialog recorder, empty language tables and the shared
-// geometry and view sizes reset, so that no test sees what another left behind.
+// A main window of its own for each test and the dialog recorder, on the state of a fresh start, so
+// that no test sees what another left behind.
 class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetFoundationState();
     form_ = std::make_unique<TMainFormBase>();
     Form1 = form_.get();
     recorder_ = InstallDialogRecorder();
-    InterfaceTexts.assign(351, "");
-    InteractiveTexts.assign(351, "");
-    CellShape = 1.0f;
-    TileMultiplier = 1.0f;
-    XCells = YCells = 0;
-    xpix = ypix = 0;
-    SourceAspect = 1.0f;
-    MosaicSizeMB = 0;
-    PreviewWidth = PreviewHeight = 0;
-    ViewerZoom = 1.0f;
-    SourceHasAlpha = false;
   }
   void TearDown() override {
     Form1 = nullptr;
