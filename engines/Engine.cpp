@@ -67,6 +67,25 @@ bool StoppedBeforeAssembly(const char* phase) {
 
 }  // namespace
 
+void ResetState() {
+  MatchMethod = mmOptimizedVariety;
+  Variety = 6;
+  TopX = 11;
+  BlendBlurRadius = 2;
+  CanvasMargin = CanvasOffset = 0;
+  MosaicCanvas = TBitmap32();
+  CellTiles.clear();
+  CellNumbers.clear();
+  CellFlipped.clear();
+  XMLLayout.clear();
+  RunFailure.clear();
+  RunSwitches = TRunSwitches();
+  CellSignatures.clear();
+  AssemblyThreads = 0;
+  UncorrectedWork = LastCorrectedWork = TBitmap32();
+  FlagAtStart = false;
+}
+
 void AbandonRun() {
   ReleaseAssembly();
   RestoreUncorrectedWork();

@@ -53,6 +53,8 @@ struct TRunSwitches {
 extern TRunSwitches RunSwitches;
 
 // ---- Routines ----
+// The engine's settings and run state as at program start (no run, no correction remembered).
+void ResetState();
 void SetMosaicGeometry();
 // The colour-pass strengths both programs share: BlendPct, ColorizePct, ColBlurRadius, ColBlurScaled
 // (ScaledColourBlur of shape and preBlur) and BlendBlurRadius.

@@ -31,6 +31,17 @@ int32_t MaxQuota = 0;
 float MaxSourceShare = 0, MaxTileShare = 0;
 std::vector<int32_t> CellGrayLevels, CellTiles, CellNumbers;
 
+void ResetState() {
+  SourceHist.fill(0);
+  TileHist.fill(0);
+  LevelQuota.fill(0);
+  MaxQuota = 0;
+  MaxSourceShare = MaxTileShare = 0;
+  CellGrayLevels.clear();
+  CellTiles.clear();
+  CellNumbers.clear();
+}
+
 namespace {
 
 using Support::AddLogLine;

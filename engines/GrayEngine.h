@@ -24,6 +24,9 @@ extern std::vector<int32_t> CellGrayLevels;
 // cell number of each entry (entry n holds n).
 extern std::vector<int32_t> CellTiles, CellNumbers;
 
+// No run: empty histograms and lists.
+void ResetState();
+
 // The whole run; reads the main window's controls, WorkBitmap and the library in memory.
 void CreateGrayScaleMosaic();
 

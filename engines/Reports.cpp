@@ -34,6 +34,8 @@ namespace Reports {
 
 std::vector<std::array<float, 4>> TileHSL;
 
+void ResetState() { TileHSL.clear(); }
+
 namespace {
 
 // Use counts of the library tiles over the placements of the grid, and the largest count.

@@ -16,6 +16,8 @@ namespace Reports {
 // Per tile (1-based) four values, of which [1], [2], [3] hold hue, saturation and lightness (0..1)
 // of the tile's mean colour; filled by ComputeTileHSL.
 extern std::vector<std::array<float, 4>> TileHSL;
+// No tile colours taken yet.
+void ResetState();
 
 // The placement lists are 1-based (index 0 unused): tiles[k] the tile placed (0 or less: none),
 // cells[k] the cell it was placed in (numbered column by column from 1).

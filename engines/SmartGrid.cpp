@@ -32,6 +32,11 @@ namespace SmartGrid {
 TSmartGridFlags SmartGridFlags;
 TSmartTileChoice SmartTileChoice;
 
+void ResetState() {
+  SmartGridFlags = TSmartGridFlags();
+  SmartTileChoice = TSmartTileChoice();
+}
+
 using Support::AddLogLine;
 
 // ---- Tables ----

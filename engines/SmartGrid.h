@@ -71,6 +71,8 @@ class TSmartTileChoice {
 
 extern TSmartGridFlags SmartGridFlags;
 extern TSmartTileChoice SmartTileChoice;
+// No grid, no choice made.
+void ResetState();
 
 // Reads the adaptive grid's parameters from the main window into the shared geometry.
 void SetSmartValues();

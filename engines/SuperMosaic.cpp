@@ -28,6 +28,12 @@ int32_t SuperPartsH = 1, SuperPartsV = 1;
 std::vector<TPlaced> Placements;
 std::vector<TPlaced> SmartPlacements;
 
+void ResetState() {
+  SuperPartsH = SuperPartsV = 1;
+  Placements.clear();
+  SmartPlacements.clear();
+}
+
 namespace {
 
 using Support::AddLogLine;

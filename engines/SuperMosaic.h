@@ -27,6 +27,8 @@ extern int32_t SuperPartsH, SuperPartsV;
 extern std::vector<TPlaced> Placements;
 // Per level of the adaptive grid (1..NestBar): its columns and rows in Xcell and Ycell.
 extern std::vector<TPlaced> SmartPlacements;
+// One part each way, no placements.
+void ResetState();
 
 // Placements[p] := the five fields; a p outside the list is ignored.
 void StorePlacement(int32_t p, int32_t sequence, int32_t tile, int32_t angle, int32_t mask, int32_t flip);

@@ -37,12 +37,9 @@ class CircularFixture : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    Circulars::ResetState();
-    saved_ = {InteractiveTexts, bgo, PreviewWidth, PreviewHeight, WorkBitmap};
     home_ = std::make_unique<TestSupport::TempHome>();
     form6_ = std::make_unique<TForm6>();
     Form6 = form6_.get();
-    InteractiveTexts.assign(351, "");
     InteractiveTexts[46] = "Tiles";
     InteractiveTexts[107] = "Creating the circular mosaic";
     InteractiveTexts[108] = "Creating the hexagons mosaic";
@@ -61,11 +58,6 @@ class CircularFixture : public EngineFixture {
   }
   void TearDown() override {
     Form6 = nullptr;
-    InteractiveTexts = saved_.texts;
-    bgo = saved_.bgo;
-    PreviewWidth = saved_.previewWidth;
-    PreviewHeight = saved_.previewHeight;
-    WorkBitmap = saved_.work;
     EngineFixture::TearDown();
   }
 
@@ -113,12 +105,6 @@ class CircularFixture : public EngineFixture {
     EXPECT_EQ(others, 0);
   }
 
-  struct Saved {
-    std::vector<std::string> texts;
-    bool bgo;
-    int32_t previewWidth, previewHeight;
-    TBitmap32 work;
-  } saved_;
   std::unique_ptr<TestSupport::TempHome> home_;
   std::unique_ptr<TForm6> form6_;
   std::vector<Rgb> tiles_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "engines/EnginesState.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
@@ -86,13 +87,10 @@ inline bool LogHas(const std::string& text) {
 class EngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetEnginesState();
     form_ = std::make_unique<TMainFormBase>();
     Form1 = form_.get();
     Form1->LogEnabled = true;
-    LayoutCopy.clear();
-    LayoutCopyXCells = LayoutCopyYCells = 0;
-    Engine::XMLLayout.clear();
-    CellEditReady = false;
   }
   void TearDown() override { Form1 = nullptr; }
 
@@ -100,12 +98,11 @@ class EngineFixture : public ::testing::Test {
 };
 
 // A whole run's surroundings: SavPath and DeskPath in a temporary folder, a dialog recorder, a
-// progress window, the run flag set; the shared values (and WorkBitmap) come back at the end.
+// progress window, the run flag set.
 class RunFixture : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    saved_ = {SavPath, DeskPath, InteractiveTexts, bgo, Engine::AssemblyThreads, RandSeed, WorkBitmap};
     home_ = std::make_unique<TestSupport::TempHome>();
     SavPath = home_->Path();
     DeskPath = home_->Path();
@@ -113,30 +110,14 @@ class RunFixture : public EngineFixture {
     SetDialogHandler(recorder_);
     form6_ = std::make_unique<TForm6>();
     Form6 = form6_.get();
-    Engine::AssemblyThreads = 0;
     bgo = true;
   }
   void TearDown() override {
     Form6 = nullptr;
     SetDialogHandler(nullptr);
-    SavPath = saved_.savPath;
-    DeskPath = saved_.deskPath;
-    InteractiveTexts = saved_.texts;
-    bgo = saved_.bgo;
-    Engine::AssemblyThreads = saved_.threads;
-    RandSeed = saved_.seed;
-    WorkBitmap = saved_.work;
     EngineFixture::TearDown();
   }
 
-  struct Saved {
-    std::string savPath, deskPath;
-    std::vector<std::string> texts;
-    bool bgo;
-    int32_t threads;
-    uint32_t seed;
-    TBitmap32 work;
-  } saved_;
   std::unique_ptr<TestSupport::TempHome> home_;
   std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm6> form6_;

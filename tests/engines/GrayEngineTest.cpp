@@ -46,13 +46,7 @@ class GrayStep : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    savedSeed_ = RandSeed;
   }
-  void TearDown() override {
-    RandSeed = savedSeed_;
-    EngineFixture::TearDown();
-  }
-  uint32_t savedSeed_ = 0;
 };
 
 // ---- The gray source ----
@@ -324,7 +318,6 @@ class GrayRun : public RunFixture {
     Form1->CBRandom->SetChecked(false);
     Form1->CBBackCol->SetChecked(false);
     Form1->MethodCombo->SetItemIndex(4);
-    SuperMosaic::Placements.clear();
   }
 
   // Flat tile pictures of the given gray levels, as the library in memory.

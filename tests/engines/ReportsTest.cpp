@@ -46,13 +46,8 @@ class ReportFiles : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    savedSavPath_ = SavPath;
     home_ = std::make_unique<TestSupport::TempHome>();
     SavPath = home_->Path();
-  }
-  void TearDown() override {
-    SavPath = savedSavPath_;
-    EngineFixture::TearDown();
   }
   void MakeLibrary(int32_t tiles, int32_t withPictures = 0) {
     std::vector<Rgb> colours;
@@ -90,7 +85,6 @@ class ReportFiles : public EngineFixture {
     cells = c;
   }
 
-  std::string savedSavPath_;
   std::unique_ptr<TestSupport::TempHome> home_;
 };
 
@@ -281,7 +275,6 @@ class LayoutFiles : public ReportFiles {
     ColBlurRadius = 6;
     Engine::BlendBlurRadius = 2;
     Form1->ShiftBar->SetPosition(4);
-    savedSource_ = SourceFileName;
     SourceFileName = "/pictures/sea & sky.jpg";
     CellColourBitmap = TBitmap32(2, 2, clBlack32);
     CellColourBitmap.SetPixel(0, 0, Color32(1, 2, 3));
@@ -289,13 +282,8 @@ class LayoutFiles : public ReportFiles {
     CellColourBitmap.SetPixel(1, 0, Color32(7, 8, 9));
     CellColourBitmap.SetPixel(1, 1, Color32(250, 251, 252));
   }
-  void TearDown() override {
-    SourceFileName = savedSource_;
-    ReportFiles::TearDown();
-  }
   // Grouped by tile, as the assembly passes them: cell 1 tile 3, cell 2 tile 9, cell 3 tile 7, cell 4 tile 3.
   std::vector<int32_t> tiles_ = {0, 3, 3, 7, 9}, cells_ = {0, 4, 1, 3, 2};
-  std::string savedSource_;
 };
 
 TEST_F(LayoutFiles, MosaicDetailsInCellOrder) {

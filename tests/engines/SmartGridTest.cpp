@@ -32,7 +32,6 @@ class SmartGridFixture : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    PreviewWidth = PreviewHeight = 0;
 
     Form1->SWSmart->SetOn(true);
     Form1->AmountBar->SetPosition(24);
@@ -43,11 +42,6 @@ class SmartGridFixture : public RunFixture {
     Form1->CBRandom->SetChecked(false);
     WorkBitmap = TBitmap32(1200, 800, Color32(128, 128, 128));
     Engine::SetMosaicGeometry();  // square cells, no multiplier
-  }
-  void TearDown() override {
-    SmartGrid::SmartGridFlags.Clear();
-    SmartGrid::SmartTileChoice.Clear();
-    RunFixture::TearDown();
   }
 
   void MakeTilePictures() {

@@ -34,16 +34,9 @@ class SuperSplit : public EngineFixture, public ::testing::WithParamInterface<Sp
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    saved_ = InteractiveTexts;
-    InteractiveTexts.assign(351, "");
     InteractiveTexts[123] = "Super Mosaic activated";
     InteractiveTexts[124] = "Number of parts";
   }
-  void TearDown() override {
-    InteractiveTexts = saved_;
-    EngineFixture::TearDown();
-  }
-  std::vector<std::string> saved_;
 };
 
 TEST_P(SuperSplit, PartsFollowTheSizeInMegabytes) {
@@ -120,9 +113,7 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    savedSource_ = SourceFileName;
     SourceFileName = "/somewhere/Holiday.jpg";
-    InteractiveTexts.assign(351, "");
     InteractiveTexts[134] = "Super mosaic is not supported (too large to create).";
     InteractiveTexts[136] = "The super-mosaic has been saved in";
     Form1->AmountBar->SetPosition(8);
@@ -147,10 +138,6 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
       for (int32_t r = 1; r <= 8; ++r)
         WorkBitmap.FillRect(Rect((c - 1) * 50, (r - 1) * 50, c * 50, r * 50),
                             ToColor(kTileColours[size_t((c * 3 + r * 7) % 10)]));
-  }
-  void TearDown() override {
-    SourceFileName = savedSource_;
-    RunFixture::TearDown();
   }
   // The mosaic made at once, as Start makes it without a super mosaic.
   TBitmap32 WholeMosaic() {
@@ -177,7 +164,6 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
   std::string PartFile(int32_t i, int32_t j) const {
     return SavPath + "/Holiday_Super_" + std::to_string(i) + "_" + std::to_string(j) + ".bmp";
   }
-  std::string savedSource_;
 };
 
 TEST_P(SuperRun, TheParts2x2JoinIntoTheMosaicMadeAtOnce) {
