@@ -60,6 +60,27 @@ bool FirstStart = false;
 
 std::string SourceKey(int32_t n) { return Format("Source_%d", int(n)); }
 
+}  // namespace
+
+void ResetState() {
+  SourceMax = 8;
+  for (std::vector<std::string>* list : {&SourceFiles, &MaskFiles, &TextureFiles, &ProjectFiles, &LanguageFiles})
+    list->assign(ListSlots, std::string());
+  SourceCount = SourceIndex = 0;
+  MaskCount = MaskIndex = 0;
+  TextureCount = TextureIndex = 0;
+  ProjectCount = ProjectIndex = 0;
+  LanguageIndex = 0;
+  WindowViews = "100";
+  LastMenuItem = nullptr;
+  Starts = 0;
+  AdminNoticeSeen = false;
+  OnSourceChange = OnProjectOpenOrSave = nullptr;
+  FirstStart = false;
+}
+
+namespace {
+
 void RememberMade(TMenuItem* made) {
   if (made != nullptr) LastMenuItem = made;
 }

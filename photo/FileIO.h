@@ -49,6 +49,9 @@ extern TNotifyEvent OnProjectOpenOrSave;
 // main window sets it before ReadSettings; unset, the list is built without a default project.
 extern std::function<void()> OnDefaultProjectMissing;
 
+// Empty lists, the default window views, no handlers: the state before the settings are read.
+void ResetState();
+
 // Derives the folder paths of foundation/Globals.h from the special folders and the program's
 // folder (TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath under appPath, LibPath, TxtPath,
 // PrjPath, MskPath, SmtPath, SrcPath) and creates the temporary, settings and document folders

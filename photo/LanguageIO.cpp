@@ -11,6 +11,8 @@ namespace LanguageIO {
 
 std::string LanguageName = "English";
 
+void ResetState() { LanguageName = "English"; }
+
 namespace {
 
 constexpr TTextSection kI = TTextSection::Interface;

@@ -16,6 +16,8 @@ namespace LanguageIO {
 // The settings reader and the language selector set it; LoadLanguageFile may replace it by the
 // file it fell back to, so that the selector, the texts and the saved setting agree.
 extern std::string LanguageName;
+// English chosen.
+void ResetState();
 
 using LanguageFiles::TCaptionBinding;
 using LanguageFiles::THintBinding;

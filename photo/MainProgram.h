@@ -253,5 +253,7 @@ extern const char* const OnlineHelpAddress;
 extern std::function<bool(const std::string& path)> OpenLocalPath;
 // Opens a web address in the desktop's browser; replaceable as OpenLocalPath.
 extern std::function<bool(const std::string& address)> OpenWebAddress;
+// The desktop's openers back, no decoded source kept.
+void ResetState();
 
 }  // namespace MainProgram

@@ -46,12 +46,17 @@ namespace MainProgram {
 const char* const ProgramTitle = "Vantrell Zel";
 const char* const OnlineHelpAddress = "https://www.vantrell.com/help/";
 
-std::function<bool(const std::string& path)> OpenLocalPath = [](const std::string& path) {
+namespace {
+bool OpenWithDesktop(const std::string& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-};
-std::function<bool(const std::string& address)> OpenWebAddress = [](const std::string& address) {
+}
+bool BrowseWithDesktop(const std::string& address) {
   return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-};
+}
+}  // namespace
+
+std::function<bool(const std::string& path)> OpenLocalPath = OpenWithDesktop;
+std::function<bool(const std::string& address)> OpenWebAddress = BrowseWithDesktop;
 
 }  // namespace MainProgram
 
@@ -78,6 +83,16 @@ struct TDecodedSource {
 TDecodedSource DecodedSource;
 
 void DropDecodedSource() { DecodedSource = TDecodedSource{}; }
+
+}  // namespace
+
+void MainProgram::ResetState() {
+  OpenLocalPath = OpenWithDesktop;
+  OpenWebAddress = BrowseWithDesktop;
+  DropDecodedSource();
+}
+
+namespace {
 
 // Tells the user why a chosen picture was refused. The size warning of a too large picture has
 // already been shown by LoadPictureChecked.

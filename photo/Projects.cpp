@@ -28,6 +28,11 @@ namespace Projects {
 std::string ProjectFileName;
 std::string StressPictureFolder;
 
+void ResetState() {
+  ProjectFileName.clear();
+  StressPictureFolder.clear();
+}
+
 namespace {
 
 using Support::AddLogLine;

@@ -34,6 +34,8 @@ class TProjectWindow {
 extern std::string ProjectFileName;
 // Where the stress test takes its .jpg pictures from; "" means SrcPath.
 extern std::string StressPictureFolder;
+// No project loaded, the stress test's pictures from SrcPath.
+void ResetState();
 
 constexpr int32_t StressRunCount = 250;
 // Random cell sizes and counts that "I feel lucky" tries before it settles for the smallest ones.

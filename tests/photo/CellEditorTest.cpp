@@ -21,6 +21,7 @@
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
@@ -63,13 +64,10 @@ TBitmap32 GridSource() {
 class CellEditor : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     LanguageIO::LoadBuiltInTexts();
     recorder_ = InstallDialogRecorder();
-    SourceBitmap = WorkBitmap = PreviewBitmap = TBitmap32();
-    LibraryIO::ResetLibraryArrays(0);
-    LayoutInfo = TLayoutInfo{};
-    CellEditReady = false;
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     progress_ = std::make_unique<TForm6>();
@@ -97,7 +95,6 @@ class CellEditor : public ::testing::Test {
     form_->SourceLoaded = true;
   }
   void TearDown() override {
-    CellEditReady = false;
     Form6 = nullptr;
     progress_.reset();
     Form1 = nullptr;

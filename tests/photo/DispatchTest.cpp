@@ -39,6 +39,7 @@
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
 #include "foundation/PopUpFormWindow.h"
+#include "photo/ProgramState.h"
 #include "photo/Projects.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -121,11 +122,10 @@ void AtFirstPump(std::function<void()> action) { QTimer::singleShot(0, std::move
 class Dispatch : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     LanguageIO::LoadBuiltInTexts();
     recorder_ = InstallDialogRecorder();
-    SourceBitmap = WorkBitmap = PreviewBitmap = TBitmap32();
-    LibraryIO::ResetLibraryArrays(0);
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     progress_ = std::make_unique<TForm6>();
@@ -1097,15 +1097,16 @@ TEST_F(Dispatch, XMLPanelKeepsItsSwitchesAndWritesThem) {
 class DispatchWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     recorder_ = InstallDialogRecorder();
-    SourceBitmap = WorkBitmap = PreviewBitmap = TBitmap32();
 
     // What the machine holds before the program starts: a source picture, a small library and a
     // settings file that names both.
     sourceFile_ = SrcPath + "/Quarters.png";
     ASSERT_TRUE(Pictures::SavePicture(Quarters(kSourceW, kSourceH), sourceFile_, TPictureFormat::Png));
     MakeLibrary(home_ / "tiles", "Quads", TileColours());
+    // Only on disk: the start loads it.
     LibraryIO::ResetLibraryArrays(0);
     LibraryName.clear();
     ASSERT_TRUE(WriteFileAtomic(FileIO::SettingsFileName(),

@@ -23,6 +23,7 @@
 #include "photo/FileIO.h"
 #include "photo/MainProgram.h"
 #include "foundation/PrintOptions.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
@@ -48,6 +49,7 @@ bool IsPngFile(const std::string& path) {
 class Handlers : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
@@ -55,8 +57,6 @@ class Handlers : public ::testing::Test {
     Form4 = help_.get();
     progress_ = std::make_unique<TForm6>();
     Form6 = progress_.get();
-    savedOpenPath_ = MainProgram::OpenLocalPath;
-    savedOpenWeb_ = MainProgram::OpenWebAddress;
     MainProgram::OpenLocalPath = [this](const std::string& path) {
       opened_.push_back(path);
       return true;
@@ -76,9 +76,6 @@ class Handlers : public ::testing::Test {
     recorder_->Messages.clear();
   }
   void TearDown() override {
-    MainProgram::OpenLocalPath = savedOpenPath_;
-    MainProgram::OpenWebAddress = savedOpenWeb_;
-    CellEditReady = false;
     FileIO::OnSourceChange = nullptr;
     FileIO::OnProjectOpenOrSave = nullptr;
     form_.reset();
@@ -105,7 +102,6 @@ class Handlers : public ::testing::Test {
   std::unique_ptr<TForm4> help_;
   std::unique_ptr<TForm6> progress_;
   std::vector<std::string> opened_;
-  std::function<bool(const std::string&)> savedOpenPath_, savedOpenWeb_;
 };
 
 // ---- Opening a source picture ----

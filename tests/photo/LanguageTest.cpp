@@ -7,6 +7,7 @@
 #include "foundation/MainFormBase.h"
 #include "foundation/Texts.h"
 #include "photo/LanguageIO.h"
+#include "photo/ProgramState.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
@@ -17,9 +18,7 @@ namespace {
 class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedLanPath_ = LanPath;
-    savedForm_ = Form1;
-    savedName_ = LanguageIO::LanguageName;
+    MainProgram::ResetProgramState();
     LanPath = home_ / "Languages";
     ForceDirectories(LanPath);
     Form1 = &form_;
@@ -27,10 +26,7 @@ class LanguageTest : public ::testing::Test {
     LanguageIO::LanguageName = "Test";
   }
   void TearDown() override {
-    LanPath = savedLanPath_;
-    Form1 = savedForm_;
-    LanguageIO::LanguageName = savedName_;
-    LanguageIO::LoadBuiltInTexts();
+    Form1 = nullptr;
   }
 
   void WriteLanguage(const std::string& name, const std::string& content) {
@@ -52,8 +48,6 @@ class LanguageTest : public ::testing::Test {
 
   TestSupport::TempHome home_;
   TMainFormBase form_;
-  std::string savedLanPath_, savedName_;
-  TMainFormBase* savedForm_ = nullptr;
 };
 
 int NonEmptyEntries() {

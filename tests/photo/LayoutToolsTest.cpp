@@ -22,6 +22,7 @@
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
@@ -91,14 +92,10 @@ std::string LayoutText(const std::string& mosaicLines, const std::string& grid =
 class LayoutTools : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     LanguageIO::LoadBuiltInTexts();
     recorder_ = InstallDialogRecorder();
-    SourceBitmap = WorkBitmap = PreviewBitmap = TBitmap32();
-    LibraryIO::ResetLibraryArrays(0);
-    LayoutInfo = TLayoutInfo{};
-    CellEditReady = false;
-    Engine::XMLLayout.clear();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     progress_ = std::make_unique<TForm6>();
@@ -116,8 +113,6 @@ class LayoutTools : public ::testing::Test {
     for (int32_t t = 1; t <= int32_t(kTiles.size()); ++t) colourOf_[LibraryIO::TileFiles[size_t(t)]] = t - 1;
   }
   void TearDown() override {
-    CellEditReady = false;
-    Engine::XMLLayout.clear();
     Form6 = nullptr;
     progress_.reset();
     Form1 = nullptr;

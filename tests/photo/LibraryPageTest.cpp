@@ -13,6 +13,7 @@
 #include "foundation/Texts.h"
 #include "photo/LibraryPage.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
@@ -24,6 +25,7 @@ namespace {
 class LibraryPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     recorder_ = InstallDialogRecorder();
     LibPath = home_ / "Libraries";
     ASSERT_TRUE(ForceDirectories(LibPath));
@@ -38,18 +40,12 @@ class LibraryPageTest : public ::testing::Test {
     Form1 = form_.get();
     form6_ = std::make_unique<TForm6>();
     Form6 = form6_.get();
-    LibraryName.clear();
-    LibraryLists.assign(1, std::string());
-    LibraryListCount = 0;
-    LibraryIO::FileTypeChecked = {true, false, false, false, false, false};
-    LibraryIO::LibraryThreads = 0;
   }
   void TearDown() override {
     form_.reset();
     Form1 = nullptr;
     Form6 = nullptr;
     SetDialogHandler(nullptr);
-    LibraryName.clear();
   }
 
   TestSupport::TempHome home_;

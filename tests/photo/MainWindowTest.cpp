@@ -21,6 +21,7 @@
 #include "foundation/Functions.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
@@ -30,6 +31,7 @@ namespace {
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     form_->BuildWindow();

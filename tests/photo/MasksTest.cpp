@@ -15,6 +15,7 @@
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
@@ -25,20 +26,14 @@ namespace {
 class Masks : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     LanguageIO::LoadBuiltInTexts();
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
-    savedTextures_ = FileIO::TextureFiles;
-    savedTextureCount_ = FileIO::TextureCount;
-    LibraryIO::ResetLibraryArrays(0);
-    ChromaBitmap = TBitmap32();
   }
   void TearDown() override {
-    FileIO::TextureFiles = savedTextures_;
-    FileIO::TextureCount = savedTextureCount_;
-    LibraryIO::ResetLibraryArrays(0);
     Form1 = nullptr;
     form_.reset();
     SetDialogHandler(nullptr);
@@ -57,8 +52,6 @@ class Masks : public ::testing::Test {
   TestSupport::TempHome home_;
   std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
-  std::vector<std::string> savedTextures_;
-  int32_t savedTextureCount_ = 0;
 };
 
 TEST_F(Masks, ChosenTextureFillsTheViewWidthAndZoomsUpToFiveTimes) {

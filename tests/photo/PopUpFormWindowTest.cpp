@@ -13,12 +13,14 @@
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
 #include "foundation/PopUpFormWindow.h"
+#include "photo/ProgramState.h"
 
 namespace {
 
 class ProgressWindowGui : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     form_ = std::make_unique<TForm6>();
     window_.reset(BuildProgressWindow(form_.get()));
   }

@@ -20,6 +20,7 @@
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
 #include "foundation/PrintOptions.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 #include "platform/Printing.h"
@@ -157,8 +158,8 @@ TEST(PrintPieces, AStripMosaicDrawsOnlyItsOwnRows) {
 class PrintWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     recorder_ = InstallDialogRecorder();
-    PrintOptions::ResetState();
     main_ = std::make_unique<TMainFormBase>();
     Form1 = main_.get();
     help_ = std::make_unique<TForm4>();
@@ -167,8 +168,6 @@ class PrintWindow : public ::testing::Test {
     Form2 = form_.get();
     form_->ButtonFaceColour = 0xF0F0F0;
     form_->ButtonTextColour = 0x000000;
-    InteractiveTexts.assign(351, "");
-    InformationTexts.assign(101, "");
   }
   void TearDown() override {
     Printing::SetPrintDialogHandler(nullptr);

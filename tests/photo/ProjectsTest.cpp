@@ -16,6 +16,7 @@
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 #include "photo/Projects.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -28,19 +29,10 @@ namespace {
 class ProjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedPaths_ = {AppPath, TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath,
-                   LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath, SourceFileName};
-    savedForm_ = Form1;
-    savedSeed_ = RandSeed;
-    savedBgo_ = bgo;
-    savedWork_ = WorkBitmap;
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     recorder_ = InstallDialogRecorder();
     LanguageIO::LoadBuiltInTexts();
-    FileIO::ProjectFiles.assign(FileIO::ListSlots, std::string());
-    FileIO::ProjectCount = 0;
-    FileIO::ProjectIndex = 0;
-    Projects::StressPictureFolder.clear();
 
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
@@ -57,16 +49,7 @@ class ProjectsTest : public ::testing::Test {
     FileIO::OnProjectOpenOrSave = nullptr;
     FileIO::OnDefaultProjectMissing = nullptr;
     form_.reset();
-    Form1 = savedForm_;
-    std::string* paths[] = {&AppPath, &TmpPath, &HomPath, &DocPath, &SavPath, &DeskPath, &LanPath,
-                            &LibPath, &TxtPath, &PrjPath, &MskPath, &SmtPath, &SrcPath, &SourceFileName};
-    for (size_t i = 0; i < savedPaths_.size(); ++i) *paths[i] = savedPaths_[i];
-    RandSeed = savedSeed_;
-    bgo = savedBgo_;
-    WorkBitmap = savedWork_;
-    FileIO::ProjectFiles.assign(FileIO::ListSlots, std::string());
-    FileIO::ProjectCount = 0;
-    FileIO::ProjectIndex = 0;
+    Form1 = nullptr;
   }
 
   // Every value a control holds, by control name, and the two colours.
@@ -204,11 +187,6 @@ class ProjectsTest : public ::testing::Test {
   TestSupport::TempHome home_;
   std::unique_ptr<TForm1> form_;
   std::shared_ptr<TDialogRecorder> recorder_;
-  std::vector<std::string> savedPaths_;
-  TMainFormBase* savedForm_ = nullptr;
-  uint32_t savedSeed_ = 0;
-  bool savedBgo_ = true;
-  TBitmap32 savedWork_;
 };
 
 TEST_F(ProjectsTest, SaveAndLoadRestoreEveryControl) {

@@ -13,6 +13,7 @@
 #include "foundation/Artwork.h"
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
+#include "photo/ProgramState.h"
 #include "photo/Projects.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -27,13 +28,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedPaths_ = {AppPath, TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath,
-                   LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath};
-    savedForm_ = Form1;
-    savedLanguage_ = LanguageIO::LanguageName;
-    savedLibrary_ = LibraryName;
-    savedDPI_ = PrintDPI;
-    LanguageIO::LanguageName = "English";
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     recorder_ = InstallDialogRecorder();
     // The window sets this; a plain TMainFormBase stands in for it here.
@@ -42,16 +37,7 @@ class SettingsTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDialogHandler(nullptr);
-    Form1 = savedForm_;
-    std::string* paths[] = {&AppPath, &TmpPath, &HomPath, &DocPath, &SavPath, &DeskPath, &LanPath,
-                            &LibPath, &TxtPath, &PrjPath, &MskPath, &SmtPath, &SrcPath};
-    for (size_t i = 0; i < savedPaths_.size(); ++i) *paths[i] = savedPaths_[i];
-    LanguageIO::LanguageName = savedLanguage_;
-    LibraryName = savedLibrary_;
-    PrintDPI = savedDPI_;
-    FileIO::OnSourceChange = nullptr;
-    FileIO::OnProjectOpenOrSave = nullptr;
-    FileIO::OnDefaultProjectMissing = nullptr;
+    Form1 = nullptr;
   }
 
   void NewForm() {
@@ -111,10 +97,6 @@ class SettingsTest : public ::testing::Test {
   TestSupport::TempHome home_;
   std::unique_ptr<TMainFormBase> form_;
   std::shared_ptr<TDialogRecorder> recorder_;
-  std::vector<std::string> savedPaths_;
-  TMainFormBase* savedForm_ = nullptr;
-  std::string savedLanguage_, savedLibrary_;
-  float savedDPI_ = 300;
 };
 
 TEST_F(SettingsTest, FoldersFollowTheSpecialFoldersAndExist) {

@@ -40,6 +40,7 @@
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
@@ -94,6 +95,7 @@ std::string Prefixed(const std::string& english) {
 class Start : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     Styles::TrySetStyle(Styles::SystemStyleName);
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();

@@ -14,12 +14,14 @@
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 
 namespace {
 
 class ViewsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     form_->BuildWindow();

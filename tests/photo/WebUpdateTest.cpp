@@ -20,6 +20,7 @@
 #include "foundation/Texts.h"
 #include "foundation/UpdateForm.h"
 #include "foundation/mxWebUpdate.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Http.h"
 #include "platform/SysUtils.h"
@@ -174,9 +175,9 @@ std::string Sha256(const QByteArray& data) {
 class WebUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     Http::AllowLoopbackHttp = true;
     recorder_ = InstallDialogRecorder();
-    InteractiveTexts.assign(351, "");
     for (const auto& [n, t] : std::vector<std::pair<int, const char*>>{
              {2, "Cancel"}, {3, "Close"}, {155, "Download completed"}, {156, "Download"}, {157, "Install Update"},
              {158, "Your version is up to date."}, {159, "No need to download."}, {160, "Downloading file"},
