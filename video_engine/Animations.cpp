@@ -203,6 +203,9 @@ int32_t EasedTime(int32_t h, float fps) {
 }  // namespace
 
 void ResetState() {
+  SmartMosaic2xRenderer = VideoSmartGrid::RenderSmartMosaic2x;
+  TestPanelWidth = TestPanelHeight = 0;
+  PlaceTestView = nullptr;
   PlacedTiles.assign(1, TPlaced{});
   StartPlacements.assign(1, TPlaced{});
   AnimMosaicWidth = 0;

@@ -135,6 +135,7 @@ void ResetState() {
   FirstAnalysedFrame = 1;
   AnalysedFrames = 0;
   TileMemo.Clear();
+  LoadSourcePicture = nullptr;
 }
 
 // ---- Numbers ----

@@ -17,6 +17,15 @@ int32_t TopX = 12;
 int32_t BrightnessTolerance = 8;
 std::vector<int32_t> CellFlipped;
 
+void ResetState() {
+  MatchMethod = vmNeighbourDuplicates;
+  TopX = 12;
+  BrightnessTolerance = 8;
+  CellFlipped.clear();
+  CellTiles.clear();
+  CellNumbers.clear();
+}
+
 void SetMosaicGeometry() {
   TVideoFormBase* f = VideoForm1;
   if (!f) return;

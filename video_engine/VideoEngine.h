@@ -26,6 +26,8 @@ extern std::vector<int32_t> CellFlipped;
 // Per run, 1-based: the tile of every placement and its cell. After the run both are sorted by tile
 // (the placement order); LayoutCopy and row 0 of Candidates hold the tile of every cell by cell number.
 extern std::vector<int32_t> CellTiles, CellNumbers;
+// The method, pool and window at their start values; no run's lists.
+void ResetState();
 
 // The grid from vidw x vidh and the controls of VideoForm1: CellShape, XCells, YCells, CellWidth,
 // CellHeight, xpix, ypix, the colour-pass strengths, ResampleQuality and BackColour; ends with the

@@ -5,6 +5,10 @@
 
 TVideoFormBase* VideoForm1 = nullptr;
 
+namespace VideoFormBase {
+void ResetState() { VideoForm1 = nullptr; }
+}  // namespace VideoFormBase
+
 void InstallVideoForm(TVideoFormBase* form) {
   VideoForm1 = form;
   Form1 = form;

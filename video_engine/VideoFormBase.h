@@ -107,6 +107,11 @@ class TVideoFormBase : public TMainFormBase {
 // same object.
 extern TVideoFormBase* VideoForm1;
 
+namespace VideoFormBase {
+// No running video window (the pointer only; Form1 is the foundation's to clear).
+void ResetState();
+}  // namespace VideoFormBase
+
 // Makes form the running main window for both the shared code (Form1) and the video engine
 // (VideoForm1); nullptr clears both.
 void InstallVideoForm(TVideoFormBase* form);

@@ -38,6 +38,8 @@ void UpdateParamLabels();
 void DrawShapePreview();
 // The window's icon sizes: the shared three and VirtualImageList20.
 extern Functions::TImageListSize VirtualImageList20;
+// The icon size before ScaleImageLists.
+void ResetState();
 void ScaleImageLists();
 // The view layers, the crop frame in view pixels and no texture layer.
 void CreateViewLayers();

@@ -108,6 +108,8 @@ void DrawShapePreview() {
 
 Functions::TImageListSize VirtualImageList20;
 
+void ResetState() { VirtualImageList20 = Functions::TImageListSize(); }
+
 void ScaleImageLists() {
   Functions::ScaleImageLists();
   VirtualImageList20 = {Support::ScaleForDPI(20), Support::ScaleForDPI(20)};

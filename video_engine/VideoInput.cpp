@@ -58,6 +58,9 @@ int64_t DecoderPosition() {
 }  // namespace
 
 void ResetState() {
+  FreeComponents();
+  ReadVideoDataEx = nullptr;
+  SelectVideoType = nullptr;
   moviefile.clear();
   wmov = hmov = 0;
   FDuration = FCurrentPTS = 0;

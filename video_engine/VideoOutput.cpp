@@ -73,7 +73,10 @@ void DrawMovieFrame(TBitmap32& canvas) {
 }  // namespace
 
 void ResetState() {
+  FreeComponents();
   RunFailed = false;
+  LastMovieFrame = -1;
+  LastMoviePTS = 0;
   nframe = FrameCounter = LeadInFrames = LeadOutFrames = 0;
   bmosa = false;
   FrameFolder.clear();

@@ -18,7 +18,7 @@
 
 namespace VideoPanels {
 
-std::function<void()> BuildSmartGrid = [] { VideoSmartGrid::BuildSmartGrid(); };
+std::function<void()> BuildSmartGrid = VideoSmartGrid::BuildSmartGrid;
 
 namespace {
 
@@ -36,6 +36,7 @@ void ResetAmountBar(TVideoFormBase* f) {
 }  // namespace
 
 void ResetState() {
+  BuildSmartGrid = VideoSmartGrid::BuildSmartGrid;
   MaskPen = Functions::TMaskPen{};
   LibraryCommandRunning = false;
 }

@@ -29,6 +29,11 @@ namespace VideoSmartGrid {
 std::vector<TSmart> SmartLevelGrid;
 int32_t SmartLeafCount = 0;
 
+void ResetState() {
+  SmartLevelGrid.clear();
+  SmartLeafCount = 0;
+}
+
 namespace {
 
 int32_t Pow2(int32_t n) { return n <= 0 ? 1 : int32_t(1) << std::min(n, 30); }

@@ -19,6 +19,8 @@ struct TSmart {
 extern std::vector<TSmart> SmartLevelGrid;
 // Leaf flags counted by BuildSmartGrid over every level; the assembly's progress is measured by it.
 extern int32_t SmartLeafCount;
+// No grid.
+void ResetState();
 
 // The grid's parameters: xpix from the CellWidth of the video geometry, the pool and method into
 // the video engine, the colour-pass strengths.

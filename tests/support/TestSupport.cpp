@@ -17,7 +17,12 @@ namespace TestSupport {
 
 namespace {
 const char* const kVars[5] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"};
+
+// Taken when the program is loaded, before any test runs.
+const std::string kStartTempFolder = std::filesystem::temp_directory_path().string();
 }
+
+const std::string& StartTempFolder() { return kStartTempFolder; }
 
 TempHome::TempHome() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vantrell-test-XXXXXX").string();

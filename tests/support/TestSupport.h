@@ -43,6 +43,10 @@ struct NameBy {
   template <class Info>
   std::string operator()(const Info& info) const { return RowName(std::string(info.param.*Field)); }
 };
+// The temporary folder as it was when the test program started, before any TempHome replaced it:
+// for what the whole program shares and must outlive every test's own folder.
+const std::string& StartTempFolder();
+
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 

@@ -23,6 +23,7 @@
 #include "tests/video_engine/VideoFixtures.h"
 #include "video_engine/Animations.h"
 #include "video_engine/VideoEngine.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoLayout.h"
@@ -41,9 +42,7 @@ TColor32 CellColour(int32_t c) {
 class AnimationFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = {XCells, YCells, CellWidth, CellHeight, xpix, ypix, CellShape, CellPositions, LayoutCopy,
-              WorkBitmap, TmpPath, DeskPath, bgo, RandSeed, LibraryIO::TileFiles, VideoEngine::CellFlipped,
-              LibraryIO::TileCount};
+    ResetVideoEngineState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     form_->LogEnabled = true;
@@ -52,27 +51,14 @@ class AnimationFixture : public ::testing::Test {
     InteractiveTexts.assign(601, "");
     InteractiveTexts[304] = "Estimated size";
     InteractiveTexts[357] = "Adding frames";
-    A::ResetState();
-    VO::ResetState();
-    VideoLayout::ResetState();
-    VideoInput::FrameBitmap = TBitmap32();
     TmpPath = home_.Path();
     DeskPath = home_.Path();
     RandSeed = 12345;
   }
   void TearDown() override {
     if (VO::FFEncoder) VO::FreeComponents();
-    A::ResetState();
-    VO::ResetState();
-    VideoLayout::ResetState();
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
-    XCells = saved_.xcells, YCells = saved_.ycells, CellWidth = saved_.cw, CellHeight = saved_.ch;
-    xpix = saved_.xpix, ypix = saved_.ypix, CellShape = saved_.shape;
-    CellPositions = saved_.positions, LayoutCopy = saved_.layout, WorkBitmap = saved_.work;
-    TmpPath = saved_.tmp, DeskPath = saved_.desk, bgo = saved_.bgo, RandSeed = saved_.seed;
-    LibraryIO::TileFiles = saved_.files, VideoEngine::CellFlipped = saved_.flipped;
-    LibraryIO::TileCount = saved_.tileCount;
   }
 
   // A finished rectangular mosaic of xc x yc cells of cw x ch pixels, shown in Viewer32: each cell
@@ -135,19 +121,6 @@ class AnimationFixture : public ::testing::Test {
     return n;
   }
 
-  struct Saved {
-    int32_t xcells, ycells, cw, ch, xpix, ypix;
-    float shape;
-    std::vector<TCellPosition> positions;
-    std::vector<int32_t> layout;
-    TBitmap32 work;
-    std::string tmp, desk;
-    bool bgo;
-    uint32_t seed;
-    std::vector<std::string> files;
-    std::vector<int32_t> flipped;
-    int32_t tileCount;
-  } saved_;
   TestSupport::TempHome home_;
   std::unique_ptr<TVideoFormBase> form_;
   std::shared_ptr<TDialogRecorder> recorder_;

@@ -11,6 +11,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
+#include "video_engine/VideoEngineState.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -28,7 +29,7 @@ void Keep(const TBitmap32& picture, const std::string& name) {
 class CameraPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CP::ResetState();
+    ResetVideoEngineState();
     InteractiveTexts.assign(601, "");
     InteractiveTexts[323] = "Frame";
     InteractiveTexts[324] = "Remarks";
@@ -46,10 +47,6 @@ class CameraPathTest : public ::testing::Test {
     InteractiveTexts[383] = "Not a number";
     InteractiveTexts[384] = "Zoom factor corrected";
     CP::InitPathGrid();
-  }
-  void TearDown() override {
-    CP::ResetState();
-    InteractiveTexts.assign(351, "");
   }
   // The key points as the user would type them into the grid.
   static void SetKeyPoints(const std::vector<Row>& rows) {

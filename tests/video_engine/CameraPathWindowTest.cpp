@@ -16,6 +16,7 @@
 #include "foundation/Texts.h"
 #include "video_engine/CameraPath.h"
 #include "tests/video_engine/VideoFixtures.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoInput.h"
 
@@ -29,7 +30,7 @@ constexpr TColor32 kBack = Color32(40, 40, 40);
 class CameraPathWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    CP::ResetState();
+    ResetVideoEngineState();
     InteractiveTexts.assign(601, "");
     InterfaceTexts.assign(601, "");
     InteractiveTexts[376] = "Duplicate frame number";
@@ -43,9 +44,6 @@ class CameraPathWindow : public ::testing::Test {
   }
   void TearDown() override {
     InstallVideoForm(nullptr);
-    CP::ResetState();
-    InteractiveTexts.assign(351, "");
-    InterfaceTexts.assign(351, "");
   }
   // Typed into the grid by the user: the edit goes to the key-point table, which the grid mirrors.
   void Type(int32_t col, int32_t row, const std::string& text) {
@@ -260,7 +258,6 @@ class CameraPathMovie : public CameraPathWindow {
   static void TearDownTestSuite() { delete home_; }
   void SetUp() override {
     CameraPathWindow::SetUp();
-    VideoInput::ResetState();
     VideoInput::CreateComponents();
     recorder_ = InstallDialogRecorder();
     recorder_->FileAnswers.push_back(movie_);
@@ -272,7 +269,6 @@ class CameraPathMovie : public CameraPathWindow {
   }
   void TearDown() override {
     VideoInput::FreeComponents();
-    VideoInput::ResetState();
     SetDialogHandler(nullptr);
     CameraPathWindow::TearDown();
   }

@@ -27,6 +27,7 @@
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
 #include "video_engine/VideoEngine.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoInput.h"
@@ -77,6 +78,7 @@ TEST(MovieMosaicNumbers, CounterToTimeTextInMicroseconds) {
 class MovieMosaicTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetVideoEngineState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     form_->LogEnabled = true;
@@ -92,12 +94,6 @@ class MovieMosaicTest : public ::testing::Test {
     InteractiveTexts.assign(601, "");
     form6_ = std::make_unique<TForm6>(true);
     Form6 = form6_.get();
-    saved_ = {TmpPath, DeskPath, WorkBitmap, bgo, RandSeed, {XCells, YCells, CellWidth, CellHeight, xpix, ypix}};
-    CameraPath::ResetState();
-    VI::ResetState();
-    VO::ResetState();
-    MM::ResetState();
-    VideoLayout::ResetState();
     // Tiles 1, 2 red; 3, 4 blue; 5, 6 green.
     EngineTest::MakeFlatLibrary({{200, 40, 40}, {190, 50, 50}, {40, 40, 200}, {50, 50, 190}, {40, 200, 40},
                                  {50, 190, 50}});
@@ -107,21 +103,7 @@ class MovieMosaicTest : public ::testing::Test {
   void TearDown() override {
     if (VI::FFDecoder) VI::FreeComponents();
     if (VO::FFEncoder) VO::FreeComponents();
-    VI::ResetState();
-    VO::ResetState();
-    MM::ResetState();
     Form6 = nullptr;
-    TmpPath = saved_.tmp;
-    DeskPath = saved_.desk;
-    WorkBitmap = saved_.work;
-    bgo = saved_.bgo;
-    RandSeed = saved_.seed;
-    XCells = saved_.grid[0];
-    YCells = saved_.grid[1];
-    CellWidth = saved_.grid[2];
-    CellHeight = saved_.grid[3];
-    xpix = saved_.grid[4];
-    ypix = saved_.grid[5];
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
   }
@@ -149,13 +131,6 @@ class MovieMosaicTest : public ::testing::Test {
   std::unique_ptr<TVideoFormBase> form_;
   std::unique_ptr<TForm6> form6_;
   std::shared_ptr<TDialogRecorder> recorder_;
-  struct Saved {
-    std::string tmp, desk;
-    TBitmap32 work;
-    bool bgo;
-    uint32_t seed;
-    std::array<int32_t, 6> grid;
-  } saved_;
 };
 
 // ---- The change test per cell ----
@@ -626,7 +601,6 @@ TEST_F(MovieEncodingTest, ARunThatIsNotStartedDoesNotBlockTheNextOne) {
 // An animation of 10 frames with 3 lead-in and 2 lead-out frames draws frames 1 and 3..8 anew; the
 // 11th request ends the input and the file holds 10 frames.
 TEST_F(MovieEncodingTest, AnAnimationRendersTheFirstFrameAndTheFlyIn) {
-  Animations::ResetState();
   Animations::AnimationCanvas = TBitmap32(64, 48);
   Animations::AnimationBackground = TBitmap32(64, 48, Color32(40, 80, 120));
   form_->AnimationMode = true;
@@ -649,7 +623,6 @@ TEST_F(MovieEncodingTest, AnAnimationRendersTheFirstFrameAndTheFlyIn) {
   EXPECT_EQ(rendered, (std::vector<int32_t>{1, 3, 4, 5, 6, 7, 8}));
   EXPECT_TRUE(ended);
   EXPECT_EQ(VideoFixtures::Probe(home_ / "anim.mp4")["nb_read_frames"], "10");
-  Animations::ResetState();
 }
 
 TEST_F(MovieEncodingTest, AnEncoderThatCannotStartEndsTheRun) {

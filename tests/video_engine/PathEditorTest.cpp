@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/PathEditor.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoInput.h"
 
@@ -21,8 +22,7 @@ namespace CP = CameraPath;
 class PathEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CP::ResetState();
-    PathEditor::ResetState();
+    ResetVideoEngineState();
     InteractiveTexts.assign(601, "");
     InterfaceTexts.assign(601, "");
     form = std::make_unique<TVideoFormBase>();
@@ -39,9 +39,7 @@ class PathEditorTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDialogHandler(nullptr);
-    VideoInput::moviefile.clear();
     InstallVideoForm(nullptr);
-    CP::ResetState();
   }
   void Click(int32_t x, int32_t y) {
     PathEditor::PathImgMouseMove(x, y);

@@ -16,6 +16,7 @@
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "video_engine/VideoCellEditor.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoLayout.h"
@@ -32,6 +33,7 @@ int32_t RunTile(int32_t n) { return (n == 3 || n == 14 || n == 21) ? 1 : 2 + n %
 class VideoCellEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetVideoEngineState();
     InteractiveTexts.assign(601, "");
     InterfaceTexts.assign(601, "");
     InteractiveTexts[301] = "Tile";
@@ -63,7 +65,6 @@ class VideoCellEditorTest : public ::testing::Test {
     LayoutCopyXCells = kCols;
     LayoutCopyYCells = kRows;
 
-    VideoLayout::ResetState();
     VideoLayout::TLayoutInfo& L = VideoLayout::LayoutInfo;
     L.CellWidth = kW;
     L.CellHeight = kH;
@@ -83,12 +84,6 @@ class VideoCellEditorTest : public ::testing::Test {
     form->Viewer32->Update();
   }
   void TearDown() override {
-    CellEditReady = false;
-    Candidates.Clear();
-    LayoutCopy.clear();
-    VideoLayout::ResetState();
-    LibraryIO::ResetLibraryArrays(0);
-    WorkBitmap = TBitmap32();
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
   }

@@ -12,6 +12,7 @@
 #include "platform/Vcl.h"
 #include "video_engine/VideoEngine.h"
 #include "tests/video_engine/VideoEngineTestSupport.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace {
@@ -19,14 +20,12 @@ namespace {
 class VideoEngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetVideoEngineState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     form_->LogEnabled = true;
-    savedTileCount_ = LibraryIO::TileCount;
   }
   void TearDown() override {
-    LibraryIO::TileCount = savedTileCount_;
-    geometry_.Restore();
     InstallVideoForm(nullptr);
   }
   // The last log line holding prefix, from the prefix on ("" when none).
@@ -37,8 +36,6 @@ class VideoEngineFixture : public ::testing::Test {
     return found;
   }
   std::unique_ptr<TVideoFormBase> form_;
-  int32_t savedTileCount_ = 0;
-  TGeometrySnapshot geometry_;
 };
 
 struct GridCase {

@@ -1,5 +1,5 @@
-// What the video engine tests share: the geometry they change, put back after each test, and a
-// whole run's surroundings with a five-tile library of flat-colour pictures.
+// What the video engine tests share: a whole run's surroundings with a five-tile library of
+// flat-colour pictures.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,32 +19,9 @@
 #include "tests/engines/EngineTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "video_engine/VideoEngine.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoLayout.h"
-
-// The shared geometry and colour-pass values a run writes, put back after each test (other tests of
-// this binary read them).
-struct TGeometrySnapshot {
-  int32_t x = XCells, y = YCells, w = CellWidth, h = CellHeight, px = xpix, py = ypix;
-  float shape = CellShape;
-  int32_t blend = BlendPct, col = ColorizePct, radius = ColBlurRadius, scaled = ColBlurScaled;
-  std::vector<TCellPosition> positions = CellPositions;
-  void Restore() const {
-    XCells = x;
-    YCells = y;
-    CellWidth = w;
-    CellHeight = h;
-    xpix = px;
-    ypix = py;
-    CellShape = shape;
-    BlendPct = blend;
-    ColorizePct = col;
-    ColBlurRadius = radius;
-    ColBlurScaled = scaled;
-    CellPositions = positions;
-    Candidates.Clear();
-  }
-};
 
 namespace VideoEngineTest {
 
@@ -59,7 +36,7 @@ inline TColor32 ToColour(const Rgb& c) { return Color32(uint8_t(c.r), uint8_t(c.
 class VideoMosaicRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = {InteractiveTexts, WorkBitmap, RandSeed, LayoutCopy, LibraryIO::TileCount};
+    ResetVideoEngineState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     form_->LogEnabled = true;
@@ -69,8 +46,6 @@ class VideoMosaicRun : public ::testing::Test {
     InteractiveTexts.assign(400, "");
     InteractiveTexts[344] = "Library coverage";
     InteractiveTexts[345] = "Percentage flipped pictures";
-    LayoutCopy.clear();
-    VideoLayout::ResetState();
 
     EngineTest::MakeFlatLibrary(kColours);
     for (int32_t t = 1; t <= 5; ++t)
@@ -92,12 +67,6 @@ class VideoMosaicRun : public ::testing::Test {
   void TearDown() override {
     Form6 = nullptr;
     InstallVideoForm(nullptr);
-    InteractiveTexts = saved_.texts;
-    WorkBitmap = saved_.work;
-    RandSeed = saved_.seed;
-    LayoutCopy = saved_.layout;
-    LibraryIO::TileCount = saved_.tiles;
-    geometry_.Restore();
   }
   // Column c (1..8) of the source is near the colour of tile SourceTile(c), 10 levels off.
   static int32_t SourceTile(int32_t column) { return (column - 1) % 5 + 1; }
@@ -128,14 +97,6 @@ class VideoMosaicRun : public ::testing::Test {
     return false;
   }
 
-  struct Saved {
-    std::vector<std::string> texts;
-    TBitmap32 work;
-    uint32_t seed;
-    std::vector<int32_t> layout;
-    int32_t tiles;
-  } saved_;
-  TGeometrySnapshot geometry_;
   std::unique_ptr<TVideoFormBase> form_;
   std::unique_ptr<TForm6> form6_;
   std::unique_ptr<TestSupport::TempHome> home_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Bitmap32.h"
+#include "tests/support/TestSupport.h"
 #include "video_engine/Video.h"
 
 namespace VideoFixtures {
@@ -63,15 +64,15 @@ inline bool CachedColourMovie(const std::string& path) {
   return QFile::copy(cached, QString::fromStdString(path));
 }
 
-// The colour movie in a folder of this test program (under the temporary folder of the first call:
-// make it before a TempHome that goes away earlier), and its 50 frames as the decoder gives them one
-// after another.
+// The colour movie in a folder of this test program (under the temporary folder the program started
+// with, so it outlives every test's own temporary home), and its 50 frames as the decoder gives them
+// one after another.
 struct ColourMovie {
   std::string Path;
   std::vector<TBitmap32> Frames;
 };
 inline const ColourMovie& SharedColourMovie() {
-  static QTemporaryDir dir;
+  static QTemporaryDir dir(QString::fromStdString(TestSupport::StartTempFolder()) + "/vantrell-movies-XXXXXX");
   static const ColourMovie movie = [] {
     ColourMovie m;
     m.Path = dir.path().toStdString() + "/colours.mp4";

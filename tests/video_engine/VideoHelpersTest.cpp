@@ -10,6 +10,7 @@
 #include "foundation/Texts.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/CameraPath.h"
@@ -24,16 +25,14 @@ using VideoSupport::RemainingTimeText;
 class VideoHelpers : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetVideoEngineState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     InteractiveTexts.assign(601, "");
     InteractiveTexts[359] = "Remaining";
-    VideoLayout::ResetState();
-    CellEditReady = false;
   }
   void TearDown() override {
     InstallVideoForm(nullptr);
-    InteractiveTexts.assign(351, "");
   }
   std::unique_ptr<TVideoFormBase> form_;
 };

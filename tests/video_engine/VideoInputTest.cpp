@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/video_engine/VideoFixtures.h"
 #include "video_engine/CameraPath.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoInput.h"
 
@@ -35,6 +36,7 @@ class VideoInputTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete home_; }
   void SetUp() override {
+    ResetVideoEngineState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     form_->LogEnabled = true;
@@ -45,8 +47,6 @@ class VideoInputTest : public ::testing::Test {
     InterfaceTexts[575] = "Simulate movie";
     InteractiveTexts[366] = kCannotRead;
     InteractiveTexts[370] = "No path defined";
-    CameraPath::ResetState();
-    VI::ResetState();
     VI::CreateComponents();
     form_->SimBtn->OnClick = VI::SimulateFrames;
     for (auto* bar : {form_->FirstFrameBar, form_->MovieCountBar, form_->IntervalBar, form_->SensBar})
@@ -54,7 +54,6 @@ class VideoInputTest : public ::testing::Test {
   }
   void TearDown() override {
     VI::FreeComponents();
-    VI::ResetState();
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
   }

@@ -9,6 +9,7 @@
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video_engine/VideoFixtures.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoOutput.h"
 
@@ -19,6 +20,7 @@ namespace {
 class VideoOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetVideoEngineState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     form_->LogEnabled = true;
@@ -30,7 +32,6 @@ class VideoOutputTest : public ::testing::Test {
     InteractiveTexts[165] = "Progress";
     InteractiveTexts[323] = "Frame";
     InterfaceTexts[306] = "Size";
-    VO::ResetState();
     VO::CreateComponents();
     // A callback as the renderers bind it: output frames 1..nframe, then the end of the input.
     VO::FFFIA->OnReadFrameCanvas = [this](TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
@@ -48,7 +49,6 @@ class VideoOutputTest : public ::testing::Test {
   }
   void TearDown() override {
     VO::FreeComponents();
-    VO::ResetState();
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
   }

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoPanels.h"
 
@@ -20,7 +21,7 @@ namespace {
 class VideoPanelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VideoPanels::ResetState();
+    ResetVideoEngineState();
     InteractiveTexts.assign(601, "");
     InterfaceTexts.assign(601, "");
     InterfaceTexts[99] = "Black and white optimized";
@@ -30,20 +31,15 @@ class VideoPanelsTest : public ::testing::Test {
     InstallVideoForm(form.get());
     recorder = InstallDialogRecorder();
     grid_builds = 0;
-    saved_build = VideoPanels::BuildSmartGrid;
     VideoPanels::BuildSmartGrid = [this] { ++grid_builds; };
   }
   void TearDown() override {
-    VideoPanels::BuildSmartGrid = saved_build;
     SetDialogHandler(nullptr);
     InstallVideoForm(nullptr);
-    LibraryIO::FileTypeChecked = {true, false, false, false, false, false};
-    LibraryIO::SetImageFileTypes();
   }
   std::unique_ptr<TVideoFormBase> form;
   std::shared_ptr<TDialogRecorder> recorder;
   int grid_builds = 0;
-  std::function<void()> saved_build;
 };
 
 TEST_F(VideoPanelsTest, SwitchingTheAdaptiveGridTwiceKeepsFiveMethods) {

@@ -24,7 +24,6 @@ class VideoSmartRun : public VideoMosaicRun {
  protected:
   void SetUp() override {
     VideoMosaicRun::SetUp();
-    savedPlaced_ = Animations::PlacedTiles;
     // Two levels over 320 x 160: level 2 is 4 x 2 cells of 80, level 1 8 x 4 cells of 40.
     form_->NestBar->SetPosition(2);
     form_->MethodCombo->SetItemIndex(1);
@@ -39,11 +38,6 @@ class VideoSmartRun : public VideoMosaicRun {
     VideoEngine::SetMosaicGeometry();
     RandSeed = 17;
   }
-  void TearDown() override {
-    Animations::PlacedTiles = savedPlaced_;
-    VideoMosaicRun::TearDown();
-  }
-  std::vector<Animations::TPlaced> savedPlaced_;
 };
 
 TEST_F(VideoSmartRun, RecordsOneEntryPerLeafThatGotATile) {

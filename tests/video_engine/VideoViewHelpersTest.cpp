@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoFunctions.h"
 
@@ -22,6 +23,7 @@ constexpr TColor32 kLight = 0xFFDCDCDCu, kDark = 0xFFC8C8C8u;
 class VideoViewHelpers : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetVideoEngineState();
     InteractiveTexts.assign(601, "");
     InterfaceTexts.assign(601, "");
     InteractiveTexts[314] = "Mosaic";
@@ -36,7 +38,6 @@ class VideoViewHelpers : public ::testing::Test {
   void TearDown() override {
     SetDialogHandler(nullptr);
     InstallVideoForm(nullptr);
-    SourceBitmap = WorkBitmap = TBitmap32();
   }
   std::unique_ptr<TVideoFormBase> form;
   std::shared_ptr<TDialogRecorder> recorder;

@@ -9,6 +9,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/Texts.h"
+#include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoFunctions.h"
 
@@ -17,29 +18,18 @@ namespace {
 class VideoViews : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetVideoEngineState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     InteractiveTexts.assign(601, "");
     InteractiveTexts[303] = "Cell";
     InteractiveTexts[306] = "Size";
     InteractiveTexts[314] = "Video";
-    savedTiles_ = LibraryIO::TileCount;
-    XCells = YCells = 0;
-    xpix = ypix = 0;
-    SourceAspect = 1.0f;
-    PreviewWidth = PreviewHeight = 0;
-    ColorizePct = 0;
-    ColBlurRadius = 0;
   }
   void TearDown() override {
-    LibraryIO::TileCount = savedTiles_;
     InstallVideoForm(nullptr);
-    InteractiveTexts.assign(351, "");
-    XCells = YCells = 0;
-    PreviewWidth = PreviewHeight = 0;
   }
   std::unique_ptr<TVideoFormBase> form_;
-  int32_t savedTiles_ = 0;
 };
 
 TEST_F(VideoViews, SizeTextsOfTheVideo) {
