@@ -581,6 +581,8 @@ void ResetState() {
   WindowViews = "100";
   Starts = 0;
   AdminNoticeSeen = false;
+  OnSourceChange = OnProjectOpenOrSave = OnManageMoviePaths = nullptr;
+  OnMuteSound = OnSelectVideoType = OnSelectVideoSize = OnParamChange = OnActivateSmartGrid = nullptr;
   FirstStart = false;
 }
 

@@ -203,4 +203,6 @@ std::string StartSettingsFileName();
 // Opens a file or folder with the desktop's own handler; false when nothing could open it.
 // Replaceable, so tests record instead of opening.
 extern std::function<bool(const std::string& path)> OpenLocalPath;
+// The desktop's opener back.
+void ResetState();
 }  // namespace MainProgram

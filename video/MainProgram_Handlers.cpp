@@ -39,9 +39,15 @@
 
 namespace MainProgram {
 
-std::function<bool(const std::string& path)> OpenLocalPath = [](const std::string& path) {
+namespace {
+bool OpenWithDesktop(const std::string& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-};
+}
+}  // namespace
+
+std::function<bool(const std::string& path)> OpenLocalPath = OpenWithDesktop;
+
+void ResetState() { OpenLocalPath = OpenWithDesktop; }
 
 }  // namespace MainProgram
 

@@ -19,6 +19,7 @@
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
 #include "video/MainProgram.h"
+#include "video/ProgramState.h"
 #include "video_engine/CameraPath.h"
 
 namespace {
@@ -26,32 +27,26 @@ namespace {
 class VideoHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     ForceDirectories(LanPath);
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     InstallVideoForm(form_.get());
     LanguageIO::LoadBuiltInTexts();
-    savedOpen_ = MainProgram::OpenLocalPath;
     MainProgram::OpenLocalPath = [this](const std::string& path) {
       opened_.push_back(path);
       return true;
     };
   }
   void TearDown() override {
-    MainProgram::OpenLocalPath = savedOpen_;
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
-    FileIO::ResetState();
-    CameraPath::mfr = 0;
-    LanguageIO::LoadBuiltInTexts();
   }
 
   TestSupport::TempHome home_;
   std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
-  std::function<bool(const std::string&)> savedOpen_;
   std::vector<std::string> opened_;
 };
 

@@ -8,6 +8,7 @@
 #include "foundation/TipForm.h"
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
+#include "video/ProgramState.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace {
@@ -15,17 +16,15 @@ namespace {
 class VideoHelp : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
+    MainProgram::ResetProgramState();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     // Every page distinct, so a wrong entry cannot pass for the right one.
-    InformationTexts.assign(101, "");
     for (int n = 1; n <= 100; ++n) InformationTexts[size_t(n)] = "page " + std::to_string(n);
     LanguageIO::PrepareHelpWindow(&help_);
   }
   void TearDown() override {
     InstallVideoForm(nullptr);
-    LanguageIO::LoadBuiltInTexts();
   }
   std::unique_ptr<TVideoFormBase> form_;
   TForm4 help_;

@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
+#include "video/ProgramState.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 class VideoLanguage : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     ForceDirectories(LanPath);
     form_ = std::make_unique<TVideoFormBase>();
@@ -28,8 +29,6 @@ class VideoLanguage : public ::testing::Test {
   }
   void TearDown() override {
     InstallVideoForm(nullptr);
-    FileIO::ResetState();
-    LanguageIO::LoadBuiltInTexts();
   }
   void WriteLanguage(const std::string& name, const std::string& content) {
     ASSERT_TRUE(WriteFileAtomic(LanPath + "/" + name + ".lan", content));

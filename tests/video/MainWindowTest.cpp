@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
+#include "video/ProgramState.h"
 
 static_assert(std::is_base_of_v<TMainFormBase, TForm1>, "the video window carries every shared control");
 static_assert(std::is_base_of_v<TVideoFormBase, TForm1>, "the video engine reads the video window's controls");
@@ -24,13 +25,12 @@ namespace {
 class VideoMainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
+    MainProgram::ResetProgramState();
     form_ = std::make_unique<TForm1>();
     InstallVideoForm(form_.get());
   }
   void TearDown() override {
     InstallVideoForm(nullptr);
-    FileIO::ResetState();
   }
   std::unique_ptr<TForm1> form_;
 };

@@ -11,6 +11,7 @@
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
+#include "video/ProgramState.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
 
@@ -21,8 +22,7 @@ namespace CP = CameraPath;
 class MoviePathMenu : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
-    CP::ResetState();
+    MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TVideoFormBase>();
@@ -31,11 +31,8 @@ class MoviePathMenu : public ::testing::Test {
     FileIO::OnManageMoviePaths = [this](TObject*) { ++clicks_; };
   }
   void TearDown() override {
-    FileIO::OnManageMoviePaths = nullptr;
     SetDialogHandler(nullptr);
     InstallVideoForm(nullptr);
-    CP::ResetState();
-    FileIO::ResetState();
   }
   void SetKeyPoints(const std::vector<std::vector<std::string>>& rows) {
     for (size_t r = 0; r < rows.size(); ++r)

@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
+#include "video/ProgramState.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoInput.h"
 
@@ -25,8 +26,7 @@ namespace CP = CameraPath;
 class PathEditorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
-    CP::ResetState();
+    MainProgram::ResetProgramState();
     form_ = std::make_unique<TForm1>();
     InstallVideoForm(form_.get());
     form_->FormReady = true;
@@ -35,10 +35,7 @@ class PathEditorWindow : public ::testing::Test {
   }
   void TearDown() override {
     SetDialogHandler(nullptr);
-    VideoInput::moviefile.clear();
     InstallVideoForm(nullptr);
-    CP::ResetState();
-    FileIO::ResetState();
   }
   TestSupport::TempHome home_;
   std::unique_ptr<TForm1> form_;

@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
+#include "video/ProgramState.h"
 #include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoInput.h"
@@ -28,12 +29,7 @@ namespace {
 class VideoRunCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
-    VideoInput::ResetState();
-    VideoOutput::ResetState();
-    CameraPath::ResetState();
-    VideoLayout::ResetState();
-    Animations::ResetState();
+    MainProgram::ResetProgramState();
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     InstallVideoForm(form_.get());
@@ -48,7 +44,6 @@ class VideoRunCommands : public ::testing::Test {
     form_.reset();
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
-    FileIO::ResetState();
   }
   // Every file under the user's folders except the settings, the default project, the language
   // file and the backup picture the start itself writes.

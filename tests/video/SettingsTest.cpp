@@ -15,6 +15,7 @@
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
+#include "video/ProgramState.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::string ReadAll(const std::string& path) {
 class VideoSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
+    MainProgram::ResetProgramState();
     InteractiveTexts.assign(601, "");
     FileIO::DeriveFolders(home_ / "app");
     recorder_ = InstallDialogRecorder();
@@ -39,12 +40,6 @@ class VideoSettings : public ::testing::Test {
   void TearDown() override {
     SetDialogHandler(nullptr);
     InstallVideoForm(nullptr);
-    FileIO::ResetState();
-    for (TNotifyEvent* e : {&FileIO::OnSourceChange, &FileIO::OnProjectOpenOrSave, &FileIO::OnManageMoviePaths,
-                            &FileIO::OnMuteSound, &FileIO::OnSelectVideoType, &FileIO::OnSelectVideoSize,
-                            &FileIO::OnParamChange, &FileIO::OnActivateSmartGrid})
-      *e = nullptr;
-    InteractiveTexts.assign(351, "");
   }
   void NewForm() {
     form_ = std::make_unique<TVideoFormBase>();

@@ -19,6 +19,7 @@
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
+#include "video/ProgramState.h"
 #include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoInput.h"
@@ -30,12 +31,7 @@ namespace {
 class VideoStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
-    VideoInput::ResetState();
-    VideoOutput::ResetState();
-    CameraPath::ResetState();
-    VideoLayout::ResetState();
-    Animations::ResetState();
+    MainProgram::ResetProgramState();
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     InstallVideoForm(form_.get());
@@ -51,7 +47,6 @@ class VideoStart : public ::testing::Test {
     form_.reset();
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
-    FileIO::ResetState();
   }
   std::string SettingsFile() const { return MainProgram::StartSettingsFileName(); }
   void WriteSettings(const std::string& text) {

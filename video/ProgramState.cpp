@@ -1,0 +1,13 @@
+#include "video/ProgramState.h"
+
+#include "foundation/ToolWindowState.h"
+#include "video/FileIO.h"
+#include "video/MainProgram.h"
+#include "video_engine/VideoEngineState.h"
+
+void MainProgram::ResetProgramState() {
+  ResetVideoEngineState();
+  ResetToolWindowState();
+  FileIO::ResetState();
+  MainProgram::ResetState();
+}
