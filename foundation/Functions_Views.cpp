@@ -197,6 +197,7 @@ void ResetState() {
   VirtualImageList40 = VirtualImageList24 = VirtualImageList30 = TImageListSize();
   ParamChangeEvent = CircParamChangeEvent = nullptr;
   InitCircularBarsHook = nullptr;
+  PanelResizedHook = nullptr;
   SaveMosaicDlg = TFileDialogRequest();
   std::fill(std::begin(RegisteredToolWindows), std::end(RegisteredToolWindows), nullptr);
   std::fill(std::begin(HelperWasShowing), std::end(HelperWasShowing), false);

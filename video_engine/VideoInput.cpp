@@ -58,7 +58,9 @@ int64_t DecoderPosition() {
 }  // namespace
 
 void ResetState() {
-  FreeComponents();
+  FFLogger.reset();
+  FFPlayer.reset();
+  FFDecoder.reset();
   ReadVideoDataEx = nullptr;
   SelectVideoType = nullptr;
   moviefile.clear();

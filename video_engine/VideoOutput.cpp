@@ -73,7 +73,9 @@ void DrawMovieFrame(TBitmap32& canvas) {
 }  // namespace
 
 void ResetState() {
-  FreeComponents();
+  // Their destructors stop a running encoder first.
+  FFEncoder.reset();
+  FFFIA.reset();
   RunFailed = false;
   LastMovieFrame = -1;
   LastMoviePTS = 0;

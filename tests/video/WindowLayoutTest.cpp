@@ -26,6 +26,7 @@
 #include "tests/video_engine/VideoFixtures.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
+#include "video/ProgramState.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoOutput.h"
 #include "video_engine/Animations.h"
@@ -37,9 +38,7 @@ namespace {
 class VideoWindowLayout : public ::testing::Test {
  protected:
   void SetUp() override {
-    FileIO::ResetState();
-    VideoInput::ResetState();
-    VideoOutput::ResetState();
+    MainProgram::ResetProgramState();
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     InstallVideoForm(form_.get());
