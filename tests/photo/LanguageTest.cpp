@@ -14,7 +14,7 @@
 
 namespace {
 
-// A main window of its own, LanPath in a temporary home, and the shared state put back after.
+// A main window of its own and LanPath in a temporary home, on the state of a fresh start.
 class LanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {

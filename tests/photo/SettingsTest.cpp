@@ -24,7 +24,7 @@
 namespace {
 
 // A temporary home with the folders derived as the program start derives them, a main window of
-// its own and a dialog recorder; the shared state is put back afterwards.
+// its own and a dialog recorder, on the state of a fresh start.
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
