@@ -76,6 +76,7 @@ void ResetState() {
   Starts = 0;
   AdminNoticeSeen = false;
   OnSourceChange = OnProjectOpenOrSave = nullptr;
+  OnDefaultProjectMissing = nullptr;
   FirstStart = false;
 }
 

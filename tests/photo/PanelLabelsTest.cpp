@@ -18,6 +18,7 @@
 #include "foundation/Texts.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
+#include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/Widgets.h"
 #include "platform/WidgetsStyles.h"
@@ -45,6 +46,7 @@ const Opener kEveryPlace[] = {Opener::Quality, Opener::Masks,   Opener::Pattern,
 class PanelLabels : public ::testing::Test {
  protected:
   void SetUp() override {
+    MainProgram::ResetProgramState();
     Styles::TrySetStyle(Styles::SystemStyleName);
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
