@@ -579,6 +579,10 @@ void TForm1::FormActivate() {
     StressBtn->SetVisible(true);
     StressBtn->OnClick = [this](TObject* sender) { StressTest(sender); };
   }
+
+  // The bar was fitted before the window had its shown width: fit the date panel to it now.
+  ProcessMessages();
+  StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
 }
 
 // ---- Tool window ----

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -936,6 +937,21 @@ TEST_F(Start, FirstActivationRunsOnce) {
   form_->FormActivate();
   EXPECT_TRUE(form_->XMLBtn->Visible());
   EXPECT_EQ(form_->StyleCombo->ItemIndex(), -1);
+}
+
+TEST_F(Start, TheShownWindowFitsItsDatePanelToItsOwnWidth) {
+  form_->BuildWindow();
+  form_->FormCreate();
+  // A window manager may give the window another width than the one the start fitted the bar to.
+  form_->Show();
+  form_->Window()->resize(form_->Window()->width() - 40, form_->Window()->height());
+  form_->StatusBar->SetPanelText(6, " 30 September 2025   23:59");
+  QApplication::processEvents();
+  form_->FormActivate();
+  QApplication::processEvents();
+  auto* date = form_->Window()->findChild<QLabel*>("StatusBar_Panel6");
+  ASSERT_NE(date, nullptr);
+  EXPECT_GE(date->width(), date->sizeHint().width());
 }
 
 TEST_F(Start, StressButtonStopsARunningSeries) {
