@@ -4,13 +4,11 @@
 // compared too.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <optional>
 #include <string>
 
 #include "engines/Circulars.h"
@@ -38,8 +36,6 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-const char* const kFreshStateFile = "VANTRELL_FRESH_STATE_FILE";
 
 // What the modules hold, one value a line, then the settings file the settings writer makes of it.
 std::string State(const std::string& home) {
@@ -193,21 +189,10 @@ void ChangeEveryModule(TMainFormBase& window, TForm6& progress) {
 }
 
 TEST(ProgramReset, GivesTheStateOfAFreshStart) {
-  if (const char* out = std::getenv(kFreshStateFile)) {
-    // The fresh run: nothing has touched the state before this test.
-    TestSupport::WriteRaw(out, State(ExtractFileDir(out)));
-    return;
-  }
   TestSupport::TempHome home;
-  const std::string file = home / "fresh.txt";
-  QProcess fresh;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(kFreshStateFile, QString::fromStdString(file));
-  fresh.setProcessEnvironment(env);
-  fresh.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProgramReset.GivesTheStateOfAFreshStart"});
-  ASSERT_TRUE(fresh.waitForFinished(60000));
-  ASSERT_EQ(fresh.exitCode(), 0) << fresh.readAllStandardOutput().toStdString();
-  const std::string atStart = TestSupport::ReadRaw(file);
+  const std::optional<std::string> fresh = TestSupport::StateOfAFreshStart(home.Path(), State);
+  if (!fresh) return;
+  const std::string& atStart = *fresh;
   ASSERT_NE(atStart.find("settings 1"), std::string::npos) << atStart;
 
   TMainFormBase window;

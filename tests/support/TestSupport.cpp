@@ -11,6 +11,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include "platform/Pictures.h"
 
 namespace TestSupport {
@@ -23,6 +29,27 @@ const std::string kStartTempFolder = std::filesystem::temp_directory_path().stri
 }
 
 const std::string& StartTempFolder() { return kStartTempFolder; }
+
+std::optional<std::string> StateOfAFreshStart(const std::string& folder,
+                                              const std::function<std::string(const std::string&)>& state) {
+  static const char* const kMarker = "VANTRELL_FRESH_STATE_FILE";
+  if (const char* out = std::getenv(kMarker)) {
+    // The fresh run: nothing has touched the state before this test.
+    WriteRaw(out, state(std::filesystem::path(out).parent_path().string()));
+    return std::nullopt;
+  }
+  const std::string file = (std::filesystem::path(folder) / "fresh-state.txt").string();
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  QProcess fresh;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kMarker, QString::fromStdString(file));
+  fresh.setProcessEnvironment(env);
+  fresh.start(QCoreApplication::applicationFilePath(),
+              {QString::fromStdString(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name())});
+  EXPECT_TRUE(fresh.waitForFinished(60000));
+  EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAllStandardOutput().toStdString();
+  return ReadRaw(file);
+}
 
 TempHome::TempHome() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vantrell-test-XXXXXX").string();

@@ -1,5 +1,7 @@
 // Helpers shared by the test binaries.
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,12 @@ struct NameBy {
 // The temporary folder as it was when the test program started, before any TempHome replaced it:
 // for what the whole program shares and must outlive every test's own folder.
 const std::string& StartTempFolder();
+
+// What a test binary's state looks like at a fresh start: the running test is started again in a
+// child process of this binary, which writes `state`'s text to a file of `folder` instead of testing.
+// In the child this returns std::nullopt at once: the test then returns without testing.
+std::optional<std::string> StateOfAFreshStart(const std::string& folder,
+                                              const std::function<std::string(const std::string&)>& state);
 
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
