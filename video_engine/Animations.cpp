@@ -519,13 +519,7 @@ void RenderMosaic2x(TBitmap32& picture) {
     }
   }
   // The run's colour passes, again at this size, so the background looks like the mosaic it doubles.
-  if (LayoutInfo.Colorize || LayoutInfo.Blend) {
-    TBitmap32 blendSource;
-    Engine::MakeBlendSource(blendSource, picture.Width(), picture.Height(), f.ResampleQuality,
-                            uint8_t(std::clamp(LayoutInfo.Blur, 0, 255)), false);
-    if (LayoutInfo.Colorize) VideoEngine::ColorizeMosaic(blendSource, picture);
-    if (LayoutInfo.Blend) VideoEngine::BlendWithSource(blendSource, picture);
-  }
+  VideoEngine::ApplyColourPasses(picture, LayoutInfo.Colorize, LayoutInfo.Blend, f.ResampleQuality, LayoutInfo.Blur);
 }
 
 void BlendBackgroundToOriginal(int32_t h, int32_t R) {

@@ -473,13 +473,7 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
     VideoEngine::PasteTile(canvas, *cached, Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch));
   }
   // The run's colour passes, toward this frame of the movie.
-  if (run.Colorize || run.Blend) {
-    TBitmap32 blendSource;
-    Engine::MakeBlendSource(blendSource, canvas.Width(), canvas.Height(), f.ResampleQuality,
-                            uint8_t(std::clamp(run.PreBlur, 0, 255)), false);
-    if (run.Colorize) VideoEngine::ColorizeMosaic(blendSource, canvas);
-    if (run.Blend) VideoEngine::BlendWithSource(blendSource, canvas);
-  }
+  VideoEngine::ApplyColourPasses(canvas, run.Colorize, run.Blend, f.ResampleQuality, run.PreBlur);
 
   frame = (canvas.Width() == f.vidw && canvas.Height() == f.vidh)
               ? std::move(canvas)

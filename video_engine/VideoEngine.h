@@ -62,5 +62,8 @@ void BlendWithSource(const TBitmap32& source, TBitmap32& mosaic);
 // The mosaic coloured by ColorizePct toward the source shrunk to ColBlurRadius x ColBlurScaled pixels
 // and grown back; with UseLum in the layout record the mosaic keeps its lightness.
 void ColorizeMosaic(const TBitmap32& source, TBitmap32& mosaic);
+// Both passes toward the source made at the picture's own size and blurred by `blur` (0..255), each
+// only when switched on: what every finished video picture gets from its run.
+void ApplyColourPasses(TBitmap32& picture, bool colorize, bool blend, int32_t quality, int32_t blur);
 
 }  // namespace VideoEngine

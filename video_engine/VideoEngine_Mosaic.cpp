@@ -310,4 +310,13 @@ void CreateMosaic() {
   Functions::UpdateBlendPreviews();
 }
 
+void ApplyColourPasses(TBitmap32& picture, bool colorize, bool blend, int32_t quality, int32_t blur) {
+  if (!colorize && !blend) return;
+  TBitmap32 source;
+  Engine::MakeBlendSource(source, picture.Width(), picture.Height(), quality, uint8_t(std::clamp(blur, 0, 255)),
+                          false);
+  if (colorize) ColorizeMosaic(source, picture);
+  if (blend) BlendWithSource(source, picture);
+}
+
 }  // namespace VideoEngine

@@ -247,12 +247,7 @@ void RenderSmartMosaic2x(TBitmap32& bitmap) {
   }
 
   const VideoLayout::TLayoutInfo& layout = VideoLayout::LayoutInfo;
-  if (layout.Colorize || layout.Blend) {
-    TBitmap32 source;
-    Engine::MakeBlendSource(source, width, height, quality, uint8_t(std::clamp(layout.Blur, 0, 255)), false);
-    if (layout.Colorize) VideoEngine::ColorizeMosaic(source, bitmap);
-    if (layout.Blend) VideoEngine::BlendWithSource(source, bitmap);
-  }
+  VideoEngine::ApplyColourPasses(bitmap, layout.Colorize, layout.Blend, quality, layout.Blur);
 }
 
 }  // namespace VideoSmartGrid
