@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Parallel.h"
+
 TRect IntersectRect(const TRect& a, const TRect& b) {
   TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
   if (r.IsEmpty()) return TRect{};
@@ -355,6 +357,23 @@ void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect&
   }
 }
 
+// ResampleRows in bands of target rows on worker threads: every target row is made from the same
+// taps whatever band it falls in, so the picture is the same for any number of threads.
+template <typename Sink>
+void ResampleRowsBanded(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
+                        Sink&& sink) {
+  const int32_t cw = clip.Width(), ch = clip.Height();
+  if (cw <= 0 || ch <= 0 || src.Empty()) return;
+  // A target row costs about its width times the source pixels under each target pixel.
+  const int64_t perRow = int64_t(cw) * std::max<int64_t>(1, src.Height() / std::max(dstH, 1)) *
+                         std::max<int64_t>(1, src.Width() / std::max(dstW, 1));
+  const int32_t minBand = int32_t(std::clamp<int64_t>(32768 / std::max<int64_t>(perRow, 1), 1, ch));
+  Parallel::ForBands(ch, minBand, [&](int32_t from, int32_t to) {
+    const TRect band{clip.Left, clip.Top + from, clip.Right, clip.Top + to};
+    ResampleRows(src, dstW, dstH, band, kind, sink);
+  });
+}
+
 }  // namespace
 
 void TBitmap32::StretchDrawTo(TBitmap32& dst, const TRect& dstRect, TResamplerKind kind, TDrawMode mode,
@@ -374,7 +393,7 @@ void TBitmap32::StretchDrawTo(TBitmap32& dst, const TRect& dstRect, TResamplerKi
   // The clip in the coordinates of the stretched picture.
   const TRect clip{visible.Left - dstRect.Left, visible.Top - dstRect.Top, visible.Right - dstRect.Left,
                    visible.Bottom - dstRect.Top};
-  ResampleRows(*this, dstRect.Width(), dstRect.Height(), clip, kind,
+  ResampleRowsBanded(*this, dstRect.Width(), dstRect.Height(), clip, kind,
                [&](int32_t y, const TColor32* row, int32_t n) {
                  TColor32* d = dst.ScanLine(y + dstRect.Top) + visible.Left;
                  if (mode == TDrawMode::dmOpaque) {
@@ -394,7 +413,7 @@ TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResampl
   result.SetSize(width, height);
   if (src.Empty()) return result;
   if (width == src.Width() && height == src.Height()) return src;
-  ResampleRows(src, width, height, TRect{0, 0, width, height}, kind,
+  ResampleRowsBanded(src, width, height, TRect{0, 0, width, height}, kind,
                [&](int32_t y, const TColor32* row, int32_t n) {
                  std::memcpy(result.ScanLine(y), row, size_t(n) * sizeof(TColor32));
                });
@@ -507,9 +526,12 @@ namespace {
 
 void BlurColumns(const TColor32* in, TColor32* out, int32_t w, int32_t h, const std::vector<float>& kernel) {
   const int32_t n = int32_t(kernel.size()) - 1;  // kernel[0] is the centre, kernel[k] the weight at +-k
-  constexpr int32_t kChunk = 512;                // pixels per strip, so the accumulator stays in cache
+  constexpr int32_t kChunk = 128;                // pixels per strip, so the accumulator stays in cache
+  const int32_t strips = (w + kChunk - 1) / kChunk;
+  // Strips of columns on worker threads: each column is blurred alone.
+  Parallel::ForBands(strips, std::max(1, 65536 / std::max(1, h * (n + 1))), [&](int32_t from, int32_t to) {
   std::vector<float> acc(size_t(kChunk) * 4);
-  for (int32_t x0 = 0; x0 < w; x0 += kChunk) {
+  for (int32_t x0 = from * kChunk; x0 < std::min(w, to * kChunk); x0 += kChunk) {
     const int32_t cw = std::min(kChunk, w - x0);
     const size_t bytes = size_t(cw) * 4;
     for (int32_t y = 0; y < h; ++y) {
@@ -527,17 +549,21 @@ void BlurColumns(const TColor32* in, TColor32* out, int32_t w, int32_t h, const 
       for (size_t i = 0; i < bytes; ++i) o[i] = uint8_t(std::min(255.0f, a[i] + 0.5f));
     }
   }
+  });
 }
 
 // out (h wide, w tall) := in (w wide, h tall) transposed, in cache-sized blocks.
 void Transpose(const TColor32* in, TColor32* out, int32_t w, int32_t h) {
   constexpr int32_t kBlock = 32;
-  for (int32_t y0 = 0; y0 < h; y0 += kBlock)
-    for (int32_t x0 = 0; x0 < w; x0 += kBlock) {
-      const int32_t y1 = std::min(h, y0 + kBlock), x1 = std::min(w, x0 + kBlock);
-      for (int32_t y = y0; y < y1; ++y)
-        for (int32_t x = x0; x < x1; ++x) out[size_t(x) * h + y] = in[size_t(y) * w + x];
-    }
+  const int32_t blockRows = (h + kBlock - 1) / kBlock;
+  Parallel::ForBands(blockRows, std::max(1, 65536 / std::max(1, w * kBlock)), [&](int32_t from, int32_t to) {
+    for (int32_t y0 = from * kBlock; y0 < std::min(h, to * kBlock); y0 += kBlock)
+      for (int32_t x0 = 0; x0 < w; x0 += kBlock) {
+        const int32_t y1 = std::min(h, y0 + kBlock), x1 = std::min(w, x0 + kBlock);
+        for (int32_t y = y0; y < y1; ++y)
+          for (int32_t x = x0; x < x1; ++x) out[size_t(x) * h + y] = in[size_t(y) * w + x];
+      }
+  });
 }
 
 }  // namespace
