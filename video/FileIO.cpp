@@ -424,6 +424,7 @@ void ApplyProjectValues() {
   if (f == nullptr) return;
   std::vector<int32_t>& v = ProjectValues;
   v.resize(ProjectSlotCount + 1);
+  const bool wasSmart = f->SmartGridActive;
   {
     f->Loading = true;
     ScopeExit loaded([f] { f->Loading = false; });
@@ -458,7 +459,9 @@ void ApplyProjectValues() {
     // The video type first: it fills the size list that slot 26 chooses from.
     SetComboIndex(f->VideoTypeCombo, v[27]);
     Fire(OnSelectVideoType);
-    SetComboIndex(f->VideoSizesCombo, v[26]);
+    // No size chosen in the file (a default project captured before the list was filled): the
+    // type's own preselected size stays.
+    if (v[26] >= 0) SetComboIndex(f->VideoSizesCombo, v[26]);
     SetComboIndex(f->CodecCombo, v[29]);
     f->CBImplode->SetChecked(v[30] != 0);
     f->CycleEdit->SetValue(v[31]);
@@ -483,9 +486,16 @@ void ApplyProjectValues() {
     SetComboIndex(f->FPSMovie, v[52]);
   }
   Fire(OnSelectVideoSize);
+  if (!f->SWSmart->IsOn() && wasSmart) {
+    // The project switches the adaptive grid off: its switch-off resets the amount, which the
+    // project holds as well.
+    Fire(OnActivateSmartGrid);
+    f->Loading = true;
+    ScopeExit loaded([f] { f->Loading = false; });
+    f->AmountBar->SetPosition(v[1]);
+  }
   Fire(OnParamChange);
-  // Either state: switching the adaptive grid off must take effect too.
-  Fire(OnActivateSmartGrid);
+  if (f->SWSmart->IsOn()) Fire(OnActivateSmartGrid);
 }
 
 bool WriteProjectSlots(const std::string& fileName) {

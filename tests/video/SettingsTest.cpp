@@ -159,7 +159,8 @@ TEST_F(VideoSettings, AProjectWithTheAdaptiveGridOnReopensWithItOnAndOffSwitches
   EXPECT_FALSE(form_->SWSmart->IsOn());
   LoadListed("Smart.mpr");
   EXPECT_TRUE(form_->SWSmart->IsOn());
-  EXPECT_EQ(activations, (std::vector<bool>{false, true}));
+  // The grid is switched on only by the project that holds it on; the default one leaves it alone.
+  EXPECT_EQ(activations, (std::vector<bool>{true}));
 }
 
 TEST_F(VideoSettings, OnlyProjectsOtherThanTheDefaultSetThePathSmoothing) {
@@ -208,7 +209,7 @@ TEST_F(VideoSettings, ApplyingAProjectFillsTheSizeListBeforeChoosingFromIt) {
   };
   FileIO::OnParamChange = [&](TObject*) { calls.push_back("param"); };
   FileIO::OnActivateSmartGrid = [&](TObject*) { calls.push_back("smart"); };
-  WriteProject("Hd.mpr", {{27, 3}, {26, 1}, {28, 0}});
+  WriteProject("Hd.mpr", {{27, 3}, {26, 1}, {28, 0}, {7, 1}});
   LoadListed("Hd.mpr");
   EXPECT_EQ(calls, (std::vector<std::string>{"type", "size", "param", "smart"}));
   EXPECT_EQ(form_->VideoSizesCombo->ItemIndex(), 1);
