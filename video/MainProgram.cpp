@@ -140,7 +140,7 @@ void TForm1::BindHandlers() {
   PlayBtn->OnClick = VideoInput::PlayMovie;
   PauseBtn->OnClick = VideoInput::PauseMovie;
   StopBtn->OnClick = VideoInput::StopMovie;
-  SimBtn->OnClick = VideoInput::SimulateFrames;
+  SimBtn->OnClick = [this](TObject* sender) { SimulateMovie(sender); };
 
   UpdateBtn->OnClick = [this](TObject*) { UpdateForm::ShowUpdateWindow(UpdateBtn); };
   // The captions a language change writes are followed by the value labels of the animation page.
@@ -336,10 +336,40 @@ void TForm1::ShowPlayerPicture() {
 
 bool TForm1::EncodingActive() const { return VideoOutput::FFEncoder && VideoOutput::FFEncoder->Running(); }
 
+bool TForm1::RunActive() const {
+  return mosaicRunning_ || animationRunning_ || movieStarting_ || simulating_ || VideoInput::SimulationRunning ||
+         EncodingActive();
+}
+
 void TForm1::UpdateRunCommands() {
-  const bool idle = !EncodingActive();
+  const bool idle = !RunActive();
   for (TButton* b : {StartBtn, AnimationBtn, MovieBtn})
     if (b->Enabled() != idle) b->SetEnabled(idle);
+  const bool simulation = idle || simulating_;
+  if (SimBtn->Enabled() != simulation) SimBtn->SetEnabled(simulation);
+}
+
+ScopeExit<std::function<void()>> TForm1::BeginRun(bool& flag) {
+  flag = true;
+  UpdateRunCommands();
+  return ScopeExit<std::function<void()>>([this, &flag] {
+    flag = false;
+    UpdateRunCommands();
+  });
+}
+
+void TForm1::SimulateMovie(TObject* Sender) {
+  if (VideoInput::SimulationRunning) {
+    VideoInput::StopSimulation(Sender);
+    return;
+  }
+  if (RunActive()) return;
+  {
+    const auto run = BeginRun(simulating_);
+    VideoInput::SimulateFrames(Sender);
+  }
+  // The simulation hands the button back to itself when it ends.
+  SimBtn->OnClick = [this](TObject* sender) { SimulateMovie(sender); };
 }
 
 void TForm1::CBTestClick(TObject*) {}
@@ -357,9 +387,8 @@ void TForm1::TakeTestPanelSize() {
 }
 
 void TForm1::StartMosaic(TObject*) {
-  if (EncodingActive() || mosaicRunning_) return;  // one run at a time
-  mosaicRunning_ = true;
-  ScopeExit done([this] { mosaicRunning_ = false; });
+  if (RunActive()) return;  // one run at a time
+  const auto run = BeginRun(mosaicRunning_);
   VideoEngine::SetMosaicGeometry();
   CellEditReady = false;
   RunStartTime = Now();
@@ -380,7 +409,8 @@ void TForm1::StartMosaic(TObject*) {
 }
 
 void TForm1::CreateAnimation(TObject*) {
-  if (EncodingActive()) return;  // one run at a time
+  if (RunActive()) return;  // one run at a time
+  const auto run = BeginRun(animationRunning_);
   RunStartTime = Now();
   if (!MosaicReady) {
     MessageDlg(Interactive(388) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
@@ -398,13 +428,12 @@ void TForm1::CreateAnimation(TObject*) {
     return;
   }
   Animations::StartAnimationEncoding();
-  UpdateRunCommands();
 }
 
 void TForm1::CreateMovie(TObject* Sender) {
-  if (EncodingActive()) return;
+  if (RunActive()) return;
+  const auto run = BeginRun(movieStarting_);
   VideoOutput::StartDecoding(Sender);
-  UpdateRunCommands();
 }
 
 // ---- Output size ----

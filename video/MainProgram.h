@@ -78,8 +78,14 @@ class TForm1 : public TVideoFormBase {
   void CreateMovie(TObject* Sender);
   // An encoder task is running: the run commands stay disabled until it ends.
   bool EncodingActive() const;
-  // Enables "Create mosaic", "Create animation" and "Create movie" exactly while nothing is encoded.
+  // A mosaic, an animation, a movie analysis, a simulation or an encoding is under way. The runs
+  // pump messages, so a second one would work on the first one's half-built data.
+  bool RunActive() const;
+  // Enables "Create mosaic", "Create animation", "Create movie" and "Simulate movie" exactly while no
+  // run is active ("Simulate movie" stays enabled during a simulation: it stops it).
   void UpdateRunCommands();
+  // "Simulate movie", or its stop while a simulation runs.
+  void SimulateMovie(TObject* Sender);
   void CBTestClick(TObject* Sender);
   // The test run sizes its frames to the panel that shows them: hands the panel's size on.
   void TakeTestPanelSize();
@@ -184,7 +190,12 @@ class TForm1 : public TVideoFormBase {
   void ArrangeWindow();
   // Moves the frame-rate panel's widget into the group its ParentName names.
   void PlaceFrameRatePanel();
-  bool mosaicRunning_ = false;  // StartMosaic runs (it pumps messages)
+  bool mosaicRunning_ = false;     // StartMosaic runs (it pumps messages)
+  bool animationRunning_ = false;  // CreateAnimation renders its test run or prepares an encoding
+  bool movieStarting_ = false;     // CreateMovie analyses the movie before its encoding
+  bool simulating_ = false;        // SimulateMovie runs
+  // Marks one run as active for its scope and refreshes the run commands at both ends.
+  ScopeExit<std::function<void()>> BeginRun(bool& flag);
   bool zoomBusy_ = false;
   std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound
   std::unique_ptr<Video::TFFPlayer> resultPlayer_;

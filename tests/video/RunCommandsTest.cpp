@@ -4,12 +4,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
 
 #include <memory>
 #include <string>
 
 #include "foundation/ControlForm.h"
+#include "tests/engines/EngineTestSupport.h"
 #include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -141,5 +146,65 @@ TEST_F(VideoRunCommands, WhileEncodingTheRunCommandsRestAndClosingStopsItWithout
   form_->UpdateRunCommands();
   for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn}) EXPECT_TRUE(b->Enabled()) << b->Name;
 }
+
+// A run that pumps messages: while it is under way every other run command rests, and its handler
+// refuses even when called directly.
+struct NestedRunCase {
+  const char* name;
+  bool testAnimation;  // the running command: a test animation of a finished mosaic, else "Create mosaic"
+};
+class OneRunAtATime : public VideoRunCommands, public ::testing::WithParamInterface<NestedRunCase> {};
+
+TEST_P(OneRunAtATime, TheOtherCommandsRestWhileARunIsActive) {
+  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
+  for (int32_t t = 1; t <= 5; ++t)
+    LibraryIO::TileFiles[size_t(t)] = TestSupport::WriteUniformPng(home_ / ("tile" + std::to_string(t) + ".png"), 32,
+                                                                   32, Color32(uint8_t(40 * t), 90, 160));
+  form_->AmountBar->SetPosition(8);
+  TButton* running = form_->StartBtn;
+  if (GetParam().testAnimation) {
+    form_->StartMosaic(form_->StartBtn);
+    ASSERT_TRUE(form_->MosaicReady);
+    form_->SWTestRun->SetOn(true);
+    form_->VidBar->SetPosition(3);
+    running = form_->AnimationBtn;
+  } else {
+    form_->MosaicReady = false;
+  }
+  recorder_->Messages.clear();
+
+  std::vector<bool> enabled;
+  bool nestedTried = false;
+  double startOfRun = 0;
+  std::function<void()> duringRun = [&] {
+    if (!form_->RunActive()) {  // not yet inside the run's loop
+      QTimer::singleShot(0, duringRun);
+      return;
+    }
+    form_->SetDateTime(form_.get());
+    for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn, form_->SimBtn})
+      enabled.push_back(b->Enabled());
+    startOfRun = form_->RunStartTime;
+    form_->StartMosaic(form_->StartBtn);
+    form_->CreateAnimation(form_->AnimationBtn);
+    form_->CreateMovie(form_->MovieBtn);
+    form_->SimulateMovie(form_->SimBtn);
+    nestedTried = true;
+  };
+  QTimer::singleShot(0, duringRun);
+  running->Click();
+
+  ASSERT_TRUE(nestedTried);
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(form_->RunStartTime, startOfRun);  // no second run began
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_FALSE(form_->RunActive());
+  for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn, form_->SimBtn})
+    EXPECT_TRUE(b->Enabled()) << b->Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OneRunAtATime,
+                         ::testing::Values(NestedRunCase{"Mosaic", false}, NestedRunCase{"TestAnimation", true}),
+                         TestSupport::NameBy<&NestedRunCase::name>());
 
 }  // namespace
