@@ -158,6 +158,12 @@ class TForm1 : public TVideoFormBase {
   void MuteSound(TObject* Sender);
   void OpenFolderExplorer(TObject* Sender);
   void OpenManual(TObject* Sender);
+  // Tools > About us: the progress window's about panel.
+  void ShowAboutUs(TObject* Sender);
+  // Tools > Online help (legacy): the maker's help page in the web browser.
+  void ShowOnlineHelp(TObject* Sender);
+  // EditBtn: opens or closes the tile editor beside the result, only while a mosaic's layout is kept.
+  void ShowEditor(TObject* Sender);
   void OpenNewLib(TObject* Sender);
   void SaveAnything(TObject* Sender);
   void SaveTheSmartMask(TObject* Sender);
@@ -214,6 +220,9 @@ std::string StartSettingsFileName();
 // Opens a file or folder with the desktop's own handler; false when nothing could open it.
 // Replaceable, so tests record instead of opening.
 extern std::function<bool(const std::string& path)> OpenLocalPath;
+// The maker's online help page, and the opener of web addresses (replaceable like OpenLocalPath).
+extern const char* const OnlineHelpAddress;
+extern std::function<bool(const std::string& address)> OpenWebAddress;
 // The desktop's opener back.
 void ResetState();
 }  // namespace MainProgram

@@ -16,6 +16,8 @@
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
@@ -39,15 +41,24 @@
 
 namespace MainProgram {
 
+const char* const OnlineHelpAddress = "https://www.vantrell.com/help/";
+
 namespace {
 bool OpenWithDesktop(const std::string& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
+bool BrowseWithDesktop(const std::string& address) {
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
 }  // namespace
 
 std::function<bool(const std::string& path)> OpenLocalPath = OpenWithDesktop;
+std::function<bool(const std::string& address)> OpenWebAddress = BrowseWithDesktop;
 
-void ResetState() { OpenLocalPath = OpenWithDesktop; }
+void ResetState() {
+  OpenLocalPath = OpenWithDesktop;
+  OpenWebAddress = BrowseWithDesktop;
+}
 
 }  // namespace MainProgram
 
@@ -115,6 +126,9 @@ void TForm1::BindWindowHandlers() {
   for (TMenuItem* item : {Opensavefolder1, Openprojectfolder1, Opensourcefolder1})
     item->OnClick = [this](TObject* s) { OpenFolderExplorer(s); };
   Manual1->OnClick = [this](TObject* s) { OpenManual(s); };
+  Aboutus1->OnClick = [this](TObject* s) { ShowAboutUs(s); };
+  Legacyhelp1->OnClick = [this](TObject* s) { ShowOnlineHelp(s); };
+  EditBtn->OnClick = [this](TObject* s) { ShowEditor(s); };
   LibryBtn->OnClick = [this](TObject* s) { OpenNewLib(s); };
   Savemosaic1->OnClick = [this](TObject* s) { SaveAnything(s); };
   SaveMaskBtn->OnClick = [this](TObject* s) { SaveTheSmartMask(s); };
@@ -393,6 +407,23 @@ void TForm1::OpenManual(TObject*) {
     }
   }
   if (!opened) MessageDlg(Interactive(166) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+void TForm1::ShowAboutUs(TObject*) {
+  if (Form6 != nullptr) Form6->ShowPanel(Form6->AboutPanel, Interface(1));
+}
+
+void TForm1::ShowOnlineHelp(TObject*) {
+  if (!MainProgram::OpenWebAddress || !MainProgram::OpenWebAddress(MainProgram::OnlineHelpAddress))
+    AddLogLine(std::string("Cannot open ") + MainProgram::OnlineHelpAddress);
+}
+
+void TForm1::ShowEditor(TObject*) {
+  if (!CellEditReady) return;  // no mosaic's layout to edit
+  const bool open = !EditPanel->Visible();
+  EditPanel->SetVisible(open);
+  if (open) VideoCellEditor::DrawEditCellFrame();
+  else EditPosImg->SetVisible(false);
 }
 
 void TForm1::OpenNewLib(TObject*) {

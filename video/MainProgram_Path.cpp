@@ -95,12 +95,6 @@ void BindPathEditorHandlers(TForm1& form) {
   f->FileListView->OnClick = folder;
 
   // Tile editor: Shift over the substitutes picks one; the buttons repaint.
-  BindClick(f->EditBtn, [f](TObject*) {
-    const bool open = !f->EditPanel->Visible();
-    f->EditPanel->SetVisible(open);
-    if (open) VideoCellEditor::DrawEditCellFrame();
-    else f->EditPosImg->SetVisible(false);
-  });
   if (!f->EditImage->OnMouseMove)
     f->EditImage->OnMouseMove = [f](TObject*, int32_t x, int32_t y, int32_t) {
       if (f->EditImage->MouseShiftState == ssShift) VideoCellEditor::ShowBestSubstitutes(x, y);

@@ -9,6 +9,8 @@
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
+#include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
 #include "platform/Dialogs.h"
@@ -245,6 +247,34 @@ TEST_F(VideoHandlers, HelpOnAGroupCaptionShowsItsPage) {
   form_->MainHelpBtn->Click();
   EXPECT_EQ(help.Caption(), Interactive(169) + " " + Interactive(176));
   EXPECT_NE(help.TipWeb->Document.find(Information(51)), std::string::npos);
+}
+
+TEST_F(VideoHandlers, AboutUsShowsTheAboutPanelAndOnlineHelpOpensThePage) {
+  auto form6 = std::make_unique<TForm6>(true);
+  Form6 = form6.get();
+  std::vector<std::string> browsed;
+  MainProgram::OpenWebAddress = [&](const std::string& address) {
+    browsed.push_back(address);
+    return true;
+  };
+  form_->Aboutus1->Click();
+  EXPECT_TRUE(Form6->AboutPanel->Visible());
+  EXPECT_EQ(Form6->Caption(), Interface(1));
+  form_->Legacyhelp1->Click();
+  EXPECT_EQ(browsed, std::vector<std::string>{MainProgram::OnlineHelpAddress});
+  Form6 = nullptr;
+}
+
+TEST_F(VideoHandlers, TheTileEditorOpensOnlyBesideAKeptMosaicLayout) {
+  form_->EditPanel->SetVisible(false);
+  CellEditReady = false;
+  form_->EditBtn->Click();
+  EXPECT_FALSE(form_->EditPanel->Visible());
+  CellEditReady = true;
+  form_->EditBtn->Click();
+  EXPECT_TRUE(form_->EditPanel->Visible());
+  form_->EditBtn->Click();
+  EXPECT_FALSE(form_->EditPanel->Visible());
 }
 
 }  // namespace
