@@ -487,6 +487,9 @@ void TForm1::SelectVideoSize(TObject*) {
     AddLogLine(Format("Original: %d %d", int(vidw), int(vidh)));
   }
   if (!RBManSize->Checked()) {
+    // A picture larger than a typed size may be is still shown as the size it gives.
+    if (vidw > ManX->MaxValue()) ManX->SetMaxValue(vidw);
+    if (vidh > ManY->MaxValue()) ManY->SetMaxValue(vidh);
     ManX->SetValue(vidw);
     ManY->SetValue(vidh);
     AddLogLine(Format("Manual: %d %d", int(vidw), int(vidh)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/Globals.h"
+#include "platform/Bitmap32.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
@@ -99,6 +100,21 @@ TEST_F(VideoProjectWindow, AProjectThatSwitchesTheAdaptiveGridOffKeepsItsAmount)
   EXPECT_EQ(form_->MethodCombo->Count(), 5);
   EXPECT_TRUE(form_->ShapeBar->Enabled());
   EXPECT_EQ(form_->AmountBar->Position(), 50);
+}
+
+using VideoOutputSizeWindow = VideoProjectWindow;
+
+TEST_F(VideoOutputSizeWindow, TheManualSizeFieldsShowTheSizeOfALargePictureAsOriginal) {
+  SourceFileName = TestSupport::WriteUniformPng(home_ / "wide.png", 9000, 40, Color32(90, 120, 200));
+  ASSERT_TRUE(form_->LoadSourcePicture());
+  ASSERT_TRUE(form_->RBAsOriginal->Checked());
+  EXPECT_EQ(form_->vidw, 9000);
+  EXPECT_EQ(form_->ManX->Value(), 9000);
+  EXPECT_EQ(form_->ManY->Value(), 40);
+  // Switching to the manual size keeps the size the fields show.
+  form_->RBManSize->SetChecked(true);
+  EXPECT_EQ(form_->vidw, 9000);
+  EXPECT_EQ(form_->vidh, 40);
 }
 
 }  // namespace
