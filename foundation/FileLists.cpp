@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "foundation/Globals.h"
+#include "foundation/LanguageFiles.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
@@ -210,10 +211,11 @@ void TakeLibraryLists(TIniFile& ini, const std::vector<std::string>& names, cons
 
 int32_t ListLanguages(std::vector<std::string>& files, const std::string& languageName,
                       const std::function<bool()>& writeDefault, TMainFormBase* f) {
-  int32_t count = FillSlots(files, 0, ListFiles(LanPath, {".lan"}), "Languages");
+  int32_t count = FillSlots(files, 0, LanguageFiles::ListLanguageFiles(), "Languages");
   // Without language files the built-in English is written, so that a file always exists.
   if (count == 0) {
-    if (!writeDefault || !writeDefault()) Support::AddLogLine("Cannot write " + LanPath + "/Default.lan");
+    if (!writeDefault || !writeDefault())
+      Support::AddLogLine("Cannot write " + LanguageFiles::UserLanguageFolder() + "/Default.lan");
     files[0] = "Default.lan";
     count = 1;
   }

@@ -1,10 +1,12 @@
 #include "foundation/LanguageFiles.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "foundation/Globals.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "platform/Vcl.h"
@@ -218,29 +220,55 @@ void ReadLanguageText(const std::string& source, const TTableSizes& sizes) {
   }
 }
 
+std::string UserLanguageFolder() { return HomPath.empty() ? std::string() : HomPath + "/Languages"; }
+
+std::vector<std::string> ListLanguageFiles() {
+  std::vector<std::string> names = ListFiles(LanPath, {".lan"});
+  const std::string user = UserLanguageFolder();
+  if (!user.empty() && !SameText(user, LanPath))
+    for (const std::string& name : ListFiles(user, {".lan"}))
+      if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
+        names.push_back(name);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
+  return names;
+}
+
+std::string LanguageFilePath(const std::string& fileName) {
+  const std::string shipped = LanPath + "/" + fileName;
+  const std::string user = UserLanguageFolder();
+  if (FileExists(shipped) || user.empty()) return shipped;
+  return user + "/" + fileName;
+}
+
 void LoadLanguageFile(std::string& languageName, const TTableSizes& sizes, const std::string& builtInText) {
   if (!IsPlainFileName(languageName)) languageName = "English";  // never a file outside the folder
-  std::string fileName = LanPath + "/" + languageName + ".lan";
+  std::string fileName = LanguageFilePath(languageName + ".lan");
   Log(fileName);
   try {
     if (!FileExists(fileName)) {
       // The named language is gone (or this is a fresh machine where only Default.lan was
       // written): take the file the language list selects then, its first entry.
-      const std::vector<std::string> files = ListFiles(LanPath, {".lan"});
+      const std::vector<std::string> files = ListLanguageFiles();
       if (files.empty()) {
         Log("Language file not found: " + fileName + "; the built-in English texts are used");
         ReadLanguageText(builtInText, sizes);
         return;
       }
-      const std::string chosen = LanPath + "/" + files.front();
+      const std::string chosen = LanguageFilePath(files.front());
       Log("Language file not found: " + fileName + "; " + chosen + " is used instead");
       fileName = chosen;
       languageName = ExtractFileNameNoExt(files.front());
     }
     std::string content;
-    if (!ReadFileText(fileName, content)) {
-      Log("Language file could not be read: " + fileName);
-      content.clear();
+    const bool read = ReadFileText(fileName, content);
+    const TLanguageEntries entries = read ? ParseLanguageText(content) : TLanguageEntries{};
+    if (std::all_of(entries.begin(), entries.end(), [](const auto& section) { return section.empty(); })) {
+      // Not a language text at all: every caption would go blank.
+      Log("Language file could not be read: " + fileName + "; the built-in English texts are used");
+      ReadLanguageText(builtInText, sizes);
+      MessageDlg("The language file could not be read:   \r" + fileName + "   \rThe built-in English texts are used.   ",
+                 TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+      return;
     }
     ReadLanguageText(content, sizes);
   } catch (const std::exception& e) {

@@ -56,10 +56,19 @@ std::string FormatLanguageText(const TLanguageEntries& entries);
 // Fills the four tables from a language text at the given sizes; keys beyond a table are ignored
 // and every entry is overwritten, so no text of an earlier language survives.
 void ReadLanguageText(const std::string& text, const TTableSizes& sizes);
-// Reads LanPath + "/" + languageName + ".lan" into the tables (the full path is logged). When that
-// file is missing, the first language file of the folder is used and languageName becomes its
-// name; with no language file at all the built-in text is read. Either fallback is logged. A name
-// that is not a plain file name becomes "English" first.
+// Language files come from two folders: the ones shipped beside the program (LanPath, which may be
+// read-only) and the user's own (HomPath + "/Languages"), where the built-in English is written.
+std::string UserLanguageFolder();
+// The .lan file names of both folders, sorted without regard to case; a name in both counts once.
+std::vector<std::string> ListLanguageFiles();
+// The full path of a language file name: the shipped one when LanPath holds it, else the user's.
+std::string LanguageFilePath(const std::string& fileName);
+
+// Reads the language file languageName + ".lan" into the tables (the full path is logged). When that
+// file is missing, the first language file listed is used and languageName becomes its name; with
+// no language file at all the built-in text is read. Either fallback is logged. A file that cannot
+// be read or holds no entry at all gives the built-in text too, and the user is told which file it
+// was. A name that is not a plain file name becomes "English" first.
 void LoadLanguageFile(std::string& languageName, const TTableSizes& sizes, const std::string& builtInText);
 // Writes a language text as a file (CR LF line ends, no byte-order mark); false on failure.
 bool WriteLanguageFile(const std::string& fileName, const std::string& text);

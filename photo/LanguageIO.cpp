@@ -280,7 +280,9 @@ std::vector<std::string> DefaultLanguageLines() {
 }
 
 bool WriteDefaultLanguageFile() {
-  return LanguageFiles::WriteLanguageFile(LanPath + "/Default.lan", DefaultLanguageText());
+  // Beside the program may be read-only: the user's own folder takes it.
+  const std::string folder = LanguageFiles::UserLanguageFolder();
+  return !folder.empty() && LanguageFiles::WriteLanguageFile(folder + "/Default.lan", DefaultLanguageText());
 }
 
 void ReadLanguageText(const std::string& text) { LanguageFiles::ReadLanguageText(text, kTableSizes); }

@@ -36,7 +36,7 @@ using LanguageFiles::UpdateCaptions;  // web-update window (Form5)
 const char* DefaultLanguageText();
 // The same text as lines (what the hidden memo of the main window holds).
 std::vector<std::string> DefaultLanguageLines();
-// Writes the built-in text as LanPath + "/Default.lan" (creating the folder). False on failure.
+// Writes the built-in text as Default.lan in the user's languages folder (creating it). False on failure.
 bool WriteDefaultLanguageFile();
 
 // Fills the four tables (1..350, 1..100 for [information]) from a language text with the rules of

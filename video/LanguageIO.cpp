@@ -269,7 +269,9 @@ const std::string& DefaultLanguageText() {
 }
 
 bool WriteDefaultLanguageFile() {
-  return LanguageFiles::WriteLanguageFile(LanPath + "/Default.lan", DefaultLanguageText());
+  // Beside the program may be read-only: the user's own folder takes it.
+  const std::string folder = LanguageFiles::UserLanguageFolder();
+  return !folder.empty() && LanguageFiles::WriteLanguageFile(folder + "/Default.lan", DefaultLanguageText());
 }
 
 void ReadLanguageText(const std::string& text) { LanguageFiles::ReadLanguageText(text, TableSizes); }

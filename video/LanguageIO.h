@@ -26,7 +26,7 @@ extern const std::vector<THintBinding> MainHints;        // [tooltips]
 // the shared English text with the video program's own wording where it differs, and the video
 // captions, messages, hints and help pages.
 const std::string& DefaultLanguageText();
-// Writes it as LanPath + "/Default.lan" (creating the folder). False on failure.
+// Writes it as Default.lan in the user's languages folder (creating it). False on failure.
 bool WriteDefaultLanguageFile();
 // Fills the tables from a language text (the file rules of LanguageFiles::ParseLanguageText).
 void ReadLanguageText(const std::string& text);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/Globals.h"
+#include "foundation/LanguageFiles.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Texts.h"
 #include "photo/LanguageIO.h"
@@ -20,6 +21,7 @@ class LanguageTest : public ::testing::Test {
   void SetUp() override {
     MainProgram::ResetProgramState();
     LanPath = home_ / "Languages";
+    HomPath = home_ / "data";
     ForceDirectories(LanPath);
     Form1 = &form_;
     form_.LogEnabled = true;
@@ -146,14 +148,14 @@ TEST_F(LanguageTest, LanguageNameWithAPathReadsNothingOutsideTheFolder) {
 }
 
 TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) {
-  ASSERT_TRUE(ListFiles(LanPath, {".lan"}).empty());
+  ASSERT_TRUE(LanguageFiles::ListLanguageFiles().empty());
   ASSERT_TRUE(LanguageIO::WriteDefaultLanguageFile());
 
   std::string raw;
-  ASSERT_TRUE(ReadFileText(LanPath + "/Default.lan", raw));
+  ASSERT_TRUE(ReadFileText(LanguageFiles::UserLanguageFolder() + "/Default.lan", raw));
   EXPECT_EQ(raw.compare(0, 13, "[Interface]\r\n"), 0);
   TStringList lines;
-  ASSERT_TRUE(lines.LoadFromFile(LanPath + "/Default.lan"));
+  ASSERT_TRUE(lines.LoadFromFile(LanguageFiles::UserLanguageFolder() + "/Default.lan"));
   EXPECT_EQ(lines.Lines, LanguageIO::DefaultLanguageLines());
   EXPECT_NE(lines.IndexOf("153=Start"), -1);
   std::vector<std::string> key574, key39;
@@ -175,7 +177,7 @@ TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) 
   InterfaceTexts.assign(351, std::string());
   LanguageIO::LoadLanguageFile();
   EXPECT_EQ(LanguageIO::LanguageName, "Default");
-  EXPECT_TRUE(LogMentions(LanPath + "/English.lan"));
+  EXPECT_TRUE(LogMentions(LanguageFiles::LanguageFilePath("English.lan")));
   LanguageIO::ApplyInterfaceTexts();
   EXPECT_EQ(form_.StartBtn->Caption(), "Start");
   EXPECT_EQ(form_.WarningBtn->Caption(), "Your mosaic dimensions may be too big to handle");
@@ -190,7 +192,7 @@ TEST_F(LanguageTest, LoaderReadsTheFileAsTheIniFileClassDoes) {
   ASSERT_TRUE(LanguageIO::WriteDefaultLanguageFile());
   LanguageIO::LanguageName = "Default";
   LanguageIO::LoadLanguageFile();
-  const TIniFile ini(LanPath + "/Default.lan");
+  const TIniFile ini(LanguageFiles::UserLanguageFolder() + "/Default.lan");
   struct Table { const char* section; std::string (*read)(int); int last; };
   const Table tables[] = {{"interface", Interface, 350}, {"interactive", Interactive, 350},
                           {"tooltips", Tooltip, 350}, {"information", Information, 100}};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Globals.h"
+#include "foundation/LanguageFiles.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
@@ -419,7 +420,7 @@ TEST_F(SettingsTest, EmptyFoldersGetTheirDefaultFiles) {
   EXPECT_EQ(form_->TxtCombo->Items(), std::vector<std::string>{"t_Canvas"});
   EXPECT_EQ(form_->TxtCombo->ItemIndex(), 0);
 
-  EXPECT_TRUE(FileExists(LanPath + "/Default.lan"));
+  EXPECT_TRUE(FileExists(LanguageFiles::UserLanguageFolder() + "/Default.lan"));
   EXPECT_EQ(FileIO::LanguageFiles[0], "Default.lan");
   EXPECT_EQ(form_->LanguageCombo->Items(), std::vector<std::string>{"Default"});
   EXPECT_EQ(form_->LanguageCombo->ItemIndex(), 0);

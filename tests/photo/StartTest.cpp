@@ -171,9 +171,12 @@ TEST_F(Start, AFreshMachineStartsIntoAWorkingWindowWithEnglishTexts) {
   for (const std::string& folder : {TmpPath, HomPath + "/Settings", LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath})
     EXPECT_TRUE(DirectoryExists(folder)) << folder;
   EXPECT_EQ(FileIO::SettingsFileName(), SettingsFile());
-  for (const std::string& file : {SettingsFile(), LanPath + "/Default.lan", LibPath + "/EmergencyLib.lst",
+  for (const std::string& file : {SettingsFile(), LanguageFiles::UserLanguageFolder() + "/Default.lan", LibPath + "/EmergencyLib.lst",
                                   MskPath + "/a_Circle.jpg", TxtPath + "/t_Canvas.jpg", PrjPath + "/DefaultZel.mpr"})
     EXPECT_TRUE(FileExists(file)) << file;
+  // The program's own folder may be read-only: nothing is written beside it.
+  EXPECT_FALSE(DirectoryExists(LanPath));
+  EXPECT_EQ(LanguageFiles::UserLanguageFolder(), HomPath + "/Languages");
   // The default project is written and listed, without a warning on a first start.
   ASSERT_EQ(form_->OpenProject1->Items.size(), 1u);
   EXPECT_EQ(form_->OpenProject1->Items[0]->Caption(), " 1.  DefaultZel");
@@ -722,6 +725,7 @@ TEST_F(Start, ViewMenuTogglesItsPage) {
 
 TEST_F(Start, ChoosingALanguageAppliesItsTextsWithoutWritingTheSettings) {
   form_->FormCreate();
+  ASSERT_TRUE(ForceDirectories(LanPath));
   ASSERT_TRUE(WriteFileAtomic(LanPath + "/Test.lan", "[Interface]\r\n153=Begin\r\n"));
   FileIO::ScanLanguages();
   const std::vector<std::string>& items = form_->LanguageCombo->Items();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "foundation/Globals.h"
+#include "foundation/LanguageFiles.h"
 #include "foundation/Texts.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
@@ -103,7 +105,7 @@ TEST_F(VideoLanguage, BuiltInTextCarriesTheVideoWording) {
 
 TEST_F(VideoLanguage, EmptyLanguageFolderGetsTheBuiltInTextAsDefaultLan) {
   FileIO::ScanLanguages();
-  const std::string file = LanPath + "/Default.lan";
+  const std::string file = LanguageFiles::UserLanguageFolder() + "/Default.lan";
   ASSERT_TRUE(FileExists(file));
   TStringList lines;
   ASSERT_TRUE(lines.LoadFromFile(file));
@@ -173,5 +175,41 @@ TEST_F(VideoLanguage, CaptionRebuildKeepsFiveMethodsAndTheSelections) {
   EXPECT_EQ(form_->MethodCombo->Count(), 4);
   EXPECT_EQ(form_->MethodCombo->ItemIndex(), 2);
 }
+
+// A file that is no language text at all would blank every caption: the built-in English is used and
+// the user is told which file it was. One entry is a language text (of one caption).
+struct DamagedLanguageCase {
+  const char* name;
+  const char* content;
+  bool fallsBack;
+};
+class VideoDamagedLanguage : public VideoLanguage, public ::testing::WithParamInterface<DamagedLanguageCase> {};
+
+TEST_P(VideoDamagedLanguage, FallsBackToTheBuiltInEnglishAndSaysWhichFile) {
+  auto recorder = InstallDialogRecorder();
+  WriteLanguage("Broken", GetParam().content);
+  FileIO::LanguageName = "Broken";
+  InterfaceTexts.assign(601, std::string());
+  LanguageIO::LoadLanguageFile();
+  if (GetParam().fallsBack) {
+    EXPECT_EQ(Interface(549), "Create mosaic");
+    ASSERT_EQ(recorder->Messages.size(), 1u);
+    EXPECT_NE(recorder->LastText().find(LanPath + "/Broken.lan"), std::string::npos) << recorder->LastText();
+    EXPECT_EQ(recorder->Messages[0].type, TMsgDlgType::mtWarning);
+  } else {
+    EXPECT_EQ(Interface(1), "Over ons");
+    EXPECT_EQ(Interface(549), "");
+    EXPECT_TRUE(recorder->Messages.empty()) << recorder->LastText();
+  }
+  SetDialogHandler(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VideoDamagedLanguage,
+    ::testing::Values(DamagedLanguageCase{"Binary", "\x89PNG\r\n\x1a\n\x01garbage\xff\xfe", true},
+                      DamagedLanguageCase{"Empty", "", true},
+                      DamagedLanguageCase{"TextWithoutSections", "just some words\nand more\n", true},
+                      DamagedLanguageCase{"OneCaption", "[interface]\n1=Over ons\n", false}),
+    TestSupport::NameBy<&DamagedLanguageCase::name>());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/Globals.h"
+#include "foundation/LanguageFiles.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
@@ -346,9 +347,11 @@ TEST_F(VideoSettings, TheStoredLibraryComesFirstInTheThreeLibraryLists) {
 
 TEST_F(VideoSettings, TheLanguageListShowsTheChosenLanguageOrWritesTheDefaultFile) {
   Start();
-  EXPECT_TRUE(FileExists(LanPath + "/Default.lan"));
+  EXPECT_TRUE(FileExists(LanguageFiles::UserLanguageFolder() + "/Default.lan"));
   EXPECT_EQ(form_->LanguageCombo->Items(), std::vector<std::string>{"Default"});
 
+  // A language shipped beside the program.
+  ASSERT_TRUE(ForceDirectories(LanPath));
   TestSupport::WriteRaw(LanPath + "/Nederlands.lan", "");
   TestSupport::WriteRaw(FileIO::SettingsFileName(), "[Settings]\r\nLanguage=Nederlands\r\n");
   Start();
