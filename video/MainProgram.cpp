@@ -388,6 +388,11 @@ void TForm1::TakeTestPanelSize() {
 
 void TForm1::StartMosaic(TObject*) {
   if (RunActive()) return;  // one run at a time
+  if (SourceBitmap.Empty()) {
+    // No picture could be read: a mosaic of nothing is no mosaic.
+    ReportUnreadableSource();
+    return;
+  }
   const auto run = BeginRun(mosaicRunning_);
   VideoEngine::SetMosaicGeometry();
   CellEditReady = false;
@@ -532,8 +537,13 @@ void TForm1::ParamChange(TObject*) {
 
 bool TForm1::LoadSourcePicture() {
   TBitmap32 picture;
-  if (!Support::LoadPictureChecked(SourceFileName, picture)) {
-    AddLogLine("The source picture could not be loaded: " + SourceFileName);
+  int64_t estimateMB = 0;
+  std::string error;
+  const Support::TPictureLoad load = Support::LoadPictureQuiet(SourceFileName, picture, nullptr, &estimateMB, &error);
+  if (load != Support::TPictureLoad::Loaded) {
+    AddLogLine("The source picture could not be loaded: " + SourceFileName + (error.empty() ? "" : ": " + error));
+    if (load == Support::TPictureLoad::TooLarge) Support::WarnPictureTooLarge(estimateMB);
+    else ReportUnreadableSource();
     return false;
   }
   try {
@@ -573,6 +583,10 @@ bool TForm1::LoadSourcePicture() {
     AddLogLine(std::string("Error in LoadSourcePicture: ") + e.what());
     return false;
   }
+}
+
+void TForm1::ReportUnreadableSource() const {
+  MessageDlg("The picture could not be read:   \r" + SourceFileName + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 void TForm1::OpenNewSourceFile(TObject*) {

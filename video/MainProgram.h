@@ -108,6 +108,8 @@ class TForm1 : public TVideoFormBase {
   // Loads SourceFileName into SourceBitmap and the views. A picture that is refused changes nothing
   // and answers false.
   bool LoadSourcePicture();
+  // Tells the user that SourceFileName could not be read.
+  void ReportUnreadableSource() const;
   void OpenNewSourceFile(TObject* Sender);
   void SourceChange(TObject* Sender);
   void LibraryChange(TObject* Sender);
