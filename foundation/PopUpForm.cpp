@@ -94,6 +94,8 @@ void TForm6::SetInitialFormSettings() {
 void TForm6::ShowProgPanel(const std::string& cpt1, const std::string& cpt2, int32_t mx, int32_t valu) {
   SetCaption(cpt1);
   ProgLbl->SetCaption(cpt2);
+  // A new run counts its own frames; the last run's count would stand beside an empty gauge.
+  FrameLbl->SetCaption("");
   AboutPanel->SetVisible(false);
   ProgPanel->SetVisible(true);
   ProgGauge->SetMaxValue(mx);

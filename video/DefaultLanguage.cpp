@@ -29,6 +29,7 @@ const char* const VideoEnglishText = R"LAN([Interface]
 510=Movie
 528=Type of output
 531=Nr
+541=Bit rate
 575=Simulate movie
 576=Simulation extras
 577=Sound

@@ -33,6 +33,7 @@ const std::vector<TCaptionBinding> MainCaptions = {
     {kI, 18, "CBLibResize"},
     {kI, 27, "CBSmartGrid"},
     {kI, 30, "TabColour", 2, 2},
+    {kI, 30, "Colourtuning1", 0, 0, "", true},  // [interactive] 301 is "File": the menu says what the page is
     {kI, 31, "DeleteLibBtn"},
     {kI, 32, "DensityGroup", 0, 1},
     {kI, 34, "EditBtn"},
@@ -222,7 +223,6 @@ const std::vector<TCaptionBinding> MainCaptions = {
     {kI, 579, "FilmBtn"},
     {kA, 3, "CancelLibBtn"},
     {kA, 51, "ShapeSizLbl"},
-    {kA, 301, "Colourtuning1", 0, 0, "", true},
     {kA, 302, "DensLbl"},
     {kA, 319, "Label46", 0, 0, " (fps):"},
 };

@@ -263,7 +263,7 @@ TVideoFormBase::TVideoFormBase() : TMainFormBase("Form1") {
   CodecLbl = label("CodecLbl", "EncoderGroup", "Codec");
   CodecCombo = combo("CodecCombo", "EncoderGroup",
                      {"MPEG-4 AVC part 10 (H264) RGB", "MPEG-4 Video (XVID) Planar 4:2:0 YUV",
-                      "Apple ProRes (AP4H) Planar 4:4:4 YUV", "Flash Screen Video (FSV1) Planar RGB24 YUV"},
+                      "Apple ProRes (AP4H) Planar 4:4:4 YUV", "Flash Screen Video (FSV1) RGB24"},
                      0);
   RateLbl = label("RateLbl", "EncoderGroup", "Bit rate");
   BitCombo = combo("BitCombo", "EncoderGroup",

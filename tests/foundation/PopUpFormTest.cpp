@@ -88,6 +88,14 @@ TEST_F(ProgressWindow, ShowProgPanelSetsCaptionTextRangeAndHeight) {
   EXPECT_TRUE(form_.Visible());
 }
 
+TEST_F(ProgressWindow, ANewRunDoesNotShowTheLastRunsFrameCount) {
+  form_.ShowProgPanel("Adding frames", "text", 366, 0);
+  form_.FrameLbl->SetCaption("Adding frames to the movie: 366 / 366");
+  form_.Hide();
+  form_.ShowProgPanel("Next run", "text", 100, 0);
+  EXPECT_EQ(form_.FrameLbl->Caption(), "");
+}
+
 TEST_F(ProgressWindow, ProgressPanelAfterAboutPanelShowsOnlyTheProgressPanel) {
   form_.ShowPanel(form_.AboutPanel, "About us");
   EXPECT_TRUE(form_.AboutPanel->Visible());

@@ -212,4 +212,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedLanguageCase{"OneCaption", "[interface]\n1=Over ons\n", false}),
     TestSupport::NameBy<&DamagedLanguageCase::name>());
 
+// Captions of the built-in English that named something else: the Windows menu's colour page, the
+// bit-rate list's label and the Flash codec's pixel format.
+TEST_F(VideoLanguage, TheBuiltInCaptionsNameWhatTheyLabel) {
+  LanguageIO::LoadBuiltInTexts();
+  LanguageIO::ApplyInterfaceTexts();
+  EXPECT_EQ(form_->Colourtuning1->Caption(), "Colour tuning");
+  EXPECT_EQ(form_->RateLbl->Caption(), "Bit rate");
+  EXPECT_EQ(form_->CodecCombo->Items()[3], "Flash Screen Video (FSV1) RGB24");
+}
+
 }  // namespace

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         ComboCase{"ResizeQCombo", {"Draft", "Normal", "Smooth", "Sharp"}, 1, "Normal"},
         ComboCase{"CodecCombo",
                   {"MPEG-4 AVC part 10 (H264) RGB", "MPEG-4 Video (XVID) Planar 4:2:0 YUV",
-                   "Apple ProRes (AP4H) Planar 4:4:4 YUV", "Flash Screen Video (FSV1) Planar RGB24 YUV"},
+                   "Apple ProRes (AP4H) Planar 4:4:4 YUV", "Flash Screen Video (FSV1) RGB24"},
                   0, "MPEG-4 AVC part 10 (H264) RGB"},
         ComboCase{"BitCombo",
                   {"auto", "1000", "1500", "2000", "2500", "3000", "3500", "4000", "4500", "5000", "5500",
