@@ -49,8 +49,11 @@ using Support::AddLogLine;
 // Whether the run flag was set when the run began: only then does Cancel stop the whole pass.
 bool FlagAtStart = false;
 
-// Level of the tile at sorted library position j.
-int32_t SortedLevel(int32_t j) { return LibraryIO::LuminanceLevel(LibraryIO::TileKeys[size_t(j)]); }
+// Level of the tile at sorted library position j, within the 256 levels the tables hold whatever
+// key a library in memory carries.
+int32_t SortedLevel(int32_t j) {
+  return std::clamp(LibraryIO::LuminanceLevel(LibraryIO::TileKeys[size_t(j)]), 0, 255);
+}
 
 // The largest sum of four adjacent levels (groups 0-3, 4-7, ..., 252-255).
 int32_t LargestGroup(const std::array<int32_t, 256>& hist) {

@@ -207,6 +207,12 @@ bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& dat
       return false;
     }
     listed[size_t(t)] = 1;
+    // The engines index their 256-level tables with key / 100.
+    if (data.keys[size_t(p)] < 0 || data.keys[size_t(p)] > MaxLuminanceKey) {
+      reason = Format("line %lld holds the key %d, outside 0..%d", static_cast<long long>(n + 1),
+                      int(data.keys[size_t(p)]), int(MaxLuminanceKey));
+      return false;
+    }
     if (p > 1 && data.keys[size_t(p)] < data.keys[size_t(p - 1)]) {
       reason = Format("line %lld is out of order", static_cast<long long>(n + 1));
       return false;

@@ -122,6 +122,8 @@ struct TTileSignature {
 bool ComputeTileSignature(const TBitmap32& bitmap, TTileSignature& signature);
 bool StoreTileSignature(int32_t index, const TTileSignature& signature);
 
+// Luminance keys run 0..25500 (mean green x 100), so levels 0..255.
+constexpr int32_t MaxLuminanceKey = 25500;
 // Luminance level of a key: key / 100 rounded (halves to even).
 int32_t LuminanceLevel(int32_t key);
 // After all tiles 1..TileCount are analysed (TileKeys[t] = key of tile t): sorts the keys with their

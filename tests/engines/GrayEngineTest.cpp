@@ -394,6 +394,22 @@ TEST_F(GrayRun, BlackAreasGetNoTileAndShowTheSource) {
   }
 }
 
+TEST_F(GrayRun, AKeyPastTheLastLevelCountsAsTheBrightestLevel) {
+  // A library in memory whose brightest key lies far beyond 25500 (as a damaged colour data file
+  // would give): its tile counts at level 255 and the run ends with a mosaic.
+  MakeGrayLibrary({120, 120, 120, 120, 250});
+  LibraryIO::TileKeys[5] = 99900;
+  WorkBitmap = TBitmap32(400, 300, Gray(120));
+  WorkBitmap.FillRect(Rect(300, 0, 400, 300), Gray(255));
+  RandSeed = 5;
+  GrayEngine::CreateGrayScaleMosaic();
+  EXPECT_TRUE(Form1->MosaicReady);
+  EXPECT_EQ(GrayEngine::TileHist[255], 1);
+  int32_t brightest = 0;
+  for (int32_t n = 1; n <= XCells * YCells; ++n) brightest += GrayEngine::CellTiles[size_t(n)] == LibraryIO::TileOrder[5];
+  EXPECT_GE(brightest, 1);
+}
+
 TEST_F(GrayRun, WithTheRandomDensityThePictureHoldsTheWholeGrid) {
   // Density 20: 1.6 times the cells, 13 x 10; the tiles keep their 36 pixels and the grid its
   // place, so the last column and row lie on the picture too.

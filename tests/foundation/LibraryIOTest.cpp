@@ -338,6 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefuseCase{"IndexBeyondTiles", 2, false, 100, "       7"},
                       RefuseCase{"PictureListedTwice", 2, false, 8, "   12000       2    1201"},
                       RefuseCase{"KeysOutOfOrder", 2, false, 8, "    4000       1    1201"},
+                      RefuseCase{"LastKeyAbove25500", 2, false, 8, "   99900       1    9991"},
+                      RefuseCase{"FirstKeyNegative", 2, false, 7, "   -5000       2    -498"},
                       RefuseCase{"BlockMeanAbove255", 2, false, 270, "  300   20   30   15   20"},
                       RefuseCase{"BlockMeanNegative", 2, false, 270, "   -5   20   30   15   20"},
                       RefuseCase{"NegativePictureSize", 2, false, 3, "    -640     480"}),
