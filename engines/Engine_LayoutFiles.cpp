@@ -169,8 +169,9 @@ bool ReadMosaicDetails() {
   }
 
   const int32_t tileCount = LibraryIO::TileCount;
-  // A transparent part of the source gives empty cells, which the run writes as tile 0.
-  const int32_t lowestTile = SourceHasAlpha ? 0 : 1;
+  // Tile 0 is an empty cell: our runs write it for a transparent cell and the grayscale engine for
+  // a cell it gives no tile.
+  const int32_t lowestTile = 0;
   std::vector<int32_t> layout(size_t(cells) + 1, 0);
   std::vector<uint8_t> given(size_t(cells) + 1, 0);
   int32_t count = 0;

@@ -212,6 +212,43 @@ TEST_F(LayoutTools, TheWrittenLayoutReadsBackAndMakesTheSameMosaicPixelForPixel)
   EXPECT_NE(RunTiles(), written);
 }
 
+TEST_F(LayoutTools, TheLayoutOfAGrayscaleRunWithEmptyCellsReadsBackAndTheyStayEmpty) {
+  // Two black tiles give level 0 a share of the cells; the grayscale engine gives the cells mapped to
+  // level 0 no tile and writes tile 0 for them.
+  TStringList list;
+  for (size_t i = 0; i < kTiles.size(); ++i) list.Add(LibraryIO::TileFiles[i + 1]);
+  for (int32_t k = 0; k < 2; ++k)
+    list.Add(TestSupport::WriteUniformPng(home_ / Format("tiles/black%d.png", int(k)), 40, 40, clBlack32));
+  ASSERT_TRUE(LibraryIO::AnalyseLibraryPictures("WithBlack", list, nullptr));
+  LibraryName = "WithBlack.lst";
+  TBitmap32 picture(400, 400, Color32(200, 200, 200));
+  picture.FillRect(Rect(0, 0, 200, 400), clBlack32);
+  UseSource(picture);
+  form_->AmountBar->SetPosition(4);
+  form_->MethodCombo->SetItemIndex(4);
+  form_->CBBlend->SetChecked(false);
+  form_->CBColorize->SetChecked(false);
+  form_->CBFreqBox->SetChecked(true);
+  Start();
+  ASSERT_EQ(XCells * YCells, 16);
+  const std::vector<int32_t> written = TilesInFile(16);
+  std::vector<int32_t> empty;
+  for (int32_t n = 1; n <= 16; ++n)
+    if (written[size_t(n)] == 0) empty.push_back(n);
+  ASSERT_FALSE(empty.empty());
+
+  form_->ReadXMLBtn->Click();
+  ASSERT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_EQ(Engine::XMLLayout, written);
+
+  // A colour run from that layout leaves the empty cells showing the source.
+  form_->UseXMLBox->SetChecked(true);
+  form_->MethodCombo->SetItemIndex(1);
+  Start();
+  EXPECT_EQ(RunTiles(), written);
+  for (const int32_t n : empty) EXPECT_EQ(CentreOf(n), clBlack32) << "cell " << n;
+}
+
 TEST_F(LayoutTools, TheSizeLinesSetTheControlsAndShapeOnePointThreeThreeIsShapeBarOneThirtyThree) {
   UseSource(FourColumns());
   TestSupport::WriteRaw(LayoutFile(), LayoutText("1=2\r\n2=1\r\n3=4\r\n4=3\r\n"));
@@ -285,7 +322,7 @@ TEST_P(RefusedLayout, IsRefusedWithOneMessageNamingTheFileAndChangesNothing) {
 
 const std::string kPastTheLibrary = LayoutText("1=2\r\n2=1\r\n3=9\r\n4=3\r\n", "Xcells=4\r\nYcells=1\r\n", "77");
 const std::string kFiveCells = LayoutText("1=2\r\n2=1\r\n3=4\r\n4=3\r\n5=1\r\n", "Xcells=4\r\nYcells=1\r\n", "77");
-const std::string kTileZero = LayoutText("1=2\r\n2=0\r\n3=4\r\n4=3\r\n", "Xcells=4\r\nYcells=1\r\n", "77");
+const std::string kTileNegative = LayoutText("1=2\r\n2=-1\r\n3=4\r\n4=3\r\n", "Xcells=4\r\nYcells=1\r\n", "77");
 const std::string kThreeCells = LayoutText("1=2\r\n2=1\r\n3=4\r\n", "Xcells=4\r\nYcells=1\r\n", "77");
 const std::string kCellTwice = LayoutText("1=2\r\n2=1\r\n1=4\r\n4=3\r\n", "Xcells=4\r\nYcells=1\r\n", "77");
 const std::string kNotANumber = LayoutText("1=2\r\n2=1\r\n3=4\r\n4=three\r\n", "Xcells=4\r\nYcells=1\r\n", "77");
@@ -300,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{.name = "TileNumberPastTheLibrary", .content = kPastTheLibrary.c_str(), .reason = "tile \"9\""},
         RefusedCase{.name = "FiveCellsForAFourCellGrid", .content = kFiveCells.c_str(), .reason = "cell \"5\""},
-        RefusedCase{.name = "TileZero", .content = kTileZero.c_str(), .reason = "tile \"0\""},
+        RefusedCase{.name = "TileNegative", .content = kTileNegative.c_str(), .reason = "tile \"-1\""},
         RefusedCase{.name = "ACellWithoutTile", .content = kThreeCells.c_str(), .reason = "3 of the 4 cells"},
         RefusedCase{.name = "ACellTwice", .content = kCellTwice.c_str(), .reason = "Cell 1 appears twice"},
         RefusedCase{.name = "TileNotANumber", .content = kNotANumber.c_str(), .reason = "tile \"three\""},
