@@ -278,15 +278,47 @@ TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TRe
   return t;
 }
 
-// Resamples src (whole) to a dstW x dstH picture and hands the target rows [clip.Top, clip.Bottom), columns
-// [clip.Left, clip.Right) one by one to sink(y, row, count).
+// Moves taps built for a whole source onto a piece of it that starts at `offset` and holds `length`
+// pixels. A tap past the piece reads the piece's nearest pixel (never the case when the piece holds
+// what the taps reach).
+void ShiftTaps(TapTable& t, int32_t offset, int32_t length) {
+  bool inside = true;
+  for (size_t i = 0; i < t.first.size() && inside; ++i)
+    inside = t.first[i] - offset >= 0 && t.first[i] - offset + t.count[i] <= length;
+  if (inside) {
+    for (int32_t& f : t.first) f -= offset;
+    return;
+  }
+  TapTable moved;
+  std::vector<int32_t> w;
+  for (size_t i = 0; i < t.first.size(); ++i) {
+    const int32_t first = t.first[i] - offset, count = t.count[i];
+    const int32_t lo = std::clamp(first, 0, length - 1), hi = std::clamp(first + count - 1, 0, length - 1);
+    w.assign(size_t(hi - lo + 1), 0);
+    for (int32_t k = 0; k < count; ++k)
+      w[size_t(std::clamp(first + k, 0, length - 1) - lo)] += t.weights[size_t(t.offset[i] + k)];
+    moved.first.push_back(lo);
+    moved.count.push_back(int32_t(w.size()));
+    moved.offset.push_back(int32_t(moved.weights.size()));
+    moved.weights.insert(moved.weights.end(), w.begin(), w.end());
+    moved.maxSpan = std::max(moved.maxSpan, int32_t(w.size()));
+    if (w.size() != 1 || w[0] != kWeightOne) moved.single = false;
+  }
+  t = std::move(moved);
+}
+
+// Resamples src to a dstW x dstH picture and hands the target rows [clip.Top, clip.Bottom), columns
+// [clip.Left, clip.Right) one by one to sink(y, row, count). src is the whole source, or a piece of a
+// fullW x fullH source whose top-left pixel is (srcLeft, srcTop) of it.
 template <typename Sink>
 void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
-                  Sink&& sink) {
+                  Sink&& sink, int32_t srcLeft = 0, int32_t srcTop = 0, int32_t fullW = 0, int32_t fullH = 0) {
   const int32_t cw = clip.Width(), ch = clip.Height();
   if (cw <= 0 || ch <= 0 || src.Empty()) return;
-  const TapTable hx = BuildTaps(src.Width(), dstW, clip.Left, clip.Right, kind);
-  const TapTable vy = BuildTaps(src.Height(), dstH, clip.Top, clip.Bottom, kind);
+  TapTable hx = BuildTaps(fullW > 0 ? fullW : src.Width(), dstW, clip.Left, clip.Right, kind);
+  TapTable vy = BuildTaps(fullH > 0 ? fullH : src.Height(), dstH, clip.Top, clip.Bottom, kind);
+  if (fullW > 0) ShiftTaps(hx, srcLeft, src.Width());
+  if (fullH > 0) ShiftTaps(vy, srcTop, src.Height());
   std::vector<TColor32> out(size_t(cw), 0);
 
   if (hx.single && vy.single) {  // nearest neighbour: plain copies
@@ -418,6 +450,42 @@ TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResampl
                  std::memcpy(result.ScanLine(y), row, size_t(n) * sizeof(TColor32));
                });
   return result;
+}
+
+void ResampleWindow(const TBitmap32& piece, int32_t pieceLeft, int32_t pieceTop, int32_t sourceWidth,
+                    int32_t sourceHeight, int32_t width, int32_t height, const TRect& clip, TResamplerKind kind,
+                    TBitmap32& dst, int32_t x, int32_t y) {
+  if (piece.Empty() || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) return;
+  // The clip within the target picture and, drawn at (x, y), within dst.
+  TRect c = IntersectRect(clip, TRect{0, 0, width, height});
+  const TRect placed = IntersectRect(TRect{x, y, x + c.Width(), y + c.Height()}, dst.BoundsRect());
+  if (c.IsEmpty() || placed.IsEmpty()) return;
+  c = TRect{c.Left + placed.Left - x, c.Top + placed.Top - y, c.Left + placed.Right - x, c.Top + placed.Bottom - y};
+  ResampleRows(
+      piece, width, height, c, kind,
+      [&](int32_t row, const TColor32* line, int32_t n) {
+        std::memcpy(dst.ScanLine(placed.Top + row - c.Top) + placed.Left, line, size_t(n) * sizeof(TColor32));
+      },
+      pieceLeft, pieceTop, sourceWidth, sourceHeight);
+}
+
+TRect ResampleReach(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height, const TRect& clip,
+                    TResamplerKind kind) {
+  const TRect c = IntersectRect(clip, TRect{0, 0, width, height});
+  if (c.IsEmpty() || sourceWidth <= 0 || sourceHeight <= 0) return TRect{0, 0, 0, 0};
+  auto span = [kind](int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, int32_t& lo, int32_t& hi) {
+    const TapTable t = BuildTaps(srcLen, dstLen, from, to, kind);
+    lo = srcLen;
+    hi = 0;
+    for (size_t i = 0; i < t.first.size(); ++i) {
+      lo = std::min(lo, t.first[i]);
+      hi = std::max(hi, t.first[i] + t.count[i]);
+    }
+  };
+  TRect r{};
+  span(sourceWidth, width, c.Left, c.Right, r.Left, r.Right);
+  span(sourceHeight, height, c.Top, c.Bottom, r.Top, r.Bottom);
+  return r;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -165,6 +165,17 @@ void IntensityToAlpha(TBitmap32& dst, const TBitmap32& src);
 
 // Whole source drawn onto a whole target of the given size.
 TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind);
+// The clip (in target pixels) of the width x height picture that Resample of a sourceWidth x
+// sourceHeight source would give, drawn onto dst with its top-left at (x, y), made from a piece of
+// that source whose top-left pixel is (pieceLeft, pieceTop) of it. Each pixel equals the whole
+// resample's wherever the piece holds what ResampleReach names; a read past the piece takes its
+// nearest pixel. So a large picture can be made window by window.
+void ResampleWindow(const TBitmap32& piece, int32_t pieceLeft, int32_t pieceTop, int32_t sourceWidth,
+                    int32_t sourceHeight, int32_t width, int32_t height, const TRect& clip, TResamplerKind kind,
+                    TBitmap32& dst, int32_t x, int32_t y);
+// The source pixels that the clip of such a resample reads.
+TRect ResampleReach(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height, const TRect& clip,
+                    TResamplerKind kind);
 // Rotation about the centre by angle degrees (counter-clockwise positive), linear resampling.
 // The result is just large enough to hold the rotated picture; uncovered corners are transparent white.
 TBitmap32 Rotate(const TBitmap32& src, double angleDegrees);

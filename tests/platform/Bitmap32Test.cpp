@@ -311,6 +311,28 @@ TEST_P(ResampleCases, StretchDrawMatchesResampleWhereVisible) {
     }
 }
 
+// A large picture made window by window, each window from only the source pixels it reaches, is the
+// whole resample pixel for pixel.
+TEST_P(ResampleCases, WindowsFromTheSourceTheyReachMakeTheWholePicture) {
+  const ResampleCase& c = GetParam();
+  const TBitmap32 src = Pattern(c.srcW, c.srcH);
+  const TBitmap32 full = Resample(src, c.dstW, c.dstH, c.kind);
+  TBitmap32 pieced(c.dstW, c.dstH, 0xFF123456u);
+  const int cutX = c.dstW / 3, cutY = (2 * c.dstH) / 3;
+  for (const TRect window : {Rect(0, 0, cutX, cutY), Rect(cutX, 0, c.dstW, cutY), Rect(0, cutY, cutX, c.dstH),
+                             Rect(cutX, cutY, c.dstW, c.dstH)}) {
+    if (window.IsEmpty()) continue;
+    const TRect reach = ResampleReach(c.srcW, c.srcH, c.dstW, c.dstH, window, c.kind);
+    ASSERT_FALSE(reach.IsEmpty());
+    TBitmap32 piece(reach.Width(), reach.Height(), 0);
+    src.DrawTo(piece, 0, 0, reach);
+    ResampleWindow(piece, reach.Left, reach.Top, c.srcW, c.srcH, c.dstW, c.dstH, window, c.kind, pieced, window.Left,
+                   window.Top);
+  }
+  for (int y = 0; y < c.dstH; ++y)
+    for (int x = 0; x < c.dstW; ++x) ASSERT_EQ(Hex(pieced.Pixel(x, y)), Hex(full.Pixel(x, y))) << x << "," << y;
+}
+
 INSTANTIATE_TEST_SUITE_P(KindsAndSizes, ResampleCases, ::testing::ValuesIn(AllResampleCases()), ResampleCaseName);
 
 struct RowCase {
