@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -1248,6 +1249,121 @@ TEST_F(DispatchWindow, TheBlackAndWhiteMethodFromTheComboToASavedPicture) {
   ASSERT_TRUE(Pictures::LoadPicture(SavPath + "/gray.png", saved));
   EXPECT_EQ(saved.Width(), xpix);
   EXPECT_EQ(saved.Height(), ypix);
+}
+
+// ---- The gray switches, set in the window, as the saved picture shows them ----
+
+class GraySwitches : public DispatchWindow {
+ protected:
+  // Start from the window, then save the shown mosaic as the user does (PNG).
+  TBitmap32 StartAndSave(const std::string& name) {
+    ClickStart();
+    EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+    EXPECT_TRUE(form_->MosaicReady);
+    EXPECT_TRUE(ForceDirectories(SavPath));
+    recorder_->FileAnswers = {SavPath + "/" + name};
+    recorder_->FilterIndexAnswers = {3};
+    form_->Savemosaic1->Click();
+    TBitmap32 saved;
+    EXPECT_TRUE(Pictures::LoadPicture(SavPath + "/" + name, saved)) << name;
+    return saved;
+  }
+  void Tick(const char* name) {
+    auto* box = form_->Window()->findChild<QCheckBox*>(QString::fromLatin1(name));
+    ASSERT_NE(box, nullptr) << name;
+    box->click();
+    QApplication::processEvents();
+  }
+  // The centre pixel of every cell with the quarter of the source under it; cells astride a border
+  // are left out.
+  std::vector<std::pair<int32_t, TColor32>> CellCentres(const TBitmap32& picture) const {
+    std::vector<std::pair<int32_t, TColor32>> centres;
+    for (int32_t n = 1; n <= XCells * YCells; ++n) {
+      const int32_t column = (n - 1) / YCells, row = (n - 1) % YCells;
+      const int32_t cx = column * CellWidth + CellWidth / 2, cy = row * CellHeight + CellHeight / 2;
+      const double fx = double(cx) / picture.Width(), fy = double(cy) / picture.Height();
+      if (std::abs(fx - 0.5) * XCells < 1.0 || std::abs(fy - 0.5) * YCells < 1.0) continue;
+      centres.emplace_back((fx >= 0.5 ? 1 : 0) + (fy >= 0.5 ? 2 : 0), picture.Pixel(cx, cy));
+    }
+    return centres;
+  }
+  static bool Same(const TBitmap32& a, const TBitmap32& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * size_t(a.Height()), b.Bits());
+  }
+};
+
+// "Black and white optimized" deals the library's tiles out by brightness: the bright quarter gets the
+// bright tiles, the dark ones the dark tiles, whatever their hue. The tiles are pasted as they are, so
+// a library of coloured pictures gives a coloured mosaic.
+TEST_F(GraySwitches, BlackAndWhiteOptimizedDealsTheTilesByBrightnessAndKeepsTheirColours) {
+  form_->DistBar->UserSetPosition(1);
+  form_->AmountBar->UserSetPosition(16);
+  form_->CBColorize->SetChecked(false);
+  form_->CBBlend->SetChecked(false);
+  const TBitmap32 colour = StartAndSave("colour.png");
+  auto* method = form_->Window()->findChild<QComboBox*>("MethodCombo");
+  ASSERT_NE(method, nullptr);
+  method->setCurrentIndex(4);
+  QApplication::processEvents();
+  const TBitmap32 gray = StartAndSave("gray.png");
+  EXPECT_FALSE(Same(colour, gray));
+
+  double lum[4] = {}, saturation = 0;
+  int32_t count[4] = {}, cells = 0;
+  for (const auto& [quarter, c] : CellCentres(gray)) {
+    lum[quarter] += ColorMath::Intensity(c);
+    ++count[quarter];
+    const int32_t hi = std::max({RedComponent(c), GreenComponent(c), BlueComponent(c)});
+    const int32_t lo = std::min({RedComponent(c), GreenComponent(c), BlueComponent(c)});
+    saturation += hi > 0 ? double(hi - lo) / hi : 0.0;
+    ++cells;
+  }
+  ASSERT_GT(cells, 0);
+  for (int32_t q = 0; q < 4; ++q) ASSERT_GT(count[q], 0) << q;
+  // The yellow quarter (gray level 200) is far brighter than the red and the blue one (78, 76).
+  EXPECT_GT(lum[3] / count[3], lum[0] / count[0] + 60);
+  EXPECT_GT(lum[3] / count[3], lum[2] / count[2] + 60);
+  EXPECT_GT(saturation / cells, 0.3) << "the tiles keep their colours";
+}
+
+// "Apply as grayscale" belongs to the transparency key: without "Apply transparency" it changes
+// nothing; with it, the key takes every tile pixel whose blue lies above the lightness bar (20 %: 51),
+// so the blue quarter's tiles are cut away and their cells show the source.
+TEST_F(GraySwitches, ApplyAsGrayscaleChangesTheTransparencyKeyOnly) {
+  form_->DistBar->UserSetPosition(1);
+  form_->AmountBar->UserSetPosition(16);
+  form_->CBBackCol->SetChecked(false);
+  form_->CBColorize->SetChecked(false);
+  form_->CBBlend->SetChecked(false);
+  ASSERT_FALSE(form_->CBChroma->Checked());
+  ASSERT_FALSE(form_->CBGray->Checked());
+  ASSERT_EQ(form_->LumBar->Position(), 20);
+  const TBitmap32 plain = StartAndSave("plain.png");
+  Tick("CBGray");
+  ASSERT_TRUE(form_->CBGray->Checked());
+  const TBitmap32 grayAlone = StartAndSave("grayalone.png");
+  EXPECT_TRUE(Same(plain, grayAlone)) << "without transparency the switch has nothing to act on";
+
+  Tick("CBGray");
+  Tick("CBChroma");
+  ASSERT_TRUE(form_->CBChroma->Checked());
+  const TBitmap32 keyed = StartAndSave("keyed.png");
+  Tick("CBGray");
+  const TBitmap32 grayKeyed = StartAndSave("graykeyed.png");
+  EXPECT_FALSE(Same(keyed, grayKeyed));
+  int32_t blue = 0;
+  for (const auto& [quarter, c] : CellCentres(grayKeyed)) {
+    if (quarter != 2) continue;
+    EXPECT_EQ(c, kRegions[2]) << "a blue tile is cut away and the source shows";
+    ++blue;
+  }
+  EXPECT_GT(blue, 0);
+  for (const auto& [quarter, c] : CellCentres(plain)) {
+    if (quarter == 2) {
+      EXPECT_NE(c, kRegions[2]) << "a tile covers the cell";
+    }
+  }
 }
 
 TEST_F(DispatchWindow, AdaptiveGridFromTheButtonsToASavedPicture) {
