@@ -66,13 +66,18 @@ void CreateMosaic();
 // tile into row 0 through Candidates.SetPlacedTile, so the layout record knows when every cell holds
 // its tile. Answers whether it produced a result.
 bool AssembleMosaic();
+// Makes the blend source of a super mosaic's part: the window of the whole mosaic's blend source that
+// the part reads, blurred by blur; (x, y) := the window's top-left in the part's coordinates.
+using TBlendWindowMaker = std::function<void(TBitmap32& blend, uint8_t blur, int32_t& x, int32_t& y)>;
 // A part of a super mosaic: replays SuperMosaic::Placements onto MosaicCanvas (which holds the part
-// canvas, CanvasOffset its offset), every cell moved by (-shiftX, -shiftY), with the blend source,
-// mask, shade and effects of a run prepared at the part's size (xpix x ypix). Tests bgo.
-void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY);
+// canvas, CanvasOffset its offset), every cell moved by (-shiftX, -shiftY), with the mask, shade and
+// effects of a run prepared at the part's size (xpix x ypix) and the blend source makeBlend gives.
+// Tests bgo.
+void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY, const TBlendWindowMaker& makeBlend);
 // The blend source, mask and shade of a run (the preparation stage of CreateMosaic, inside its
-// protected block: an exception there means the mosaic is too large for memory).
-void PrepareAssembly();
+// protected block: an exception there means the mosaic is too large for memory). makeBlend, when
+// given, makes the blend source in place of MakeBlendSource.
+void PrepareAssembly(const TBlendWindowMaker& makeBlend = {});
 // Frees what PrepareAssembly made and the canvas (a run that stops before its assembly).
 void ReleaseAssembly();
 // A run cancelled before anything was placed: its bitmaps are freed, no mosaic is shown
@@ -193,6 +198,11 @@ void RestoreUncorrectedWork();
 void MakeBlendSource(TBitmap32& blend, int32_t quality, uint8_t blur, bool gauge);
 // The same at width x height.
 void MakeBlendSource(TBitmap32& blend, int32_t width, int32_t height, int32_t quality, uint8_t blur, bool gauge);
+// The window (in mosaic pixels) of the blend source that MakeBlendSource would make from source at
+// wholeWidth x wholeHeight, pixel for pixel the same, from only the source pixels the window reaches
+// (blurred with the margin the blur needs). A super mosaic's parts join without seams this way.
+void MakeBlendWindow(TBitmap32& blend, const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight,
+                     const TRect& window, int32_t quality, uint8_t blur);
 // The warning that the mosaic picture is too large to be made (the preparation failed).
 void ShowPreparationFailure();
 // With GridOversized: logs who refused which grid, tells the user as a failed preparation and
@@ -262,6 +272,9 @@ void CutSelfTile(TBitmap32& tile, int32_t n);
 bool SelfTilePicture(int32_t n, TBitmap32& picture);
 // Lays the texture of TextureImg over the bitmap while CBTexture is checked.
 void ApplyTexture(TBitmap32& bitmap);
+// The same with the texture's repeats starting at (originX, originY) of the bitmap (a super mosaic's
+// part takes the phase of the whole mosaic).
+void ApplyTexture(TBitmap32& bitmap, int32_t originX, int32_t originY);
 void ApplyTextureToView();
 // The share of the library, in percent, that the last run placed; -1 before a run.
 extern int32_t LibraryCoverage;

@@ -64,6 +64,7 @@ struct TAssemblyRun {
   int32_t Quality = 1;      // ResampleQuality of the run
   int32_t MaskIndex = 0;    // CBMultiMask: the RightView picture in use
   TBitmap32 BlendSource;    // xpix x ypix, only with colorize or blend
+  int32_t BlendX = 0, BlendY = 0;  // its top-left where the cells are placed (a part's window)
   TBitmap32 Mask, Shade;
   std::vector<TBitmap32> MaskVariants, ShadeVariants;
   TBitmap32 KeptMask, KeptMaskTurned;  // CBAltMaskRot: the mask and its turned copy for even cells
@@ -301,7 +302,7 @@ void PlaceTiles(int32_t cells, const TPartShift* part = nullptr) {
           if (mirrored) tile.FlipHorz();
           if (RunSwitches.RotateWithMask && angle != 0.0f) Support::RotateBitmap32(tile, angle);
           if (Run.ColorizeOn || Run.BlendOn) {
-            CopyBlendRect(Run.BlendSource, output, x, y);
+            CopyBlendRect(Run.BlendSource, output, x - Run.BlendX, y - Run.BlendY);
             if (Run.ColorizeOn) Functions::ColorizeTile(output, tile, Run.BlendOn);
             if (Run.BlendOn) Functions::BlendTile(output, tile);
           } else {
@@ -343,10 +344,10 @@ void PlaceTiles(int32_t cells, const TPartShift* part = nullptr) {
 
 }  // namespace
 
-void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY) {
+void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY, const TBlendWindowMaker& makeBlend) {
   const int32_t cells = int32_t(SuperMosaic::Placements.size()) - 1;
   if (cells <= 0) return;
-  PrepareAssembly();
+  PrepareAssembly(makeBlend);
   ScopeExit release([] { FreeRun(); });
   const TPartShift part{shiftX, shiftY};
   PlaceTiles(cells, &part);
@@ -376,7 +377,8 @@ void ShowResultFailure(TBitmap32& canvas, const std::string& who, const std::str
 void ShowFinishedMosaic(TBitmap32& mosaic, const std::string& who) {
   TMainFormBase* f = Form1;
   try {
-    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked();
+    // A cancelled super mosaic's whole pass is half made: it replaces no low-resolution copy.
+    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked() && bgo;
     if (lowRes && !Pictures::SavePicture(mosaic, SavPath + "/Mosaic_LowRes_Full.bmp", TPictureFormat::Bmp))
       AddLogLine(who + ": the low-resolution copy could not be written");
     if (f->StressTestActive) {
@@ -405,7 +407,8 @@ void ShowResult() {
 
   try {
     StoreMosaicLayoutInfo(CanvasOffset, xpix, ypix, ColorizePct, BlendPct, CurrentMask(), CurrentShade());
-    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked();
+    // A cancelled super mosaic's whole pass is half made: it replaces no low-resolution copy.
+    const bool lowRes = f->SuperMosaicRun && f->CBLowRes->Checked() && bgo;
     if (lowRes && !Pictures::SavePicture(MosaicCanvas, SavPath + "/Mosaic_LowRes_Full.bmp", TPictureFormat::Bmp))
       AddLogLine("CreateMosaic: the low-resolution copy could not be written");
     if (!f->SuperMosaicRun || lowRes) {
@@ -628,7 +631,28 @@ void MakeBlendSource(TBitmap32& blend, int32_t width, int32_t height, int32_t qu
   if (gauge) SetRunProgress(5);
 }
 
-void PrepareAssembly() {
+void MakeBlendWindow(TBitmap32& blend, const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight,
+                     const TRect& window, int32_t quality, uint8_t blur) {
+  // As MakeBlendSource: linear with a resample quality, the draft stretch without.
+  const TResamplerKind kind = quality != 0 ? TResamplerKind::Linear : TResamplerKind::Draft;
+  blend = TBitmap32();
+  blend.SetSize(std::max(window.Width(), 1), std::max(window.Height(), 1));
+  blend.Clear(clWhite32);
+  if (source.Empty() || window.IsEmpty()) return;
+  // The source pixels the window reads, and as many again as the blur reaches around them.
+  const int32_t reach = blur > 0 ? int32_t(blur) + 1 : 0;
+  TRect need = Bitmap32Ops::ResampleReach(source.Width(), source.Height(), wholeWidth, wholeHeight, window, kind);
+  need = IntersectRect(Rect(need.Left - reach, need.Top - reach, need.Right + reach, need.Bottom + reach),
+                       source.BoundsRect());
+  if (need.IsEmpty()) return;
+  TBitmap32 piece(need.Width(), need.Height(), clWhite32);
+  source.DrawTo(piece, 0, 0, need, TDrawMode::dmOpaque);
+  Support::GaussianBlur32(piece, blur);
+  Bitmap32Ops::ResampleWindow(piece, need.Left, need.Top, source.Width(), source.Height(), wholeWidth, wholeHeight,
+                              window, kind, blend, 0, 0);
+}
+
+void PrepareAssembly(const TBlendWindowMaker& makeBlend) {
   TMainFormBase* f = Form1;
   FreeRun();
   try {
@@ -654,7 +678,10 @@ void PrepareAssembly() {
     const uint8_t blur = uint8_t(std::clamp(BlendBlurRadius, 0, 255));
 
     // Blend source.
-    if (Run.ColorizeOn || Run.BlendOn) MakeBlendSource(Run.BlendSource, Run.Quality, blur, true);
+    if ((Run.ColorizeOn || Run.BlendOn) && makeBlend)
+      makeBlend(Run.BlendSource, blur, Run.BlendX, Run.BlendY);
+    else if (Run.ColorizeOn || Run.BlendOn)
+      MakeBlendSource(Run.BlendSource, Run.Quality, blur, true);
     // Mask and shade.
     LoadRunMask(MaskFileName, true);
     if (RunSwitches.Shade) MakeRunShade(true);

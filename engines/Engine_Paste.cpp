@@ -168,7 +168,9 @@ bool SelfTilePicture(int32_t n, TBitmap32& picture) {
   return true;
 }
 
-void ApplyTexture(TBitmap32& bitmap) {
+void ApplyTexture(TBitmap32& bitmap) { ApplyTexture(bitmap, 0, 0); }
+
+void ApplyTexture(TBitmap32& bitmap, int32_t originX, int32_t originY) {
   TMainFormBase* f = Form1;
   if (f == nullptr || !f->CBTexture->Checked() || bitmap.Empty()) return;
   TBitmap32 texture;
@@ -179,12 +181,14 @@ void ApplyTexture(TBitmap32& bitmap) {
   const int32_t tw = int32_t(std::max<int64_t>(1, Round(texture.Width() * zoom)));
   const int32_t th = int32_t(std::max<int64_t>(1, Round(texture.Height() * zoom)));
   Support::StretchBitmap32(texture, tw, th);
+  // The repeat that covers column 0 and row 0 starts this far before them.
+  const int32_t phaseX = ((-originX) % tw + tw) % tw, phaseY = ((-originY) % th + th) % th;
   for (int32_t y = 0; y < bitmap.Height(); ++y) {
     TColor32* d = bitmap.ScanLine(y);
-    const TColor32* s = texture.ScanLine(y % th);
-    for (int32_t x0 = 0; x0 < bitmap.Width(); x0 += tw) {
-      const int32_t n = std::min(tw, bitmap.Width() - x0);
-      for (int32_t x = 0; x < n; ++x) {
+    const TColor32* s = texture.ScanLine((y + phaseY) % th);
+    for (int32_t x0 = -phaseX; x0 < bitmap.Width(); x0 += tw) {
+      const int32_t from = std::max(0, -x0), to = std::min(tw, bitmap.Width() - x0);
+      for (int32_t x = from; x < to; ++x) {
         d[x0 + x] = Bitmap32Ops::BlendOverMaster(s[x], d[x0 + x], master);
       }
     }

@@ -34,9 +34,10 @@ void CreateGrayScaleMosaic();
 // grid with colorize and blend from the blend source. drawn: whether tiles are pasted (a super
 // mosaic's whole pass only records its placements). A super mosaic's part passes its origin
 // (shiftX, shiftY) and part: it then tests bgo, skips cells outside the part and lets an error
-// through. Answers false after an error in a placement of the whole run.
+// through; its blend source is a window of the whole one, whose top-left lies at (blendX, blendY) in
+// the part. Answers false after an error in a placement of the whole run.
 bool PlaceGrayCells(TBitmap32& mosaic, const TBitmap32& blendSource, const std::vector<int32_t>& tiles, bool drawn,
-                    int32_t shiftX, int32_t shiftY, bool part);
+                    int32_t shiftX, int32_t shiftY, bool part, int32_t blendX = 0, int32_t blendY = 0);
 
 // ---- The steps of a run, in their order (exposed for the tests) ----
 

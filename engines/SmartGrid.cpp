@@ -517,10 +517,12 @@ void MakeSmartBlendSource(const TBitmap32& mosaic, TBitmap32& blendSource) {
 }
 
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, int32_t shiftX,
-                        int32_t shiftY, bool part) {
+                        int32_t shiftY, bool part, int32_t blendX, int32_t blendY) {
   TLevelAssembly assembly;
   assembly.Text = Interactive(60) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level));
   assembly.GoOn = GoOnUnlessCancelled;
+  assembly.BlendX = blendX;
+  assembly.BlendY = blendY;
   AssembleSmartLevel(level, mosaic, blendSource, assembly, shiftX, shiftY, part);
 }
 
@@ -600,7 +602,7 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
       }
       if (havePicture) {
         if (colorizeOn || blendOn) {
-          Engine::CopyBlendRect(blendSource, output, pos.X, pos.Y);
+          Engine::CopyBlendRect(blendSource, output, pos.X - assembly.BlendX, pos.Y - assembly.BlendY);
           if (colorizeOn)
             Functions::ColorizeTile(output, tile, blendOn, assembly.KeepSaturation, assembly.OpaqueColorize);
           if (blendOn) Functions::BlendTile(output, tile);

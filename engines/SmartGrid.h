@@ -132,9 +132,10 @@ struct TLevelMatching {
 void MatchSmartLevel(int32_t level, const TBitmap32& picture, const TLevelMatching& matching);
 // Pastes the chosen tiles of the level's leaves into the mosaic. A super mosaic's part passes its
 // origin (shiftX, shiftY): every cell moves by (-shiftX, -shiftY), the part is always drawn and the
-// cells that cannot reach it are left out.
+// cells that cannot reach it are left out; its blend source is a window of the whole one, whose
+// top-left lies at (blendX, blendY) in the part.
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, int32_t shiftX = 0,
-                        int32_t shiftY = 0, bool part = false);
+                        int32_t shiftY = 0, bool part = false, int32_t blendX = 0, int32_t blendY = 0);
 
 // The assembly of a level as a program runs it.
 struct TLevelAssembly {
@@ -146,6 +147,8 @@ struct TLevelAssembly {
   std::function<void(int32_t cell, int32_t tile, const TRect& rect)> Placed;
   // Asked with the progress: false stops the level's placements (Cancel); empty, all are placed.
   std::function<bool()> GoOn;
+  // Where the blend source's top-left lies in the mosaic (a super mosaic's part reads a window).
+  int32_t BlendX = 0, BlendY = 0;
 };
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, const TLevelAssembly& assembly,
                         int32_t shiftX = 0, int32_t shiftY = 0, bool part = false);

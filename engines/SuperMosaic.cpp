@@ -1,9 +1,13 @@
 #include "engines/SuperMosaic.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engines/Engine.h"
 #include "engines/GrayEngine.h"
@@ -43,25 +47,88 @@ constexpr int32_t kPrimes[] = {5,   7,   11,  13,  17,  19,  23,  29,  31,  37, 
                                137, 139, 149, 151, 157, 163, 167, 173, 179, 181, 191, 193, 197, 199};
 static_assert(sizeof(kPrimes) / sizeof(kPrimes[0]) == 44);
 
-// The part's picture: the part source drawn stretched over (offset, offset) .. (offset + pw, offset + ph)
-// of a white canvas with the margin on every side.
-TBitmap32 PartCanvas(int32_t pw, int32_t ph, int32_t margin, int32_t offset) {
+// A part (or its blend picture) that could not be written: the file and the system's reason.
+class TPartNotWritten : public std::runtime_error {
+ public:
+  TPartNotWritten(const std::string& file, int error)
+      : std::runtime_error(file + (error != 0 ? std::string(": ") + std::strerror(error) : std::string())) {}
+};
+
+// The part's picture: a white canvas with the margin on every side and, at (offset, offset), the
+// part's window (sx, sy)-(sx + pw, sy + ph) of the whole mosaic's underlay, the working source
+// stretched over wholeW x wholeH. Drawn window by window, the parts join as the whole would.
+TBitmap32 PartCanvas(int32_t pw, int32_t ph, int32_t margin, int32_t offset, int32_t sx, int32_t sy, int32_t wholeW,
+                     int32_t wholeH) {
   TBitmap32 canvas(pw + 2 * margin, ph + 2 * margin, clWhite32);
-  WorkBitmap.StretchDrawTo(canvas, Rect(offset, offset, offset + pw, offset + ph));
+  Bitmap32Ops::ResampleWindow(WorkBitmap, 0, 0, WorkBitmap.Width(), WorkBitmap.Height(), wholeW, wholeH,
+                              Rect(sx, sy, sx + pw, sy + ph), TResamplerKind::Draft, canvas, offset, offset);
   return canvas;
+}
+
+// The window of the whole mosaic's blend source that a part reads: the part and `reach` pixels
+// around it (as far as a cell that touches the part reads), within the whole mosaic.
+TRect BlendWindow(int32_t pw, int32_t ph, int32_t sx, int32_t sy, int32_t wholeW, int32_t wholeH, int32_t reach) {
+  return Rect(std::max(0, sx - reach), std::max(0, sy - reach), std::min(wholeW, sx + pw + reach),
+              std::min(wholeH, sy + ph + reach));
 }
 
 void SavePart(const TBitmap32& part, int32_t i, int32_t j) {
   TMainFormBase* f = Form1;
+  // A part that Cancel interrupted is half made: it is not written.
+  if (!bgo) {
+    AddLogLine(Format("CreateRectangularMosaic: part %d,%d cancelled, not written", int(i), int(j)));
+    return;
+  }
   if (f->StressTestActive) {
     const std::string file = DeskPath + Format("/temp/test_%2.2d_super_%d%d.bmp", f->StressTestRun, int(i), int(j));
     ForceDirectories(ExtractFileDir(file));
     if (!Pictures::SavePicture(part, file, TPictureFormat::Bmp)) AddLogLine("CreateRectangularMosaic: cannot write " + file);
   }
   const std::string file = SuperPartFileName(i, j);
-  if (!Pictures::SavePicture(part, file, TPictureFormat::Bmp)) throw std::runtime_error("cannot write " + file);
+  if (!Pictures::SavePicture(part, file, TPictureFormat::Bmp)) throw TPartNotWritten(file, errno);
 }
 
+
+// The files an earlier super mosaic of this source left in the output folder: its parts and their
+// blend pictures (<name>_Super_i_j.bmp, <name>_Blend_i_j.bmp).
+std::vector<std::string> EarlierPartSet() {
+  const std::string name = Support::FileNameWithoutExt(ExtractFileName(SourceFileName));
+  auto isIndex = [](const std::string& text) {
+    return !text.empty() && text.size() <= 6 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::vector<std::string> files;
+  for (const std::string& file : ListFiles(SavPath, {".bmp"})) {
+    for (const std::string kind : {"_Super_", "_Blend_"}) {
+      const std::string prefix = name + kind;
+      if (file.size() <= prefix.size() + 4 || file.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string indices = file.substr(prefix.size(), file.size() - prefix.size() - 4);
+      const size_t cut = indices.find('_');
+      if (cut != std::string::npos && isIndex(indices.substr(0, cut)) && isIndex(indices.substr(cut + 1)))
+        files.push_back(SavPath + "/" + file);
+    }
+  }
+  return files;
+}
+
+// The parts in the folder always belong to one run: an earlier set is replaced whole, after asking.
+// False when the user keeps it.
+bool ReplaceEarlierPartSet() {
+  const std::vector<std::string> files = EarlierPartSet();
+  if (files.empty()) return true;
+  if (!Form1->StressTestActive) {
+    const std::string name = Support::FileNameWithoutExt(ExtractFileName(SourceFileName));
+    const std::string text = Format("The folder %s already holds %d parts of a super mosaic of \"%s\".",
+                                    SavPath.c_str(), int(files.size()), name.c_str()) +
+                             "   \r" + "Replace them with the parts of this mosaic?" + "   ";
+    if (MessageDlg(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes) return false;
+  }
+  for (const std::string& file : files) {
+    if (!DeleteFile(file))
+      throw std::runtime_error("The earlier part " + file + " could not be removed: " + std::strerror(errno));
+  }
+  AddLogLine(Format("CreateRectangularMosaic: %d files of the earlier set removed", int(files.size())));
+  return true;
+}
 
 }  // namespace
 
@@ -137,6 +204,7 @@ bool CheckSuperMosaic() {
 
 void RenderSuperPartEngine(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy) {
   TMainFormBase* f = Form1;
+  const int32_t wholeW = xpix, wholeH = ypix;
   xpix = pw;
   ypix = ph;
   // The part's own margin and offset (not those of the whole run).
@@ -151,28 +219,58 @@ void RenderSuperPartEngine(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t
   else if (TileMultiplier < 1.0f)
     offset += int32_t(Round(longer * double(TileMultiplier) / 2.0));
 
-  Engine::MosaicCanvas = PartCanvas(pw, ph, margin, offset);
+  Engine::MosaicCanvas = PartCanvas(pw, ph, margin, offset, sx, sy, wholeW, wholeH);
   ScopeExit release([] { Engine::MosaicCanvas = TBitmap32(); });
   if (f->XMLToolsEnabled && f->CBSaveSuperBlend->Checked()) {
     const std::string name = Support::FileNameWithoutExt(ExtractFileName(SourceFileName));
     const std::string file = SavPath + Format("/%s_Blend_%d_%d.bmp", name.c_str(), int(i), int(j));
-    if (!Pictures::SavePicture(Engine::MosaicCanvas, file, TPictureFormat::Bmp))
-      throw std::runtime_error("cannot write " + file);
+    if (!Pictures::SavePicture(Engine::MosaicCanvas, file, TPictureFormat::Bmp)) throw TPartNotWritten(file, errno);
   }
   Engine::CanvasOffset = offset;
-  Engine::RenderRecordedPlacements(sx, sy);
+  // A cell drawn on the canvas lies at most the margin, the offset, its shade and a rotated cell's
+  // reach away from the part.
+  const int32_t reach = margin + std::abs(offset) + 4 * std::abs(ShadeSize) + 3 * longer + 2;
+  const TRect window = BlendWindow(pw, ph, sx, sy, wholeW, wholeH, reach);
+  const int32_t quality = f->ResampleQuality;
+  Engine::RenderRecordedPlacements(sx, sy, [&](TBitmap32& blend, uint8_t blur, int32_t& x, int32_t& y) {
+    Engine::MakeBlendWindow(blend, WorkBitmap, wholeW, wholeH, window, quality, blur);
+    x = window.Left - sx;
+    y = window.Top - sy;
+  });
+  Engine::ApplyTexture(Engine::MosaicCanvas, -sx, -sy);
   SavePart(Engine::MosaicCanvas, i, j);
 }
 
 void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy) {
   TMainFormBase* f = Form1;
+  const int32_t wholeW = xpix, wholeH = ypix;
   xpix = pw;
   ypix = ph;
-  TBitmap32 canvas = PartCanvas(pw, ph, 0, 0);
-  TBitmap32 blendSource;
-  SmartGrid::MakeSmartBlendSource(canvas, blendSource);
+  TBitmap32 canvas = PartCanvas(pw, ph, 0, 0, sx, sy, wholeW, wholeH);
   const int32_t levels = std::min(f->NestBar->Position(), int32_t(SmartPlacements.size()) - 1);
   const int32_t cellsize = f->CellsizeBar->Position();
+  TBitmap32 blendSource;
+  TRect window{};
+  if (f->CBColorize->Checked() || f->CBBlend->Checked()) {
+    // As far as the largest cell that touches the part reads.
+    const int32_t largest = int32_t(Round(std::pow(2.0, std::max(levels, 1) - 1) * cellsize));
+    const uint8_t blur = uint8_t(std::clamp(f->BlurBar->Position(), 0, 255));
+    window = BlendWindow(pw, ph, sx, sy, wholeW, wholeH, largest + 2);
+    if (f->ResampleQuality != 0) {
+      Engine::MakeBlendWindow(blendSource, WorkBitmap, wholeW, wholeH, window, f->ResampleQuality, blur);
+    } else {
+      // In draft the whole mosaic's underlay itself is blurred: its window with the blur's reach.
+      const int32_t reach = blur > 0 ? int32_t(blur) + 1 : 0;
+      const TRect wide = BlendWindow(window.Width(), window.Height(), window.Left, window.Top, wholeW, wholeH, reach);
+      TBitmap32 under(wide.Width(), wide.Height(), clWhite32);
+      Bitmap32Ops::ResampleWindow(WorkBitmap, 0, 0, WorkBitmap.Width(), WorkBitmap.Height(), wholeW, wholeH, wide,
+                                  TResamplerKind::Draft, under, 0, 0);
+      Support::GaussianBlur32(under, blur);
+      blendSource.SetSize(window.Width(), window.Height());
+      under.DrawTo(blendSource, 0, 0, Rect(window.Left - wide.Left, window.Top - wide.Top, window.Right - wide.Left,
+                                           window.Bottom - wide.Top), TDrawMode::dmOpaque);
+    }
+  }
   for (int32_t level = levels; level >= 1; --level) {
     CellWidth = CellHeight = int32_t(Round(std::pow(2.0, level - 1) * cellsize));
     XCells = SmartPlacements[size_t(level)].Xcell;
@@ -183,26 +281,32 @@ void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t 
     SetRunProgressText(Interactive(114) + Format("...  %d / %d  (%s %d)", int((i - 1) * SuperPartsV + j),
                                                  int(SuperPartsH * SuperPartsV), Interactive(90).c_str(), int(level)));
     SetRunProgressMax(XCells * YCells);
-    SmartGrid::AssembleSmartLevel(level, canvas, blendSource, sx, sy, true);
+    SmartGrid::AssembleSmartLevel(level, canvas, blendSource, sx, sy, true, window.Left - sx, window.Top - sy);
   }
   blendSource = TBitmap32();
+  Engine::ApplyTexture(canvas, -sx, -sy);
   SavePart(canvas, i, j);
 }
 
 void RenderSuperPartGray(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy) {
   TMainFormBase* f = Form1;
+  // The gray engine's plain grid: all its cells at their size.
+  const int32_t wholeW = XCells * CellWidth, wholeH = YCells * CellHeight;
   xpix = pw;
   ypix = ph;
-  TBitmap32 canvas = PartCanvas(pw, ph, 0, 0);
+  TBitmap32 canvas = PartCanvas(pw, ph, 0, 0, sx, sy, wholeW, wholeH);
   TBitmap32 blendSource;
-  if ((f->CBColorize->Checked() && ColorizePct > 0) || (f->CBBlend->Checked() && BlendPct > 0))
-    Engine::MakeBlendSource(blendSource, f->ResampleQuality, uint8_t(std::clamp(f->BlurBar->Position(), 0, 255)),
-                            false);
+  TRect window{};
+  if ((f->CBColorize->Checked() && ColorizePct > 0) || (f->CBBlend->Checked() && BlendPct > 0)) {
+    window = BlendWindow(pw, ph, sx, sy, wholeW, wholeH, std::max(CellWidth, CellHeight) + 2);
+    Engine::MakeBlendWindow(blendSource, WorkBitmap, wholeW, wholeH, window, f->ResampleQuality,
+                            uint8_t(std::clamp(f->BlurBar->Position(), 0, 255)));
+  }
   const int32_t cells = int32_t(Placements.size()) - 1;
   SetRunProgressMax(std::max(cells, 0));
   std::vector<int32_t> tiles(Placements.size(), 0);
   for (size_t n = 1; n < Placements.size(); ++n) tiles[n] = Placements[n].Tile;
-  GrayEngine::PlaceGrayCells(canvas, blendSource, tiles, true, sx, sy, true);
+  GrayEngine::PlaceGrayCells(canvas, blendSource, tiles, true, sx, sy, true, window.Left - sx, window.Top - sy);
   blendSource = TBitmap32();
   SavePart(canvas, i, j);
 }
@@ -211,11 +315,8 @@ void CreateRectangularMosaic() {
   TMainFormBase* f = Form1;
   if (f == nullptr || !f->RBRectangular->Checked()) return;
   f->SuperMosaicRun = true;
-  const int32_t wholeX = xpix, wholeY = ypix;
-  const int32_t parts1 = std::max(SuperPartsH, 1), parts2 = std::max(SuperPartsV, 1);
-  const int32_t pw0 = int32_t(Round(double(wholeX) / parts1)), ph0 = int32_t(Round(double(wholeY) / parts2));
-  const int32_t H = parts1, V = parts2;
-  TBitmap32 copy;
+  int32_t wholeX = xpix, wholeY = ypix;
+  const int32_t H = std::max(SuperPartsH, 1), V = std::max(SuperPartsV, 1);
   const int32_t userCellsize = f->CellsizeBar->Position();
   // Whatever happens, the program leaves the super mosaic's state behind it.
   ScopeExit finish([&] {
@@ -225,7 +326,6 @@ void CreateRectangularMosaic() {
     CellEditReady = false;  // the candidate table the editor would read is gone
     bgo = true;
     f->SuperMosaicRun = false;
-    if (!copy.Empty()) WorkBitmap = std::move(copy);
   });
 
   if (f->SWVantrell->IsOn()) {
@@ -234,6 +334,11 @@ void CreateRectangularMosaic() {
                  {TMsgDlgBtn::mbOK});
     f->SWVantrell->SetOn(false);
     if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
+  }
+  if (!ReplaceEarlierPartSet()) {
+    AddLogLine("CreateRectangularMosaic: the earlier parts are kept; nothing is made");
+    RunCancelled = true;
+    return;
   }
   bgo = true;
   const uint64_t started = GetTickCount();
@@ -270,6 +375,20 @@ void CreateRectangularMosaic() {
     Functions::BuildCellPositions();
   }
   f->CellsizeBar->SetMin(24);
+  if (!bgo) {
+    // Cancelled in the whole pass: no part and no half-made low-resolution copy.
+    AddLogLine("CreateRectangularMosaic: cancelled in the whole pass");
+    Engine::SetMosaicGeometry();
+    Engine::AbandonRun();
+    return;
+  }
+  // The grayscale engine's plain grid holds all its cells at their size, also where the random
+  // density gives more cells than the picture size counts (its whole pass sets the multiplier too).
+  if (!smart && method == mmBlackAndWhite) {
+    wholeX = XCells * CellWidth;
+    wholeY = YCells * CellHeight;
+  }
+  const int32_t pw0 = int32_t(Round(double(wholeX) / H)), ph0 = int32_t(Round(double(wholeY) / V));
 
   if (f->CBLowRes->Checked()) Functions::UpdateZoomLabel();
   f->RenderLbl->SetCaption(Format("%2.1f sec", double(GetTickCount() - started) / 1000.0));
@@ -279,11 +398,9 @@ void CreateRectangularMosaic() {
   SuperPartsH = H;
   SuperPartsV = V;
 
-  copy = WorkBitmap;
-  const double scaleX = wholeX > 0 ? double(copy.Width()) / wholeX : 0.0;
-  const double scaleY = wholeY > 0 ? double(copy.Height()) / wholeY : 0.0;
   int32_t saved = 0;
-  std::string failure;
+  std::string failure;  // for the log
+  std::string told;     // for the user: why the parts stopped
   for (int32_t i = 1; i <= H && failure.empty(); ++i) {
     for (int32_t j = 1; j <= V && failure.empty(); ++j) {
       try {
@@ -291,18 +408,13 @@ void CreateRectangularMosaic() {
         if (smart) SmartGrid::SetSmartValues();  // the adaptive grid's own size and cell
         if (!bgo) continue;
         // The part in mosaic pixels; it reaches two cells into the next part. Its origin is its
-        // own left and top edge, so the parts join exactly where they overlap.
+        // own left and top edge, so the parts join exactly where they overlap. The renderers take
+        // their window of the whole working source (WorkBitmap) themselves.
         const int32_t left = (i - 1) * pw0, top = (j - 1) * ph0;
         const int32_t right = std::min(wholeX, i * pw0 + 2 * CellWidth);
         const int32_t bottom = std::min(wholeY, j * ph0 + 2 * CellHeight);
         if (right <= left || bottom <= top) throw std::runtime_error("the part lies outside the mosaic");
-        const int32_t L = int32_t(Round(left * scaleX)), R = int32_t(Round(right * scaleX));
-        const int32_t T = int32_t(Round(top * scaleY)), B = int32_t(Round(bottom * scaleY));
         const int32_t pw = right - left, ph = bottom - top;
-
-        TBitmap32 partSource(std::max(R - L, 1), std::max(B - T, 1), clWhite32);
-        copy.DrawTo(partSource, 0, 0, Rect(L, T, R, B), TDrawMode::dmOpaque);
-        WorkBitmap = std::move(partSource);
 
         SetRunProgressText(Interactive(114) + Format("...  %d / %d", int((i - 1) * V + j), int(H * V)));
         ProcessMessages();
@@ -312,11 +424,15 @@ void CreateRectangularMosaic() {
           RenderSuperPartGray(i, j, pw, ph, left, top);
         else
           RenderSuperPartEngine(i, j, pw, ph, left, top);
-        WorkBitmap = copy;
-        if (bgo) ++saved;  // a cancelled part is saved as far as it got
-      } catch (const std::exception& e) {
-        WorkBitmap = copy;
+        if (bgo) ++saved;  // a cancelled part is not written
+      } catch (const TPartNotWritten& e) {
         failure = Format("%d / %d: ", int((i - 1) * V + j), int(H * V)) + e.what();
+        told = Format("Part %d / %d could not be written: ", int((i - 1) * V + j), int(H * V)) + e.what();
+        AddLogLine("CreateRectangularMosaic: part " + failure);
+      } catch (const std::exception& e) {
+        // Anything else is the part being too large for the memory left.
+        failure = Format("%d / %d: ", int((i - 1) * V + j), int(H * V)) + e.what();
+        told = Interactive(134);
         AddLogLine("CreateRectangularMosaic: part " + failure);
       }
     }
@@ -325,8 +441,7 @@ void CreateRectangularMosaic() {
   if (!failure.empty()) {
     // The parts after the failed one were not made: the user learns which and where the others are.
     if (!f->StressTestActive)
-      MessageDlg(Interactive(134) + "   " + "\r" + Format("%d / %d", saved, int(H * V)) + " -> " + SavPath + "   " +
-                     "\r" + failure + "   ",
+      MessageDlg(told + "   " + "\r" + Format("%d / %d", saved, int(H * V)) + " -> " + SavPath + "   ",
                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
   } else if (!f->StressTestActive && bgo) {
     MessageDlg(Interactive(136) + ":" + "\r" + SavPath + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});

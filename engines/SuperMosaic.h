@@ -46,8 +46,10 @@ void ShowSuperParts();
 void CreateRectangularMosaic();
 
 // The part renderers: part (i, j) from 1, pw x ph mosaic pixels, whose top-left corner lies at
-// (sx, sy) of the whole mosaic; WorkBitmap holds the part's source. Each saves its part and throws
-// when the part cannot be made or saved.
+// (sx, sy) of the whole mosaic; the geometry and WorkBitmap are the whole mosaic's. Each draws its
+// window of the whole mosaic's underlay, blend source and texture, so the parts join as the mosaic
+// made at once; it saves its part (not when Cancel came) and throws when the part cannot be made or
+// saved.
 void RenderSuperPartEngine(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy);
 void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy);
 void RenderSuperPartGray(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t sx, int32_t sy);

@@ -191,12 +191,15 @@ bool TForm1::StartMosaicCreation() {
   ScopeExit endRun([this] { runActive_ = false; });
   std::string failure;  // set when the run made no mosaic; its reason may stay empty
   bool failed = false;
+  bool superCancelled = false;  // a super mosaic's parts stop where Cancel came: the status says so
   {
     TRunLock lock(*this);
     TBusyCursor cursor;
     ScopeExit cleanUp([&] {
       if (Form6) Form6->Hide();
-      StatusBar->SetPanelText(1, StatusText(failed ? Interactive(131) : Interface(154)));
+      StatusBar->SetPanelText(1, StatusText(failed           ? Interactive(131)
+                                            : superCancelled ? std::string("The super mosaic was cancelled.")
+                                                             : Interface(154)));
       RenderLbl->SetCaption(Support::ElapsedTimeText(start));
     });
     try {
@@ -227,6 +230,7 @@ bool TForm1::StartMosaicCreation() {
       } else if (SuperInfo->Visible()) {
         MosaicReady = false;
         SuperMosaic::CreateRectangularMosaic();
+        superCancelled = RunCancelled;
         failed = !MosaicReady && !RunCancelled;  // a cancelled run is no failure
       } else {
         CellEditReady = false;

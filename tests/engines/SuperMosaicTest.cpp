@@ -1,6 +1,8 @@
 // The super mosaic: the split check, the parts that join into the whole mosaic, cancel and a part
 // that cannot be saved.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,7 @@ struct EngineCase {
   const char* name;
   int32_t method;
   bool smart = false;
+  int32_t density = 0;  // with CBRandom: more cells than the picture size counts
 };
 
 // An 8 x 8 grid of 36-pixel cells (288 x 288 pixels) over a 400 x 400 source painted in 50-pixel
@@ -118,7 +121,8 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
     InteractiveTexts[136] = "The super-mosaic has been saved in";
     Form1->AmountBar->SetPosition(8);
     Form1->CellsizeBar->SetPosition(36);
-    Form1->CBRandom->SetChecked(false);
+    Form1->CBRandom->SetChecked(GetParam().density > 0);
+    if (GetParam().density > 0) Form1->DensityBar->SetPosition(GetParam().density);
     Form1->QBar->SetPosition(10);
     Form1->DistBar->SetPosition(1);
     Form1->MethodCombo->SetItemIndex(GetParam().method);
@@ -168,7 +172,8 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
 
 TEST_P(SuperRun, TheParts2x2JoinIntoTheMosaicMadeAtOnce) {
   const TBitmap32 whole = WholeMosaic();
-  const int32_t side = GetParam().smart ? 576 : 288;  // the adaptive grid: 4 x 8 x 36 / 2
+  // The adaptive grid: 4 x 8 x 36 / 2; with the density the grayscale grid has 13 x 13 cells.
+  const int32_t side = GetParam().smart ? 576 : GetParam().density > 0 ? 13 * 36 : 288;
   ASSERT_EQ(whole.Width(), side);
   ASSERT_EQ(whole.Height(), side);
   recorder_->Messages.clear();
@@ -216,21 +221,278 @@ TEST_P(SuperRun, CancelStopsBeforeTheNextPartAndNothingIsSaidSaved) {
   EXPECT_FALSE(Form1->SuperMosaicRun);
 }
 
-TEST_P(SuperRun, APartThatCannotBeSavedEndsThePartsWithoutTheSavedMessage) {
+TEST_P(SuperRun, APartThatCannotBeSavedEndsThePartsWithItsCauseAlone) {
   SavPath = *home_ / "missing/folder";
   RunSuper(2, 1);
   ASSERT_EQ(recorder_->Messages.size(), 1u);
   const std::string text = recorder_->LastText();
-  EXPECT_EQ(text.rfind("Super mosaic is not supported (too large to create).   \r0 / 2", 0), 0u) << text;
-  EXPECT_NE(text.find("1 / 2: cannot write"), std::string::npos) << text;
-  EXPECT_EQ(text.find("has been saved"), std::string::npos);
+  EXPECT_EQ(text, "Part 1 / 2 could not be written: " + PartFile(1, 1) + ": No such file or directory   \r0 / 2 -> " +
+                      SavPath + "   ");
   EXPECT_FALSE(Form1->SuperMosaicRun);
+}
+
+TEST_P(SuperRun, AFullDiskNamesThePartAndTheSystemsReasonAlone) {
+  {
+    TestSupport::FullDisk full(100000);  // the first part (216 x 288 pixels) needs about 250 kB
+    RunSuper(2, 1);
+  }
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  const std::string text = recorder_->LastText();
+  EXPECT_EQ(text, "Part 1 / 2 could not be written: " + PartFile(1, 1) + ": File too large   \r0 / 2 -> " +
+                      SavPath + "   ");
+  EXPECT_FALSE(FileExists(PartFile(1, 1)));
+  EXPECT_FALSE(FileExists(PartFile(2, 1)));
+}
+
+// Cancel pressed while the whole pass assembles (the low-resolution copy is being drawn).
+TEST_P(SuperRun, CancelInTheWholePassWritesNoPartAndKeepsTheFinishedLowResCopy) {
+  Form1->CBLowRes->SetChecked(true);
+  InteractiveTexts[106] = "Assembling the mosaic";
+  InteractiveTexts[60] = "Assembling the level";
+  RunSuper(2, 2);
+  const std::string lowRes = SavPath + "/Mosaic_LowRes_Full.bmp";
+  std::string finished;
+  ASSERT_TRUE(ReadFileText(lowRes, finished));
+  recorder_->Messages.clear();
+  recorder_->Answers.push_back(mrYes);  // the earlier set may be replaced
+  Form6->ProgGauge->SetProgress(0);     // as Start opens the progress window
+
+  bool cancelled = false;
+  Form6->ProgGauge->Sync = [&] {
+    const std::string& caption = Form6->ProgLbl->Caption();
+    const bool assembling = caption.rfind("Assembling", 0) == 0;
+    if (!cancelled && assembling && Form6->ProgGauge->Progress() >= 25) {
+      cancelled = true;
+      Form6->CancelBtn->Click();
+    }
+  };
+  RunSuper(2, 2);
+  Form6->ProgGauge->Sync = nullptr;
+
+  ASSERT_TRUE(cancelled);
+  std::string now;
+  ASSERT_TRUE(ReadFileText(lowRes, now));
+  EXPECT_TRUE(now == finished) << "the finished low-resolution copy was written over";
+  for (int32_t i = 1; i <= 2; ++i)
+    for (int32_t j = 1; j <= 2; ++j) EXPECT_FALSE(FileExists(PartFile(i, j)));
+  EXPECT_FALSE(Form1->MosaicReady);
+  EXPECT_EQ(Form1->Viewer32->Picture.Width(), 400) << "the view shows the source, not a half-made mosaic";
+  ASSERT_EQ(recorder_->Messages.size(), 1u) << recorder_->LastText();
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtConfirmation);
+  EXPECT_TRUE(bgo);
+}
+
+TEST_P(SuperRun, CancelInAPartWritesNeitherThatPartNorTheRest) {
+  InteractiveTexts[114] = "Rendering part";
+  bool cancelled = false;
+  Form6->ProgGauge->Sync = [&] {
+    const std::string& caption = Form6->ProgLbl->Caption();
+    if (!cancelled && caption.rfind("Rendering part...  2 / 4", 0) == 0 && Form6->ProgGauge->Progress() >= 25) {
+      cancelled = true;
+      Form6->CancelBtn->Click();
+    }
+  };
+  RunSuper(2, 2);
+  Form6->ProgGauge->Sync = nullptr;
+  ASSERT_TRUE(cancelled);
+  EXPECT_TRUE(FileExists(PartFile(1, 1)));
+  EXPECT_FALSE(FileExists(PartFile(1, 2))) << "the interrupted part is half made";
+  EXPECT_FALSE(FileExists(PartFile(2, 1)));
+  EXPECT_FALSE(FileExists(PartFile(2, 2)));
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(RunCancelled);
+  EXPECT_TRUE(bgo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SuperRun,
                          ::testing::Values(EngineCase{.name = "Colour", .method = 1},
                                            EngineCase{.name = "Grayscale", .method = 4},
+                                           EngineCase{.name = "GrayscaleRandomDensity", .method = 4, .density = 20},
                                            EngineCase{.name = "Adaptive", .method = 1, .smart = true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The parts in the output folder belong to one run: a new run asks before it replaces an earlier set
+// and then replaces it whole.
+class SuperSet : public SuperRun {};
+
+TEST_P(SuperSet, ANewRunAsksAndThenReplacesTheEarlierSetWhole) {
+  RunSuper(2, 2);
+  const std::string other = SavPath + "/Other_Super_1_1.bmp";
+  TestSupport::WriteUniformPng(other, 8, 8, clBlack32);
+  std::string earlier;
+  ASSERT_TRUE(ReadFileText(PartFile(2, 2), earlier));
+
+  // No: the earlier set stays as it is and nothing is made.
+  recorder_->Messages.clear();
+  recorder_->Answers.push_back(mrNo);
+  RunSuper(1, 2);
+  ASSERT_EQ(recorder_->Messages.size(), 1u) << recorder_->LastText();
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtConfirmation);
+  EXPECT_EQ(recorder_->Messages[0].text, "The folder " + SavPath +
+                                             " already holds 4 parts of a super mosaic of \"Holiday\".   \r"
+                                             "Replace them with the parts of this mosaic?   ");
+  EXPECT_TRUE(RunCancelled);
+  std::string kept;
+  ASSERT_TRUE(ReadFileText(PartFile(2, 2), kept));
+  EXPECT_TRUE(kept == earlier);
+  TBitmap32 part;
+  ASSERT_TRUE(Pictures::LoadPicture(PartFile(1, 2), part));
+  EXPECT_EQ(part.Width(), 144 + 72) << "part 1, 2 is still the earlier run's";
+
+  // Yes: the whole earlier set goes, the new one takes its place.
+  recorder_->Messages.clear();
+  recorder_->Answers.push_back(mrYes);
+  RunSuper(1, 2);
+  ASSERT_EQ(recorder_->Messages.size(), 2u);
+  EXPECT_EQ(recorder_->Messages[1].text, "The super-mosaic has been saved in:\r" + SavPath + "   ");
+  EXPECT_TRUE(FileExists(PartFile(1, 1)));
+  EXPECT_TRUE(FileExists(PartFile(1, 2)));
+  EXPECT_FALSE(FileExists(PartFile(2, 1)));
+  EXPECT_FALSE(FileExists(PartFile(2, 2)));
+  ASSERT_TRUE(Pictures::LoadPicture(PartFile(1, 2), part));
+  EXPECT_EQ(part.Width(), 288);
+  EXPECT_TRUE(FileExists(other)) << "another source's set is not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Colour, SuperSet, ::testing::Values(EngineCase{.name = "Colour", .method = 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Joins without seams ----
+
+struct SeamCase {
+  const char* name;
+  int32_t method;
+  bool smart;
+  int32_t quality;  // ResizeQCombo: 0 draft (the blend source stretched), 2 linear
+};
+
+// Textured tiles (stripes and a gradient over each tile's colour) on a source of smooth gradients,
+// with colorize, blend, a wide blur and a texture over the mosaic: what each part blends toward comes
+// from far beyond its edge.
+class SuperSeams : public RunFixture, public ::testing::WithParamInterface<SeamCase> {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    const SeamCase& c = GetParam();
+    SourceFileName = "/somewhere/Holiday.jpg";
+    InteractiveTexts[136] = "The super-mosaic has been saved in";
+    Form1->AmountBar->SetPosition(8);
+    Form1->CellsizeBar->SetPosition(36);
+    Form1->CBRandom->SetChecked(false);
+    Form1->QBar->SetPosition(10);
+    Form1->DistBar->SetPosition(2);
+    Form1->MethodCombo->SetItemIndex(c.method);
+    if (c.smart) {
+      Form1->SWSmart->SetOn(true);
+      Form1->NestBar->SetPosition(3);
+    }
+    Form1->CBBackCol->SetChecked(false);
+    Form1->CBLowRes->SetChecked(false);
+    Form1->RBRectangular->SetChecked(true);
+    Form1->ResizeQCombo->SetItemIndex(c.quality);
+    Form1->ResampleQuality = c.quality;
+    Form1->CBColorize->SetChecked(true);
+    Form1->ColBar->SetPosition(60);
+    Form1->CBBlend->SetChecked(true);
+    Form1->BlendBar->SetPosition(40);
+    Form1->BlurBar->SetPosition(12);
+    Form1->CBTexture->SetChecked(true);
+    TBitmap32 texture(23, 17, clWhite32);
+    for (int32_t y = 0; y < 17; ++y)
+      for (int32_t x = 0; x < 23; ++x) texture.SetPixel(x, y, Color32(uint8_t(x * 11), uint8_t(y * 15), 90));
+    Form1->TextureImg->Picture = texture;
+    Form1->TransBar3->SetPosition(60);
+
+    MakeFlatLibrary(kTileColours);
+    for (int32_t t = 1; t <= int32_t(kTileColours.size()); ++t) {
+      const Rgb c0 = kTileColours[size_t(t) - 1];
+      TBitmap32 tile(64, 48, clWhite32);
+      for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+          const int32_t stripe = ((x + y) / 6) % 2 == 0 ? 30 : -30;
+          auto ch = [&](int32_t v) { return uint8_t(std::clamp(v + stripe + (x - 32) / 2, 0, 255)); };
+          tile.SetPixel(x, y, Color32(ch(c0.r), ch(c0.g), ch(c0.b)));
+        }
+      const std::string file = *home_ / ("tile" + std::to_string(t) + ".png");
+      ASSERT_TRUE(Pictures::SavePicture(tile, file, TPictureFormat::Png));
+      LibraryIO::TileFiles[size_t(t)] = file;
+    }
+    WorkBitmap = TBitmap32(400, 400, clWhite32);
+    for (int32_t y = 0; y < 400; ++y)
+      for (int32_t x = 0; x < 400; ++x)
+        WorkBitmap.SetPixel(x, y, Color32(uint8_t(x * 255 / 399), uint8_t(y * 255 / 399),
+                                          uint8_t(128 + 120 * std::sin((x + 2 * y) / 40.0))));
+  }
+  void RunSuper(int32_t h, int32_t v) {
+    RandSeed = 7;
+    Engine::SetMosaicGeometry();
+    SuperMosaic::SuperPartsH = h;
+    SuperMosaic::SuperPartsV = v;
+    SuperMosaic::CreateRectangularMosaic();
+  }
+  std::string PartFile(int32_t i, int32_t j) const {
+    return SavPath + "/Holiday_Super_" + std::to_string(i) + "_" + std::to_string(j) + ".bmp";
+  }
+};
+
+int32_t ChannelDifference(TColor32 a, TColor32 b) {
+  return std::max({std::abs(int32_t(RedComponent(a)) - int32_t(RedComponent(b))),
+                   std::abs(int32_t(GreenComponent(a)) - int32_t(GreenComponent(b))),
+                   std::abs(int32_t(BlueComponent(a)) - int32_t(BlueComponent(b)))});
+}
+
+TEST_P(SuperSeams, ThePartsJoinedEqualTheSamePlacementsRenderedAtOnce) {
+  RunSuper(2, 2);
+  ASSERT_EQ(recorder_->LastText(), "The super-mosaic has been saved in:\r" + SavPath + "   ");
+  TBitmap32 parts[2][2];
+  for (int32_t i = 1; i <= 2; ++i)
+    for (int32_t j = 1; j <= 2; ++j) ASSERT_TRUE(Pictures::LoadPicture(PartFile(i, j), parts[i - 1][j - 1]));
+
+  // The same placements as one part: the whole pass repeats itself with the same seed.
+  recorder_->Messages.clear();
+  recorder_->Answers.push_back(mrYes);
+  RunSuper(1, 1);
+  TBitmap32 once;
+  ASSERT_TRUE(Pictures::LoadPicture(PartFile(1, 1), once));
+  const int32_t half0 = int32_t(Round(once.Width() / 2.0)), half1 = int32_t(Round(once.Height() / 2.0));
+
+  // VANTRELL_SEAM_PICTURES=folder keeps the joined parts and the mosaic at once for a look.
+  TBitmap32 joined(once.Width(), once.Height(), clWhite32);
+  int32_t worst = 0;
+  for (int32_t i = 1; i <= 2; ++i)
+    for (int32_t j = 1; j <= 2; ++j) {
+      const TBitmap32& part = parts[i - 1][j - 1];
+      const int32_t left = (i - 1) * half0, top = (j - 1) * half1;
+      ASSERT_EQ(part.Width(), i == 1 ? half0 + 72 : once.Width() - half0) << i << "," << j;
+      ASSERT_EQ(part.Height(), j == 1 ? half1 + 72 : once.Height() - half1) << i << "," << j;
+      part.DrawTo(joined, left, top);
+      for (int32_t y = 0; y < part.Height(); ++y)
+        for (int32_t x = 0; x < part.Width(); ++x)
+          worst = std::max(worst, ChannelDifference(part.Pixel(x, y), once.Pixel(left + x, top + y)));
+    }
+  if (const char* folder = std::getenv("VANTRELL_SEAM_PICTURES")) {
+    Pictures::SavePicture(joined, std::string(folder) + "/" + GetParam().name + "_joined.png", TPictureFormat::Png);
+    Pictures::SavePicture(once, std::string(folder) + "/" + GetParam().name + "_once.png", TPictureFormat::Png);
+  }
+  EXPECT_LE(worst, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, SuperSeams,
+    ::testing::Values(SeamCase{.name = "ColourLinear", .method = 1, .smart = false, .quality = 2},
+                      SeamCase{.name = "ColourDraft", .method = 1, .smart = false, .quality = 0},
+                      SeamCase{.name = "GrayscaleLinear", .method = 4, .smart = false, .quality = 2},
+                      SeamCase{.name = "GrayscaleDraft", .method = 4, .smart = false, .quality = 0},
+                      SeamCase{.name = "AdaptiveLinear", .method = 1, .smart = true, .quality = 2},
+                      SeamCase{.name = "AdaptiveDraft", .method = 1, .smart = true, .quality = 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
