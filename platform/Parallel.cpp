@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +20,37 @@ constexpr int32_t kMostThreads = 8;
 // Set while a thread runs a band: a band that asks for bands again does its work itself.
 thread_local bool InsideBand = false;
 
+// One call's bands. Workers hold it by a shared pointer: one that wakes after the call has ended
+// finds no band left and touches nothing of the caller's.
+struct TJob {
+  const std::function<void(int32_t)>* Band = nullptr;
+  int32_t Bands = 0;
+  std::atomic<int32_t> Next{0}, Done{0}, Helpers{0};
+  std::mutex Mutex;
+  std::condition_variable Finished;
+  std::exception_ptr Error;
+
+  void Work() {
+    InsideBand = true;
+    for (int32_t b; (b = Next.fetch_add(1)) < Bands;) {
+      try {
+        (*Band)(b);
+      } catch (...) {
+        std::lock_guard lock(Mutex);
+        if (!Error) Error = std::current_exception();
+      }
+      if (Done.fetch_add(1) + 1 == Bands) {
+        std::lock_guard lock(Mutex);
+        Finished.notify_all();
+      }
+    }
+    InsideBand = false;
+  }
+};
+
 // Workers that live for the whole process and wait between calls, so a call costs a wake-up, not
-// thread starts: the video renderers call several times per frame.
+// thread starts: the video renderers call several times per frame. The caller works on the bands
+// too and waits only for bands already begun, never for a worker the system has not yet run.
 class TPool {
  public:
   TPool() {
@@ -39,65 +69,50 @@ class TPool {
 
   // helpers: how many workers join the calling thread.
   void Run(int32_t bands, int32_t helpers, const std::function<void(int32_t)>& band) {
-    std::lock_guard call(callMutex_);  // one banded job at a time
+    auto job = std::make_shared<TJob>();
+    job->Band = &band;
+    job->Bands = bands;
+    job->Helpers = helpers;
     {
       std::lock_guard lock(mutex_);
-      job_ = &band;
-      bands_ = bands;
-      next_ = 0;
-      busy_ = int32_t(workers_.size());
-      helpers_ = helpers;
-      joined_ = 0;
-      error_ = nullptr;
+      job_ = job;
       ++generation_;
     }
     wake_.notify_all();
-    Work();
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
-    job_ = nullptr;
-    if (error_) std::rethrow_exception(error_);
+    job->Work();
+    {
+      std::unique_lock lock(job->Mutex);
+      job->Finished.wait(lock, [&] { return job->Done.load() >= job->Bands; });
+    }
+    {
+      std::lock_guard lock(mutex_);
+      if (job_ == job) job_.reset();
+    }
+    if (job->Error) std::rethrow_exception(job->Error);
   }
 
  private:
-  void Work() {
-    InsideBand = true;
-    for (int32_t b; (b = next_.fetch_add(1)) < bands_;) {
-      try {
-        (*job_)(b);
-      } catch (...) {
-        std::lock_guard lock(mutex_);
-        if (!error_) error_ = std::current_exception();
-      }
-    }
-    InsideBand = false;
-  }
   void Serve() {
     uint64_t seen = 0;
     for (;;) {
+      std::shared_ptr<TJob> job;
       {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
         if (quit_) return;
         seen = generation_;
+        job = job_;
       }
-      if (joined_.fetch_add(1) < helpers_) Work();
-      std::lock_guard lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
+      if (job && job->Helpers.fetch_sub(1) > 0) job->Work();
     }
   }
 
   std::vector<std::thread> workers_;
-  std::mutex callMutex_, mutex_;
-  std::condition_variable wake_, done_;
-  const std::function<void(int32_t)>* job_ = nullptr;
-  int32_t bands_ = 0;
-  std::atomic<int32_t> next_{0};
-  int32_t busy_ = 0, helpers_ = 0;
-  std::atomic<int32_t> joined_{0};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::shared_ptr<TJob> job_;
   uint64_t generation_ = 0;
   bool quit_ = false;
-  std::exception_ptr error_;
 };
 
 TPool& Pool() {
