@@ -10,6 +10,7 @@
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
+#include "platform/Parallel.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "video_engine/Animations.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+  if (argc > 3) Parallel::Threads = std::atoi(argv[3]);
   auto form = std::make_unique<TVideoFormBase>();
   InstallVideoForm(form.get());
 

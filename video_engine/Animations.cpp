@@ -17,6 +17,7 @@
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
+#include "platform/Parallel.h"
 #include "platform/SysUtils.h"
 #include "platform/Vcl.h"
 #include "video_engine/VideoEngine.h"
@@ -46,9 +47,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// One work tile and one cut-out reused by every tile of every frame, and the frame before it is
-// brought to the output size (kept, so a frame does not allocate and fault in a new picture).
-TBitmap32 WorkTile, WorkCell, StepCanvas;
+// The frame before it is brought to the output size (kept, so a frame does not allocate and fault in
+// a new picture).
+TBitmap32 StepCanvas;
 // WorkBitmap at the background's size, made once per run for the blend toward the original.
 TBitmap32 OriginalAtBackgroundSize;
 
@@ -87,6 +88,80 @@ void PathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
 }
 
 
+// One flying tile of a time step, drawn and turned, and where it goes.
+struct TFlyingTile {
+  TBitmap32 Picture;
+  int32_t X = 0, Y = 0;
+  bool Shown = false;
+};
+// Tiles drawn per round: enough to keep every thread busy, few enough to keep their pictures small.
+constexpr int32_t kTilesPerRound = 256;
+std::vector<TFlyingTile> FlyingTiles;
+
+// Tile i at time t of T, at k times the shown size: its picture cut from the background, scaled and
+// turned, and its place. Reads only the run's settings, so the tiles of a round are made in parallel.
+void MakeFlyingTile(TFlyingTile& out, TBitmap32& cell, const TBitmap32& background, int32_t i, int32_t count,
+                    int32_t t, int32_t T, int32_t k, TColor32 back) {
+  const TPlaced& P = PlacedTiles[size_t(i)];
+  const TPlaced& S = StartPlacements[size_t(i)];
+  const int32_t cw = P.Width, ch = P.Height;
+  out.Shown = false;
+  if (cw <= 0 || ch <= 0) return;
+  const double u = double(t) / T;
+  const double phase = LayoutInfo.AnimSyncSize ? 1.0 : double(i) / count + 1;
+  const double r = S.Rand * 2.0 / 255 - 1;
+  int32_t s = 100;
+  if (LayoutInfo.AnimSizeOn)
+    s = RoundI((std::sin((1 - u) * LayoutInfo.AnimCycles * kPi * phase) * LayoutInfo.AnimSizeVar / 30 + 1) * 100);
+  double alpha = 0;
+  if (LayoutInfo.AnimRotateOn) {
+    alpha = (LayoutInfo.AnimImplode ? double(T - t) / T : u) * r * LayoutInfo.AnimRotation;
+    if (LayoutInfo.AnimImplode && t == T) alpha = 0;
+    if (LayoutInfo.AnimCyclic && u >= 0.5) alpha = double(T - t) * 2 / T * alpha;
+  }
+  // A tile that pulses down to nothing still keeps one pixel.
+  const int32_t w = k * std::max(1, RoundI(s / 100.0 * cw));
+  const int32_t h = k * std::max(1, RoundI(s / 100.0 * ch));
+  const TRect cut = Rect(k * P.X, k * P.Y, k * (P.X + cw), k * (P.Y + ch));
+  TBitmap32& tile = out.Picture;
+  if (w == k * cw && h == k * ch) {
+    tile.SetSize(w, h);
+    tile.Clear(back);
+    background.DrawTo(tile, 0, 0, cut);
+  } else {
+    cell.SetSize(k * cw, k * ch);
+    cell.Clear(back);
+    background.DrawTo(cell, 0, 0, cut);
+    tile.SetSize(w, h);
+    cell.StretchDrawTo(tile, tile.BoundsRect(), TResamplerKind::Linear);
+  }
+  int32_t dx = 0, dy = 0;
+  PathOffset(i, t, T, dx, dy);
+  out.X = k * (P.X + dx);
+  out.Y = k * (P.Y + dy);
+  if (alpha != 0) RotateTile(tile, float(alpha));
+  out.Shown = true;
+}
+
+// PasteTileAlpha limited to the canvas rows [top, bottom).
+void PasteTileAlphaRows(TBitmap32& canvas, const TBitmap32& tile, const TRect& place, int32_t top, int32_t bottom) {
+  TRect r = IntersectRect(IntersectRect(place, canvas.BoundsRect()),
+                          Rect(place.Left, place.Top, place.Left + tile.Width(), place.Top + tile.Height()));
+  r.Top = std::max(r.Top, top);
+  r.Bottom = std::min(r.Bottom, bottom);
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    const TColor32* src = tile.ScanLine(y - place.Top) - place.Left;
+    TColor32* dst = canvas.ScanLine(y);
+    for (int32_t x = r.Left; x < r.Right; ++x) {
+      const TColor32 p = src[x];
+      if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
+    }
+  }
+}
+
+// The tiles are made a round at a time on worker threads; then each thread pastes every tile of the
+// round, in order, into a strip of canvas rows of its own, so a pixel under several tiles gets them
+// in the same order as one tile after the other would.
 void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t T, int32_t k) {
   const TVideoFormBase& f = Form();
   const TColor32 back = f.BackColour;
@@ -94,48 +169,31 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   const bool atOutputSize = k * AnimMosaicWidth == xpix && k * AnimMosaicHeight == ypix;
   TBitmap32& work = atOutputSize ? canvas : StepCanvas;
   work.SetSize(k * AnimMosaicWidth, k * AnimMosaicHeight);
-  work.Clear(back);
+  const int32_t rows = work.Height();
+  Parallel::ForBands(rows, 16, [&](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) std::fill_n(work.ScanLine(y), work.Width(), back);
+  });
   const int32_t placed = int32_t(PlacedTiles.size()) - 1;
   int32_t count = f.SmartGridActive ? placed : XCells * YCells;
   count = std::min({count, placed, int32_t(StartPlacements.size()) - 1});
   if (T <= 0) T = 1;
-  const double u = double(t) / T;
-  for (int32_t i = 1; i <= count; ++i) {
-    const TPlaced& P = PlacedTiles[size_t(i)];
-    const TPlaced& S = StartPlacements[size_t(i)];
-    const int32_t cw = P.Width, ch = P.Height;
-    if (cw <= 0 || ch <= 0) continue;
-    const double phase = LayoutInfo.AnimSyncSize ? 1.0 : double(i) / count + 1;
-    const double r = S.Rand * 2.0 / 255 - 1;
-    int32_t s = 100;
-    if (LayoutInfo.AnimSizeOn)
-      s = RoundI((std::sin((1 - u) * LayoutInfo.AnimCycles * kPi * phase) * LayoutInfo.AnimSizeVar / 30 + 1) * 100);
-    double alpha = 0;
-    if (LayoutInfo.AnimRotateOn) {
-      alpha = (LayoutInfo.AnimImplode ? double(T - t) / T : u) * r * LayoutInfo.AnimRotation;
-      if (LayoutInfo.AnimImplode && t == T) alpha = 0;
-      if (LayoutInfo.AnimCyclic && u >= 0.5) alpha = double(T - t) * 2 / T * alpha;
-    }
-    // A tile that pulses down to nothing still keeps one pixel.
-    const int32_t w = k * std::max(1, RoundI(s / 100.0 * cw));
-    const int32_t h = k * std::max(1, RoundI(s / 100.0 * ch));
-    const TRect cut = Rect(k * P.X, k * P.Y, k * (P.X + cw), k * (P.Y + ch));
-    if (w == k * cw && h == k * ch) {
-      WorkTile.SetSize(w, h);
-      WorkTile.Clear(back);
-      background.DrawTo(WorkTile, 0, 0, cut);
-    } else {
-      WorkCell.SetSize(k * cw, k * ch);
-      WorkCell.Clear(back);
-      background.DrawTo(WorkCell, 0, 0, cut);
-      WorkTile.SetSize(w, h);
-      WorkCell.StretchDrawTo(WorkTile, WorkTile.BoundsRect(), TResamplerKind::Linear);
-    }
-    int32_t dx = 0, dy = 0;
-    PathOffset(i, t, T, dx, dy);
-    const int32_t x = k * (P.X + dx), y = k * (P.Y + dy);
-    if (alpha != 0) RotateTile(WorkTile, float(alpha));
-    PasteTileAlpha(work, WorkTile, Rect(x, y, x + WorkTile.Width(), y + WorkTile.Height()));
+  if (int32_t(FlyingTiles.size()) < kTilesPerRound) FlyingTiles.resize(size_t(kTilesPerRound));
+  for (int32_t first = 1; first <= count; first += kTilesPerRound) {
+    const int32_t n = std::min(kTilesPerRound, count - first + 1);
+    Parallel::ForBands(n, 4, [&](int32_t from, int32_t to) {
+      TBitmap32 cell;
+      for (int32_t j = from; j < to; ++j)
+        MakeFlyingTile(FlyingTiles[size_t(j)], cell, background, first + j, count, t, T, k, back);
+    });
+    Parallel::ForBands(rows, 16, [&](int32_t top, int32_t bottom) {
+      for (int32_t j = 0; j < n; ++j) {
+        const TFlyingTile& tile = FlyingTiles[size_t(j)];
+        if (!tile.Shown) continue;
+        PasteTileAlphaRows(work, tile.Picture,
+                           Rect(tile.X, tile.Y, tile.X + tile.Picture.Width(), tile.Y + tile.Picture.Height()), top,
+                           bottom);
+      }
+    });
   }
   if (!atOutputSize) {
     static constexpr TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
@@ -214,9 +272,8 @@ void ResetState() {
   AnimationBackground = TBitmap32();
   AnimationFPS = 60;
   ExplosionRangeX = ExplosionRangeY = 0;
-  WorkTile = TBitmap32();
-  WorkCell = TBitmap32();
   StepCanvas = TBitmap32();
+  FlyingTiles.clear();
   OriginalAtBackgroundSize = TBitmap32();
 }
 
@@ -454,16 +511,7 @@ void RotateTile(TBitmap32& tile, float angle) {
 }
 
 void PasteTileAlpha(TBitmap32& canvas, const TBitmap32& tile, const TRect& place) {
-  const TRect r = IntersectRect(IntersectRect(place, canvas.BoundsRect()),
-                                Rect(place.Left, place.Top, place.Left + tile.Width(), place.Top + tile.Height()));
-  for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    const TColor32* src = tile.ScanLine(y - place.Top) - place.Left;
-    TColor32* dst = canvas.ScanLine(y);
-    for (int32_t x = r.Left; x < r.Right; ++x) {
-      const TColor32 p = src[x];
-      if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
-    }
-  }
+  PasteTileAlphaRows(canvas, tile, place, 0, canvas.Height());
 }
 
 void RenderMosaic2x(TBitmap32& picture) {
@@ -546,7 +594,10 @@ void BlendBackgroundToOriginal(int32_t h, int32_t R) {
   const size_t count = size_t(AnimationBackground.Width()) * size_t(AnimationBackground.Height());
   TColor32* dst = AnimationBackground.Bits();
   const TColor32* src = O->Bits();
-  for (size_t p = 0; p < count; ++p) dst[p] = Bitmap32Ops::BlendOverMaster(src[p] | 0xFF000000u, dst[p], master);
+  Parallel::ForBands(int32_t(std::min<size_t>(count, INT32_MAX)), 65536, [&](int32_t from, int32_t to) {
+    for (size_t p = size_t(from); p < size_t(to); ++p)
+      dst[p] = Bitmap32Ops::BlendOverMaster(src[p] | 0xFF000000u, dst[p], master);
+  });
 }
 
 // ---- Runs ----
