@@ -1,5 +1,6 @@
 // The pixels of a short movie run and of a short fly-in animation, frame by frame, as the program
-// has always drawn them: the renderers may get faster, their frames may not change. A deliberate
+// has always drawn them, on one thread or many: the renderers may get faster, their frames may not
+// change. A deliberate
 // change of the pictures needs new figures; a failure prints the whole table as it is now.
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
+#include "platform/Parallel.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "tests/engines/EngineTestSupport.h"
@@ -135,6 +137,7 @@ class VideoFramesFixture : public ::testing::Test {
     bgo = true;
   }
   void TearDown() override {
+    Parallel::Threads = 0;
     if (VI::FFDecoder) VI::FreeComponents();
     if (VO::FFEncoder) VO::FreeComponents();
     Form6 = nullptr;
@@ -157,6 +160,7 @@ class VideoFramesFixture : public ::testing::Test {
 
 struct MovieRunCase {
   const char* name;
+  int32_t threads;     // 0: as many as the machine has
   int32_t quality;     // ResizeQCombo
   bool backColour, colorize, blend;
   const char* tiles;   // FrameTiles of the analysis
@@ -167,6 +171,7 @@ class MovieFramesKept : public VideoFramesFixture, public ::testing::WithParamIn
 // 12 frames along a camera path that zooms in off the centre and back out a little.
 TEST_P(MovieFramesKept, EveryEncodedFrameAsBefore) {
   const MovieRunCase c = GetParam();
+  Parallel::Threads = c.threads;
   const std::string movie = home_ / "moving.mp4";
   ASSERT_TRUE(MakeTestMovie(movie));
   VI::CreateComponents();
@@ -224,25 +229,33 @@ TEST_P(MovieFramesKept, EveryEncodedFrameAsBefore) {
   EXPECT_EQ(frames, c.frames) << "now: \"" << Hex(TableHash(MM::FrameTiles)) << "\", " << Listing(frames);
 }
 
+const std::vector<std::string> kPlainFrames = {
+    "bc5a2cfd09fe72e6", "cfc7fd2532480563", "ff827c86ac25ce0f", "986eaa72d931796a", "9879c73d0f1792f0", "cf47d3b30b45167e",
+    "d0fa5b01022d1f2a", "57f25330544c1b8e", "6fb0f7e0f6157874", "fc30e8995e5e468a", "358084da776de1aa", "040526222c295a53"};
+const std::vector<std::string> kColouredFrames = {
+    "efba8c6360dcf492", "de6d16f4985c5dc5", "1a14bc42d2b0ec02", "f1b34aa5e6698d65", "0c79d4ac08459579", "5676b607190d50f0",
+    "cbf62ee72f3201fa", "7ddc2ddba6aba317", "f68b3ccecbeb9123", "bb0b2dd1e52963c1", "38f95c69113ee62c", "53f331b438b3e46f"};
+const char* const kMovieTiles = "6c1eeab8ea580617";
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, MovieFramesKept,
     ::testing::Values(
-        MovieRunCase{.name = "TilesOverTheFrameLinear", .quality = 2, .backColour = false, .colorize = false,
-                     .blend = false, .tiles = "6c1eeab8ea580617",
-                     .frames = {"bc5a2cfd09fe72e6", "cfc7fd2532480563", "ff827c86ac25ce0f", "986eaa72d931796a",
-                                "9879c73d0f1792f0", "cf47d3b30b45167e", "d0fa5b01022d1f2a", "57f25330544c1b8e",
-                                "6fb0f7e0f6157874", "fc30e8995e5e468a", "358084da776de1aa", "040526222c295a53"}},
-        MovieRunCase{.name = "BackColourLanczosColorizeAndBlend", .quality = 3, .backColour = true,
-                     .colorize = true, .blend = true, .tiles = "6c1eeab8ea580617",
-                     .frames = {"efba8c6360dcf492", "de6d16f4985c5dc5", "1a14bc42d2b0ec02", "f1b34aa5e6698d65",
-                                "0c79d4ac08459579", "5676b607190d50f0", "cbf62ee72f3201fa", "7ddc2ddba6aba317",
-                                "f68b3ccecbeb9123", "bb0b2dd1e52963c1", "38f95c69113ee62c", "53f331b438b3e46f"}}),
+        MovieRunCase{.name = "TilesOverTheFrameLinear", .threads = 0, .quality = 2, .backColour = false,
+                     .colorize = false, .blend = false, .tiles = kMovieTiles, .frames = kPlainFrames},
+        MovieRunCase{.name = "TilesOverTheFrameLinearOnOneThread", .threads = 1, .quality = 2, .backColour = false,
+                     .colorize = false, .blend = false, .tiles = kMovieTiles, .frames = kPlainFrames},
+        MovieRunCase{.name = "BackColourLanczosColorizeAndBlend", .threads = 0, .quality = 3, .backColour = true,
+                     .colorize = true, .blend = true, .tiles = kMovieTiles, .frames = kColouredFrames},
+        MovieRunCase{.name = "BackColourLanczosColorizeAndBlendOnThreeThreads", .threads = 3, .quality = 3,
+                     .backColour = true, .colorize = true, .blend = true, .tiles = kMovieTiles,
+                     .frames = kColouredFrames}),
     TestSupport::NameBy<&MovieRunCase::name>());
 
 // ---- A fly-in animation ----
 
 struct AnimationCase {
   const char* name;
+  int32_t threads;
   bool production;
   int32_t path;
   bool blendToOriginal;
@@ -254,6 +267,7 @@ class AnimationFramesKept : public VideoFramesFixture, public ::testing::WithPar
 // on their way in; the production render loads the tile pictures again at twice the size.
 TEST_P(AnimationFramesKept, EveryDrawnFrameAsBefore) {
   const AnimationCase c = GetParam();
+  Parallel::Threads = c.threads;
   XCells = 8, YCells = 5, CellWidth = 24, CellHeight = 22;
   xpix = XCells * CellWidth, ypix = YCells * CellHeight;
   const int32_t cells = XCells * YCells;
@@ -311,16 +325,22 @@ TEST_P(AnimationFramesKept, EveryDrawnFrameAsBefore) {
   EXPECT_EQ(frames, c.frames) << "now: " << Listing(frames);
 }
 
+const std::vector<std::string> kQuickFrames = {"00cf7df81f002d1b", "704cdd10a0d37a58", "567bc5866b99666d",
+                                               "20ebdda18c6d29f6", "2ab08f665081519d"};
+const std::vector<std::string> kProductionFrames = {"196448e22fad6c74", "0c866f34bca00ed6", "962b07d58556a106",
+                                                    "69d8ec859d2aa57d", "24efabd364d5819b"};
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, AnimationFramesKept,
     ::testing::Values(
-        AnimationCase{.name = "QuickBigBang", .production = false, .path = A::apBigBang, .blendToOriginal = false,
-                      .frames = {"00cf7df81f002d1b", "704cdd10a0d37a58", "567bc5866b99666d", "20ebdda18c6d29f6",
-                                 "2ab08f665081519d"}},
-        AnimationCase{.name = "ProductionSpiralBlendingToTheOriginal", .production = true, .path = A::apSpiral,
-                      .blendToOriginal = true,
-                      .frames = {"196448e22fad6c74", "0c866f34bca00ed6", "962b07d58556a106", "69d8ec859d2aa57d",
-                                 "24efabd364d5819b"}}),
+        AnimationCase{.name = "QuickBigBang", .threads = 0, .production = false, .path = A::apBigBang,
+                      .blendToOriginal = false, .frames = kQuickFrames},
+        AnimationCase{.name = "QuickBigBangOnOneThread", .threads = 1, .production = false, .path = A::apBigBang,
+                      .blendToOriginal = false, .frames = kQuickFrames},
+        AnimationCase{.name = "ProductionSpiralBlendingToTheOriginal", .threads = 0, .production = true,
+                      .path = A::apSpiral, .blendToOriginal = true, .frames = kProductionFrames},
+        AnimationCase{.name = "ProductionSpiralBlendingToTheOriginalOnTwoThreads", .threads = 2, .production = true,
+                      .path = A::apSpiral, .blendToOriginal = true, .frames = kProductionFrames}),
     TestSupport::NameBy<&AnimationCase::name>());
 
 }  // namespace
