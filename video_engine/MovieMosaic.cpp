@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <exception>
 #include <stdexcept>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
+#include "platform/Parallel.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
@@ -65,28 +67,71 @@ struct TTileMemo {
     Height = h;
   }
   static size_t BytesOf(const TBitmap32& b) { return size_t(b.Width()) * size_t(b.Height()) * 4; }
-  // Library tile t at the current size: nullptr when its picture cannot be loaded.
-  const TBitmap32* Library(int32_t t, int32_t quality, TBitmap32& scratch) {
-    if (auto sized = Sized.find(t); sized != Sized.end()) return &sized->second;
-    auto source = Sources.find(t);
-    if (source == Sources.end()) {
-      TBitmap32 picture;
-      if (t > LibraryIO::TileCount || size_t(t) >= LibraryIO::TileFiles.size() ||
-          !Support::LoadPictureChecked(LibraryIO::TileFiles[size_t(t)], picture))
-        return nullptr;
-      Functions::CropToCellShape(picture);
-      if (SourceBytes + BytesOf(picture) <= kSourceBudget) {
-        SourceBytes += BytesOf(picture);
-        source = Sources.emplace(t, std::move(picture)).first;
+  // The library tiles of a frame (distinct, in drawing order) at the current size into pictures[k]:
+  // nullptr for a picture that cannot be loaded. The pictures missing here are loaded, cut to the
+  // cell shape and resampled on worker threads; what the budgets cannot keep stays in spare for
+  // this frame only.
+  void Prepare(const std::vector<int32_t>& tiles, int32_t quality, std::vector<const TBitmap32*>& pictures,
+               std::deque<TBitmap32>& spare) {
+    struct TMissing {
+      int32_t Index = 0, Tile = 0;
+      const TBitmap32* Source = nullptr;  // kept in Sources
+      TBitmap32 Loaded, Sized;
+      Support::TPictureLoad Result = Support::TPictureLoad::Loaded;
+      int64_t EstimatedMB = 0;
+      std::string Error;
+    };
+    pictures.assign(tiles.size(), nullptr);
+    std::vector<TMissing> missing;
+    for (size_t k = 0; k < tiles.size(); ++k) {
+      const int32_t t = tiles[k];
+      if (auto sized = Sized.find(t); sized != Sized.end()) {
+        pictures[k] = &sized->second;
+        continue;
+      }
+      if (t > LibraryIO::TileCount || size_t(t) >= LibraryIO::TileFiles.size()) continue;
+      TMissing m;
+      m.Index = int32_t(k);
+      m.Tile = t;
+      if (auto source = Sources.find(t); source != Sources.end()) m.Source = &source->second;
+      missing.push_back(std::move(m));
+    }
+    Parallel::ForBands(int32_t(missing.size()), 1, [&](int32_t from, int32_t to) {
+      for (int32_t j = from; j < to; ++j) {
+        TMissing& m = missing[size_t(j)];
+        try {
+          if (m.Source == nullptr) {
+            m.Result = Support::LoadPictureQuiet(LibraryIO::TileFiles[size_t(m.Tile)], m.Loaded, nullptr,
+                                                 &m.EstimatedMB, &m.Error);
+            if (m.Result != Support::TPictureLoad::Loaded) continue;
+            Functions::CropToCellShape(m.Loaded);
+          }
+          m.Sized = m.Source != nullptr ? *m.Source : m.Loaded;
+          Support::ResampleBitmap32(m.Sized, Width, Height, quality);
+        } catch (const std::exception& e) {  // nothing may leave a worker: the cell shows the background
+          m.Result = Support::TPictureLoad::Unreadable;
+          m.Error = e.what();
+        }
+      }
+    });
+    // In drawing order, so the budgets keep the same tiles as drawing them one after another would.
+    for (TMissing& m : missing) {
+      const std::string& file = LibraryIO::TileFiles[size_t(m.Tile)];
+      if (m.Result == Support::TPictureLoad::TooLarge) Support::WarnPictureTooLarge(m.EstimatedMB);
+      if (!m.Error.empty()) AddLogLine(Format("LoadPictureChecked: %s: %s", file.c_str(), m.Error.c_str()));
+      if (m.Result != Support::TPictureLoad::Loaded) continue;
+      if (m.Source == nullptr && SourceBytes + BytesOf(m.Loaded) <= kSourceBudget) {
+        SourceBytes += BytesOf(m.Loaded);
+        Sources.emplace(m.Tile, std::move(m.Loaded));
+      }
+      if (SizedBytes + BytesOf(m.Sized) <= kSizedBudget) {
+        SizedBytes += BytesOf(m.Sized);
+        pictures[size_t(m.Index)] = &(Sized[m.Tile] = std::move(m.Sized));
       } else {
-        scratch = std::move(picture);
+        spare.push_back(std::move(m.Sized));
+        pictures[size_t(m.Index)] = &spare.back();
       }
     }
-    if (source != Sources.end()) scratch = source->second;
-    Support::ResampleBitmap32(scratch, Width, Height, quality);
-    if (SizedBytes + BytesOf(scratch) > kSizedBudget) return &scratch;
-    SizedBytes += BytesOf(scratch);
-    return &(Sized[t] = std::move(scratch));
   }
 } TileMemo;
 
@@ -446,32 +491,56 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
   if (run.ClearBackground) canvas.Clear(f.BackColour);
 
   TileMemo.UseSize(cw, ch);
-  int32_t cachedTile = -1;
-  const TBitmap32* cached = nullptr;
-  TBitmap32 made;
+  // The cells inside the camera window, in tile order: the others cost no tile work.
+  std::vector<int32_t> shown;
+  shown.reserve(size_t(cells));
   for (int32_t p = 1; p <= cells; ++p) {
-    const int32_t t = order[size_t(p)], cell = cellOf[size_t(p)];
-    if (t == 0) continue;
+    const int32_t cell = cellOf[size_t(p)];
+    if (order[size_t(p)] == 0) continue;
     const int32_t cx = ((cell - 1) / YCells) * cw, cy = ((cell - 1) % YCells) * ch;
-    // Only cells inside the camera window are drawn: the others cost no tile work.
     if (cx + cw <= offX || cy + ch <= offY || cx >= offX + canvasW || cy >= offY + canvasH) continue;
-    if (t != cachedTile) {
-      cachedTile = t;
-      if (run.SelfTiles) {
-        // Self-tiles are cut from the frame itself: they change with every frame.
-        made = TBitmap32();
-        made.SetSize(cw, ch);
-        Engine::CutSelfTile(made, t);
-        Functions::CropToCellShape(made);
-        Support::ResampleBitmap32(made, cw, ch, f.ResampleQuality);
-        cached = &made;
-      } else {
-        cached = TileMemo.Library(t, f.ResampleQuality, made);
-      }
-    }
-    if (cached == nullptr) continue;  // a tile that cannot be loaded leaves the background
-    VideoEngine::PasteTile(canvas, *cached, Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch));
+    shown.push_back(p);
   }
+  // Each shown cell's picture; equal tiles follow one another, so each is made once.
+  std::vector<const TBitmap32*> pictureOf(shown.size(), nullptr);
+  std::deque<TBitmap32> made;
+  if (run.SelfTiles) {
+    // Self-tiles are cut from the frame itself: they change with every frame.
+    int32_t cachedTile = -1;
+    for (size_t k = 0; k < shown.size(); ++k) {
+      const int32_t t = order[size_t(shown[k])];
+      if (t != cachedTile) {
+        cachedTile = t;
+        TBitmap32& tile = made.emplace_back();
+        tile.SetSize(cw, ch);
+        Engine::CutSelfTile(tile, t);
+        Functions::CropToCellShape(tile);
+        Support::ResampleBitmap32(tile, cw, ch, f.ResampleQuality);
+      }
+      pictureOf[k] = &made.back();
+    }
+  } else {
+    std::vector<int32_t> tiles;
+    std::vector<size_t> pictureIndex(shown.size(), 0);
+    for (size_t k = 0; k < shown.size(); ++k) {
+      const int32_t t = order[size_t(shown[k])];
+      if (tiles.empty() || tiles.back() != t) tiles.push_back(t);
+      pictureIndex[k] = tiles.size() - 1;
+    }
+    std::vector<const TBitmap32*> pictures;
+    TileMemo.Prepare(tiles, f.ResampleQuality, pictures, made);
+    for (size_t k = 0; k < shown.size(); ++k) pictureOf[k] = pictures[pictureIndex[k]];
+  }
+  // The cells do not overlap: worker threads paste them in any order.
+  Parallel::ForBands(int32_t(shown.size()), 16, [&](int32_t from, int32_t to) {
+    for (int32_t k = from; k < to; ++k) {
+      const TBitmap32* picture = pictureOf[size_t(k)];
+      if (picture == nullptr) continue;  // a tile that cannot be loaded leaves the background
+      const int32_t cell = cellOf[size_t(shown[size_t(k)])];
+      const int32_t cx = ((cell - 1) / YCells) * cw, cy = ((cell - 1) % YCells) * ch;
+      VideoEngine::PasteTile(canvas, *picture, Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch));
+    }
+  });
   // The run's colour passes, toward this frame of the movie.
   VideoEngine::ApplyColourPasses(canvas, run.Colorize, run.Blend, f.ResampleQuality, run.PreBlur);
 
