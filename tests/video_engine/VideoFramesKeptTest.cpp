@@ -1,7 +1,6 @@
 // The pixels of a short movie run and of a short fly-in animation, frame by frame, as the program
 // has always drawn them, on one thread or many: the renderers may get faster, their frames may not
-// change. A deliberate
-// change of the pictures needs new figures; a failure prints the whole table as it is now.
+// change. A deliberate change of the pictures needs new figures; a failure prints them as they are now.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
