@@ -117,8 +117,8 @@ bool ReplaceEarlierPartSet() {
   if (files.empty()) return true;
   if (!Form1->StressTestActive) {
     const std::string name = Support::FileNameWithoutExt(ExtractFileName(SourceFileName));
-    const std::string text = Format("The folder %s already holds %d parts of a super mosaic of \"%s\".",
-                                    SavPath.c_str(), int(files.size()), name.c_str()) +
+    const std::string text = Format("The folder %s already holds parts of a super mosaic of \"%s\" (%d files).",
+                                    SavPath.c_str(), name.c_str(), int(files.size())) +
                              "   \r" + "Replace them with the parts of this mosaic?" + "   ";
     if (MessageDlg(text, TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes) return false;
   }

@@ -333,7 +333,7 @@ TEST_P(SuperSet, ANewRunAsksAndThenReplacesTheEarlierSetWhole) {
   ASSERT_EQ(recorder_->Messages.size(), 1u) << recorder_->LastText();
   EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtConfirmation);
   EXPECT_EQ(recorder_->Messages[0].text, "The folder " + SavPath +
-                                             " already holds 4 parts of a super mosaic of \"Holiday\".   \r"
+                                             " already holds parts of a super mosaic of \"Holiday\" (4 files).   \r"
                                              "Replace them with the parts of this mosaic?   ");
   EXPECT_TRUE(RunCancelled);
   std::string kept;
