@@ -682,6 +682,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, OversizedGrid,
                                            OversizeCase{"AdaptiveGrid", 1, true, "200 x 6250000"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A super mosaic (40 x 40 cells of 72 pixels: 32 MB, two parts at a threshold of 25 MB) cancelled while
+// its whole pass draws the low-resolution copy: nothing half made is shown or written, and the status
+// says so.
+TEST_F(Dispatch, ACancelledSuperMosaicShowsAndWritesNothingHalfMadeAndSaysSo) {
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  LoadSource(Quarters(480, 480));
+  form_->CBLowRes->SetChecked(true);
+  form_->SuperSizeBar->SetPosition(25);
+  form_->CellsizeBar->SetPosition(72);
+  form_->AmountBar->SetPosition(40);
+  ASSERT_TRUE(form_->SuperInfo->Visible());
+  ASSERT_TRUE(ForceDirectories(SavPath));
+  const std::string phase = Interactive(106) + "...";
+  bool cancelled = false;
+  progress_->ProgGauge->Sync = [&] {
+    if (!cancelled && progress_->ProgLbl->Caption() == phase && progress_->ProgGauge->Progress() >= 25) {
+      cancelled = true;
+      progress_->CancelBtn->Click();
+    }
+  };
+  form_->StartBtn->Click();
+  progress_->ProgGauge->Sync = nullptr;
+
+  ASSERT_TRUE(cancelled);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_EQ(Status(), " The super mosaic was cancelled.");
+  EXPECT_FALSE(form_->MosaicReady);
+  EXPECT_EQ(form_->Viewer32->Picture.Width(), 480) << "the result view shows the source again";
+  EXPECT_FALSE(FileExists(SavPath + "/Mosaic_LowRes_Full.bmp"));
+  EXPECT_TRUE(ListFiles(SavPath, {".bmp"}).empty());
+  EXPECT_TRUE(bgo);
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+}
+
 TEST_F(Dispatch, TilesCutFromTheSourceNeedNoUsableLibrary) {
   LoadSource(Quarters(240, 160));
   MakeLibrary(home_ / "tiles", "Quads", TileColours());
