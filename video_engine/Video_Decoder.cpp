@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <deque>
 
 #include "video_engine/Video.h"
 #include "video_engine/Video_Private.h"
@@ -27,15 +28,26 @@ struct TFFDecoder::Impl {
   AVFormatContext* fmt = nullptr;
   AVCodecContext* dec = nullptr;
   int32_t stream = -1;
-  int64_t start = 0;  // the stream's first time stamp (its own time base)
+  // The time stamp of the first frame a decode from the file's start gives (the stream's own time
+  // base): movie time 0, whatever the container's start time says.
+  int64_t start = 0;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;    // the current frame
   AVFrame* pending = nullptr;  // a frame decoded ahead by a seek, handed out by the next Decode
   bool hasFrame = false, hasPending = false;
   bool flushing = false;  // the end of the file has been passed to the decoder
+  int64_t last = AV_NOPTS_VALUE;  // the time of the frame handed out last in this decode
+  // Frames decoded ahead to find the time of the first frame of a decode, with the times found.
+  struct Ahead {
+    AVFrame* frame;
+    int64_t time;
+  };
+  static constexpr size_t kLookAhead = 16;
+  std::deque<Ahead> ahead;
   SwsContext* sws = nullptr;
 
   ~Impl() {
+    DropAhead();
     sws_freeContext(sws);
     av_frame_free(&pending);
     av_frame_free(&frame);
@@ -46,8 +58,8 @@ struct TFFDecoder::Impl {
 
   AVStream* Stream() const { return fmt->streams[stream]; }
 
-  // The next frame of the stream into out: 0, AVERROR_EOF at its end, or another error.
-  int ReceiveNext(AVFrame* out) {
+  // The next frame the decoder gives into out: 0, AVERROR_EOF at its end, or another error.
+  int DecodeNext(AVFrame* out) {
     for (;;) {
       int r = avcodec_receive_frame(dec, out);
       if (r == 0 || r == AVERROR_EOF) return r;
@@ -68,11 +80,93 @@ struct TFFDecoder::Impl {
     }
   }
 
+  // The next frame of the stream into out, its time in best_effort_timestamp: 0, AVERROR_EOF at its
+  // end, or another error.
+  //
+  // A frame's time is its presentation time stamp. Containers such as MPEG program streams and AVI
+  // give one only to some frames; the decoder's guess for the others depends on where the decode
+  // began, so a frame sought would not get the time it has in a decode from the start. Such a frame
+  // follows the frame before it by one frame's duration; at the start of a decode it comes that
+  // many frames before the first frame that has a time stamp.
+  int ReceiveNext(AVFrame* out) {
+    if (ahead.empty()) {
+      const int r = DecodeNext(out);
+      if (r < 0) return r;
+      if (out->pts != AV_NOPTS_VALUE || last != AV_NOPTS_VALUE) return Timed(out, AV_NOPTS_VALUE);
+      // No time to go by yet: decode on to the first frame that has one.
+      AVFrame* f = av_frame_alloc();
+      if (f == nullptr) return AVERROR(ENOMEM);
+      av_frame_move_ref(f, out);
+      ahead.push_back({f, AV_NOPTS_VALUE});
+      while (ahead.size() < kLookAhead) {
+        AVFrame* g = av_frame_alloc();
+        if (g == nullptr || DecodeNext(g) < 0) {
+          av_frame_free(&g);
+          break;
+        }
+        ahead.push_back({g, AV_NOPTS_VALUE});
+        if (g->pts != AV_NOPTS_VALUE) break;
+      }
+      if (ahead.back().frame->pts != AV_NOPTS_VALUE) {
+        int64_t t = ahead.back().frame->pts;
+        for (size_t i = ahead.size() - 1; i-- > 0;) ahead[i].time = t -= Step(ahead[i].frame);
+      } else {
+        ahead.front().time = ahead.front().frame->best_effort_timestamp;  // nothing better to go by
+      }
+    }
+    Ahead next = ahead.front();
+    ahead.pop_front();
+    av_frame_move_ref(out, next.frame);
+    av_frame_free(&next.frame);
+    return Timed(out, next.time);
+  }
+
+  int Timed(AVFrame* f, int64_t time) {
+    if (f->pts != AV_NOPTS_VALUE) time = f->pts;
+    else if (time == AV_NOPTS_VALUE && last != AV_NOPTS_VALUE) time = last + Step(f);
+    f->best_effort_timestamp = time;
+    last = time;
+    return 0;
+  }
+
+  void DropAhead() {
+    for (Ahead& a : ahead) av_frame_free(&a.frame);
+    ahead.clear();
+  }
+
+  // The time one frame lasts, in the stream's time base (at least 1).
+  int64_t Step(const AVFrame* f) const {
+    if (f->pkt_duration > 0) return f->pkt_duration;
+    const AVStream* s = Stream();
+    AVRational rate = s->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = s->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) return 1;
+    return std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), s->time_base));
+  }
+
   void Restart() {
     avcodec_flush_buffers(dec);
+    DropAhead();
+    last = AV_NOPTS_VALUE;
     flushing = false;
     hasPending = false;
     av_frame_unref(pending);
+  }
+
+  // Puts the demuxer at or before stream time `to`, at a key frame where the container knows them.
+  int SeekBefore(int64_t to, bool any) {
+    int r = avformat_seek_file(fmt, stream, INT64_MIN, to, to, 0);
+    if (r < 0) r = av_seek_frame(fmt, stream, to, AVSEEK_FLAG_BACKWARD);
+    if (r < 0 && any) r = av_seek_frame(fmt, stream, to, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    return r;
+  }
+
+  // Back to the very start of the file, for a stream whose first frames a search by time does not
+  // find: first by the earliest time, then (where the container allows it) by its first byte.
+  int Rewind(int attempt) {
+    if (attempt == 0) return SeekBefore(INT64_MIN / 2, true);
+    if (fmt->iformat != nullptr && (fmt->iformat->flags & AVFMT_NO_BYTE_SEEK)) return AVERROR(ENOSYS);
+    return av_seek_frame(fmt, -1, 0, AVSEEK_FLAG_BYTE);
   }
 };
 
@@ -144,6 +238,11 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
   if (d->packet == nullptr || d->frame == nullptr || d->pending == nullptr) {
     lastErrMsg_ = "Out of memory";
     return false;
+  }
+  // The first frame fixes movie time 0; it stays ready for the first Decode.
+  if (d->stream >= 0 && d->ReceiveNext(d->pending) == 0) {
+    d->hasPending = true;
+    if (d->pending->best_effort_timestamp != AV_NOPTS_VALUE) d->start = d->pending->best_effort_timestamp;
   }
   d_ = std::move(d);
   fileName_ = fileName;
@@ -257,13 +356,16 @@ bool TFFDecoder::Seek(int64_t target, TSeekFlags flags) {
   int r = 0;
   bool kept = false;
   int64_t back = 0;  // how far before the target the seek goes, in the stream's time base
+  int rewinds = 0;   // past the first frame's time: the ways back to the file's start tried so far
+  constexpr int kRewinds = 2;
   for (;;) {
     if (!forward) {
-      // Back to the last key frame at or before the target ...
-      const int64_t to = ts - back;
-      r = avformat_seek_file(d_->fmt, d_->stream, INT64_MIN, to, to, 0);
-      if (r < 0) r = av_seek_frame(d_->fmt, d_->stream, to, AVSEEK_FLAG_BACKWARD);
-      if (r < 0 && (flags & sfAny)) r = av_seek_frame(d_->fmt, d_->stream, to, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+      // Back to a key frame at or before the target (or to the file's start) ...
+      r = rewinds > 0 ? d_->Rewind(rewinds - 1) : d_->SeekBefore(ts - back, flags & sfAny);
+      if (r < 0 && rewinds > 0 && rewinds < kRewinds) {
+        ++rewinds;
+        continue;
+      }
       if (r < 0) {
         av_frame_free(&scratch);
         lastErrMsg_ = "Seek to " + std::to_string(target) + " failed: " + AvError(r);
@@ -274,7 +376,8 @@ bool TFFDecoder::Seek(int64_t target, TSeekFlags flags) {
     // ... then forward to the first frame that has reached it, kept for the next Decode. Past the
     // last frame the last one is kept.
     kept = forward && av_frame_ref(d_->pending, d_->frame) == 0;
-    bool first = true, overshot = false;
+    const bool last = forward || rewinds == kRewinds;  // nothing further to try
+    bool first = true, unsure = false;
     for (;;) {
       r = d_->ReceiveNext(scratch);
       if (r < 0) break;
@@ -282,10 +385,12 @@ bool TFFDecoder::Seek(int64_t target, TSeekFlags flags) {
       // Compared in microseconds: the stream's time base may be too coarse to tell a target just
       // after a frame from the frame itself.
       const bool reached = t == AV_NOPTS_VALUE || ToMicroseconds(t - d_->start, s->time_base) >= target;
-      // A demuxer without an index may land past the target, or the decoder may skip to a later key
-      // frame: then the seek goes further back.
-      if (first && reached && !forward && t != AV_NOPTS_VALUE && t > ts && ts - back > d_->start) {
-        overshot = true;
+      // A decode that does not start at the movie's first frame must start at a key frame before
+      // the target: a demuxer without an index may land past the target, or between key frames
+      // where the decoder makes a picture up from nothing. Then the seek goes further back.
+      if (first && !last && t != d_->start &&
+          (rewinds > 0 || t == AV_NOPTS_VALUE || t > ts || !(scratch->key_frame || scratch->pict_type == AV_PICTURE_TYPE_I))) {
+        unsure = true;
         break;
       }
       first = false;
@@ -294,10 +399,18 @@ bool TFFDecoder::Seek(int64_t target, TSeekFlags flags) {
       kept = true;
       if (reached) break;
     }
-    if (!overshot) break;
+    // Nothing at all from there: the seek landed past the last key frame.
+    if (!last && first && r == AVERROR_EOF) unsure = true;
+    if (!unsure) break;
     av_frame_unref(scratch);
-    back = back == 0 ? av_rescale_q(TimeBase, AVRational{1, int(TimeBase)}, s->time_base) : back * 2;
-    if (ts - back < d_->start) back = ts - d_->start;
+    av_frame_unref(d_->pending);
+    kept = false;
+    if (rewinds > 0 || back == ts - d_->start) {
+      ++rewinds;  // even a seek to the first frame's time did not reach it
+    } else {
+      back = back == 0 ? av_rescale_q(TimeBase, AVRational{1, int(TimeBase)}, s->time_base) : back * 2;
+      back = std::min(back, ts - d_->start);
+    }
   }
   av_frame_free(&scratch);
   if (!kept) {
