@@ -112,6 +112,9 @@ class TFFDecoder {
   // Of stream i (defaults when it is not of that kind).
   TVideoStreamInfo VideoStreamInfos(int32_t i) const;
   TAudioStreamInfo AudioStreamInfos(int32_t i) const;
+  // Where movie time 0 (the first frame) lies on the container's own clock, in microseconds: what
+  // a reader of the file's other streams adds to a movie time. 0 when nothing is loaded.
+  int64_t FirstFrameTime() const;
   // The stream Decode works on (the file's main video stream); -1 when it has none.
   int32_t DecodeStream() const;
   TVideoStreamInfo FirstVideoStreamInfo() const;

@@ -317,6 +317,11 @@ TAudioStreamInfo TFFDecoder::AudioStreamInfos(int32_t i) const {
 
 int32_t TFFDecoder::DecodeStream() const { return d_ ? d_->stream : -1; }
 
+int64_t TFFDecoder::FirstFrameTime() const {
+  if (!d_ || d_->stream < 0) return 0;
+  return ToMicroseconds(d_->start, d_->Stream()->time_base);
+}
+
 TVideoStreamInfo TFFDecoder::FirstVideoStreamInfo() const {
   for (int32_t i = 0; i < StreamCount(); ++i)
     if (IsVideoStream(i)) return VideoStreamInfos(i);

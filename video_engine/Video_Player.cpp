@@ -93,8 +93,9 @@ struct TFFPlayer::Audio {
     }
   }
 
+  // microseconds: on the container's clock.
   void SeekTo(int64_t microseconds) {
-    av_seek_frame(fmt, -1, std::max<int64_t>(microseconds, 0), AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(fmt, -1, microseconds, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(dec);
     ended = false;
   }
@@ -202,7 +203,8 @@ bool TFFPlayer::Seek(int64_t position, TSeekFlags flags) {
   }
   clockBase_ = position_;
   clockStart_ = NowMicroseconds();
-  if (audio_) audio_->SeekTo(position_);
+  // The sound is sought on the file's own clock, where the movie's time 0 lies at its first frame.
+  if (audio_) audio_->SeekTo(decoder_.FirstFrameTime() + position_);
   Post([this, p = position_] {
     if (OnPosition) OnPosition(this, p);
   });

@@ -77,6 +77,36 @@ TEST(VideoPlayer, PlaysTheSoundThroughTheAudioOutput) {
   EXPECT_TRUE(audio.Closed);
 }
 
+// A transport stream's clock starts at about 1.4 s; its sound is silent for the first second and a
+// tone after it. A seek to 1.48 s of the movie plays the tone, not the silence 1.48 s into the clock.
+TEST(VideoPlayer, TheSoundIsSoughtToTheMovieTime) {
+  TestSupport::TempHome home;
+  const std::string movie = home / "late.ts";
+  bool ok = false;
+  VideoFixtures::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=2",
+                                    "-f", "lavfi", "-i", "aevalsrc=if(gte(t\\,1)\\,0.5*sin(2*PI*440*t)\\,0):s=48000:d=2",
+                                    "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "mp2",
+                                    QString::fromStdString(movie)}, &ok);
+  ASSERT_TRUE(ok);
+  RecordingAudio audio;
+  TFFPlayer player;
+  player.SetAudioOutput(&audio);
+  ASSERT_TRUE(player.TryOpen(movie, nullptr, true));
+  Pump(30);
+  ASSERT_EQ(audio.Channels, 1);
+  ASSERT_TRUE(player.Seek(1480000, 0)) << player.LastErrMsg();
+  EXPECT_EQ(player.Position(), 1480000);
+  player.Resume();
+  Pump(100);
+  player.Pause();
+  ASSERT_GE(audio.Samples.size(), 4800u);
+  // The first tenth of a second after the seek: the tone.
+  int16_t peak = 0;
+  for (size_t i = 0; i < 4800; ++i) peak = std::max<int16_t>(peak, int16_t(std::abs(audio.Samples[i])));
+  EXPECT_GT(peak, 8000);
+  player.Stop(true);
+}
+
 TEST(VideoPlayer, AFileThatIsNoMovieFailsThroughItsEvent) {
   TestSupport::TempHome home;
   TestSupport::WriteRaw(home / "no.mp4", "no movie");
