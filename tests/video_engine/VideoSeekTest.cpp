@@ -13,6 +13,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/video_engine/VideoFixtures.h"
 #include "video_engine/Video.h"
+#include "video_engine/VideoEngineState.h"
 
 using namespace Video;
 
@@ -46,6 +47,7 @@ std::string Pixels(const TBitmap32& b) {
 class ContainerSeek : public ::testing::TestWithParam<ContainerCase> {
  protected:
   void SetUp() override {
+    ResetVideoEngineState();
     const ContainerCase& c = GetParam();
     movie_ = home_ / (std::string("movie") + c.extension);
     // A slanted ramp that moves and changes colour from frame to frame.
