@@ -19,14 +19,17 @@ void TForm1::ShowResultButtons(bool playing) {
 }
 
 void TForm1::PlayVideo(TObject*) {
-  if (resultPlayer_ && resultPlayer_->State() == Video::TPlayerState::psPause && !resultPlayer_->FileName().empty()) {
+  std::string file;
+  if (!VideoOutput::SaveVideoFile.empty()) file = VideoOutput::OutputFileName(VideoOutput::SaveVideoFile);
+  if (!file.empty() && !FileExists(file)) file.clear();
+  // The video in the player resumes, unless a newer one has been written since it was opened.
+  if (resultPlayer_ && resultPlayer_->State() == Video::TPlayerState::psPause && !resultPlayer_->FileName().empty() &&
+      (file.empty() || file == resultPlayer_->FileName())) {
     resultPlayer_->Resume();
     ShowResultButtons(true);
     return;
   }
-  std::string file;
-  if (!VideoOutput::SaveVideoFile.empty()) file = VideoOutput::OutputFileName(VideoOutput::SaveVideoFile);
-  if (file.empty() || !FileExists(file)) {
+  if (file.empty()) {
     // Nothing written yet: the user picks a video to look at.
     TFileDialogRequest dlg;
     dlg.filter = "Video files (*.mp4;*.avi;*.mov;*.flv)|*.mp4;*.avi;*.mov;*.flv|All files|*.*";
@@ -60,7 +63,9 @@ void TForm1::PlayVideo(TObject*) {
     };
     resultPlayer_->OnState = [this](TObject*, Video::TPlayerState state) {
       if (state != Video::TPlayerState::psEnd) return;
+      // At the end the video waits at its start, so Play plays it again.
       resultPlayer_->Pause();
+      resultPlayer_->Seek(0, Video::sfBackward);
       ShowResultButtons(false);
     };
   }

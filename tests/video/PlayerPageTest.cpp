@@ -1,0 +1,87 @@
+// The Player page plays the video written last, and a video that has played to its end plays again.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/video_engine/VideoFixtures.h"
+#include "video/MainProgram.h"
+#include "video/ProgramState.h"
+#include "video_engine/Video.h"
+#include "video_engine/VideoOutput.h"
+
+namespace {
+
+void PumpUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class VideoPlayerPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainProgram::ResetProgramState();
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<TForm1>();
+    InstallVideoForm(form_.get());
+    form_->CodecCombo->SetItemIndex(0);  // H.264 in .mp4
+  }
+  void TearDown() override {
+    form_.reset();
+    InstallVideoForm(nullptr);
+    SetDialogHandler(nullptr);
+  }
+  // A short video of 25 frames as the program would have written it.
+  std::string Written(const std::string& name, const char* size) {
+    const std::string file = home_ / name;
+    bool ok = false;
+    VideoFixtures::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                      QString("testsrc=size=%1:rate=25:duration=1").arg(size), "-c:v", "libx264",
+                                      "-preset", "ultrafast", "-pix_fmt", "yuv420p", QString::fromStdString(file)},
+                           &ok);
+    EXPECT_TRUE(ok);
+    return file;
+  }
+
+  TestSupport::TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
+  const std::string first = Written("first.mp4", "64x48"), second = Written("second.mp4", "80x48");
+  VideoOutput::SaveVideoFile = first;
+  form_->PlayBtn2->Click();
+  ASSERT_NE(form_->ResultPlayer(), nullptr);
+  Video::TFFPlayer& player = *form_->ResultPlayer();
+  EXPECT_EQ(player.FileName(), first);
+  form_->PauseBtn2->Click();
+  ASSERT_EQ(player.State(), Video::TPlayerState::psPause);
+
+  // A new video was written since: Play shows it, not the paused first one.
+  VideoOutput::SaveVideoFile = second;
+  form_->PlayBtn2->Click();
+  EXPECT_EQ(player.FileName(), second);
+  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 3000);
+  PumpUntil([&] { return false; }, 50);
+  ASSERT_EQ(player.State(), Video::TPlayerState::psPause);
+  EXPECT_TRUE(form_->PlayBtn2->Visible());
+
+  // Play at the end plays the video again from its start.
+  form_->PlayBtn2->Click();
+  EXPECT_EQ(player.FileName(), second);
+  PumpUntil([&] { return false; }, 120);
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);  // a second from the start is still playing
+  EXPECT_LE(form_->VideoBar->Position(), 15);
+  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 3000);
+  EXPECT_NE(player.State(), Video::TPlayerState::psPlay);  // it played through to the end again
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
+}  // namespace
