@@ -20,6 +20,7 @@
 namespace FileIO {
 
 const char* const DefaultProjectName = "DefaultVideo.mpr";
+const char* const MoviePathBrowseItem = "MoviePathBrowse";
 
 int32_t SourceMax = 8;
 std::vector<std::string> SourceFiles(ListSlots);
@@ -331,6 +332,18 @@ void RebuildMoviePathMenu(int32_t checked) {
   for (int32_t k = 1; k <= MoviePathCount; ++k)
     captions.push_back(ListCaption(k, FileNameWithoutExt(MoviePathFiles[size_t(k)])));
   FillListMenu(f, f->Openmoviepath1, "MoviePathItem", &OnManageMoviePaths, captions, checked);
+  // Last, a path file from anywhere.
+  TMenuItem* browse = f->FindAs<TMenuItem>(MoviePathBrowseItem);
+  if (browse == nullptr) {
+    browse = f->Make<TMenuItem>(MoviePathBrowseItem);
+    browse->SetCaption("Other path file...");
+    browse->OnClick = [](TObject* sender) {
+      if (OnManageMoviePaths) OnManageMoviePaths(sender);
+    };
+  }
+  browse->ParentName = f->Openmoviepath1->Name;
+  f->Openmoviepath1->Items.push_back(browse);
+  f->Openmoviepath1->Rebuild();
 }
 }  // namespace
 

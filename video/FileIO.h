@@ -17,6 +17,8 @@ namespace FileIO {
 using FileLists::ListSlots;
 constexpr int32_t ProjectSlotCount = 60;
 extern const char* const DefaultProjectName;  // "DefaultVideo.mpr"
+// The last item of Projects > Open movie path: a path file chosen in a file dialog.
+extern const char* const MoviePathBrowseItem;
 
 // Recent sources: slots 1..SourceCount, full paths, slot 1 the current source.
 extern int32_t SourceMax;  // 8

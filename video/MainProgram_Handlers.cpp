@@ -355,7 +355,28 @@ void TForm1::ManageMoviePaths(TObject* Sender) {
     return;
   }
   auto* item = dynamic_cast<TMenuItem*>(Sender);
-  if (item == nullptr || CameraPath::mfr == 0) return;  // a path needs an open movie
+  if (item == nullptr) return;
+  if (CameraPath::mfr == 0) {
+    // A camera path belongs to a movie: opening one starts its path afresh.
+    MessageDlg("Please open a movie first: a camera path is loaded for the opened movie.   ",
+               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (item->Name == FileIO::MoviePathBrowseItem) {
+    TFileDialogRequest dlg;
+    dlg.title = "Open file";
+    dlg.filter = "Vantrell path files (*.pth)|*.pth|All files (*.*)|*.*";
+    dlg.initialDir = PrjPath;
+    if (!PromptForFile(dlg) || dlg.fileName.empty()) return;
+    if (!CameraPath::ReadMoviePath(dlg.fileName)) {
+      MessageDlg("The movie path could not be read:   \r" + dlg.fileName + "   ", TMsgDlgType::mtWarning,
+                 {TMsgDlgBtn::mbOK});
+      return;
+    }
+    CameraPath::PathFileName = dlg.fileName;
+    CameraPath::RedrawPath();
+    return;
+  }
   const auto& items = Openmoviepath1->Items;
   const auto at = std::find(items.begin(), items.end(), item);
   if (at == items.end()) return;

@@ -144,6 +144,9 @@ TEST_F(VideoHandlers, MoviePathItemWaitsForAnOpenMovie) {
   CameraPath::mfr = 0;
   form_->ManageMoviePaths(item);
   EXPECT_FALSE(item->Checked);
+  // The user is told why nothing happened.
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtInformation);
   CameraPath::mfr = 100;
   form_->ManageMoviePaths(item);
   EXPECT_TRUE(item->Checked);
@@ -275,6 +278,25 @@ TEST_F(VideoHandlers, TheTileEditorOpensOnlyBesideAKeptMosaicLayout) {
   EXPECT_TRUE(form_->EditPanel->Visible());
   form_->EditBtn->Click();
   EXPECT_FALSE(form_->EditPanel->Visible());
+}
+
+TEST_F(VideoHandlers, APathFileFromAnyFolderLoadsThroughTheBrowseItem) {
+  FileIO::ScanMoviePaths();
+  TMenuItem* browse = form_->FindAs<TMenuItem>(FileIO::MoviePathBrowseItem);
+  ASSERT_NE(browse, nullptr);
+  ASSERT_EQ(form_->Openmoviepath1->Items.back(), browse);
+  CameraPath::InitPathGrid();
+  CameraPath::mfr = 150;
+  const std::string file = home_ / "elsewhere.pth";
+  TestSupport::WriteRaw(file,
+                        "[Set]\r\nPoints=4\r\n[Frames]\r\nFrame001=1\r\nFrame002=40\r\nFrame003=80\r\nFrame004=140\r\n"
+                        "[Zoom]\r\nZoom001=100\r\nZoom002=200\r\nZoom003=250\r\nZoom004=150\r\n");
+  recorder_->FileAnswers.push_back(file);
+  browse->UserClick();
+  EXPECT_EQ(CameraPath::ipad, 4);
+  EXPECT_EQ(CameraPath::KeyPoints.Cell(1, 4), "140");
+  EXPECT_EQ(CameraPath::KeyPoints.Cell(4, 3), "250");
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
 
 }  // namespace

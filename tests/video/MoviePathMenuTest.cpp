@@ -59,7 +59,7 @@ TEST_F(MoviePathMenu, SavedPathJoinsTheMenuCheckedAndLoadsBack) {
   ASSERT_TRUE(FileExists(PrjPath + "/Tour.pth"));
   EXPECT_EQ(FileIO::MoviePathCount, 2);
   EXPECT_EQ(FileIO::MoviePathFiles[2], "Tour.pth");
-  EXPECT_EQ(Captions(), (std::vector<std::string>{" 1.  Pan", " 2.  Tour *"}));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{" 1.  Pan", " 2.  Tour *", "Other path file..."}));
   // Saving over it again lists it once.
   recorder_->FileAnswers.push_back(PrjPath + "/Tour.pth");
   FileIO::LoadOrSaveMoviePath(0);

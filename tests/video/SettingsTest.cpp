@@ -283,7 +283,7 @@ TEST_F(VideoSettings, CameraPathFilesMakeTheMovieMenu) {
     captions.push_back(m->Caption());
     EXPECT_FALSE(m->Checked);
   }
-  EXPECT_EQ(captions, (std::vector<std::string>{" 1.  Pan", " 2.  Zoom in"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{" 1.  Pan", " 2.  Zoom in", "Other path file..."}));
   form_->Openmoviepath1->Items[1]->UserClick();
   EXPECT_EQ(clicks, 1);
 }
