@@ -437,6 +437,17 @@ void TForm1::CreateAnimation(TObject*) {
 
 void TForm1::CreateMovie(TObject* Sender) {
   if (RunActive()) return;
+  // The movie run's own refusal speaks of a missing mosaic; the user is told what is missing.
+  if (CameraPath::mfr <= 0 || VideoInput::FFrames <= 0) {
+    MessageDlg(Interface(533) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  if (CameraPath::ipad <= 1) {
+    MessageDlg("The camera path needs at least two key points: add them with a click on the movie frame or "
+               "with \"Add\".   ",
+               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+    return;
+  }
   const auto run = BeginRun(movieStarting_);
   VideoOutput::StartDecoding(Sender);
 }

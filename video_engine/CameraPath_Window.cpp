@@ -33,9 +33,10 @@ void MirrorPathGrid() {
 int16_t ValidatePathGrid() {
   TVideoFormBase* f = VideoForm1;
   const int32_t W = f ? f->PathImg->Picture.Width() : 0, H = f ? f->PathImg->Picture.Height() : 0;
-  const bool single = ipad == 1, noMovie = mfr == 0;
+  const bool noMovie = mfr == 0;
   const int16_t err = ValidateKeyPoints(W, H);
-  if (single || noMovie || f == nullptr) return err;
+  // A single key point has nothing to check: a warning of a longer path before it must not stay.
+  if (noMovie || f == nullptr) return err;
   if (err <= 0) {
     if (!f->PlayBtn->Enabled()) f->PlayBtn->SetEnabled(true);
     f->WarningBtn->SetVisible(false);

@@ -48,6 +48,19 @@ void PathGridSelectCell(int32_t ACol, int32_t ARow) {
 }
 
 void PathGridSetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
+  using CameraPath::ipad;
+  if (ARow > ipad + 1 || ARow >= CameraPath::MaxKeyPoints + 1) {
+    // Key points follow one another: a row past the next one cannot be a key point, so the grid
+    // shows what the table holds there (nothing).
+    CameraPath::KeyPoints.SetCell(ACol, ARow, "");
+    if (CameraPath::KeyPoints.Sync) CameraPath::KeyPoints.Sync();
+    return;
+  }
+  if (ARow == ipad + 1 && ARow >= 1 && !Value.empty()) {
+    // Typing into the row after the last key point makes it the next key point, as "Add" would.
+    ++ipad;
+    CameraPath::KeyPoints.SetCell(0, ARow, IntToStr(ARow));
+  }
   CameraPath::KeyPoints.SetCell(ACol, ARow, Value);
   CameraPath::SelectedPathCol = ACol;
   CameraPath::SelectedPathRow = ARow;

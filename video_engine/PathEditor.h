@@ -21,7 +21,8 @@ void DefinePathPoint(TObject* Sender);
 // The user selected a grid cell: the drag is disarmed and, with a path and a movie, the path is
 // redrawn over the row's frame.
 void PathGridSelectCell(int32_t ACol, int32_t ARow);
-// The user typed into a grid cell: the text goes to the key-point table.
+// The user typed into a grid cell: the text goes to the key-point table. Typing into the row after
+// the last key point adds that key point; a row further down takes nothing.
 void PathGridSetEditText(int32_t ACol, int32_t ARow, const std::string& Value);
 // Enter and the arrow keys redraw the path over the selected row's frame (with a path and a movie).
 void PathGridKeyDown(uint16_t Key);

@@ -95,6 +95,21 @@ TEST_F(VideoRunCommands, AnimationAfterASizeChangeAsksForANewMosaic) {
   EXPECT_EQ(FilesOfTheUser(), before);
 }
 
+TEST_F(VideoRunCommands, CreateMovieNamesWhatIsMissing) {
+  form_->MosaicReady = true;
+  form_->MovieBtn->Click();  // no movie
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), Interface(533) + "   ");
+  EXPECT_FALSE(Interface(533).empty());
+  CameraPath::mfr = 100;
+  VideoInput::FFrames = 100;
+  form_->MovieBtn->Click();  // a movie, one key point
+  ASSERT_EQ(recorder_->Messages.size(), 2u);
+  EXPECT_NE(recorder_->LastText().find("two key points"), std::string::npos) << recorder_->LastText();
+  for (const auto& m : recorder_->Messages) EXPECT_NE(m.text, Interactive(388) + "   ");
+  EXPECT_FALSE(form_->EncodingActive());
+}
+
 TEST_F(VideoRunCommands, TheFifthMatchingMethodSurvivesTheStart) {
   ASSERT_EQ(form_->MethodCombo->Count(), 5);
   EXPECT_EQ(form_->MethodCombo->Items()[4], Interface(99));

@@ -200,4 +200,43 @@ TEST_F(PathEditorTest, ButtonsEditTheRowsOnceTheWindowIsReady) {
   EXPECT_EQ(CP::ipad, 1);
 }
 
+// A key point typed into the row after the last one is a key point, as if "Add" had made the row; a
+// row further down holds nothing, so the grid shows nothing there and a click fills the next row.
+TEST_F(PathEditorTest, TypingIntoTheNextRowAddsAKeyPointAndFurtherRowsTakeNothing) {
+  ASSERT_EQ(CP::ipad, 1);
+  PathEditor::PathGridSetEditText(1, 3, "60");
+  EXPECT_EQ(CP::ipad, 1);
+  EXPECT_EQ(CP::KeyPoints.Cell(1, 3), "");
+  EXPECT_EQ(form->PathGrid->Cell(1, 3), "");
+  for (const auto& [col, text] : std::vector<std::pair<int32_t, std::string>>{{1, "40"}, {2, "30"}, {3, "40"}, {4, "200"}})
+    PathEditor::PathGridSetEditText(col, 2, text);
+  EXPECT_EQ(CP::ipad, 2);
+  EXPECT_EQ(CP::KeyPoints.Cell(0, 2), "2");
+  EXPECT_EQ(CP::ValidatePathGrid(), 0);
+  // A click now adds the third key point below the typed one, never over it.
+  Click(150, 50);
+  EXPECT_EQ(CP::ipad, 3);
+  EXPECT_EQ(CP::KeyPoints.Cell(1, 2), "40");
+  EXPECT_EQ(CP::KeyPoints.Cell(2, 3), "75");
+  // Delete on the typed row removes it, not the first key point.
+  CP::SelectedPathRow = 2;
+  PathEditor::DefinePathPoint(form->DelFrameBtn);
+  EXPECT_EQ(CP::ipad, 2);
+  EXPECT_EQ(CP::KeyPoints.Cell(1, 1), "1");
+  EXPECT_EQ(CP::KeyPoints.Cell(2, 2), "75");
+}
+
+// A path that failed its check leaves the warning and a disabled Play until it is valid again; one key
+// point, after Clear or a new movie, is valid.
+TEST_F(PathEditorTest, ClearingAFailedPathGivesPlayBackAndHidesTheWarning) {
+  SetKeyPoints({{"1", "50", "50", "100"}, {"100", "30", "40", "200"}, {"100", "60", "60", "200"}});
+  EXPECT_EQ(CP::ValidatePathGrid(), 6);
+  EXPECT_FALSE(form->PlayBtn->Enabled());
+  EXPECT_TRUE(form->WarningBtn->Visible());
+  PathEditor::DefinePathPoint(form->WasteBtn);
+  EXPECT_EQ(CP::ipad, 1);
+  EXPECT_TRUE(form->PlayBtn->Enabled());
+  EXPECT_FALSE(form->WarningBtn->Visible());
+}
+
 }  // namespace
