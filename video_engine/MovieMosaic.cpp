@@ -285,6 +285,8 @@ bool InitiateDecoding() {
       Form6->ShowProgPanel(Interactive(391), Interactive(58), XCells * YCells, 0);
     }
     AnalyzeMovieColours(frb, fre);
+    // The analysis is over: the window now follows the frames being assembled and encoded.
+    if (Form6 != nullptr) Form6->SetCaption(Interactive(165));
     SetRunProgressText(Interactive(337) + "...");
     AddLogLine("analysis done");
     f.RunStartTime = Now();

@@ -507,6 +507,22 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MovieCodecTest,
                                            CodecCase{"FlashScreenVideo", 3, "film.flv", "flashsv"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The progress window is titled for the analysis only while the movie is analysed.
+TEST_F(MovieEncodingTest, TheProgressTitleLeavesTheAnalysisWhenTheFramesAreMade) {
+  InteractiveTexts[165] = "Progress";
+  InteractiveTexts[391] = "Analyzing the movie";
+  Prepare(10);
+  form_->CodecCombo->SetItemIndex(0);
+  std::vector<std::string> titles;
+  form6_->ProgGauge->Sync = [&] {
+    if (titles.empty() || titles.back() != Form6->Caption()) titles.push_back(Form6->Caption());
+  };
+  recorder_->FileAnswers.push_back(home_ / "titled.mp4");
+  VO::StartDecoding(nullptr);
+  ASSERT_TRUE(WaitForStatus("Video completed")) << recorder_->LastText();
+  EXPECT_EQ(titles, (std::vector<std::string>{"Analyzing the movie", "Progress"}));
+}
+
 // Cancel during the encoding: the frame in hand is delivered, the input ends and the file is closed
 // properly, so it plays.
 TEST_F(MovieEncodingTest, CancellingAfter10Of100FramesLeavesAPlayableFile) {
