@@ -37,12 +37,12 @@ class VideoPlayerPage : public ::testing::Test {
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
   }
-  // A short video of 25 frames as the program would have written it.
+  // A short video of 50 frames as the program would have written it.
   std::string Written(const std::string& name, const char* size) {
     const std::string file = home_ / name;
     bool ok = false;
     VideoFixtures::RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                      QString("testsrc=size=%1:rate=25:duration=1").arg(size), "-c:v", "libx264",
+                                      QString("testsrc=size=%1:rate=25:duration=2").arg(size), "-c:v", "libx264",
                                       "-preset", "ultrafast", "-pix_fmt", "yuv420p", QString::fromStdString(file)},
                            &ok);
     EXPECT_TRUE(ok);
@@ -68,7 +68,7 @@ TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
   VideoOutput::SaveVideoFile = second;
   form_->PlayBtn2->Click();
   EXPECT_EQ(player.FileName(), second);
-  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 3000);
+  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 8000);
   PumpUntil([&] { return false; }, 50);
   ASSERT_EQ(player.State(), Video::TPlayerState::psPause);
   EXPECT_TRUE(form_->PlayBtn2->Visible());
@@ -77,9 +77,9 @@ TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
   form_->PlayBtn2->Click();
   EXPECT_EQ(player.FileName(), second);
   PumpUntil([&] { return false; }, 120);
-  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);  // a second from the start is still playing
-  EXPECT_LE(form_->VideoBar->Position(), 15);
-  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 3000);
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);  // two seconds from the start are still playing
+  EXPECT_LE(form_->VideoBar->Position(), 25);
+  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 8000);
   EXPECT_NE(player.State(), Video::TPlayerState::psPlay);  // it played through to the end again
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
