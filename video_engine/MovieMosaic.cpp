@@ -318,12 +318,16 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
   VideoFunctions::BuildCellPositions();
   Engine::PrepareLibrarySignatures();
   AddLogLine(Format("AnalyzeMovieColours started (bgo=%s)", bgo ? "True" : "False"));
+  ScopeExit stopReading([] { VideoInput::StopReadingAhead(); });
   for (int32_t i = 1; i <= count && bgo; ++i) {
     const int32_t frame = a + i - 1;
-    if (i == 1)
+    if (i == 1) {
       VideoInput::ReadAndDrawFrame(a);
-    else
-      VideoInput::ReadAndDrawNextFrame();
+      // The following frames are decoded while this one is analysed.
+      if (count > 1) VideoInput::StartReadingAhead();
+    } else {
+      VideoInput::ReadNextFrameAhead();
+    }
     AddLogLine(Format("analyse frame: %d [%d]", int(i), int(frame)));
     WorkBitmap = VideoInput::FrameBitmap;
     DetectChangedCells(i);

@@ -58,6 +58,7 @@ int64_t DecoderPosition() {
 }  // namespace
 
 void ResetState() {
+  StopReadingAhead();
   FFLogger.reset();
   FFPlayer.reset();
   FFDecoder.reset();
@@ -84,6 +85,7 @@ void CreateComponents() {
 }
 
 void FreeComponents() {
+  StopReadingAhead();
   FFLogger.reset();
   FFPlayer.reset();
   FFDecoder.reset();
@@ -136,6 +138,7 @@ void OpenMovie(TObject*) {
   StopPlayer();
   CameraPath::ResetMovie();
   FFPlayer->TryOpen(moviefile, Form().VideoPanel, true);
+  StopReadingAhead();
   if (!FFDecoder->LoadFile(moviefile)) AddLogLine("***File load error: " + FFDecoder->LastErrMsg());
 }
 
@@ -264,6 +267,7 @@ void StopMovie(TObject*) {
 }
 
 void ReadAndDrawFrame(int32_t fr) {
+  StopReadingAhead();  // the decoder is this thread's again
   if (FFrames <= 0 || FDuration <= 0) {  // no frame count: no position to work out
     AddLogLine("***SeekFrame failed: the movie has no frame count");
     return;
@@ -288,11 +292,16 @@ void ReadAndDrawFrame(int32_t fr) {
 }
 
 void ReadAndDrawNextFrame() {
+  StopReadingAhead();
   if (!FFDecoder->Decode(-1)) {
     AddLogLine("***Decode failed: " + FFDecoder->LastErrMsg());
     return;
   }
-  const int64_t pts = FFDecoder->FramePTS();
+  ShowDecodedFrame(FFDecoder->FramePTS(), FFDecoder->FramePosition());
+  if (!FFDecoder->CopyToBitmap(FrameBitmap)) AddLogLine("***CopyToBitmap failed: " + FFDecoder->LastErrMsg());
+}
+
+void ShowDecodedFrame(int64_t pts, int64_t position) {
   FCurrentPTS = pts == NoTimeValue ? 0 : pts;
   TVideoFormBase& f = Form();
   f.TimingLbl->SetCaption(CounterToTimeText(FCurrentPTS));
@@ -300,10 +309,10 @@ void ReadAndDrawNextFrame() {
     FChanging = true;
     ScopeExit release([] { FChanging = false; });
     const int32_t max = f.MovieGauge->MaxValue();
-    const int64_t v = std::min<int64_t>(Round(double(max) * double(DecoderPosition()) / double(FDuration)), max);
+    const int64_t at = FIsBytes ? position : FCurrentPTS;
+    const int64_t v = std::min<int64_t>(Round(double(max) * double(at) / double(FDuration)), max);
     if (!SimulationRunning) f.MovieGauge->SetProgress(int32_t(v));
   }
-  if (!FFDecoder->CopyToBitmap(FrameBitmap)) AddLogLine("***CopyToBitmap failed: " + FFDecoder->LastErrMsg());
 }
 
 void SimulateFrames(TObject*) {

@@ -70,5 +70,17 @@ void StopPlayer();
 void ReadAndDrawFrame(int32_t fr);
 // Decodes the next frame into FrameBitmap; updates FCurrentPTS, TimingLbl and MovieGauge.
 void ReadAndDrawNextFrame();
+// FCurrentPTS, TimingLbl and MovieGauge for a frame decoded at pts (file offset position).
+void ShowDecodedFrame(int64_t pts, int64_t position);
+
+// The frames after the current one, decoded and converted on a thread of their own a few frames
+// ahead, for a run that shows them one after another. While it reads, the decoder is its own:
+// ReadAndDrawFrame and ReadAndDrawNextFrame stop it first. Stopped with frames unread, the decoder
+// stands past them, so whoever reads next seeks first. False when no movie is loaded.
+bool StartReadingAhead();
+bool ReadingAhead();
+// The next frame into FrameBitmap, as ReadAndDrawNextFrame leaves it; false at the end of the stream.
+bool ReadNextFrameAhead();
+void StopReadingAhead();
 
 }  // namespace VideoInput

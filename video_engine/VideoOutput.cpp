@@ -41,10 +41,9 @@ const std::array<int32_t, 12> OutputBitRates = {0, 1000, 1500, 2000, 2500, 3000,
 
 namespace {
 bool RunFailed = false;  // a task of the running encoding failed: it did not complete
-// The movie frame the callback decoded last and the time the decoder showed for it: while nobody
-// else has moved the decoder, the next frame is decoded in sequence instead of sought.
+// The movie frame the callback decoded last: while the frames after it are still being read ahead
+// (nobody else has used the decoder since), the next one comes from there instead of a seek.
 int32_t LastMovieFrame = -1;
-int64_t LastMoviePTS = 0;
 
 // A run that ends without a video: the progress window goes and the run and set-up flags clear,
 // so the next run is not refused.
@@ -57,12 +56,14 @@ void AbandonRun() {
 void DrawMovieFrame(TBitmap32& canvas) {
   TVideoFormBase& f = *VideoForm1;
   const int32_t movieFrame = MovieMosaic::FirstAnalysedFrame + FrameCounter - 1;
-  if (LastMovieFrame >= 0 && movieFrame == LastMovieFrame + 1 && VideoInput::FCurrentPTS == LastMoviePTS)
-    VideoInput::ReadAndDrawNextFrame();
-  else
+  if (LastMovieFrame >= 0 && movieFrame == LastMovieFrame + 1 && VideoInput::ReadingAhead()) {
+    VideoInput::ReadNextFrameAhead();
+  } else {
     VideoInput::ReadAndDrawFrame(movieFrame);
+    // The next frames are decoded while this one is drawn and encoded.
+    VideoInput::StartReadingAhead();
+  }
   LastMovieFrame = movieFrame;
-  LastMoviePTS = VideoInput::FCurrentPTS;
   TBitmap32 view = VideoInput::FrameBitmap;
   MovieMosaic::CropToCameraWindow(view, FrameCounter);
   MovieMosaic::RenderMosaicFrame(view, FrameCounter);
@@ -78,7 +79,6 @@ void ResetState() {
   FFFIA.reset();
   RunFailed = false;
   LastMovieFrame = -1;
-  LastMoviePTS = 0;
   nframe = FrameCounter = LeadInFrames = LeadOutFrames = 0;
   bmosa = false;
   FrameFolder.clear();
@@ -190,6 +190,7 @@ int32_t FIAReadFrameCanvas(TObject*, TBitmap32& canvas, const Video::TFrameInfo&
   TVideoFormBase& f = *VideoForm1;
   // A cancelled run has delivered the frame in hand: the input ends here.
   if (FrameCounter > nframe || !bgo) {
+    if (!f.AnimationMode) VideoInput::StopReadingAhead();
     if (Form6 != nullptr) Form6->Hide();
     AddLogLine(Format("encoding completed: %d of %d", int(FrameCounter), int(nframe)));
     return -1;
