@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Parallel.h"
 #include "video_engine/Video.h"
 #include "video_engine/Video_Private.h"
 
@@ -80,6 +81,7 @@ struct TFFEncoder::Run {
   AVStream* stream = nullptr;
   SwsContext* sws = nullptr;
   AVFrame* frame = nullptr;
+  AVFrame* input = nullptr;  // the canvas in the queue's buffer, as the scaler takes it
   AVPacket* packet = nullptr;
   AVPixelFormat canvasFormat = AV_PIX_FMT_BGR0;
   int32_t canvasW = 0, canvasH = 0;
@@ -112,12 +114,30 @@ struct TFFEncoder::Run {
     }
     sws_freeContext(sws);
     av_frame_free(&frame);
+    av_frame_free(&input);
     av_packet_free(&packet);
     avcodec_free_context(&enc);
     if (oc != nullptr) {
       if (oc->pb != nullptr) avio_closep(&oc->pb);
       avformat_free_context(oc);
     }
+  }
+
+  // The canvas in buffer into frame, in the codec's format. The scaler takes the buffer by a
+  // reference that frees nothing: the queue owns it.
+  int Convert(std::vector<uint32_t>& buffer) {
+    AVBufferRef* ref = av_buffer_create(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * sizeof(uint32_t),
+                                        [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (ref == nullptr) return AVERROR(ENOMEM);
+    input->format = canvasFormat;
+    input->width = canvasW;
+    input->height = canvasH;
+    input->buf[0] = ref;
+    input->data[0] = ref->data;
+    input->linesize[0] = canvasW * 4;
+    const int r = sws_scale_frame(sws, frame, input);
+    av_frame_unref(input);
+    return r;
   }
 
   // Sends one frame (nullptr: the end) and writes what the codec gives back. 0 or an FFmpeg error.
@@ -319,11 +339,24 @@ bool TFFEncoder::StartTask(size_t index) {
     std::remove(run->temp.c_str());
     return fail("Cannot write the file header", r);
   }
-  run->sws = sws_getContext(run->canvasW, run->canvasH, run->canvasFormat, enc->width, enc->height, enc->pix_fmt,
-                            SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+  // The conversion to the codec's format runs on the encoder's side, cut into slices by the scaler's
+  // own threads.
+  run->sws = sws_alloc_context();
+  if (run->sws != nullptr &&
+      (av_opt_set_int(run->sws, "srcw", run->canvasW, 0) < 0 || av_opt_set_int(run->sws, "srch", run->canvasH, 0) < 0 ||
+       av_opt_set_int(run->sws, "src_format", run->canvasFormat, 0) < 0 ||
+       av_opt_set_int(run->sws, "dstw", enc->width, 0) < 0 || av_opt_set_int(run->sws, "dsth", enc->height, 0) < 0 ||
+       av_opt_set_int(run->sws, "dst_format", enc->pix_fmt, 0) < 0 ||
+       av_opt_set_int(run->sws, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, 0) < 0 ||
+       av_opt_set_int(run->sws, "threads", Parallel::ThreadCount(), 0) < 0 ||
+       sws_init_context(run->sws, nullptr, nullptr) < 0)) {
+    sws_freeContext(run->sws);
+    run->sws = nullptr;
+  }
   run->frame = av_frame_alloc();
+  run->input = av_frame_alloc();
   run->packet = av_packet_alloc();
-  if (run->sws == nullptr || run->frame == nullptr || run->packet == nullptr) {
+  if (run->sws == nullptr || run->frame == nullptr || run->input == nullptr || run->packet == nullptr) {
     avio_closep(&run->oc->pb);
     std::remove(run->temp.c_str());
     return fail("Cannot set up the frame conversion", 0);
@@ -362,10 +395,8 @@ bool TFFEncoder::StartTask(size_t index) {
       }
       if (buffer.empty()) break;  // the end of the input
       int r = av_frame_make_writable(rp->frame);
+      if (r >= 0) r = rp->Convert(buffer);
       if (r >= 0) {
-        const uint8_t* src[4] = {reinterpret_cast<const uint8_t*>(buffer.data()), nullptr, nullptr, nullptr};
-        const int srcStride[4] = {rp->canvasW * 4, 0, 0, 0};
-        sws_scale(rp->sws, src, srcStride, 0, rp->canvasH, rp->frame->data, rp->frame->linesize);
         rp->frame->pts = pts++;
         r = rp->EncodeAndWrite(rp->frame);
       }

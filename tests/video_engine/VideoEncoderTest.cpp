@@ -7,6 +7,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/video_engine/VideoFixtures.h"
+#include "platform/Parallel.h"
 #include "platform/SysUtils.h"
 #include "video_engine/Video.h"
 
@@ -229,6 +230,46 @@ TEST(Encoder, AFailedWriteEndsTheTaskWithAnException) {
   EXPECT_TRUE(e.ends[0].Exception);
   EXPECT_FALSE(e.ends[0].ExceptionMsg.empty());
   EXPECT_FALSE(FileExists(dir + "/lost.avi"));
+}
+
+// The conversion of the canvas to the codec's format is cut into slices by the scaler's threads: the
+// frames come out the same whatever the number of threads.
+TEST(Encoder, TheFramesDoNotDependOnTheNumberOfThreads) {
+  TestSupport::TempHome home;
+  std::vector<std::vector<TBitmap32>> decoded;
+  for (int32_t threads : {1, 0}) {
+    Parallel::Threads = threads;
+    const std::string file = home / ("threads" + std::to_string(threads) + ".mov");
+    Encoding e;
+    e.frames = 3;
+    e.adapter.OnReadFrameCanvas = [&e](TObject*, TBitmap32& canvas, const TFrameInfo& info) {
+      if (info.FrameNumber >= e.frames) return -1;
+      for (int32_t y = 0; y < canvas.Height(); ++y)
+        for (int32_t x = 0; x < canvas.Width(); ++x)
+          canvas.SetPixel(x, y, Color32(uint8_t(x * 3 + info.FrameNumber * 40), uint8_t(y * 5), uint8_t((x ^ y) * 7)));
+      return 0;
+    };
+    ASSERT_TRUE(e.Start(file, "-c:v prores -r 25/1 -s 320x240 -b:v 0k", "320x240", "25/1")) << e.encoder.LastErrMsg();
+    ASSERT_TRUE(e.WaitForEnd());
+    TFFDecoder dec;
+    ASSERT_TRUE(dec.LoadFile(file));
+    decoded.emplace_back();
+    for (TBitmap32 b; dec.Decode();) {
+      ASSERT_TRUE(dec.CopyToBitmap(b));
+      decoded.back().push_back(b);
+    }
+  }
+  Parallel::Threads = 0;
+  ASSERT_EQ(decoded[0].size(), 3u);
+  ASSERT_EQ(decoded[1].size(), 3u);
+  for (size_t k = 0; k < 3; ++k) {
+    const TBitmap32 &a = decoded[0][k], &b = decoded[1][k];
+    ASSERT_EQ(a.Width(), b.Width());
+    bool same = a.Height() == b.Height();
+    for (int32_t y = 0; same && y < a.Height(); ++y)
+      for (int32_t x = 0; same && x < a.Width(); ++x) same = a.Pixel(x, y) == b.Pixel(x, y);
+    EXPECT_TRUE(same) << "frame " << k;
+  }
 }
 
 }  // namespace
