@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Geometry.h"
@@ -76,6 +77,27 @@ bool Run(const char* program, const std::vector<std::string>& args) {
   return std::system(command.c_str()) == 0;
 }
 
+// Runs an ffmpeg command under /usr/bin/time: its wall time in seconds and its peak memory in MB;
+// false when it failed.
+bool TimeFfmpeg(const std::vector<std::string>& args, const std::string& work, double& seconds, double& peakMB) {
+  const std::string report = work + "/ffmpeg_time.txt";
+  std::vector<std::string> all = {"-f", "%e %M", "-o", report, "ffmpeg"};
+  all.insert(all.end(), args.begin(), args.end());
+  if (!Run("/usr/bin/time", all)) return false;
+  std::ifstream in(report);
+  double kb = 0;
+  if (!(in >> seconds >> kb)) return false;
+  peakMB = kb / 1024.0;
+  return true;
+}
+
+void PrintMachine() {
+  std::printf("cores: %u\n", std::thread::hardware_concurrency());
+  std::ifstream load("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  if (load >> one >> five >> fifteen) std::printf("load_average: %.2f %.2f %.2f\n", one, five, fifteen);
+}
+
 void Pump(int ms) {
   QElapsedTimer t;
   t.start();
@@ -100,6 +122,7 @@ int main(int argc, char** argv) {
   const bool resized = argc > 4 ? std::atoi(argv[4]) != 0 : true;
   const int32_t codec = argc > 5 ? std::clamp(std::atoi(argv[5]), 0, 3) : 0;
   ForceDirectories(work);
+  PrintMachine();
 
   TVideoFormBase form;
   InstallVideoForm(&form);
@@ -199,7 +222,30 @@ int main(int argc, char** argv) {
   std::printf("rendering_and_encoding_fps: %.2f frames/s\n", frames / Seconds(analysed, end));
   std::printf("total_fps: %.2f frames/s\n", frames / Seconds(start, end));
   std::printf("peak_memory: %.0f MB\n", PeakMemoryMB());
+  std::printf("tile_store: %.0f MB of at most %.0f MB\n", MovieMosaic::TileStoreBytes() / 1048576.0,
+              MovieMosaic::TileStoreBudget() / 1048576.0);
   std::printf("output: %s (%lld bytes)\n", written.c_str(), static_cast<long long>(FileSize(written)));
+
+  // FFmpeg alone on the same work: our own output encoded again with the codec and options the run
+  // gave the encoder, and a plain decode of the movie for the analysis pass.
+  const double ours = Seconds(start, end), analysis = Seconds(start, analysed), rendering = Seconds(analysed, end);
+  const std::string size = Format("%dx%d", int(form.vidw), int(form.vidh));
+  std::vector<std::string> reencode = {"-v", "error", "-y", "-i", written, "-c:v",
+                                       VideoOutput::OutputCodecs[size_t(codec)].Codec, "-r", "25.00/1", "-s", size};
+  if (codec != 0) reencode.insert(reencode.end(), {"-b:v", "0k"});
+  reencode.insert(reencode.end(), {"-vsync", "-1", work + "/reencoded" + VideoOutput::OutputCodecs[size_t(codec)].Extension});
+  double ffEncode = 0, ffEncodeMB = 0, ffDecode = 0, ffDecodeMB = 0;
+  if (TimeFfmpeg(reencode, work, ffEncode, ffEncodeMB)) {
+    std::printf("ffmpeg_reencode: %.2f s\n", ffEncode);
+    std::printf("ffmpeg_reencode_fps: %.2f frames/s\n", frames / ffEncode);
+    std::printf("ffmpeg_reencode_peak_memory: %.0f MB\n", ffEncodeMB);
+    std::printf("create_movie_ratio: %.2f (ffmpeg time / ours)\n", ffEncode / ours);
+    std::printf("rendering_and_encoding_ratio: %.2f (ffmpeg time / ours)\n", ffEncode / rendering);
+  }
+  if (TimeFfmpeg({"-v", "error", "-i", movie, "-f", "null", "-"}, work, ffDecode, ffDecodeMB)) {
+    std::printf("ffmpeg_decode: %.2f s\n", ffDecode);
+    std::printf("analysis_ratio: %.2f (ffmpeg time / ours)\n", ffDecode / analysis);
+  }
   VideoOutput::FreeComponents();
   VideoInput::FreeComponents();
   InstallVideoForm(nullptr);

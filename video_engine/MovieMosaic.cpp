@@ -194,6 +194,9 @@ float ChangeThreshold(int32_t s) { return float(49 - s) / 200.0f; }
 
 std::string CounterToTimeText(int64_t ticks) { return VideoInput::CounterToTimeText(ticks); }
 
+size_t TileStoreBytes() { return TileMemo.SizedBytes + TileMemo.SourceBytes; }
+size_t TileStoreBudget() { return TTileMemo::kSizedBudget + TTileMemo::kSourceBudget; }
+
 // ---- The opened movie ----
 
 bool ReadVideoDataEx() {

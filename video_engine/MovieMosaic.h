@@ -3,6 +3,7 @@
 // tile from frame to frame while its colour stays within the sensitivity threshold, so only cells
 // that changed are matched again. Everything runs on the user-interface thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -64,6 +65,10 @@ void CropToVideoAspect(TBitmap32& bitmap);
 void CropToCameraWindow(TBitmap32& frame, int32_t n);
 // Output frame n (vidw x vidh) from the camera-cropped frame and the tiles of analysed frame n.
 void RenderMosaicFrame(TBitmap32& frame, int32_t n);
+// What the run's store of tile pictures (cut to the cell shape, and at the cell size of the last
+// frame) holds now, and the most it may hold; in bytes.
+size_t TileStoreBytes();
+size_t TileStoreBudget();
 // The entry of the camera path that output frame n uses: the path counts movie frames from 1, the
 // output from the first analysed frame.
 int32_t PathFrameOf(int32_t n);
