@@ -1,21 +1,32 @@
 // Time of the fly-in animation's frames: quick and production frames of a full-HD mosaic, the
-// production background and one step of the blend toward the original.
-// Usage: bench_VideoAnimationBench <folder of JPEG tiles> [frames]
+// production background and one step of the blend toward the original; then a whole production
+// animation encoded as "Create animation" runs it, against the ffmpeg command that encodes that
+// animation's own output again with the same codec and options.
+// Usage: bench_VideoAnimationBench <folder of JPEG tiles> [frames] [threads (0: all)] [seconds (default 5)]
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
 #include "platform/Parallel.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "video_engine/Animations.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoLayout.h"
+#include "video_engine/VideoOutput.h"
 
 namespace A = Animations;
 
@@ -25,6 +36,22 @@ double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+void Pump(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The command under /usr/bin/time: its wall time in seconds; false when it failed.
+bool TimeCommand(const std::string& command, const std::string& report, double& seconds, double& peakMB) {
+  if (std::system(("/usr/bin/time -f '%e %M' -o '" + report + "' " + command).c_str()) != 0) return false;
+  std::ifstream in(report);
+  double kb = 0;
+  if (!(in >> seconds >> kb)) return false;
+  peakMB = kb / 1024.0;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,9 +59,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder of JPEG tiles> [frames]\n", argv[0]);
     return 1;
   }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
   const std::string folder = argv[1];
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
   if (argc > 3) Parallel::Threads = std::atoi(argv[3]);
+  const int seconds = argc > 4 ? std::clamp(std::atoi(argv[4]), 3, 60) : 5;
+  std::printf("cores: %u\n", std::thread::hardware_concurrency());
+  {
+    std::ifstream load("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    if (load >> one >> five >> fifteen) std::printf("load_average: %.2f %.2f %.2f\n", one, five, fifteen);
+  }
   auto form = std::make_unique<TVideoFormBase>();
   InstallVideoForm(form.get());
 
@@ -97,6 +133,53 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   for (int f = 1; f <= frames; ++f) A::BlendBackgroundToOriginal(f, frames);
   std::printf("blend_to_original_step_1080p: %.1f ms\n", Seconds(start) * 1000 / frames);
+
+  // A whole production animation at 1920 x 1072, 25 frames per second, H.264 RGB.
+  TForm6 progress(true);
+  Form6 = &progress;
+  auto dialogs = InstallDialogRecorder();
+  InterfaceTexts.assign(601, "");
+  InteractiveTexts.assign(601, "");
+  TmpPath = DeskPath = ExcludeTrailingPathDelimiter(folder) + "_animation";
+  ForceDirectories(TmpPath);
+  const std::string output = TmpPath + "/animation.mp4";
+  form->vidw = 1920;
+  form->vidh = 1080;
+  form->RBProduction->SetChecked(true);
+  form->RBQuick->SetChecked(false);
+  form->CBBlendToOrig->SetChecked(false);
+  form->CBLeadIn->SetChecked(false);
+  form->CBLeadOut->SetChecked(false);
+  form->VidBar->SetPosition(seconds);
+  form->FPSMovie->SetItemIndex(1);
+  form->CodecCombo->SetItemIndex(0);
+  VideoOutput::CreateComponents();
+  VideoOutput::FFFIA->OnReadFrameCanvas = VideoOutput::FIAReadFrameCanvas;
+  dialogs->FileAnswers.push_back(output);
+  dialogs->Answers.push_back(mrYes);
+  start = std::chrono::steady_clock::now();
+  if (!A::StartAnimationEncoding()) {
+    std::fprintf(stderr, "the animation did not start: %s\n", dialogs->LastText().c_str());
+    return 1;
+  }
+  while (form->StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(20);
+  Pump(50);
+  const double ours = Seconds(start);
+  const int32_t encoded = VideoOutput::nframe;
+  std::printf("animation_frames: %d at %d x %d\n", encoded, form->vidw, form->vidh);
+  std::printf("animation_whole: %.2f s\n", ours);
+  std::printf("animation_fps: %.2f frames/s\n", encoded / ours);
+  double ff = 0, ffMB = 0;
+  const std::string command = "ffmpeg -v error -y -i '" + output + "' -c:v libx264rgb -r 25.00/1 -s " +
+                              Format("%dx%d", int(form->vidw), int(form->vidh)) + " -vsync -1 '" + TmpPath +
+                              "/reencoded.mp4'";
+  if (TimeCommand(command, TmpPath + "/ffmpeg_time.txt", ff, ffMB)) {
+    std::printf("ffmpeg_reencode: %.2f s\n", ff);
+    std::printf("ffmpeg_reencode_fps: %.2f frames/s\n", encoded / ff);
+    std::printf("animation_ratio: %.2f (ffmpeg time / ours)\n", ff / ours);
+  }
+  VideoOutput::FreeComponents();
+  Form6 = nullptr;
   InstallVideoForm(nullptr);
   return 0;
 }
