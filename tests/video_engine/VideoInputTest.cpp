@@ -158,6 +158,36 @@ TEST_F(VideoInputTest, AFrameBackwardsShowsTheSamePictureAsBefore) {
   EXPECT_TRUE(std::equal(first.Bits(), first.Bits() + 320 * 240, VI::FrameBitmap.Bits()));
 }
 
+// Frames read ahead on their own thread are the frames one after another, with the time and the
+// gauge of each; past the end the last picture stays. Reading a frame the usual way takes the
+// decoder back, and the frames after it are right again.
+TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
+  Open(movie_);
+  VI::ReadAndDrawFrame(40);
+  ASSERT_TRUE(VI::StartReadingAhead());
+  for (int k = 42; k < 50; ++k) {
+    ASSERT_TRUE(VI::ReadNextFrameAhead()) << "frame " << k;
+    EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k)) << "frame " << k;
+    EXPECT_EQ(VI::FCurrentPTS, int64_t(k) * 40000);
+    EXPECT_EQ(form_->MovieGauge->Progress(), k);
+  }
+  EXPECT_FALSE(VI::ReadNextFrameAhead());
+  EXPECT_FALSE(VI::ReadNextFrameAhead());
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 49));
+  EXPECT_TRUE(Logged("***Decode failed: End of stream"));
+
+  VI::ReadAndDrawFrame(5);
+  EXPECT_FALSE(VI::ReadingAhead());
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 6));
+  ASSERT_TRUE(VI::StartReadingAhead());
+  ASSERT_TRUE(VI::ReadNextFrameAhead());
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 7));
+  VI::ReadAndDrawNextFrame();  // the frames read ahead are passed: the decoder stands after them
+  EXPECT_FALSE(VI::ReadingAhead());
+  VI::ReadAndDrawFrame(20);
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 21));
+}
+
 // Files that are no movie, or a broken one, get the message and leave the movie controls disabled.
 struct BadMovie { const char* name; std::string (*make)(const std::string& dir, const std::string& movie); };
 class VideoInputBadFile : public VideoInputTest, public ::testing::WithParamInterface<BadMovie> {};
