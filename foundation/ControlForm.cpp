@@ -17,6 +17,7 @@
 
 #include "foundation/Support.h"
 #include "platform/Widgets.h"
+#include "platform/WidgetsScreen.h"
 
 TForm3* Form3 = nullptr;
 
@@ -160,19 +161,9 @@ class ControlWindow : public QWidget {
     if (wanted) TakeIn(wanted);
   }
 
-  // The window keeps its place unless a part of it would leave the screen; then it moves just enough.
-  void KeepOnScreen() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    int x = frame.x(), y = frame.y();
-    if (frame.right() > area.right()) x = area.right() - frame.width() + 1;
-    if (frame.bottom() > area.bottom()) y = area.bottom() - frame.height() + 1;
-    x = std::max(x, area.left());
-    y = std::max(y, area.top());
-    if (x != frame.x() || y != frame.y()) move(x, y);
-  }
+  // The window keeps its place unless a part of it would leave the screen; then it moves just enough,
+  // and a panel taller than the screen scrolls.
+  void KeepOnScreen() { Widgets::FitOnScreen(this); }
 
   void TakeIn(QWidget* w) {
     slot_ = THomeSlot{};

@@ -17,6 +17,7 @@
 #include "foundation/TipForm.h"
 #include "foundation/UpdateForm.h"
 #include "platform/Widgets.h"
+#include "platform/WidgetsScreen.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ QWidget* BuildProgressWindow(TForm6* form) {
 }
 
 QWidget* BuildHelpWindow(TForm4* form) {
-  auto* win = new FormWindow(form, {});
+  // Escape closes a help page as its close box does.
+  auto* win = new FormWindow(form, [form](int) { form->Hide(); });
   auto* grid = new QGridLayout(win);
   grid->setContentsMargins(0, 0, 0, 0);
   auto* browser = new QTextBrowser(win);
@@ -151,8 +153,14 @@ QWidget* BuildHelpWindow(TForm4* form) {
     win->setWindowTitle(QString::fromStdString(form->Caption()));
     win->resize(form->Width, form->Height);
     if (form->Left != 0 || form->Top != 0) win->move(form->Left, form->Top);
+    const bool opening = form->Visible() && !win->isVisible();
     win->setVisible(form->Visible());
+    // Beside a control near the screen's edge the page would open partly off screen.
+    if (win->isVisible()) Widgets::FitOnScreen(win);
+    // The page the user asked for takes the keys, so Escape closes it at once.
+    if (opening) win->activateWindow();
   }));
+  win->WatchChildren();
   return win;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/Pictures.h"
 #include "platform/QtDialogs.h"
 #include "platform/SysUtils.h"
+#include "platform/WidgetsScreen.h"
 #include "platform/WidgetsStyles.h"
 
 namespace ProgramStart {
@@ -134,6 +135,8 @@ int Run(int argc, char** argv, const TProgram& program) {
   if (options.SettingsExist && !options.UseHighDPI) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 
   QApplication app(argc, argv);
+  // Every window from here on, the message and file dialogs too, opens inside the screen.
+  Widgets::KeepWindowsOnScreen();
   InstallQtDialogHandler();
   Pictures::RaiseAllocationLimit();
 

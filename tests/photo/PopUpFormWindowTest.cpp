@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -141,6 +142,44 @@ TEST(HelpWindowGui, ShowsThePageAndTakesItsSize) {
   EXPECT_EQ(window->height(), 100);
   form.Hide();
   EXPECT_FALSE(window->isVisible());
+}
+
+TEST(HelpWindowGui, EscapeClosesThePage) {
+  TForm4 form;
+  std::unique_ptr<QWidget> window(BuildHelpWindow(&form));
+  form.AddTextToWebBrowser("<p>Choose the size of the mosaic.</p>");
+  form.Show();
+  QApplication::processEvents();
+  auto* browser = window->findChild<QTextBrowser*>("TipWeb");
+  ASSERT_NE(browser, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(browser, &press);
+  QApplication::sendEvent(browser, &release);
+  EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(window->isVisible());
+}
+
+// The page of a control near the bottom edge is placed below it, off the screen; it opens inside, and
+// a second page asked for while it is open moves it inside again.
+TEST(HelpWindowGui, PageBesideAControlNearTheEdgeOpensOnScreen) {
+  TForm4 form;
+  std::unique_ptr<QWidget> window(BuildHelpWindow(&form));
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  form.AddTextToWebBrowser("<p>Choose the size of the mosaic.</p>");
+  form.Left = area.left() + 100;
+  form.Top = area.bottom() - 18;
+  form.Show();
+  QApplication::processEvents();
+  EXPECT_TRUE(area.contains(window->frameGeometry())) << "first page";
+  EXPECT_EQ(form.Top, area.bottom() - 18);  // the model keeps the place its caller computed
+
+  form.AddTextToWebBrowser("<p>Another page.</p>");
+  form.Left = area.right() - 20;
+  form.Top = area.top() + 40;
+  form.Show();
+  QApplication::processEvents();
+  EXPECT_TRUE(area.contains(window->frameGeometry())) << "second page";
 }
 
 }  // namespace
