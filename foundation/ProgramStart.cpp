@@ -160,6 +160,7 @@ int Run(int argc, char** argv, const TProgram& program) {
   auto updateForm = std::make_unique<TForm5>(program.VideoProgram);
   Form5 = updateForm.get();
   updateForm->FormCreate(UpdateForm::ReadUpdateServer(program.SettingsFile));
+  updateForm->mxUpdate.MaxDownloadMB = UpdateForm::ReadMaxDownloadMB(program.SettingsFile);
   auto progressForm = std::make_unique<TForm6>();
   Form6 = progressForm.get();
   // The tool windows that a style change or the web update hide and show again.

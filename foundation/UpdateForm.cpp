@@ -29,6 +29,14 @@ std::string ReadUpdateServer(const std::string& settingsFile) {
   return Trim(TIniFile(settingsFile).ReadString("Settings", UpdateServerKey, ""));
 }
 
+const char* const MaxDownloadKey = "UpdateMaxDownloadMB";
+
+int32_t ReadMaxDownloadMB(const std::string& settingsFile) {
+  if (!FileExists(settingsFile)) return mxWebUpdate::DefaultMaxDownloadMB;
+  const int32_t mb = TIniFile(settingsFile).ReadInteger("Settings", MaxDownloadKey, mxWebUpdate::DefaultMaxDownloadMB);
+  return mb > 0 ? mb : mxWebUpdate::DefaultMaxDownloadMB;
+}
+
 }  // namespace UpdateForm
 
 namespace UpdateForm {
@@ -161,7 +169,8 @@ void TForm5::UpdateAvailable(const std::string&, const std::string&, bool&) {
   StatLbl->SetCaption(Interactive(163));
   DownLbl->SetCaption(Interactive(164));
   mxUpdate.OnDownload = [this](int32_t total, int32_t downloaded) { Download(total, downloaded); };
-  DownBtn->SetEnabled(true);
+  // The download reads the page again and comes here: the button stays off while it runs.
+  DownBtn->SetEnabled(!downloading_);
 }
 
 void TForm5::SetAutoInstall(TObject*) {
@@ -170,6 +179,10 @@ void TForm5::SetAutoInstall(TObject*) {
 }
 
 void TForm5::StartDownload(TObject*) {
+  if (downloading_ || mxUpdate.Transferring()) return;  // one download at a time
+  downloading_ = true;
+  ScopeExit done([this] { downloading_ = false; });
+  DownBtn->SetEnabled(false);
   InstallAfterDownload = CBAutoInstall->Checked();
   mxUpdate.TargetFolder = DeskPath;
   // Only the base name of the page's file name, inside the download folder.
@@ -183,6 +196,7 @@ void TForm5::StartDownload(TObject*) {
   CloseBtn->SetCaption(Interactive(3));
   CloseBtn->OnClick = [this](TObject* s) { ExitForm5(s); };
   ProgBar->SetProgress(0);
+  DownBtn->SetEnabled(true);
 }
 
 void TForm5::BeforeDownload(const std::string& fileName) {
@@ -199,6 +213,7 @@ void TForm5::AfterDownload(const std::string&) {
   if (ProgBar->Progress() == 0) return;
   StatLbl->SetCaption("");
   DownLbl->SetCaption(Interactive(155));
+  DownBtn->SetEnabled(true);
   if (InstallAfterDownload && CBAutoInstall->Checked()) {
     DownBtn->SetCaption(Interactive(156));
   } else {

@@ -17,6 +17,9 @@ extern bool InstallAfterDownload;
 extern const char* const UpdateServerKey;
 // The update server's address from the settings file; "" when none is set.
 std::string ReadUpdateServer(const std::string& settingsFile);
+// The settings key of the largest download in MB, and its value (the default when absent or not above 0).
+extern const char* const MaxDownloadKey;
+int32_t ReadMaxDownloadMB(const std::string& settingsFile);
 }  // namespace UpdateForm
 
 class TForm5 : public TForm {
@@ -54,6 +57,7 @@ class TForm5 : public TForm {
  private:
   void ShowFailure();
   bool cancelled_ = false;
+  bool downloading_ = false;
 };
 
 extern TForm5* Form5;

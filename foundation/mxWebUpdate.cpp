@@ -262,7 +262,7 @@ bool TmxWebUpdate::DownloadTheUpdate() {
       [this](int64_t total, int64_t downloaded) {
         if (OnDownload) OnDownload(int32_t(std::min<int64_t>(total, INT32_MAX)), int32_t(std::min<int64_t>(downloaded, INT32_MAX)));
       },
-      [this] { return aborted_; });
+      [this] { return aborted_; }, int64_t(std::max(MaxDownloadMB, 0)) * 1024 * 1024);
   if (!got.Ok) return fail("The download failed: " + got.Error);
   downloadResult_ = true;
   if (OnAfterDownload) OnAfterDownload(localFile_);

@@ -51,6 +51,8 @@ namespace mxWebUpdate {
 // Size of the part of the page that carries the tags.
 constexpr size_t InfoPageBytes = 4096;
 constexpr int32_t MaxRedirections = 3;
+// The largest update file a download writes, unless the settings say otherwise.
+constexpr int32_t DefaultMaxDownloadMB = 500;
 
 // The tags of a page's text (the part that carries them) by the rules of the information page.
 TmxPageValues ParseInfoPage(const std::string& text, const TmxTagInfo& tags);
@@ -69,6 +71,8 @@ class TmxWebUpdate {
   TmxTagInfo TagInfo;
   std::string TargetFolder;
   TmxUpdateOptions Options = uoRunUpdate | uoTerminate;
+  // A download that announces or sends more than this is stopped (0: no limit).
+  int32_t MaxDownloadMB = mxWebUpdate::DefaultMaxDownloadMB;
 
   std::function<void()> OnBeforeGetInfo, OnAfterGetInfo, OnNoUpdateFound, OnBeforeShowInfo, OnDownloadError,
       OnCannotExecute;

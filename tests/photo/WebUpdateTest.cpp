@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -121,10 +122,20 @@ TEST(HttpAddresses, OnlyHttpsUnlessTheTestAllowsItsLoopbackServer) {
 // ---- Against a server of our own ----
 
 // A small HTTP/1.1 server on 127.0.0.1: answers each path with its body (Content-Length announced);
-// a "cut" answer announces more than it sends and closes; a "silent" one never answers.
+// a "cut" answer announces more than it sends and closes; a "silent" one never answers; a "trickle"
+// sends `chunk` bytes every trickleMs; "noLength" announces no length; "location" redirects.
 class TestServer : public QTcpServer {
  public:
-  struct Answer { QByteArray body; int status = 200; bool cut = false; bool silent = false; };
+  struct Answer {
+    QByteArray body;
+    int status = 200;
+    bool cut = false;
+    bool silent = false;
+    std::string location = {};
+    bool noLength = false;
+    int trickleMs = 0;
+    int chunk = 1;
+  };
   std::map<std::string, Answer> Answers;
   std::map<std::string, int> Requests;
 
@@ -155,9 +166,28 @@ class TestServer : public QTcpServer {
     const Answer answer = it != Answers.end() ? it->second : Answer{"not here", 404};
     if (answer.silent) return;
     const QByteArray body = answer.cut ? answer.body.left(answer.body.size() / 2) : answer.body;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + (answer.status == 200 ? " OK" : " Not Found") +
-                      "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                      "\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
+    const int status = answer.status;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) +
+                      (status == 200 ? " OK" : status / 100 == 3 ? " Found" : " Not Found") + "\r\n";
+    if (!answer.location.empty()) head += "Location: " + QByteArray::fromStdString(answer.location) + "\r\n";
+    if (!answer.noLength) head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += "Content-Type: text/html\r\nConnection: close\r\n\r\n";
+    if (answer.trickleMs > 0) {
+      socket->write(head);
+      auto sent = std::make_shared<qsizetype>(0);
+      auto* timer = new QTimer(socket);
+      connect(timer, &QTimer::timeout, socket, [socket, body, sent, timer, chunk = answer.chunk] {
+        if (*sent >= body.size()) {
+          timer->stop();
+          socket->disconnectFromHost();
+          return;
+        }
+        socket->write(body.mid(*sent, chunk));
+        *sent += chunk;
+      });
+      timer->start(answer.trickleMs);
+      return;
+    }
     socket->write(head + body);
     socket->flush();
     socket->disconnectFromHost();
@@ -198,6 +228,7 @@ class WebUpdate : public ::testing::Test {
   }
   void TearDown() override {
     Http::AllowLoopbackHttp = false;
+    Http::PageTimeoutMs = 30000;
     SetDialogHandler(nullptr);
   }
 
@@ -397,6 +428,120 @@ TEST_F(WebUpdate, ClosingTheWindowDuringACheckLeavesItAbleToCheckAgain) {
   Publish("16.0.3.0", "payload", "");
   form_->ShowWebUpdate();
   EXPECT_EQ(form_->StatLbl->Caption(), "There is a new version available.");
+}
+
+// One download at a time: while it runs the Download button is off, and the window keeps saying so.
+TEST_F(WebUpdate, TheDownloadButtonIsOffWhileADownloadRuns) {
+  const QByteArray payload(64 * 1024, 'q');
+  Publish("16.0.3.0", payload, "");
+  server_.Answers["/files/setup.bin"].trickleMs = 20;
+  server_.Answers["/files/setup.bin"].chunk = 4096;
+  bool enabledDuring = true;
+  std::string closeDuring, statusDuring;
+  QTimer::singleShot(150, [&] {
+    enabledDuring = form_->DownBtn->Enabled();
+    if (form_->DownBtn->Enabled()) form_->DownBtn->Click();  // the user's second click
+    closeDuring = form_->CloseBtn->Caption();
+    statusDuring = form_->DownLbl->Caption();
+  });
+  CheckAndDownload(false);
+  EXPECT_FALSE(enabledDuring);
+  EXPECT_EQ(closeDuring, "Cancel");
+  EXPECT_EQ(statusDuring, "Downloading file: setup.bin");
+  EXPECT_EQ(form_->DownLbl->Caption(), "Download completed");
+  EXPECT_EQ(server_.Requests["/files/setup.bin"], 1);
+  EXPECT_EQ(TestSupport::ReadRaw(DeskPath + "/setup.bin"), payload.toStdString());
+}
+
+// Download hosts hand a file on through a few https hops: those are followed, at most three, and
+// never to an address that is not https.
+struct RedirectCase {
+  const char* name;
+  int hops;             // redirections before the file
+  bool leavesHttps;     // the last hop points at a plain http host
+  bool arrives;
+  const char* error;    // the start of the window's message when it does not arrive
+};
+class DownloadRedirects : public WebUpdate, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(DownloadRedirects, FollowsHttpsHopsOnly) {
+  const RedirectCase& c = GetParam();
+  const QByteArray payload(3000, 'r');
+  Publish("16.0.3.0", payload, "");
+  server_.Answers["/files/real.bin"] = {payload};
+  for (int hop = 0; hop < c.hops; ++hop) {
+    const std::string from = hop == 0 ? "/files/setup.bin" : "/hop" + std::to_string(hop) + ".bin";
+    const bool last = hop + 1 == c.hops;
+    std::string to = last ? server_.Url("/files/real.bin") : server_.Url("/hop" + std::to_string(hop + 1) + ".bin");
+    if (last && c.leavesHttps) to = "http://updates.example.invalid/real.bin";
+    server_.Answers[from] = {"moved", 302, false, false, to};
+  }
+  CheckAndDownload(false);
+  if (c.arrives) {
+    EXPECT_EQ(form_->DownLbl->Caption(), "Download completed") << form_->StatLbl->Caption();
+    EXPECT_EQ(TestSupport::ReadRaw(DeskPath + "/setup.bin"), payload.toStdString());
+  } else {
+    EXPECT_FALSE(FileExists(DeskPath + "/setup.bin"));
+    EXPECT_EQ(form_->StatLbl->Caption().rfind(c.error, 0), 0u) << form_->StatLbl->Caption();
+    EXPECT_EQ(server_.Requests["/files/real.bin"], 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadRedirects,
+    ::testing::Values(RedirectCase{"OneHop", 1, false, true, ""}, RedirectCase{"ThreeHops", 3, false, true, ""},
+                      RedirectCase{"FourHopsAreTooMany", 4, false, false, "The download failed"},
+                      RedirectCase{"AHopThatLeavesHttps", 1, true, false,
+                                   "The download failed: the server redirected to an address that is not https: "
+                                   "http://updates.example.invalid/real.bin"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A download larger than the limit of the settings is stopped and nothing is left on the disk, whether
+// the server announces the length or streams without one.
+struct LimitCase {
+  const char* name;
+  bool announced;
+};
+class DownloadLimit : public WebUpdate, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(DownloadLimit, StopsAtTheLimitAndSaysSo) {
+  const QByteArray payload(3 * 1024 * 1024 / 2, 'L');  // 1.5 MB
+  Publish("16.0.3.0", payload, Sha256(payload));
+  server_.Answers["/files/setup.bin"].noLength = !GetParam().announced;
+  form_->mxUpdate.MaxDownloadMB = 1;
+  CheckAndDownload(true);
+  EXPECT_FALSE(FileExists(DeskPath + "/setup.bin"));
+  EXPECT_TRUE(TestSupport::FolderEntries(DeskPath).empty());
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(form_->StatLbl->Caption(), "The download failed: the file is larger than 1 MB, the limit set for downloads");
+  EXPECT_TRUE(form_->DownBtn->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DownloadLimit,
+                         ::testing::Values(LimitCase{"LengthAnnounced", true}, LimitCase{"StreamWithoutLength", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(WebUpdate, TheDownloadLimitIsASetting) {
+  const std::string ini = home_ / "limit.ini";
+  EXPECT_EQ(UpdateForm::ReadMaxDownloadMB(ini), mxWebUpdate::DefaultMaxDownloadMB);
+  TestSupport::WriteRaw(ini, "[Settings]\r\nUpdateMaxDownloadMB=40\r\n");
+  EXPECT_EQ(UpdateForm::ReadMaxDownloadMB(ini), 40);
+  TestSupport::WriteRaw(ini, "[Settings]\r\nUpdateMaxDownloadMB=0\r\n");
+  EXPECT_EQ(UpdateForm::ReadMaxDownloadMB(ini), mxWebUpdate::DefaultMaxDownloadMB);
+}
+
+// A page that trickles a byte at a time ends the check after the page time-out, as a failure.
+TEST_F(WebUpdate, APageThatTricklesTimesOut) {
+  Publish("16.0.3.0", "payload", "");
+  server_.Answers["/Updates/VantrellUpdate64.htm"].trickleMs = 100;
+  Http::PageTimeoutMs = 400;
+  QElapsedTimer clock;
+  clock.start();
+  form_->ShowWebUpdate();
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(form_->StatLbl->Caption(), "The update server could not be reached: no complete page arrived within 1 s");
+  EXPECT_FALSE(form_->DownBtn->Enabled());
+  EXPECT_FALSE(form_->mxUpdate.Transferring());
 }
 
 }  // namespace
