@@ -137,6 +137,10 @@ constexpr int32_t crMaskPen = 1783, crMaskEraser = 1781, crMaskFill = 1799;
 void RegisterToolWindow(int32_t number, TForm* form);
 TForm* ToolWindow(int32_t number);
 
+// Tools > Manual of both programs: opens the manual with open(path). A missing file gets [interactive]
+// 166; a file that no program could open says so and where the file is.
+void OpenManual(const std::string& manual, const std::function<bool(const std::string&)>& open);
+
 // Call sites that other modules fill: the main window's change handlers that CellsizeBar switches
 // between (ParamChange, CircParamChange), and the circular layouts' InitCircularBars. Unset hooks are
 // skipped.

@@ -693,4 +693,22 @@ void ShowChromaKeyMask() {
   f->ChromaImg->Update();
 }
 
+void OpenManual(const std::string& manual, const std::function<bool(const std::string&)>& open) {
+  if (!FileExists(manual)) {
+    MessageDlg(Interactive(166) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return;
+  }
+  bool opened = false;
+  try {
+    opened = open && open(manual);
+  } catch (const std::exception& e) {
+    AddLogLine(std::string("OpenManual: ") + e.what());
+  }
+  if (opened) return;
+  // The file is there: asking to reinstall would not help; a program to open PDF files would.
+  AddLogLine("OpenManual: no program opened " + manual);
+  MessageDlg("No program to open the Manual (a PDF file) was found.   \rThe Manual is here: " + manual + "   ",
+             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
 }  // namespace Functions

@@ -418,16 +418,9 @@ void TForm1::OpenFolderExplorer(TObject* Sender) {
 }
 
 void TForm1::OpenManual(TObject*) {
-  const std::string manual = HomPath + "/VantrellVideo_Manual.pdf";
-  bool opened = false;
-  if (FileExists(manual)) {
-    try {
-      opened = MainProgram::OpenLocalPath && MainProgram::OpenLocalPath(manual);
-    } catch (const std::exception& e) {
-      AddLogLine(std::string("OpenManual: ") + e.what());
-    }
-  }
-  if (!opened) MessageDlg(Interactive(166) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  Functions::OpenManual(HomPath + "/VantrellVideo_Manual.pdf", [](const std::string& path) {
+    return MainProgram::OpenLocalPath && MainProgram::OpenLocalPath(path);
+  });
 }
 
 void TForm1::ShowAboutUs(TObject*) {

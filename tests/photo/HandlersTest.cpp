@@ -460,6 +460,19 @@ TEST_F(Handlers, AMissingManualGivesItsWarning) {
   EXPECT_EQ(recorder_->Messages.size(), 1u);
 }
 
+// With the manual in place but no program to open PDF files, the message says so and where the file
+// is, instead of asking to reinstall.
+TEST_F(Handlers, AManualWithoutAViewerSaysWhereItIs) {
+  const std::string manual = HomPath + "/VantrellZel_Manual.pdf";
+  std::ofstream(manual) << "%PDF-1.4";
+  MainProgram::OpenLocalPath = [](const std::string&) { return false; };
+  form_->Manual1->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(recorder_->LastText(),
+            "No program to open the Manual (a PDF file) was found.   \rThe Manual is here: " + manual + "   ");
+}
+
 TEST_F(Handlers, TheFolderItemsOpenTheirFolders) {
   const std::pair<TMenuItem*, std::string> cases[] = {{form_->Opensavefolder1, SavPath},
                                                       {form_->Openprojectfolder1, PrjPath},
