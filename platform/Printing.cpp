@@ -1,6 +1,8 @@
 #include "platform/Printing.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -8,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRectF>
+#include <QSpinBox>
 #include <stdexcept>
 #include <utility>
 
@@ -27,6 +30,7 @@ bool SystemPrintDialog(QPrinter& printer) {
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+  LimitPrintDialog(&dialog);
   return dialog.exec() == QDialog::Accepted;
 }
 
@@ -37,6 +41,32 @@ QPageLayout::Orientation QtOrientation(TPrinterOrientation o) {
 }  // namespace
 
 void SetPrintDialogHandler(TPrintDialogHandler handler) { Handler() = std::move(handler); }
+
+void LimitPrintDialog(QWidget* dialog) {
+  if (dialog == nullptr) return;
+  // Qt's dialog enables its parts again as it opens and when another printer is chosen: they are
+  // turned off again whenever that happens.
+  class KeepOff : public QObject {
+   public:
+    using QObject::QObject;
+    bool eventFilter(QObject* obj, QEvent* e) override {
+      if (e->type() == QEvent::EnabledChange && obj->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(obj);
+        if (!w->testAttribute(Qt::WA_Disabled))
+          QMetaObject::invokeMethod(w, [w] { w->setEnabled(false); }, Qt::QueuedConnection);
+      }
+      return false;
+    }
+  };
+  auto* keepOff = new KeepOff(dialog);
+  // The parts of Qt's own dialog by their object names; one copy, every page, the set orientation.
+  if (auto* copies = dialog->findChild<QSpinBox*>("copies")) copies->setValue(1);
+  for (const char* name : {"copies", "collate", "reverse", "gbPrintRange", "properties"})
+    for (QWidget* w : dialog->findChildren<QWidget*>(name)) {
+      w->setEnabled(false);
+      w->installEventFilter(keepOff);
+    }
+}
 
 TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   printer_->setFullPage(false);

@@ -11,6 +11,7 @@
 
 class QPainter;
 class QPrinter;
+class QWidget;
 
 namespace Printing {
 
@@ -21,6 +22,10 @@ using TPrintDialogHandler = std::function<bool(QPrinter& printer)>;
 // An empty handler brings back the system's print dialog (which needs a running QApplication;
 // without one the dialog counts as cancelled).
 void SetPrintDialogHandler(TPrintDialogHandler handler);
+
+// Disables the parts of the system's print dialog that the print does not honour: the number of
+// copies, collation and order, the page range and the printer properties (orientation, margins).
+void LimitPrintDialog(QWidget* dialog);
 
 class TPrinter {
  public:
