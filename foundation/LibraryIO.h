@@ -198,6 +198,14 @@ bool IsPlainLibraryName(const std::string& name);
 // An entry of LibraryLists: a plain name followed by ".lst" (any case).
 bool IsLibraryListEntry(const std::string& entry);
 
+// Finishes what a commit of a library's files left when the program stopped in its middle: with the
+// new set complete (staged as ".<name>.new.*", partly in place, or the old one already set aside as
+// ".<name>.old.*") it is put in place; otherwise the staged files are dropped and the old set stays.
+void RecoverLibraryCommits();
+// The library lists in LibPath, after RecoverLibraryCommits: the ".lst" files with a plain name only
+// (hidden files are never libraries), in folder order.
+std::vector<std::string> ListLibraryLists();
+
 // Rebuilds LibraryLists and the three library choice boxes from LibPath after a library was deleted
 // (the program's list routine with its own settings file); set by the program.
 extern std::function<void()> RescanLibraryLists;

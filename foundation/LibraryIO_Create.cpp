@@ -138,6 +138,34 @@ bool CommitStaged(const std::string& stage, const std::string& name, bool withSh
   return true;
 }
 
+// A half-done commit of name's files. Staging writes .jpg, .lst, .dat in that order and the commit
+// starts only after it, setting the old files aside before placing the new ones; so set-aside files
+// mean a complete new set, and without them the staged .dat marks one (or, for a library that had no
+// files, a placed .dat beside the staged .lst).
+void RecoverCommit(const std::string& name) {
+  const std::string stage = StagingName(name), aside = "." + name + ".old";
+  auto has = [](const std::string& n, const char* ext) { return FileExists(LibFile(n, ext)); };
+  const char* const exts[] = {".jpg", ".dat", ".lst"};
+  bool setAside = false;
+  for (const char* ext : exts) setAside = setAside || has(aside, ext);
+  const bool complete =
+      setAside || (has(stage, ".lst") && (has(stage, ".dat") || (!has(name, ".lst") && has(name, ".dat"))));
+  if (!complete) {
+    DeleteStaged(stage);
+    AddLogLine(Format("library %s: an unfinished update was dropped", name.c_str()));
+    return;
+  }
+  for (const char* ext : exts)
+    if (has(stage, ext) && !RenameFile(LibFile(stage, ext), LibFile(name, ext))) {
+      AddLogLine(Format("library %s: an unfinished update cannot be completed", name.c_str()));
+      return;  // the next start tries again; nothing is lost meanwhile
+    }
+  for (const char* ext : exts)
+    if (has(aside, ext)) DeleteFile(LibFile(aside, ext));
+  SyncFolderOf(LibFile(name, ".lst"));
+  AddLogLine(Format("library %s: an unfinished update was completed", name.c_str()));
+}
+
 // The picture list and colour data of the library in memory under the staging name.
 bool StageListAndData(const std::string& stage) {
   TStringList list;
@@ -387,6 +415,31 @@ bool IsPlainLibraryName(const std::string& name) { return name.size() <= kMaxNam
 bool IsLibraryListEntry(const std::string& entry) {
   if (entry.size() <= 4 || !SameText(entry.substr(entry.size() - 4), ".lst")) return false;
   return IsPlainLibraryName(entry.substr(0, entry.size() - 4));
+}
+
+void RecoverLibraryCommits() {
+  std::vector<std::string> names;
+  for (const std::string& file : ListFiles(LibPath)) {
+    if (file.size() < 2 || file[0] != '.') continue;
+    for (const char* mark : {".new.", ".old."}) {
+      const size_t at = file.rfind(mark);
+      if (at == std::string::npos || at < 2) continue;
+      const std::string ext = file.substr(at + 4);
+      const std::string name = file.substr(1, at - 1);
+      if ((ext == ".lst" || ext == ".dat" || ext == ".jpg") && IsPlainLibraryName(name) &&
+          std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) RecoverCommit(name);
+}
+
+std::vector<std::string> ListLibraryLists() {
+  RecoverLibraryCommits();
+  std::vector<std::string> lists;
+  for (const std::string& file : ListFiles(LibPath, {".lst"}))
+    if (IsLibraryListEntry(file)) lists.push_back(file);
+  return lists;
 }
 
 // ---- Creation ----

@@ -380,10 +380,10 @@ void ScanLibraryLists(TIniFile& ini) {
   // Later (after a library was deleted) the library in memory stays current while it is listed.
   const std::string stored = startUp ? ini.ReadString(kFiles, "Library", "") : LibraryName;
 
-  std::vector<std::string> names = ListFiles(LibPath, {".lst"});
+  std::vector<std::string> names = LibraryIO::ListLibraryLists();
   if (names.empty()) {
     WriteEmergencyLibrary();
-    names = ListFiles(LibPath, {".lst"});
+    names = LibraryIO::ListLibraryLists();
   }
   FileLists::TakeLibraryLists(ini, names, stored, startUp, Form1);
 }

@@ -304,7 +304,7 @@ void ScanLibraryLists(TIniFile& ini) {
   TVideoFormBase* f = Window();
   const bool startUp = f == nullptr || !f->FormActivated;
   const std::string stored = startUp ? ini.ReadString(kFiles, "Library", "") : std::string();
-  const std::vector<std::string> names = ListFiles(LibPath, {".lst"});
+  const std::vector<std::string> names = LibraryIO::ListLibraryLists();
   if (names.empty()) {
     MessageDlg(Text(85), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     LibraryListCount = 0;

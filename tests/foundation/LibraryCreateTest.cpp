@@ -849,4 +849,68 @@ TEST_F(LibraryCreate, ShapePreviewShowsTheCopiesShape) {
   EXPECT_FALSE(Form1->LibSelectPanel->Visible());
 }
 
+// ---- A commit cut short ----
+
+// The files of LibPath before a start (name -> content) and what the start leaves: a half-done commit
+// of "Beta" is completed when its new set is complete, else dropped; hidden files are never listed.
+struct CommitCrashCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> before;
+  std::vector<std::pair<std::string, std::string>> after;
+};
+
+class CommitCrash : public LibraryCreate, public ::testing::WithParamInterface<CommitCrashCase> {};
+
+TEST_P(CommitCrash, TheStartFinishesOrDropsItAndListsOnlyLibraries) {
+  for (const auto& [file, text] : GetParam().before) WriteText(Lib(file), text);
+  WriteText(Lib("Alpha.lst"), "alpha");  // an untouched library beside it
+  const std::vector<std::string> listed = ListLibraryLists();
+  std::vector<std::pair<std::string, std::string>> after;
+  for (const std::string& file : TestSupport::FolderEntries(LibPath))
+    if (file != "Alpha.lst") after.emplace_back(file, ReadAll(Lib(file)));
+  std::sort(after.begin(), after.end());
+  auto expected = GetParam().after;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(after, expected);
+  std::vector<std::string> wanted = {"Alpha.lst"};
+  for (const auto& [file, text] : expected)
+    if (file == "Beta.lst") wanted.push_back(file);
+  std::vector<std::string> sortedListed = listed;
+  std::sort(sortedListed.begin(), sortedListed.end());
+  EXPECT_EQ(sortedListed, wanted);
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+const Files kOldBeta = {{"Beta.jpg", "old jpg"}, {"Beta.dat", "old dat"}, {"Beta.lst", "old lst"}};
+const Files kNewBeta = {{"Beta.jpg", "new jpg"}, {"Beta.dat", "new dat"}, {"Beta.lst", "new lst"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommitCrash,
+    ::testing::Values(
+        CommitCrashCase{"WhileStaging",
+                        {{"Beta.jpg", "old jpg"}, {"Beta.dat", "old dat"}, {"Beta.lst", "old lst"},
+                         {".Beta.new.jpg", "new jpg"}, {".Beta.new.lst", "new lst"}},
+                        kOldBeta},
+        CommitCrashCase{"StagedButNotYetPlaced",
+                        {{"Beta.jpg", "old jpg"}, {"Beta.dat", "old dat"}, {"Beta.lst", "old lst"},
+                         {".Beta.new.jpg", "new jpg"}, {".Beta.new.lst", "new lst"}, {".Beta.new.dat", "new dat"}},
+                        kNewBeta},
+        CommitCrashCase{"WhileSettingTheOldSetAside",
+                        {{".Beta.old.jpg", "old jpg"}, {"Beta.dat", "old dat"}, {"Beta.lst", "old lst"},
+                         {".Beta.new.jpg", "new jpg"}, {".Beta.new.lst", "new lst"}, {".Beta.new.dat", "new dat"}},
+                        kNewBeta},
+        CommitCrashCase{"WhilePlacingTheNewSet",
+                        {{".Beta.old.jpg", "old jpg"}, {".Beta.old.dat", "old dat"}, {".Beta.old.lst", "old lst"},
+                         {"Beta.jpg", "new jpg"}, {"Beta.dat", "new dat"}, {".Beta.new.lst", "new lst"}},
+                        kNewBeta},
+        CommitCrashCase{"BeforeTheOldSetWasDeleted",
+                        {{".Beta.old.jpg", "old jpg"}, {".Beta.old.dat", "old dat"}, {".Beta.old.lst", "old lst"},
+                         {"Beta.jpg", "new jpg"}, {"Beta.dat", "new dat"}, {"Beta.lst", "new lst"}},
+                        kNewBeta},
+        CommitCrashCase{"ANewLibraryBeforeItsList",
+                        {{"Beta.jpg", "new jpg"}, {"Beta.dat", "new dat"}, {".Beta.new.lst", "new lst"}},
+                        kNewBeta},
+        CommitCrashCase{"AHiddenListOfSomeoneElse", {{".notes.lst", "x"}}, {{".notes.lst", "x"}}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
