@@ -206,6 +206,7 @@ void TakeLibraryLists(TIniFile& ini, const std::vector<std::string>& names, cons
   if (LibraryListCount > 0) {
     f->LibOneCombo->SetItemIndex(0);
     f->LibTwoCombo->SetItemIndex(LibraryListCount >= 2 ? 1 : 0);
+    LibraryIO::ShowLibraryDetails(LibraryLists[1]);
   }
 }
 

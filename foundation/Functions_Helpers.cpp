@@ -159,7 +159,8 @@ void CreateViewLayers(const TViewLayerStyle& style) {
   f->DensMask->CurrentLayer = 1;
   for (TImageView* v : {f->ImgSource32, f->LibPic32, f->ViewB32, f->PreViewer, f->DensMask}) v->Update();
 
-  // A newly loaded library redraws its colour view (or the gray graphs of the gray method).
+  // A newly loaded library redraws its colour view (or the gray graphs of the gray method), and the
+  // ratio of its tiles to the cells follows it: a merge or a new library changes the tile count.
   if (!LibraryIO::RedrawLibraryViews) {
     LibraryIO::RedrawLibraryViews = [] {
       if (Form1 == nullptr) return;
@@ -167,6 +168,7 @@ void CreateViewLayers(const TViewLayerStyle& style) {
         DrawGrayHistograms();
       else
         DrawLibraryColourScatter(Form1->ImgLib32, Form1->LibPrev32);
+      if (Form1->SourceLoaded) CalculateAndShowSize();
     };
   }
 }

@@ -498,6 +498,38 @@ bool LoadLibraryData() {
   return true;
 }
 
+void ShowLibraryDetails(const std::string& entry) {
+  if (Form1 == nullptr || entry.empty()) return;
+  const std::string name = ChangeFileExt(entry, "");
+  const std::string listFile = LibPath + "/" + entry;
+  TStringList list;
+  list.LoadFromFile(listFile);
+  int32_t count = 0;
+  std::string first;
+  for (const std::string& line : list.Lines)
+    if (!Trim(line).empty() && count++ == 0) first = line;
+  TStringList head;
+  TLibraryData facts;
+  if (head.LoadFromFile(LibPath + "/" + name + ".dat") && head.Count() >= 6 && Trim(head[0]) == kHeader16) {
+    int32_t tiles = 0, day = 0, ms = 0;
+    if (ReadField(head[1], 0, 8, tiles)) count = tiles;
+    facts.hasSizes = ReadField(head[2], 0, 8, facts.largest.Width) && ReadField(head[2], 1, 8, facts.largest.Height) &&
+                     ReadField(head[3], 0, 8, facts.smallest.Width) && ReadField(head[3], 1, 8, facts.smallest.Height);
+    if (ReadField(head[5], 0, 8, day) && ReadField(head[5], 1, 8, ms) && day > 0 && ms >= 0 && ms < kMSecsPerDay) {
+      facts.hasStamp = true;
+      facts.stamp = double(day - kDateDelta) + double(ms) / kMSecsPerDay;
+    }
+  }
+  SetCaption(Form1->Label41, IntToStr(count));
+  SetCaption(Form1->Label24, Support::FitPathToLabel(Interface(229) + ": " + (count >= 1 ? TileFolderText(first) : ""),
+                                                     Form1->Label24, Support::ScaleForDPI(kOpenLibGroupWidth)));
+  SetCaption(Form1->Label45, facts.hasStamp ? FormatDateTime("dd-mmm-yyyy, hh:mm", facts.stamp) : ListFileDate(listFile));
+  SetCaption(Form1->LibMinLbl2,
+             facts.hasSizes ? Format("%d x %d", int(facts.smallest.Width), int(facts.smallest.Height)) : "--");
+  SetCaption(Form1->LibMaxLbl2,
+             facts.hasSizes ? Format("%d x %d", int(facts.largest.Width), int(facts.largest.Height)) : "--");
+}
+
 bool WriteLibraryData(const std::string& name) {
   const int32_t S = ClampedGridSize();
   const int32_t n = std::min({TileCount, int32_t(TileKeys.size()) - 1, int32_t(TileOrder.size()) - 1});

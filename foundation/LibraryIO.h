@@ -145,6 +145,10 @@ bool LibraryInit();
 bool LoadLibraryData();
 // Writes LibPath/<name>.dat (header 16) from the arrays in memory.
 bool WriteLibraryData(const std::string& name);
+// The "Open and info" facts (pictures, folder, date, smallest and largest picture) of the library of
+// the list entry (a .lst file name), read from its files: they describe the library the list names,
+// whichever library is in memory.
+void ShowLibraryDetails(const std::string& entry);
 // Builds the preview sheet from TileFiles, measures the pictures, rewrites the .dat and updates the
 // size labels; true when the sheet was saved.
 bool RebuildLibraryPreview(const std::string& listFile);

@@ -798,6 +798,7 @@ void AddLibraryToLists(const std::string& name) {
     if (LibraryLists[size_t(k)] != entry) continue;
     LibraryListIndex = k;
     if (Form1 != nullptr) Form1->OpenLibCombo->SetItemIndex(k - 1);
+    ShowLibraryDetails(entry);
     return;
   }
   ++LibraryListCount;
@@ -810,6 +811,8 @@ void AddLibraryToLists(const std::string& name) {
     Form1->OpenLibCombo->SetItemIndex(Form1->OpenLibCombo->Count() - 1);
   }
   LibraryListIndex = LibraryListCount;
+  // The list now names the new library; its facts follow, not those of the library loaded before.
+  ShowLibraryDetails(entry);
 }
 
 }  // namespace LibraryIO

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/FoundationState.h"
+#include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -664,6 +665,39 @@ TEST_F(LibraryCreate, MergeChecksItsSourcesAndAsksBeforeReplacing) {
   EXPECT_TRUE(Told("Nothing was merged"));
   EXPECT_FALSE(FileExists(Lib("Third.lst")));
   EXPECT_EQ(TileFiles, files);
+}
+
+// "Open and info" describes the library its list names: a new library's facts replace those of the
+// library loaded before, and a merged library shows its own count, not its first source's.
+TEST_F(LibraryCreate, TheInfoFactsDescribeTheLibraryTheListNames) {
+  MakeLibrary("LibA", UniformPictures("a", {20, 40, 60, 80}));
+  EXPECT_EQ(Form1->Label41->Caption(), "4");
+  MakeLibrary("LibB", UniformPictures("b", {100, 120}));
+  EXPECT_EQ(Form1->Label41->Caption(), "2");
+  Form1->NewLibEdit->SetText("LibAB");
+  Form1->LibOneCombo->SetItemIndex(0);
+  Form1->LibTwoCombo->SetItemIndex(1);
+  MergeLibraries();
+  ASSERT_TRUE(FileExists(Lib("LibAB.lst")));
+  EXPECT_EQ(Form1->OpenLibCombo->Text(), "LibAB");
+  EXPECT_EQ(Form1->Label41->Caption(), "6");
+}
+
+// The ratio of tiles to cells follows the library in memory after a merge.
+TEST_F(LibraryCreate, TheLibraryRatioFollowsAMerge) {
+  Functions::CreateViewLayers();
+  Form1->SourceLoaded = true;
+  MakeLibrary("LibA", UniformPictures("a", {20, 40, 60, 80}));
+  MakeLibrary("LibB", UniformPictures("b", {100, 120}));
+  XCells = 2;
+  YCells = 4;
+  Functions::CalculateAndShowSize();
+  EXPECT_EQ(Form1->Label7->Caption(), Interface(75) + ": 0.2x");  // LibB's 2 tiles for 8 cells
+  Form1->NewLibEdit->SetText("LibAB");
+  Form1->LibOneCombo->SetItemIndex(0);
+  Form1->LibTwoCombo->SetItemIndex(1);
+  MergeLibraries();
+  EXPECT_EQ(Form1->Label7->Caption(), Interface(75) + ": 0.8x");  // 6 tiles
 }
 
 TEST_F(LibraryCreate, MergeUnderANameThatIsNoFileNameIsRefusedAndWritesNothing) {
