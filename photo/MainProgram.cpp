@@ -660,7 +660,9 @@ void TForm1::FitStatusPanelToText(int32_t i) {
   probe.setFont(label->font());
   probe.setFrameShape(label->frameShape());
   probe.setText(label->text());
-  StatusBar->SetPanelWidth(i, std::max(kStatusPanelWidths[i], int32_t(probe.sizeHint().width()) + 4));
+  // A long library or project name is cut rather than pushing the date off the bar.
+  StatusBar->SetPanelWidth(i, std::clamp(int32_t(probe.sizeHint().width()) + 4, kStatusPanelWidths[i],
+                                         2 * kStatusPanelWidths[i]));
   // Panel 1 is fitted from the labels' laid-out widths: lay the bar out with the new width first.
   if (bar->layout()) bar->layout()->activate();
   StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());

@@ -1,6 +1,7 @@
 #include "platform/Widgets.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -56,6 +58,75 @@ std::string Lower(const std::string& s) {
   for (char& ch : r) ch = char(std::tolower(static_cast<unsigned char>(ch)));
   return r;
 }
+
+// A label that never widens its window: a one-line plain text longer than the room its layout can
+// give is cut with an ellipsis. It still asks for its whole text when there is room. Word-wrapped,
+// rich and multi-line texts keep QLabel's own sizing.
+class ElidingLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override {
+    QSize s = QLabel::minimumSizeHint();
+    if (Elides()) s.setWidth(std::min(s.width(), ShortestWidth()));
+    return s;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    if (!Elides() || fontMetrics().horizontalAdvance(text()) <= room.width()) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    style()->drawItemText(&painter, room, int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
+                          isEnabled(), fontMetrics().elidedText(text(), Qt::ElideRight, room.width()),
+                          foregroundRole());
+  }
+  bool Elides() const {
+    return !wordWrap() && textFormat() != Qt::RichText && !text().contains('\n') && !Qt::mightBeRichText(text()) &&
+           pixmap().isNull();
+  }
+  int ShortestWidth() const {
+    const QMargins m = contentsMargins();
+    return fontMetrics().horizontalAdvance(QStringLiteral("Www\u2026")) + m.left() + m.right() + 2 * margin();
+  }
+};
+
+// A status-bar panel: as wide as its model says while the bar has room, narrower (its text cut) when
+// the window is; the last panel takes the rest and is never cut.
+class StatusPanelLabel : public ElidingLabel {
+ public:
+  using ElidingLabel::ElidingLabel;
+  int PanelWidth = -1;  // -1: the last panel
+  QSize sizeHint() const override {
+    QSize s = ElidingLabel::sizeHint();
+    if (PanelWidth >= 0) s.setWidth(PanelWidth);
+    return s;
+  }
+  QSize minimumSizeHint() const override {
+    if (PanelWidth < 0) return QLabel::minimumSizeHint();
+    QSize s = ElidingLabel::minimumSizeHint();
+    s.setWidth(std::min(s.width(), PanelWidth));
+    return s;
+  }
+};
+
+// A combo box whose longest item does not set the width of its window: beyond some 24 characters
+// the current item is cut and the list shows the items in full.
+class BoundedComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  QSize sizeHint() const override { return Bounded(QComboBox::sizeHint()); }
+  QSize minimumSizeHint() const override { return Bounded(QComboBox::minimumSizeHint()); }
+
+ private:
+  QSize Bounded(QSize s) const {
+    s.setWidth(std::min(s.width(), fontMetrics().averageCharWidth() * 24 + 40));
+    return s;
+  }
+};
 
 // A painted on/off switch: a rounded track with a knob, the caption beside it.
 class SwitchButton : public QAbstractButton {
@@ -278,7 +349,9 @@ QWidget* MakeSwitch(TToggleSwitch* ts, QWidget* parent) {
 }
 
 QWidget* MakeComboBox(TComboBox* cb, QWidget* parent) {
-  auto* w = new QComboBox(parent);
+  auto* w = new BoundedComboBox(parent);
+  w->view()->setTextElideMode(Qt::ElideNone);
+  w->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   auto link = BindControl(cb, w, [cb, w] {
     QSignalBlocker block(w);
     bool same = w->count() == cb->Count();
@@ -320,7 +393,7 @@ QWidget* MakeListBox(TListBox* lb, QWidget* parent) {
 }
 
 QWidget* MakeLabel(TLabel* lb, QWidget* parent) {
-  auto* w = new QLabel(parent);
+  auto* w = new ElidingLabel(parent);
   w->setWordWrap(false);
   BindControl(lb, w, [lb, w] {
     w->setText(DisplayText(lb->Caption()));
@@ -432,7 +505,7 @@ QWidget* MakePageControl(TPageControl* pc, QWidget* parent) {
 QWidget* MakeStatusBar(TStatusBar* sb, QWidget* parent) {
   auto* w = new QStatusBar(parent);
   w->setSizeGripEnabled(false);
-  auto labels = std::make_shared<std::vector<QLabel*>>();
+  auto labels = std::make_shared<std::vector<StatusPanelLabel*>>();
   BindControl(sb, w, [sb, w, labels] {
     auto& panels = sb->Panels();
     if (labels->size() != panels.size()) {
@@ -442,7 +515,7 @@ QWidget* MakeStatusBar(TStatusBar* sb, QWidget* parent) {
       }
       labels->clear();
       for (size_t i = 0; i < panels.size(); ++i) {
-        auto* l = new QLabel(w);
+        auto* l = new StatusPanelLabel(w);
         l->setObjectName(Q(sb->Name + "_Panel" + std::to_string(i)));
         l->setFrameShape(QFrame::StyledPanel);
         w->addWidget(l, i + 1 == panels.size() ? 1 : 0);  // the last panel takes the rest
@@ -450,8 +523,13 @@ QWidget* MakeStatusBar(TStatusBar* sb, QWidget* parent) {
       }
     }
     for (size_t i = 0; i < panels.size(); ++i) {
-      (*labels)[i]->setText(DisplayText(panels[i].Text));
-      if (i + 1 < panels.size()) (*labels)[i]->setFixedWidth(std::max(0, panels[i].Width));
+      StatusPanelLabel* l = (*labels)[i];
+      l->setText(DisplayText(panels[i].Text));
+      const int width = i + 1 < panels.size() ? std::max(0, panels[i].Width) : -1;
+      if (l->PanelWidth != width) {
+        l->PanelWidth = width;
+        l->updateGeometry();
+      }
     }
     ApplyCommon(sb, w);
   });

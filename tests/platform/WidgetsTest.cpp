@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -433,6 +434,39 @@ TEST(FormLayout, ControlsLandInTheContainerTheirParentNames) {
   EXPECT_TRUE(Widgets::WidgetOf(pc)->isAncestorOf(Widgets::WidgetOf(plain)));
   EXPECT_EQ(Widgets::WidgetOf(orphan)->parentWidget(), &root);
   EXPECT_EQ(Widgets::WidgetOf(pc)->parentWidget(), &root);
+}
+
+// An 84-character library name in a label, a combo box and a status panel: the window keeps its width
+// (no horizontal scroll bar), the texts are cut, and the last status panel (the date) keeps its text.
+TEST(FormLayout, LongNamesAreCutAndNeverWidenTheWindow) {
+  const std::string name(84, 'N');
+  TForm form("Form1");
+  form.Width = 520;
+  form.Height = 300;
+  form.Make<TLabel>("LibLbl")->SetCaption("Library: " + name);
+  form.Make<TComboBox>("LibCombo", std::vector<std::string>{"Alpha", name}, 1);
+  auto* status = form.Make<TStatusBar>("StatusBar", 3);
+  status->SetPanelWidth(0, 150);
+  status->SetPanelWidth(1, 170);
+  status->SetPanelText(0, " 71 / 19221 MB");
+  status->SetPanelText(1, " Library: " + name);
+  status->SetPanelText(2, " 14 December 2026   05:06");
+  std::unique_ptr<QMainWindow> win(Widgets::BuildMainWindow(&form));
+  win->show();
+  QApplication::processEvents();
+  EXPECT_EQ(win->width(), 520);
+  auto* scroll = win->findChild<QScrollArea*>("Form1_Scroll");
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width());
+  auto* date = win->findChild<QLabel*>("StatusBar_Panel2");
+  ASSERT_NE(date, nullptr);
+  EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance(date->text()));
+  EXPECT_LE(date->geometry().right(), win->statusBar()->width());
+  // With room to spare a panel keeps the width its model gives.
+  win->resize(1300, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(win->findChild<QLabel*>("StatusBar_Panel0")->width(), 150);
 }
 
 TEST(FormLayout, TheMainWindowFollowsTheFormAndAsksBeforeClosing) {
