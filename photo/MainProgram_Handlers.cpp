@@ -542,7 +542,16 @@ void TForm1::SaveAnything(TObject* Sender) {
   dialog.filter = kSaveFilter;
   dialog.defaultExt = "jpg";
   if (dialog.filterIndex < 1 || dialog.filterIndex > 3) dialog.filterIndex = 1;
+  // The dialog remembers the last mosaic's name: offered here, Enter would write the mask over the
+  // mosaic. A mask gets a name of its own that no file has yet; the mosaic's name comes back after.
+  const std::string mosaicName = dialog.fileName;
+  const char* const exts[] = {".jpg", ".bmp", ".png"};
+  const std::string ext = exts[dialog.filterIndex - 1];
+  std::string maskName = SavPath + "/SmartMask" + ext;
+  for (int n = 2; FileExists(maskName); ++n) maskName = SavPath + "/SmartMask " + std::to_string(n) + ext;
+  dialog.fileName = maskName;
   if (PromptForFile(dialog)) Functions::SaveSmartMaskImage();
+  dialog.fileName = mosaicName;
 }
 
 void TForm1::PrintMosaic(TObject*) {

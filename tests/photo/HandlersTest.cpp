@@ -414,6 +414,35 @@ TEST_F(Handlers, SavingWithThePngTypeWritesAPngUnderThatExtension) {
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
 
+// Save smart mask never offers the mosaic's file: Enter in the dialog would write the mask over it.
+TEST_F(Handlers, SaveSmartMaskOffersANameOfItsOwn) {
+  form_->Viewer32->Picture = TBitmap32(40, 30, Color32(10, 200, 30));
+  form_->MosaicReady = true;
+  ASSERT_TRUE(ForceDirectories(SavPath));
+  recorder_->FileAnswers = {SavPath + "/mosaic.jpg"};
+  form_->Savemosaic1->Click();
+  ASSERT_TRUE(FileExists(SavPath + "/mosaic.jpg"));
+  const std::string mosaic = TestSupport::ReadRaw(SavPath + "/mosaic.jpg");
+  Functions::DensityMaskPicture() = TBitmap32(20, 20, clWhite32);
+
+  recorder_->FileAnswers = {""};  // the user looks at the offer and cancels
+  form_->SaveMaskBtn->Click();
+  ASSERT_EQ(recorder_->FileRequests.size(), 2u);
+  EXPECT_EQ(recorder_->FileRequests[1].fileName, SavPath + "/SmartMask.jpg");
+
+  TestSupport::WriteRaw(SavPath + "/SmartMask.jpg", "taken");
+  recorder_->FileAnswers = {SavPath + "/SmartMask 2.jpg"};
+  form_->SaveMaskBtn->Click();
+  EXPECT_EQ(recorder_->FileRequests[2].fileName, SavPath + "/SmartMask 2.jpg");
+  EXPECT_TRUE(FileExists(SavPath + "/SmartMask 2.jpg"));
+  EXPECT_EQ(TestSupport::ReadRaw(SavPath + "/mosaic.jpg"), mosaic);
+
+  // The next mosaic save offers the mosaic's name again.
+  recorder_->FileAnswers = {""};
+  form_->Savemosaic1->Click();
+  EXPECT_EQ(recorder_->FileRequests.back().fileName, SavPath + "/mosaic.jpg");
+}
+
 TEST_F(Handlers, OpeningANewSourceEndsTheShownMosaic) {
   form_->MosaicReady = true;
   Open(Picture("next.png", 64, 64));
