@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "This source image is too large (117 MB) to process in 32bit.    \r"
                     "Please select a smaller image (< 100 MB).   ", ""},
         RefusedCase{"tiny.png", 15, 40, "", "too small"},
+        RefusedCase{"tallStrip.png", 16, 2000, "", "its longer side is more than 100 times its shorter side"},
+        RefusedCase{"wideStrip.png", 2000, 16, "", "its longer side is more than 100 times its shorter side"},
         RefusedCase{"broken.png", 0, 0, "", "could not be read"}),
     TestSupport::NameBy<&RefusedCase::name>());
 
