@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,6 +151,33 @@ int DecoderWarnings() {
   return jpegWarnings;
 }
 
+// Hands what Qt's writers write to a sink, a megabyte at a time.
+class TSinkDevice : public QIODevice {
+ public:
+  explicit TSinkDevice(const TByteSink& sink) : sink_(sink) {}
+  bool isSequential() const override { return true; }
+  bool Flush() {
+    if (!ok_) return false;
+    if (!buffer_.empty()) ok_ = sink_(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok_;
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (!ok_) return -1;
+    buffer_.insert(buffer_.end(), data, data + size);
+    if (buffer_.size() >= (size_t(1) << 20) && !Flush()) return -1;
+    return size;
+  }
+
+ private:
+  const TByteSink& sink_;
+  std::vector<char> buffer_;
+  bool ok_ = true;
+};
+
 }  // namespace
 
 void RaiseAllocationLimit() { QImageReader::setAllocationLimit(4096); }
@@ -212,20 +240,39 @@ bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha) {
 
 bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality) {
   if (bmp.Empty() || fileName.empty()) return false;
-  // Opaque pictures, and the formats that carry no alpha here, are written as plain RGB.
-  const bool withAlpha =
-      (format == TPictureFormat::Png || format == TPictureFormat::Tiff) && bmp.HasTransparency();
-  const QImage image(reinterpret_cast<const uchar*>(bmp.Bits()), bmp.Width(), bmp.Height(),
-                     qsizetype(bmp.Width()) * 4, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  // Encoded whole in memory first: a full disk then fails the checked write, never a short file.
-  QByteArray data;
-  QBuffer buffer(&data);
-  if (!buffer.open(QIODevice::WriteOnly)) return false;
-  QImageWriter writer(&buffer, WriterFormat(format));
-  if (format == TPictureFormat::Jpeg) writer.setQuality(std::clamp(jpegQuality, 1, 100));
-  if (!writer.write(image)) return false;
-  buffer.close();
-  return WriteFileAtomic(fileName, std::string(data.constData(), size_t(data.size())));
+  try {
+    // Written straight into a temporary file beside the target: a full disk fails a checked write and
+    // the target is replaced only by a whole file.
+    TAtomicFile file(fileName);
+    if (!file.IsOpen()) return false;
+    const TByteSink sink = [&file](const void* data, size_t size) { return file.Write(data, size); };
+    // Opaque pictures, and the formats that carry no alpha here, are written as plain RGB.
+    const bool withAlpha =
+        (format == TPictureFormat::Png || format == TPictureFormat::Tiff) && bmp.HasTransparency();
+    bool encoded = false;
+    if (format == TPictureFormat::Png) encoded = EncodePng(bmp, withAlpha, sink);
+    else if (format == TPictureFormat::Bmp) encoded = EncodeBmp(bmp, sink);
+    else if (format == TPictureFormat::Tiff) {
+      // The TIFF writer seeks back to fill in its directory, so it writes into memory first.
+      const QImage image(reinterpret_cast<const uchar*>(bmp.Bits()), bmp.Width(), bmp.Height(),
+                         qsizetype(bmp.Width()) * 4, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      QByteArray data;
+      QBuffer buffer(&data);
+      buffer.open(QIODevice::WriteOnly);
+      encoded = QImageWriter(&buffer, WriterFormat(format)).write(image) && sink(data.constData(), size_t(data.size()));
+    } else {
+      const QImage image(reinterpret_cast<const uchar*>(bmp.Bits()), bmp.Width(), bmp.Height(),
+                         qsizetype(bmp.Width()) * 4, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+      TSinkDevice device(sink);
+      device.open(QIODevice::WriteOnly);
+      QImageWriter writer(&device, WriterFormat(format));
+      if (format == TPictureFormat::Jpeg) writer.setQuality(std::clamp(jpegQuality, 1, 100));
+      encoded = writer.write(image) && device.Flush();
+    }
+    return encoded && file.Commit();
+  } catch (const std::exception&) {  // out of memory
+    return false;
+  }
 }
 
 bool FormatFromExtension(const std::string& fileName, TPictureFormat& format) {

@@ -1,6 +1,8 @@
 // Picture files into and out of TBitmap32: JPEG, PNG, BMP, TIFF.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include "platform/Bitmap32.h"
 
@@ -21,8 +23,16 @@ int64_t DecodedMB(int64_t width, int64_t height);
 // not a plain file, past the decoder's allocation limit, cut off or with damaged data.
 bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha = nullptr);
 // Writes the picture in the given format whatever the extension, whole (temporary file, rename).
-// jpegQuality 1..100. false on any failure.
+// jpegQuality 1..100. false on any failure. The file is written in pieces as it is encoded.
 bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality = 90);
+// Takes an encoder's bytes in order; answering false stops the encoding.
+using TByteSink = std::function<bool(const void* data, size_t size)>;
+// PNG of 8 bits a channel, RGB or (withAlpha) RGBA, rows filtered as libpng chooses and compressed at
+// zlib's default level. Bands of rows are compressed on up to `threads` threads (0: every core) into
+// one zlib stream; the bytes are the same for any number of threads.
+bool EncodePng(const TBitmap32& bmp, bool withAlpha, const TByteSink& sink, int threads = 0);
+// BMP of 24 bits a pixel (no alpha); false when the picture is too large for the format's header.
+bool EncodeBmp(const TBitmap32& bmp, const TByteSink& sink);
 // Format from the extension (".jpg", ".jpeg", ".bmp", ".png", ".tif", ".tiff", any case).
 bool FormatFromExtension(const std::string& fileName, TPictureFormat& format);
 bool IsPictureExtension(const std::string& fileName);

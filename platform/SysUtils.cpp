@@ -270,19 +270,6 @@ std::string FolderOf(const std::string& path) {
   return dir.empty() ? std::string(".") : dir;
 }
 
-bool WriteAll(int fd, const std::string& content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += size_t(n);
-  }
-  return true;
-}
-
 // Creates a new, empty temporary file beside target (umask applies); fd < 0 on failure.
 int CreateTempBeside(const std::string& target, std::string& tempPath) {
   static std::atomic<unsigned> counter{0};
@@ -627,33 +614,64 @@ bool IsPlainFileName(const std::string& name) {
   return true;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& content) {
-  if (path.empty()) return false;
+TAtomicFile::TAtomicFile(const std::string& path) {
+  if (path.empty()) return;
   // Replace the file a link points to, not the link itself.
-  std::string target = path;
+  target_ = path;
   struct stat lst{};
   if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
     if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target = real;
+      target_ = real;
       std::free(real);
     }
   }
   struct stat old{};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) return false;
+  existed_ = ::stat(target_.c_str(), &old) == 0;
+  if (existed_ && S_ISDIR(old.st_mode)) return;
+  mode_ = old.st_mode & 07777;
+  fd_ = CreateTempBeside(target_, temp_);
+}
 
-  std::string tempPath;
-  const int fd = CreateTempBeside(target, tempPath);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content);
-  if (ok && existed) ::fchmod(fd, old.st_mode & 07777);
+TAtomicFile::~TAtomicFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+bool TAtomicFile::Write(const void* data, size_t size) {
+  if (fd_ < 0 || failed_) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool TAtomicFile::Commit() {
+  if (fd_ < 0) return false;
+  bool ok = !failed_;
+  if (ok && existed_) ::fchmod(fd_, mode_);
   // The data must be on the disk before the name points at it, or a crash leaves an empty file.
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = std::rename(tempPath.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(tempPath.c_str());
-  if (ok) SyncFolderOf(target);
+  if (ok && ::fsync(fd_) != 0) ok = false;
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) ::unlink(temp_.c_str());
+  if (ok) SyncFolderOf(target_);
   return ok;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& content) {
+  TAtomicFile file(path);
+  return file.IsOpen() && file.Write(content.data(), content.size()) && file.Commit();
 }
 
 void SyncFolderOf(const std::string& path) {

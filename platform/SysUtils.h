@@ -84,6 +84,25 @@ bool IsPlainFileName(const std::string& name);
 // Writes the whole content to a temporary file beside path, syncs it and renames it over path:
 // a failure at any step leaves the old file as it was.
 bool WriteFileAtomic(const std::string& path, const std::string& content);
+// A file written in pieces under a temporary name beside its target; Commit syncs it and renames it
+// over the target only when every write succeeded. Without a successful Commit the temporary file is
+// removed and the old target stays as it was.
+class TAtomicFile {
+ public:
+  explicit TAtomicFile(const std::string& path);
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Write(const void* data, size_t size);  // false once any write failed
+  bool Commit();
+
+ private:
+  std::string target_, temp_;
+  int fd_ = -1;
+  bool existed_ = false, failed_ = false;
+  unsigned mode_ = 0;
+};
 void SyncFolderOf(const std::string& path);  // makes renames in path's folder durable
 bool ReadFileText(const std::string& path, std::string& content);
 

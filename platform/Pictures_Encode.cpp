@@ -1,0 +1,302 @@
+// Our own PNG and BMP writers: they hand the file to a sink in pieces, so a large picture is never held
+// encoded in memory, and the PNG's compression runs on all cores.
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/Pictures.h"
+
+namespace Pictures {
+
+namespace {
+
+// Raw rows per band: large enough that a fresh compressor per band costs little, small enough that
+// a picture of a few megapixels still spreads over every core.
+constexpr size_t kBandBytes = size_t(256) * 1024;
+constexpr int kPngLevel = 6;  // zlib's and libpng's default
+
+void PutBE32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+void PutLE32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+  p[2] = uint8_t(v >> 16);
+  p[3] = uint8_t(v >> 24);
+}
+void PutLE16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+void PackRow(const TColor32* src, int32_t width, bool alpha, uint8_t* out) {
+  if (alpha) {
+    for (int32_t x = 0; x < width; ++x, out += 4) {
+      const TColor32 c = src[x];
+      out[0] = uint8_t(c >> 16);
+      out[1] = uint8_t(c >> 8);
+      out[2] = uint8_t(c);
+      out[3] = uint8_t(c >> 24);
+    }
+  } else {
+    for (int32_t x = 0; x < width; ++x, out += 3) {
+      const TColor32 c = src[x];
+      out[0] = uint8_t(c >> 16);
+      out[1] = uint8_t(c >> 8);
+      out[2] = uint8_t(c);
+    }
+  }
+}
+
+// The sum of the bytes read as signed values: libpng's measure for choosing a row's filter.
+size_t SignedSum(const uint8_t* p, size_t n) {
+  size_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum += p[i] < 128 ? p[i] : 256 - p[i];
+  return sum;
+}
+
+inline uint8_t Paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return uint8_t(a);
+  return uint8_t(pb <= pc ? b : c);
+}
+
+// Filters one row with each of the five filters and keeps the one of least signed sum (ties keep the
+// earlier), as libpng's adaptive choice does. out holds the filter byte and the row.
+void FilterRow(const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out, uint8_t* trial) {
+  out[0] = 0;
+  std::memcpy(out + 1, row, n);
+  size_t best = SignedSum(row, n);
+  auto consider = [&](uint8_t type) {
+    const size_t sum = SignedSum(trial + 1, n);
+    if (sum < best) {
+      best = sum;
+      trial[0] = type;
+      std::memcpy(out, trial, n + 1);
+    }
+  };
+  uint8_t* t = trial + 1;
+  for (size_t i = 0; i < n; ++i) t[i] = uint8_t(row[i] - (i >= bpp ? row[i - bpp] : 0));
+  consider(1);
+  for (size_t i = 0; i < n; ++i) t[i] = uint8_t(row[i] - prev[i]);
+  consider(2);
+  for (size_t i = 0; i < n; ++i) t[i] = uint8_t(row[i] - ((i >= bpp ? row[i - bpp] : 0) + prev[i]) / 2);
+  consider(3);
+  for (size_t i = 0; i < n; ++i)
+    t[i] = uint8_t(row[i] - (i >= bpp ? Paeth(row[i - bpp], prev[i], prev[i - bpp]) : Paeth(0, prev[i], 0)));
+  consider(4);
+}
+
+struct TPngBand {
+  std::vector<uint8_t> deflated;
+  uLong adler = 0;
+  size_t filteredBytes = 0;
+  bool done = false;
+};
+
+class TBandCompressor {
+ public:
+  TBandCompressor() {
+    ok_ = deflateInit2(&z_, kPngLevel, Z_DEFLATED, -15, 8, Z_FILTERED) == Z_OK;
+  }
+  ~TBandCompressor() {
+    if (ok_) deflateEnd(&z_);
+  }
+  TBandCompressor(const TBandCompressor&) = delete;
+  TBandCompressor& operator=(const TBandCompressor&) = delete;
+
+  // Rows y0 .. y1 - 1 filtered and compressed as a piece of one raw deflate stream: ended by a sync
+  // flush so that the next band's blocks follow on a byte boundary, or finished for the last band.
+  bool Compress(const TBitmap32& bmp, bool alpha, int32_t y0, int32_t y1, bool last, TPngBand& band) {
+    if (!ok_) return false;
+    const size_t n = size_t(bmp.Width()) * (alpha ? 4 : 3), bpp = alpha ? 4 : 3;
+    current_.resize(n);
+    previous_.assign(n, 0);
+    trial_.resize(n + 1);
+    filtered_.resize((n + 1) * size_t(y1 - y0));
+    if (y0 > 0) PackRow(bmp.ScanLine(y0 - 1), bmp.Width(), alpha, previous_.data());
+    for (int32_t y = y0; y < y1; ++y) {
+      PackRow(bmp.ScanLine(y), bmp.Width(), alpha, current_.data());
+      FilterRow(current_.data(), previous_.data(), n, bpp, filtered_.data() + (n + 1) * size_t(y - y0), trial_.data());
+      std::swap(current_, previous_);
+    }
+    band.filteredBytes = filtered_.size();
+    band.adler = adler32(adler32(0, Z_NULL, 0), filtered_.data(), uInt(filtered_.size()));
+    if (deflateReset(&z_) != Z_OK) return false;
+    band.deflated.resize(deflateBound(&z_, uLong(filtered_.size())) + 64);
+    z_.next_in = filtered_.data();
+    z_.avail_in = uInt(filtered_.size());
+    size_t produced = 0;
+    for (;;) {
+      z_.next_out = band.deflated.data() + produced;
+      z_.avail_out = uInt(band.deflated.size() - produced);
+      const int result = deflate(&z_, last ? Z_FINISH : Z_SYNC_FLUSH);
+      if (result == Z_STREAM_ERROR) return false;
+      produced = band.deflated.size() - z_.avail_out;
+      if (last ? result == Z_STREAM_END : (z_.avail_out > 0 && z_.avail_in == 0)) break;
+      band.deflated.resize(band.deflated.size() * 2);
+    }
+    band.deflated.resize(produced);
+    return true;
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+  std::vector<uint8_t> current_, previous_, trial_, filtered_;
+};
+
+bool WriteChunk(const TByteSink& sink, const char* type, const uint8_t* data, size_t size) {
+  uint8_t head[8];
+  PutBE32(head, uint32_t(size));
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+  if (size > 0) crc = crc32(crc, data, uInt(size));
+  uint8_t tail[4];
+  PutBE32(tail, uint32_t(crc));
+  return sink(head, 8) && (size == 0 || sink(data, size)) && sink(tail, 4);
+}
+
+}  // namespace
+
+bool EncodePng(const TBitmap32& bmp, bool withAlpha, const TByteSink& sink, int threads) {
+  if (bmp.Empty()) return false;
+  const int32_t width = bmp.Width(), height = bmp.Height();
+  const size_t rowBytes = size_t(width) * (withAlpha ? 4 : 3) + 1;
+  const int32_t bandRows = int32_t(std::clamp<size_t>(kBandBytes / rowBytes, 1, size_t(height)));
+  const int32_t bands = (height + bandRows - 1) / bandRows;
+
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  uint8_t ihdr[13];
+  PutBE32(ihdr, uint32_t(width));
+  PutBE32(ihdr + 4, uint32_t(height));
+  ihdr[8] = 8;                     // bits a channel
+  ihdr[9] = withAlpha ? 6 : 2;     // RGBA or RGB
+  ihdr[10] = ihdr[11] = ihdr[12] = 0;
+  uint8_t phys[9];                 // 96 dots an inch, as Qt writes it
+  PutBE32(phys, 3780);
+  PutBE32(phys + 4, 3780);
+  phys[8] = 1;
+  if (!sink(signature, 8) || !WriteChunk(sink, "IHDR", ihdr, 13) || !WriteChunk(sink, "pHYs", phys, 9)) return false;
+
+  if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  threads = std::min(threads, bands);
+  const int32_t window = std::max(2, 3 * threads);  // bands held at once: bounds the memory
+  std::vector<TPngBand> ring(size_t(std::min(window, bands)));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int32_t next = 0, written = 0;
+  bool failed = false;
+
+  auto work = [&] {
+    try {
+      TBandCompressor compressor;
+      for (;;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return failed || next >= bands || next < written + int32_t(ring.size()); });
+        if (failed || next >= bands) return;
+        const int32_t k = next++;
+        lock.unlock();
+        TPngBand& band = ring[size_t(k) % ring.size()];
+        const bool ok = compressor.Compress(bmp, withAlpha, k * bandRows, std::min(height, (k + 1) * bandRows),
+                                            k == bands - 1, band);
+        lock.lock();
+        if (!ok) failed = true;
+        band.done = true;
+        changed.notify_all();
+      }
+    } catch (const std::exception&) {  // out of memory
+      std::lock_guard<std::mutex> lock(mutex);
+      failed = true;
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(size_t(threads));
+  for (int i = 0; i < threads; ++i) pool.emplace_back(work);
+
+  uLong adler = adler32(0, Z_NULL, 0);
+  std::vector<uint8_t> idat;
+  for (int32_t k = 0; k < bands; ++k) {
+    TPngBand& band = ring[size_t(k) % ring.size()];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return failed || band.done; });
+      if (failed) break;
+    }
+    // One IDAT chunk a band: the zlib header before the first, the stream's checksum after the last.
+    adler = adler32_combine(adler, band.adler, z_off_t(band.filteredBytes));
+    idat.clear();
+    if (k == 0) idat.insert(idat.end(), {0x78, 0x9C});
+    idat.insert(idat.end(), band.deflated.begin(), band.deflated.end());
+    if (k == bands - 1) {
+      uint8_t sum[4];
+      PutBE32(sum, uint32_t(adler));
+      idat.insert(idat.end(), sum, sum + 4);
+    }
+    const bool ok = WriteChunk(sink, "IDAT", idat.data(), idat.size());
+    std::lock_guard<std::mutex> lock(mutex);
+    band.done = false;
+    written = k + 1;
+    if (!ok) failed = true;
+    changed.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (written < bands) failed = true;
+    changed.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
+  return !failed && WriteChunk(sink, "IEND", nullptr, 0);
+}
+
+bool EncodeBmp(const TBitmap32& bmp, const TByteSink& sink) {
+  if (bmp.Empty()) return false;
+  const int32_t width = bmp.Width(), height = bmp.Height();
+  const uint64_t rowBytes = (uint64_t(width) * 3 + 3) / 4 * 4;
+  const uint64_t fileSize = 54 + rowBytes * uint64_t(height);
+  if (fileSize > 0xFFFFFFFFull) return false;  // the header cannot state the size
+  uint8_t head[54] = {'B', 'M'};
+  PutLE32(head + 2, uint32_t(fileSize));
+  PutLE32(head + 10, 54);                      // pixels after both headers
+  PutLE32(head + 14, 40);                      // BITMAPINFOHEADER
+  PutLE32(head + 18, uint32_t(width));
+  PutLE32(head + 22, uint32_t(height));        // positive: rows from the bottom up
+  PutLE16(head + 26, 1);
+  PutLE16(head + 28, 24);
+  PutLE32(head + 34, uint32_t(rowBytes * uint64_t(height)));
+  PutLE32(head + 38, 3780);                    // 96 dots an inch
+  PutLE32(head + 42, 3780);
+  if (!sink(head, sizeof head)) return false;
+  // About a megabyte of rows at a time.
+  const int32_t rowsAtOnce = int32_t(std::clamp<uint64_t>((uint64_t(1) << 20) / rowBytes, 1, uint64_t(height)));
+  std::vector<uint8_t> buffer(size_t(rowBytes) * size_t(rowsAtOnce));
+  for (int32_t y = height - 1; y >= 0;) {
+    const int32_t rows = std::min(rowsAtOnce, y + 1);
+    for (int32_t r = 0; r < rows; ++r, --y) {
+      uint8_t* out = buffer.data() + size_t(r) * size_t(rowBytes);
+      const TColor32* src = bmp.ScanLine(y);
+      for (int32_t x = 0; x < width; ++x, out += 3) {
+        out[0] = uint8_t(src[x]);
+        out[1] = uint8_t(src[x] >> 8);
+        out[2] = uint8_t(src[x] >> 16);
+      }
+      std::memset(out, 0, size_t(rowBytes - uint64_t(width) * 3));
+    }
+    if (!sink(buffer.data(), size_t(rowBytes) * size_t(rows))) return false;
+  }
+  return true;
+}
+
+}  // namespace Pictures
