@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -151,6 +152,113 @@ int DecoderWarnings() {
   return jpegWarnings;
 }
 
+uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+struct TBmpLayout {
+  int32_t width = 0, height = 0;
+  bool bottomUp = true, alpha = false;
+  int bytesPerPixel = 3;
+  uint64_t pixelOffset = 0, rowBytes = 0;
+};
+
+// Uncompressed BMPs of 24 bits, or of 32 bits with the usual byte-wide channel masks: the kinds read
+// row by row without a decoder.
+bool ParseTrueColourBmp(const uint8_t* d, size_t n, TBmpLayout& layout) {
+  if (n < 54 || d[0] != 'B' || d[1] != 'M') return false;
+  const uint32_t offset = LE32(d + 10), header = LE32(d + 14);
+  const int32_t width = int32_t(LE32(d + 18)), height = int32_t(LE32(d + 22));
+  const uint16_t planes = LE16(d + 26), bits = LE16(d + 28);
+  const uint32_t compression = LE32(d + 30);
+  if (header < 40 || planes != 1 || width <= 0 || height == 0 || height == INT32_MIN) return false;
+  TBmpLayout l;
+  l.width = width;
+  l.height = height < 0 ? -height : height;
+  l.bottomUp = height > 0;
+  if (bits == 24 && compression == 0) l.bytesPerPixel = 3;
+  else if (bits == 32 && compression == 0) l.bytesPerPixel = 4;
+  else if (bits == 32 && compression == 3) {
+    if (n < 66 || LE32(d + 54) != 0x00FF0000u || LE32(d + 58) != 0x0000FF00u || LE32(d + 62) != 0x000000FFu) return false;
+    l.bytesPerPixel = 4;
+    if (header >= 56) {
+      if (n < 70) return false;
+      const uint32_t alphaMask = LE32(d + 66);
+      if (alphaMask != 0 && alphaMask != 0xFF000000u) return false;
+      l.alpha = alphaMask != 0;
+    }
+  } else return false;
+  l.rowBytes = (uint64_t(width) * bits + 31) / 32 * 4;
+  l.pixelOffset = offset;
+  if (offset < 14 + uint64_t(header)) return false;
+  layout = l;
+  return true;
+}
+
+// An open plain file, closed on every path.
+struct TOpenFile {
+  int fd = -1;
+  uint64_t size = 0;
+  explicit TOpenFile(const std::string& fileName) {
+    fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st{};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) size = uint64_t(st.st_size);
+  }
+  ~TOpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  TOpenFile(const TOpenFile&) = delete;
+  TOpenFile& operator=(const TOpenFile&) = delete;
+  bool ReadAt(uint64_t at, void* to, size_t n) const {
+    auto* p = static_cast<char*>(to);
+    while (n > 0) {
+      const ssize_t got = ::pread(fd, p, n, off_t(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      p += got;
+      at += uint64_t(got);
+      n -= size_t(got);
+    }
+    return true;
+  }
+};
+
+// Qt's BMP reader refuses a picture of more than 16384 x 16384 pixels, which our own writer makes (a mosaic
+// of 20,000 x 15,000), so uncompressed true-colour BMPs, whatever their size, are read by our own reader.
+bool TrueColourBmpLayout(const TOpenFile& file, TBmpLayout& layout) {
+  uint8_t head[70] = {};
+  const size_t n = size_t(std::min<uint64_t>(file.size, sizeof head));
+  return file.fd >= 0 && n >= 54 && file.ReadAt(0, head, n) && ParseTrueColourBmp(head, n, layout);
+}
+
+bool ReadTrueColourBmp(const TOpenFile& file, const TBmpLayout& l, TBitmap32& bmp, bool* hasAlpha) {
+  if (DecodedMB(l.width, l.height) > QImageReader::allocationLimit()) return false;
+  if (file.size < l.pixelOffset + l.rowBytes * uint64_t(l.height)) return false;  // rows cut off
+  TBitmap32 loaded(l.width, l.height);
+  const int32_t rowsAtOnce = int32_t(std::clamp<uint64_t>((uint64_t(4) << 20) / l.rowBytes, 1, uint64_t(l.height)));
+  std::vector<uint8_t> buffer(size_t(l.rowBytes) * size_t(rowsAtOnce));
+  for (int32_t first = 0; first < l.height; first += rowsAtOnce) {
+    const int32_t rows = std::min(rowsAtOnce, l.height - first);
+    if (!file.ReadAt(l.pixelOffset + uint64_t(first) * l.rowBytes, buffer.data(), size_t(l.rowBytes) * size_t(rows)))
+      return false;
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t fileRow = first + r;
+      TColor32* out = loaded.ScanLine(l.bottomUp ? l.height - 1 - fileRow : fileRow);
+      const uint8_t* in = buffer.data() + size_t(r) * size_t(l.rowBytes);
+      for (int32_t x = 0; x < l.width; ++x, in += l.bytesPerPixel) {
+        const uint32_t a = l.alpha ? in[3] : 255u;
+        out[x] = a << 24 | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+      }
+    }
+  }
+  bmp = std::move(loaded);
+  if (hasAlpha) *hasAlpha = l.alpha;
+  return true;
+}
+
 // Hands what Qt's writers write to a sink, a megabyte at a time.
 class TSinkDevice : public QIODevice {
  public:
@@ -194,6 +302,12 @@ bool IsRegularFile(const std::string& fileName) {
 bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& height) {
   // A pipe or device would block or never end; only plain files are pictures.
   if (!IsRegularFile(fileName)) return false;
+  TBmpLayout bmp;
+  if (TrueColourBmpLayout(TOpenFile(fileName), bmp)) {
+    width = bmp.width;
+    height = bmp.height;
+    return true;
+  }
   QImageReader reader(ToQString(fileName));
   reader.setDecideFormatFromContent(true);
   if (!reader.canRead()) return false;
@@ -207,6 +321,11 @@ bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& heigh
 
 bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha) {
   try {
+    {
+      const TOpenFile file(fileName);
+      TBmpLayout layout;
+      if (TrueColourBmpLayout(file, layout)) return ReadTrueColourBmp(file, layout, bmp, hasAlpha);
+    }
     QByteArray data;
     if (!ReadRegularFile(fileName, data) || data.isEmpty()) return false;
     QBuffer buffer;

@@ -1,4 +1,5 @@
-// Our own PNG and BMP writers: exact pixels, valid files, and a failed save that leaves the old file.
+// Our own PNG and BMP writers, and our own reader of true-colour BMPs (Qt refuses the large ones): exact
+// pixels, valid files, and a failed save that leaves the old file.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -268,3 +269,107 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedSaveCase{"bmp_after_several_pieces", TPictureFormat::Bmp, 600, 900, 1200000},
                       FailedSaveCase{"jpeg_past_its_first_megabyte", TPictureFormat::Jpeg, 1500, 1500, 1100000}),
     TestSupport::NameBy<&FailedSaveCase::name>());
+
+// ---------------------------------------------------------------------------------------------------------
+// BMPs read by our own reader, also past the size Qt's reader takes
+
+struct LargeBmpCase {
+  const char* name;
+  int width, height;
+};
+class LargeBmp : public ::testing::TestWithParam<LargeBmpCase> {};
+
+TEST_P(LargeBmp, SavedPictureOpensAgain) {
+  const LargeBmpCase& c = GetParam();
+  TempHome home;
+  const std::string path = home / "mosaic.bmp";
+  const TBitmap32 original = Noisy(c.width, c.height, false);
+  ASSERT_TRUE(Pictures::SavePicture(original, path, TPictureFormat::Bmp));
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(Pictures::ReadPictureSize(path, w, h));
+  EXPECT_EQ(w, c.width);
+  EXPECT_EQ(h, c.height);
+  TBitmap32 loaded;
+  bool hasAlpha = true;
+  ASSERT_TRUE(Pictures::LoadPicture(path, loaded, &hasAlpha));
+  EXPECT_FALSE(hasAlpha);
+  ASSERT_EQ(loaded.Width(), c.width);
+  ASSERT_EQ(loaded.Height(), c.height);
+  EXPECT_EQ(Differences(original, loaded, true), 0);
+
+  // The same file cut short is refused and leaves the bitmap alone.
+  QByteArray cut = ReadAll(path);
+  cut.chop(7);
+  TestSupport::WriteRaw(path, cut.toStdString());
+  TBitmap32 untouched(3, 3, clWhite32);
+  EXPECT_FALSE(Pictures::LoadPicture(path, untouched));
+  EXPECT_EQ(untouched.Width(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, LargeBmp,
+                         ::testing::Values(LargeBmpCase{"wide", 16385, 3}, LargeBmpCase{"tall", 5, 20001}),
+                         TestSupport::NameBy<&LargeBmpCase::name>());
+
+TEST(LargeBmp, SizeOfAPicturePastQtsLimit) {
+  // 16385 x 16385 pixels, one more each way than Qt's BMP reader takes; the rows are a sparse file's
+  // zeros, so the test costs no disk space.
+  const int64_t side = 16385, rowBytes = (side * 3 + 3) / 4 * 4;
+  QByteArray head(54, '\0');
+  head[0] = 'B';
+  head[1] = 'M';
+  qToLittleEndian<uint32_t>(uint32_t(54 + rowBytes * side), head.data() + 2);
+  qToLittleEndian<uint32_t>(54, head.data() + 10);
+  qToLittleEndian<uint32_t>(40, head.data() + 14);
+  qToLittleEndian<int32_t>(int32_t(side), head.data() + 18);
+  qToLittleEndian<int32_t>(int32_t(side), head.data() + 22);
+  qToLittleEndian<uint16_t>(1, head.data() + 26);
+  qToLittleEndian<uint16_t>(24, head.data() + 28);
+  TempHome home;
+  const std::string path = home / "huge.bmp";
+  TestSupport::WriteRaw(path, head.toStdString());
+  fs::resize_file(path, uintmax_t(54 + rowBytes * side));
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(Pictures::ReadPictureSize(path, w, h));
+  EXPECT_EQ(w, side);
+  EXPECT_EQ(h, side);
+  // One row short is a cut-off picture, refused before anything is allocated.
+  fs::resize_file(path, uintmax_t(54 + rowBytes * (side - 1)));
+  TBitmap32 untouched(3, 3, clWhite32);
+  EXPECT_FALSE(Pictures::LoadPicture(path, untouched));
+  EXPECT_EQ(untouched.Width(), 3);
+}
+
+TEST(LargeBmp, TopDownWithAlphaMask) {
+  // 32 bits a pixel with channel masks and an alpha mask (a version 4 header), rows from the top.
+  const int w = 16500, h = 2;
+  QByteArray file(14 + 108, '\0');
+  file[0] = 'B';
+  file[1] = 'M';
+  qToLittleEndian<uint32_t>(14 + 108, file.data() + 10);
+  qToLittleEndian<uint32_t>(108, file.data() + 14);
+  qToLittleEndian<int32_t>(w, file.data() + 18);
+  qToLittleEndian<int32_t>(-h, file.data() + 22);
+  qToLittleEndian<uint16_t>(1, file.data() + 26);
+  qToLittleEndian<uint16_t>(32, file.data() + 28);
+  qToLittleEndian<uint32_t>(3, file.data() + 30);  // channel masks
+  qToLittleEndian<uint32_t>(0x00FF0000u, file.data() + 54);
+  qToLittleEndian<uint32_t>(0x0000FF00u, file.data() + 58);
+  qToLittleEndian<uint32_t>(0x000000FFu, file.data() + 62);
+  qToLittleEndian<uint32_t>(0xFF000000u, file.data() + 66);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const char px[4] = {char(x % 251), char(y * 100), char(x % 7), char(x % 256)};  // B, G, R, A
+      file.append(px, 4);
+    }
+  qToLittleEndian<uint32_t>(uint32_t(file.size()), file.data() + 2);
+  TempHome home;
+  TestSupport::WriteRaw(home / "crafted.bmp", file.toStdString());
+  TBitmap32 loaded;
+  bool hasAlpha = false;
+  ASSERT_TRUE(Pictures::LoadPicture(home / "crafted.bmp", loaded, &hasAlpha));
+  EXPECT_TRUE(hasAlpha);
+  ASSERT_EQ(loaded.Width(), w);
+  ASSERT_EQ(loaded.Height(), h);
+  EXPECT_EQ(loaded.Pixel(300, 0), Color32(300 % 7, 0, 300 % 251, 300 % 256));
+  EXPECT_EQ(loaded.Pixel(16499, 1), Color32(16499 % 7, 100, 16499 % 251, 16499 % 256));
+}
