@@ -60,20 +60,14 @@ void PackRow(const TColor32* src, int32_t width, bool alpha, uint8_t* out) {
 
 // The sum of the bytes read as signed values: libpng's measure for choosing a row's filter.
 size_t SignedSum(const uint8_t* p, size_t n) {
-  size_t sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += p[i] < 128 ? p[i] : 256 - p[i];
+  uint32_t sum = 0;  // a row of up to 16 MB cannot overflow it
+  for (size_t i = 0; i < n; ++i) sum += uint32_t(std::abs(int(int8_t(p[i]))));
   return sum;
 }
 
-inline uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return uint8_t(a);
-  return uint8_t(pb <= pc ? b : c);
-}
-
 // Filters one row with each of the five filters and keeps the one of least signed sum (ties keep the
-// earlier), as libpng's adaptive choice does. out holds the filter byte and the row.
+// earlier), as libpng's adaptive choice does. out holds the filter byte and the row. The loops run
+// without branches so that the compiler vectorises them.
 void FilterRow(const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out, uint8_t* trial) {
   out[0] = 0;
   std::memcpy(out + 1, row, n);
@@ -87,14 +81,28 @@ void FilterRow(const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp, ui
     }
   };
   uint8_t* t = trial + 1;
-  for (size_t i = 0; i < n; ++i) t[i] = uint8_t(row[i] - (i >= bpp ? row[i - bpp] : 0));
+  const size_t head = std::min(bpp, n);
+  const uint8_t* left = row - bpp;    // valid from index bpp on
+  const uint8_t* upLeft = prev - bpp;
+  // Sub
+  for (size_t i = 0; i < head; ++i) t[i] = row[i];
+  for (size_t i = head; i < n; ++i) t[i] = uint8_t(row[i] - left[i]);
   consider(1);
+  // Up
   for (size_t i = 0; i < n; ++i) t[i] = uint8_t(row[i] - prev[i]);
   consider(2);
-  for (size_t i = 0; i < n; ++i) t[i] = uint8_t(row[i] - ((i >= bpp ? row[i - bpp] : 0) + prev[i]) / 2);
+  // Average
+  for (size_t i = 0; i < head; ++i) t[i] = uint8_t(row[i] - (prev[i] >> 1));
+  for (size_t i = head; i < n; ++i) t[i] = uint8_t(row[i] - ((unsigned(left[i]) + prev[i]) >> 1));
   consider(3);
-  for (size_t i = 0; i < n; ++i)
-    t[i] = uint8_t(row[i] - (i >= bpp ? Paeth(row[i - bpp], prev[i], prev[i - bpp]) : Paeth(0, prev[i], 0)));
+  // Paeth: the left neighbour, the one above or the one above left, whichever is nearest a + b - c
+  for (size_t i = 0; i < head; ++i) t[i] = uint8_t(row[i] - prev[i]);
+  for (size_t i = head; i < n; ++i) {
+    const int a = left[i], b = prev[i], c = upLeft[i];
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+    t[i] = uint8_t(row[i] - predictor);
+  }
   consider(4);
 }
 
