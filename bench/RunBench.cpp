@@ -1,5 +1,6 @@
 // A whole rectangular mosaic run on real pictures: the time of each stage (preparation, analysis,
-// optimising, assembly with its result) and the peak memory, and the result saved as a picture.
+// optimising, assembly with its result) and the peak memory, and the result saved as a picture, with the
+// time of the save apart and of the whole run with it.
 // Usage: bench_RunBench <pictures folder> <library name> <source picture> <cells across> <cell size>
 //                       <resized copies 0|1> [result file (default /tmp/RunBench_result.jpg)]
 //                       [decoding threads of the assembly, 0 = all (default 0)]
@@ -56,6 +57,16 @@ double PeakMemoryMB() {
   return 0;
 }
 
+// Saves the result as the program does (JPEG quality 90 unless a PNG is asked for) and prints the time
+// the save took and the file's size.
+bool TimedSave(const TBitmap32& result, const std::string& file, const std::string& prefix) {
+  const auto start = Clock::now();
+  const bool saved = Pictures::SavePicture(result, file, FormatOf(file), 90);
+  std::printf("%ssave: %.3f s\n", prefix.c_str(), Seconds(start, Clock::now()));
+  std::printf("%sfile size: %.2f MB\n", prefix.c_str(), double(FileSize(file)) / 1048576.0);
+  return saved;
+}
+
 bool RunRectangular(TMainFormBase& form, TForm6& progress, const std::string& resultFile) {
   Engine::SetMosaicGeometry();
   std::printf("grid: %d x %d = %d cells of %d x %d px\n", XCells, YCells, XCells * YCells, CellWidth, CellHeight);
@@ -92,7 +103,8 @@ bool RunRectangular(TMainFormBase& form, TForm6& progress, const std::string& re
     std::fprintf(stderr, "no mosaic was made\n");
     return false;
   }
-  const bool saved = Pictures::SavePicture(result, resultFile, FormatOf(resultFile), 90);
+  const bool saved = TimedSave(result, resultFile, "");
+  std::printf("whole run with the save: %.3f s\n", Seconds(start, Clock::now()));
   std::printf("result: %s (%d x %d)%s\n", resultFile.c_str(), result.Width(), result.Height(),
               saved ? "" : " NOT SAVED");
   return saved;
@@ -143,7 +155,7 @@ bool RunAdaptive(TMainFormBase& form, TForm6& progress, const std::string& resul
     return false;
   }
   const std::string file = ChangeFileExt(resultFile, "") + "_adaptive" + ExtractFileExt(resultFile);
-  const bool saved = Pictures::SavePicture(result, file, FormatOf(file), 90);
+  const bool saved = TimedSave(result, file, "adaptive ");
   std::printf("adaptive result: %s (%d x %d)%s\n", file.c_str(), result.Width(), result.Height(),
               saved ? "" : " NOT SAVED");
   return saved;
@@ -175,7 +187,7 @@ bool RunCircular(TMainFormBase& form, const std::string& pattern, int32_t amount
     std::fprintf(stderr, "no circular mosaic was made\n");
     return false;
   }
-  const bool saved = Pictures::SavePicture(result, resultFile, FormatOf(resultFile), 90);
+  const bool saved = TimedSave(result, resultFile, pattern + " ");
   std::printf("%s result: %s (%d x %d)%s\n", pattern.c_str(), resultFile.c_str(), result.Width(), result.Height(),
               saved ? "" : " NOT SAVED");
   return saved;
@@ -213,7 +225,7 @@ bool RunGray(TMainFormBase& form, TForm6& progress, const std::string& resultFil
     return false;
   }
   const std::string file = ChangeFileExt(resultFile, "") + "_gray" + ExtractFileExt(resultFile);
-  const bool saved = Pictures::SavePicture(result, file, FormatOf(file), 90);
+  const bool saved = TimedSave(result, file, "gray ");
   std::printf("gray result: %s (%d x %d)%s\n", file.c_str(), result.Width(), result.Height(),
               saved ? "" : " NOT SAVED");
   return saved;
