@@ -484,6 +484,18 @@ void SaveLogBook(int32_t run) {
   if (!log.SaveToFile(StressFile(run, "txt"))) AddLogLine("Cannot write " + StressFile(run, "txt"));
 }
 
+// A draw can make a mosaic of a gigabyte and more as BMP: the free space is checked first, so that a
+// full folder is reported as such rather than as a failed write.
+void SaveStressPicture(const TBitmap32& picture, const std::string& file) {
+  const int64_t needed = Pictures::EncodedBmpSize(picture.Width(), picture.Height());
+  const int64_t free = DiskFree(ExtractFileDir(file));
+  if (free >= 0 && needed > free)
+    throw std::runtime_error(Format("not enough free space for %s (%d x %d): %lld MB needed, %lld MB free",
+                                    file.c_str(), int(picture.Width()), int(picture.Height()),
+                                    (long long)((needed + (1 << 20) - 1) >> 20), (long long)(free >> 20)));
+  if (!Pictures::SavePicture(picture, file, TPictureFormat::Bmp)) throw std::runtime_error("cannot write " + file);
+}
+
 // One test of the series; answers false when it failed (the series then stops).
 bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const std::vector<std::string>& pictures) {
   TMainFormBase* f = Form1;
@@ -549,8 +561,7 @@ bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const s
   if (!failed) {
     try {
       StartMosaicCreation();
-      if (!Pictures::SavePicture(f->Viewer32->Picture, StressFile(run, "bmp"), TPictureFormat::Bmp))
-        throw std::runtime_error("cannot write " + StressFile(run, "bmp"));
+      SaveStressPicture(f->Viewer32->Picture, StressFile(run, "bmp"));
       if (!bgo) {
         // Stopped from outside the run: the developer wants the program ended.
         AddLogLine("Stress test stopped");

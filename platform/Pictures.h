@@ -33,6 +33,8 @@ using TByteSink = std::function<bool(const void* data, size_t size)>;
 bool EncodePng(const TBitmap32& bmp, bool withAlpha, const TByteSink& sink, int threads = 0);
 // BMP of 24 bits a pixel (no alpha); false when the picture is too large for the format's header.
 bool EncodeBmp(const TBitmap32& bmp, const TByteSink& sink);
+// The size of the file EncodeBmp writes for a picture of this size.
+int64_t EncodedBmpSize(int64_t width, int64_t height);
 // Format from the extension (".jpg", ".jpeg", ".bmp", ".png", ".tif", ".tiff", any case).
 bool FormatFromExtension(const std::string& fileName, TPictureFormat& format);
 bool IsPictureExtension(const std::string& fileName);

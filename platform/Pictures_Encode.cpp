@@ -269,11 +269,15 @@ bool EncodePng(const TBitmap32& bmp, bool withAlpha, const TByteSink& sink, int 
   return !failed && WriteChunk(sink, "IEND", nullptr, 0);
 }
 
+int64_t EncodedBmpSize(int64_t width, int64_t height) {
+  return 54 + (std::max<int64_t>(width, 0) * 3 + 3) / 4 * 4 * std::max<int64_t>(height, 0);
+}
+
 bool EncodeBmp(const TBitmap32& bmp, const TByteSink& sink) {
   if (bmp.Empty()) return false;
   const int32_t width = bmp.Width(), height = bmp.Height();
   const uint64_t rowBytes = (uint64_t(width) * 3 + 3) / 4 * 4;
-  const uint64_t fileSize = 54 + rowBytes * uint64_t(height);
+  const uint64_t fileSize = uint64_t(EncodedBmpSize(width, height));
   if (fileSize > 0xFFFFFFFFull) return false;  // the header cannot state the size
   uint8_t head[54] = {'B', 'M'};
   PutLE32(head + 2, uint32_t(fileSize));

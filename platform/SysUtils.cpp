@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -672,6 +673,12 @@ bool TAtomicFile::Commit() {
 bool WriteFileAtomic(const std::string& path, const std::string& content) {
   TAtomicFile file(path);
   return file.IsOpen() && file.Write(content.data(), content.size()) && file.Commit();
+}
+
+int64_t DiskFree(const std::string& folder) {
+  struct statvfs fs{};
+  if (folder.empty() || ::statvfs(folder.c_str(), &fs) != 0) return -1;
+  return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
 }
 
 void SyncFolderOf(const std::string& path) {

@@ -104,6 +104,8 @@ class TAtomicFile {
   unsigned mode_ = 0;
 };
 void SyncFolderOf(const std::string& path);  // makes renames in path's folder durable
+// Bytes that an unprivileged user may still write on the file system holding folder; -1 when unknown.
+int64_t DiskFree(const std::string& folder);
 bool ReadFileText(const std::string& path, std::string& content);
 
 // The one shared generator: RandSeed := RandSeed * 134775813 + 1 (mod 2^32), result (RandSeed * n) >> 32.

@@ -428,4 +428,45 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNothingBehind) {
   EXPECT_EQ(text, "via link");
 }
 
+TEST(Files, AtomicFileInPiecesReplacesOnlyWhenCommitted) {
+  TestSupport::TempHome home;
+  const std::string dir = home / "out";
+  std::filesystem::create_directories(dir);
+  const std::string target = dir + "/picture.bmp";
+  ASSERT_TRUE(WriteFileAtomic(target, "old"));
+  {
+    TAtomicFile file(target);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_TRUE(file.Write("new ", 4));
+    EXPECT_TRUE(file.Write("in pieces", 9));
+    std::string text;
+    ASSERT_TRUE(ReadFileText(target, text));
+    EXPECT_EQ(text, "old") << "the target is untouched until the commit";
+  }  // dropped without a commit
+  std::string text;
+  ASSERT_TRUE(ReadFileText(target, text));
+  EXPECT_EQ(text, "old");
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"picture.bmp"}));
+  {
+    TAtomicFile file(target);
+    EXPECT_TRUE(file.Write("new ", 4) && file.Write("in pieces", 9));
+    EXPECT_TRUE(file.Commit());
+  }
+  ASSERT_TRUE(ReadFileText(target, text));
+  EXPECT_EQ(text, "new in pieces");
+  EXPECT_EQ(FolderEntries(dir), (std::vector<std::string>{"picture.bmp"}));
+  EXPECT_FALSE(TAtomicFile(dir).IsOpen()) << "a folder is never replaced";
+}
+
+TEST(Files, DiskFreeOfAFolder) {
+  TestSupport::TempHome home;
+  const int64_t free = DiskFree(home.Path());
+  const auto space = std::filesystem::space(home.Path());
+  ASSERT_GT(free, 0);
+  // Other programs write meanwhile: the two readings agree within a few megabytes.
+  EXPECT_NEAR(double(free), double(space.available), 64.0 * 1048576);
+  EXPECT_EQ(DiskFree(home / "missing"), -1);
+  EXPECT_EQ(DiskFree(""), -1);
+}
+
 }  // namespace
