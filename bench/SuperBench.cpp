@@ -1,4 +1,5 @@
-// A super mosaic on real pictures: the whole pass, the parts, the time and the peak memory.
+// A super mosaic on real pictures: the whole pass, the parts, the time and the peak memory, also against
+// the canvas of the largest part.
 // Usage: bench_SuperBench <pictures folder> <source picture> <cells across> <cell size> <threshold MB>
 //                         [output folder (default /tmp/SuperBench)] [method: colour | gray | smart]
 // The source is stretched to a square of 1200 x 1200 pixels, so the mosaic is (cells across x cell
@@ -6,6 +7,7 @@
 // <output folder>/Libraries and loaded from there afterwards. Run one size per process: the peak
 // memory is the process's own (VmHWM).
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -137,9 +139,21 @@ int main(int argc, char** argv) {
   std::printf("memory after loading the library: %.0f MB\n", libraryMB);
   std::printf("peak memory: %.0f MB\n", PeakMemoryMB());
   int32_t written = 0;
+  double largestPartMB = 0;  // the saved part is its canvas
   for (int32_t i = 1; i <= SuperMosaic::SuperPartsH; ++i)
-    for (int32_t j = 1; j <= SuperMosaic::SuperPartsV; ++j) written += FileExists(SuperMosaic::SuperPartFileName(i, j));
+    for (int32_t j = 1; j <= SuperMosaic::SuperPartsV; ++j) {
+      const std::string file = SuperMosaic::SuperPartFileName(i, j);
+      int32_t w = 0, h = 0;
+      if (!FileExists(file) || !Pictures::ReadPictureSize(file, w, h)) continue;
+      ++written;
+      largestPartMB = std::max(largestPartMB, double(w) * h * 4 / 1048576.0);
+    }
   std::printf("parts written: %d\n", written);
+  std::printf("largest part canvas: %.0f MB\n", largestPartMB);
+  if (largestPartMB > 0) {
+    std::printf("peak memory / part canvas: %.2f\n", PeakMemoryMB() / largestPartMB);
+    std::printf("peak memory above the library / part canvas: %.2f\n", (PeakMemoryMB() - libraryMB) / largestPartMB);
+  }
   for (const auto& line : form.LogBook->Lines())
     if (line.find("CreateRectangularMosaic") != std::string::npos) std::printf("log: %s\n", line.c_str());
   return written == SuperMosaic::SuperPartsH * SuperMosaic::SuperPartsV ? 0 : 1;
