@@ -399,8 +399,15 @@ void ResampleRowsBanded(const TBitmap32& src, int32_t dstW, int32_t dstH, const 
   // A target row costs about its width times the source pixels under each target pixel.
   const int64_t perRow = int64_t(cw) * std::max<int64_t>(1, src.Height() / std::max(dstH, 1)) *
                          std::max<int64_t>(1, src.Width() / std::max(dstW, 1));
-  const int32_t minBand = int32_t(std::clamp<int64_t>(32768 / std::max<int64_t>(perRow, 1), 1, ch));
-  Parallel::ForBands(ch, minBand, [&](int32_t from, int32_t to) {
+  int64_t minBand = 32768 / std::max<int64_t>(perRow, 1);
+  // A band also makes the source rows its kernel reaches beyond it: when shrinking, keep the bands
+  // tall enough that this stays a quarter of the band's own work.
+  if (src.Height() > dstH) {
+    const int64_t reach = kind == TResamplerKind::Lanczos ? 6 : kind == TResamplerKind::Linear ? 2 : 1;
+    minBand = std::max<int64_t>(minBand, 4 * reach);
+  }
+  minBand = std::clamp<int64_t>(minBand, 1, ch);
+  Parallel::ForBands(ch, int32_t(minBand), [&](int32_t from, int32_t to) {
     const TRect band{clip.Left, clip.Top + from, clip.Right, clip.Top + to};
     ResampleRows(src, dstW, dstH, band, kind, sink);
   });
