@@ -307,6 +307,55 @@ void ShiftTaps(TapTable& t, int32_t offset, int32_t length) {
   t = std::move(moved);
 }
 
+// One source row through the horizontal taps into r: four channels per target column, scaled by
+// 1 << kBetweenBits.
+void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* r) {
+  for (int32_t x = 0; x < cw; ++x) {
+    const int32_t* w = hx.weights.data() + hx.offset[size_t(x)];
+    const TColor32* p = s + hx.first[size_t(x)];
+    int32_t b = 0, g = 0, rr = 0, a = 0;
+    for (int32_t k = 0, n = hx.count[size_t(x)]; k < n; ++k) {
+      const TColor32 c = p[k];
+      const int32_t wk = w[k];
+      b += wk * int32_t(c & 255);
+      g += wk * int32_t((c >> 8) & 255);
+      rr += wk * int32_t((c >> 16) & 255);
+      a += wk * int32_t(c >> 24);
+    }
+    constexpr int kDrop = kWeightBits - kBetweenBits;
+    constexpr int32_t kHalf = 1 << (kDrop - 1);
+    r[4 * x] = (b + kHalf) >> kDrop;
+    r[4 * x + 1] = (g + kHalf) >> kDrop;
+    r[4 * x + 2] = (rr + kHalf) >> kDrop;
+    r[4 * x + 3] = (a + kHalf) >> kDrop;
+  }
+}
+
+// Target row y of the clip into out, from the horizontally resampled source rows that rowAt(sy) gives.
+template <typename RowAt>
+void VerticalPass(const TapTable& vy, int32_t y, int32_t cw, RowAt&& rowAt, std::vector<int32_t>& acc, TColor32* out) {
+  const size_t n4 = size_t(cw) * 4;
+  std::fill(acc.begin(), acc.end(), 0);
+  const int32_t* w = vy.weights.data() + vy.offset[size_t(y)];
+  const int32_t first = vy.first[size_t(y)];
+  for (int32_t k = 0, n = vy.count[size_t(y)]; k < n; ++k) {
+    const int32_t* r = rowAt(first + k);
+    const int32_t wk = w[k];
+    int32_t* a = acc.data();
+    for (size_t i = 0; i < n4; ++i) a[i] += wk * r[i];
+  }
+  constexpr int kShift = kWeightBits + kBetweenBits;
+  constexpr int32_t kHalf = 1 << (kShift - 1);
+  for (int32_t x = 0; x < cw; ++x) {
+    const int32_t* a = acc.data() + 4 * x;
+    const uint32_t b = uint32_t(std::clamp((a[0] + kHalf) >> kShift, 0, 255));
+    const uint32_t g = uint32_t(std::clamp((a[1] + kHalf) >> kShift, 0, 255));
+    const uint32_t r = uint32_t(std::clamp((a[2] + kHalf) >> kShift, 0, 255));
+    const uint32_t al = uint32_t(std::clamp((a[3] + kHalf) >> kShift, 0, 255));
+    out[size_t(x)] = (al << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
 // Resamples src to a dstW x dstH picture and hands the target rows [clip.Top, clip.Bottom), columns
 // [clip.Left, clip.Right) one by one to sink(y, row, count). src is the whole source, or a piece of a
 // fullW x fullH source whose top-left pixel is (srcLeft, srcTop) of it.
@@ -340,53 +389,48 @@ void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect&
     int32_t* r = cache.data() + slot * size_t(cw) * 4;
     if (tag[slot] == sy) return r;
     tag[slot] = sy;
-    const TColor32* s = src.ScanLine(sy);
-    for (int32_t x = 0; x < cw; ++x) {
-      const int32_t* w = hx.weights.data() + hx.offset[size_t(x)];
-      const TColor32* p = s + hx.first[size_t(x)];
-      int32_t b = 0, g = 0, rr = 0, a = 0;
-      for (int32_t k = 0, n = hx.count[size_t(x)]; k < n; ++k) {
-        const TColor32 c = p[k];
-        const int32_t wk = w[k];
-        b += wk * int32_t(c & 255);
-        g += wk * int32_t((c >> 8) & 255);
-        rr += wk * int32_t((c >> 16) & 255);
-        a += wk * int32_t(c >> 24);
-      }
-      constexpr int kDrop = kWeightBits - kBetweenBits;
-      constexpr int32_t kHalf = 1 << (kDrop - 1);
-      r[4 * x] = (b + kHalf) >> kDrop;
-      r[4 * x + 1] = (g + kHalf) >> kDrop;
-      r[4 * x + 2] = (rr + kHalf) >> kDrop;
-      r[4 * x + 3] = (a + kHalf) >> kDrop;
-    }
+    HorizontalPass(src.ScanLine(sy), hx, cw, r);
     return r;
   };
 
   std::vector<int32_t> acc(size_t(cw) * 4);
-  const size_t n4 = size_t(cw) * 4;
   for (int32_t y = 0; y < ch; ++y) {
-    std::fill(acc.begin(), acc.end(), 0);
-    const int32_t* w = vy.weights.data() + vy.offset[size_t(y)];
-    const int32_t first = vy.first[size_t(y)];
-    for (int32_t k = 0, n = vy.count[size_t(y)]; k < n; ++k) {
-      const int32_t* r = row(first + k);
-      const int32_t wk = w[k];
-      int32_t* a = acc.data();
-      for (size_t i = 0; i < n4; ++i) a[i] += wk * r[i];
-    }
-    constexpr int kShift = kWeightBits + kBetweenBits;
-    constexpr int32_t kHalf = 1 << (kShift - 1);
-    for (int32_t x = 0; x < cw; ++x) {
-      const int32_t* a = acc.data() + 4 * x;
-      const uint32_t b = uint32_t(std::clamp((a[0] + kHalf) >> kShift, 0, 255));
-      const uint32_t g = uint32_t(std::clamp((a[1] + kHalf) >> kShift, 0, 255));
-      const uint32_t r = uint32_t(std::clamp((a[2] + kHalf) >> kShift, 0, 255));
-      const uint32_t al = uint32_t(std::clamp((a[3] + kHalf) >> kShift, 0, 255));
-      out[size_t(x)] = (al << 24) | (r << 16) | (g << 8) | b;
-    }
+    VerticalPass(vy, y, cw, row, acc, out.data());
     sink(clip.Top + y, out.data(), cw);
   }
+}
+
+// Shrinking a lot: every source row under the clip goes through the horizontal taps once, in bands,
+// and then the target rows are made from those rows in bands, so no band makes a source row again.
+// False (nothing drawn) for a plain copy or when the rows in between would take too much memory.
+template <typename Sink>
+bool ResampleRowsTwoPasses(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
+                           Sink&& sink) {
+  const int32_t cw = clip.Width(), ch = clip.Height();
+  const TapTable hx = BuildTaps(src.Width(), dstW, clip.Left, clip.Right, kind);
+  const TapTable vy = BuildTaps(src.Height(), dstH, clip.Top, clip.Bottom, kind);
+  if (hx.single && vy.single) return false;
+  int32_t lo = vy.first[0], hi = lo;
+  for (int32_t y = 0; y < ch; ++y) {
+    lo = std::min(lo, vy.first[size_t(y)]);
+    hi = std::max(hi, vy.first[size_t(y)] + vy.count[size_t(y)]);
+  }
+  const size_t rowInts = size_t(cw) * 4;
+  if (size_t(hi - lo) * rowInts * sizeof(int32_t) > (size_t(64) << 20)) return false;
+  std::vector<int32_t> rows(size_t(hi - lo) * rowInts);
+  Parallel::ForBands(hi - lo, std::max(1, 16384 / std::max(1, cw * hx.maxSpan)), [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) HorizontalPass(src.ScanLine(lo + i), hx, cw, rows.data() + size_t(i) * rowInts);
+  });
+  auto rowAt = [&](int32_t sy) -> const int32_t* { return rows.data() + size_t(sy - lo) * rowInts; };
+  Parallel::ForBands(ch, std::max(1, 16384 / std::max(1, cw * vy.maxSpan)), [&](int32_t from, int32_t to) {
+    std::vector<int32_t> acc(rowInts);
+    std::vector<TColor32> out(size_t(cw), 0u);
+    for (int32_t y = from; y < to; ++y) {
+      VerticalPass(vy, y, cw, rowAt, acc, out.data());
+      sink(clip.Top + y, out.data(), cw);
+    }
+  });
+  return true;
 }
 
 // ResampleRows in bands of target rows on worker threads: every target row is made from the same
@@ -396,6 +440,9 @@ void ResampleRowsBanded(const TBitmap32& src, int32_t dstW, int32_t dstH, const 
                         Sink&& sink) {
   const int32_t cw = clip.Width(), ch = clip.Height();
   if (cw <= 0 || ch <= 0 || src.Empty()) return;
+  if (src.Height() >= 2 * dstH && Parallel::ThreadCount() > 1 &&
+      ResampleRowsTwoPasses(src, dstW, dstH, clip, kind, sink))
+    return;
   // A target row costs about its width times the source pixels under each target pixel.
   const int64_t perRow = int64_t(cw) * std::max<int64_t>(1, src.Height() / std::max(dstH, 1)) *
                          std::max<int64_t>(1, src.Width() / std::max(dstW, 1));
