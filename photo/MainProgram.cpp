@@ -43,7 +43,6 @@
 #include "foundation/ControlForm.h"
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
-#include "photo/LibraryPage.h"
 #include "photo/Manual.h"
 #include "foundation/PrintOptions.h"
 #include "photo/Projects.h"
@@ -92,7 +91,12 @@ const char* const TForm1::FatalStartText = ProgramStart::FatalStartText;
 // Status panels: 0 memory, 1 library, 2 cell, 3 and 4 facts of the run, 5 spare, 6 date and time.
 static constexpr int32_t kStatusPanelWidths[] = {150, 320, 170, 170, 170, 120, 220};
 
-TForm1::TForm1() : TMainFormBase("Form1") {
+TForm1::TForm1()
+    : TMainFormBase("Form1"),
+      TMainWindowBase(*this, {.ShowFilesButton = QuickBtn,
+                              .LibraryViewItem = Librarymgt1,
+                              .ShowMosaicSize = [] { Functions::CalculateAndShowSize(); },
+                              .MergeQuestion = nullptr}) {
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
   // An empty box until a single-cell picture is chosen.
   SingleView->SetVisible(false);
@@ -110,7 +114,12 @@ TForm1::TForm1() : TMainFormBase("Form1") {
   WireRunHandlers();
   BindViewAndMenuHandlers();
   BindMaskAndTextureHandlers();
-  LibraryPage::Bind(*this);
+  BindLibraryHandlers();
+  // A deleted library's lists are rebuilt from the settings file.
+  LibraryIO::RescanLibraryLists = [] {
+    TIniFile ini(FileIO::SettingsFileName());
+    FileIO::ScanLibraryLists(ini);
+  };
 }
 
 void TForm1::PlaceLabels() {
@@ -166,7 +175,7 @@ void TForm1::BuildWindow() {
   if (window_) return;
   window_.reset(Widgets::BuildMainWindow(this));
   ArrangeWindow();
-  LibraryPage::BuildWidgets(*this);
+  BuildLibraryWidgets();
   // Centred on the screen.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -483,7 +492,7 @@ void TForm1::FormCreate() {
     StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
 
     next(10);  // LibMgtPanel fills its page through the window's layout
-    LibraryPage::Init(*this);
+    InitLibraryPage();
 
     next(11);
     DensMask->Cursor = Functions::crMaskPen;

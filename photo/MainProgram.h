@@ -10,6 +10,7 @@
 
 #include "foundation/Functions.h"
 #include "foundation/MainFormBase.h"
+#include "foundation/MainWindowBase.h"
 #include "foundation/ProgramStart.h"
 #include "photo/Projects.h"
 #include "platform/Dialogs.h"
@@ -17,7 +18,7 @@
 class QMainWindow;
 class QObject;
 
-class TForm1 : public TMainFormBase, public Projects::TProjectWindow {
+class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMainWindowBase {
  public:
   TForm1();
   ~TForm1() override;
@@ -174,8 +175,6 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow {
   void LoadSmartMask(TObject* Sender);
   // BackShape, GridShape, GridShpe2: the desktop's colour dialog; on OK the swatch takes the colour.
   void ColorShapeMouseUp(TObject* Sender);
-  // Library > Open: OpenLibCombo loads the chosen library; CancelLibBtn closes the tool window.
-  void OpenThisLibrary(TObject* Sender);
 
   Functions::TMaskPen MaskPen;         // the stroke on the smart mask
   TFileDialogRequest OpenMaskDlg;      // File > Open smart mask; opens in SmtPath
@@ -185,7 +184,7 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow {
   // whether the run made a mosaic (RunCancelled tells whether Cancel cut it short).
   bool StartMosaicCreation() override;
   // A run is under way: Start and the controls the run reads stay disabled until it ends.
-  bool RunActive() const { return runActive_; }
+  bool RunActive() const override { return runActive_; }
   // Asks a running mosaic to stop (clears bgo, hides the progress window); call it before the window
   // closes. True when a run was under way.
   bool StopRunningRun();

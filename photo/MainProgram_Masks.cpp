@@ -15,7 +15,6 @@
 #include "foundation/Texts.h"
 #include "foundation/ControlForm.h"
 #include "photo/FileIO.h"
-#include "photo/LibraryPage.h"
 #include "photo/MainProgram.h"
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
@@ -59,10 +58,6 @@ void TForm1::BindMaskAndTextureHandlers() {
 
   for (TShape* swatch : {BackShape, GridShape, GridShpe2})
     swatch->OnMouseUp = [this](TObject* s) { ColorShapeMouseUp(s); };
-
-  const TNotifyEvent openLibrary = [this](TObject* s) { OpenThisLibrary(s); };
-  OpenLibCombo->OnChange = openLibrary;
-  CancelLibBtn->OnClick = openLibrary;
 }
 
 // ---- Masks and multiple masks ----
@@ -215,37 +210,4 @@ void TForm1::LoadSmartMask(TObject*) {
   Functions::DensityMaskPicture() = std::move(picture);
   DensMask->Update();
   SWSmartMask->SetEnabled(true);
-}
-
-// ---- Library panel ----
-
-void TForm1::OpenThisLibrary(TObject* Sender) {
-  using namespace LibraryIO;
-  if (Sender == CancelLibBtn) {
-    if (Form3 != nullptr) Form3->Hide();
-    return;
-  }
-  if (Sender != OpenLibCombo) return;
-  // A run or a library command reads the arrays that loading replaces.
-  if (RunActive() || LibraryPage::Running()) return;
-  auto listed = [](int32_t k) { return k >= 1 && k <= LibraryListCount && size_t(k) < LibraryLists.size(); };
-  // With tiles cut from the source the index stays: the library in use before them comes back.
-  if (!SelfTilesActive) {
-    const int32_t chosen = OpenLibCombo->ItemIndex() + 1;
-    if (!listed(chosen)) return;
-    if (!IsLibraryListEntry(LibraryLists[size_t(chosen)])) {
-      AddLogLine("OpenThisLibrary: refused the list name " + LibraryLists[size_t(chosen)]);
-      return;
-    }
-    LibraryListIndex = chosen;
-  }
-  if (!listed(LibraryListIndex)) return;
-  LibraryName = LibraryLists[size_t(LibraryListIndex)];
-  AddLogLine(Format("%d %s", int(LibraryListIndex), LibraryName.c_str()));
-  if (LibraryInit() && LoadLibraryData()) {
-    // The real library is in memory again; from now on a choice in the list loads that library.
-    SelfTilesActive = false;
-  }
-  OpenLibCombo->SetItemIndex(LibraryListIndex - 1);
-  Functions::CalculateAndShowSize();
 }

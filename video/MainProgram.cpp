@@ -66,7 +66,15 @@ int32_t ItemNumber(const TForm& form, TObject* sender, TMenuItem** item) {
 
 const char* const TForm1::FatalStartText = ProgramStart::FatalStartText;
 
-TForm1::TForm1() {
+TForm1::TForm1()
+    : TMainWindowBase(*this, {.ShowFilesButton = ShowFilesBtn,
+                              .LibraryViewItem = Library2,
+                              .ResizeResetsRatio = true,
+                              .LogSelectedPictures = true,
+                              .ShowMosaicSize = [] { VideoFunctions::CalculateAndShowSize(); },
+                              .MergeQuestion = [](const std::string& name) {
+                                return Interactive(316) + " (\"" + name + "\") " + Interactive(341);
+                              }}) {
   // Status panels: 0 memory, 1 spare, 2 crop, 3 size, 4 library, 5 spare, 6 date and time.
   constexpr int32_t kStatusPanelWidths[] = {150, 320, 150, 120, 170, 100, 180};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
@@ -80,6 +88,7 @@ TForm1::TForm1() {
   StopBtn2->OnClick = [this](TObject* sender) { StopVideo(sender); };
   PauseBtn2->SetVisible(false);
   BindPathEditorHandlers(*this);
+  BindLibraryHandlers();
 }
 
 TForm1::~TForm1() {
@@ -103,6 +112,7 @@ void TForm1::BuildWindow() {
   window_.reset(Widgets::BuildMainWindow(this));
   ArrangeWindow();
   BuildPathEditorWidgets(*this);
+  BuildLibraryWidgets();
   windowWatcher_ = ProgramStart::WatchMainWindow(
       window_.get(), [this] { FormActivate(); },
       [this](int32_t key, uint32_t shift) { FormKeyDown(this, key, shift); });
@@ -125,7 +135,6 @@ void TForm1::BindHandlers() {
   for (TCheckBox* c : {CBLeadIn, CBLeadOut, CBCyclic}) c->OnClick = vidBar;
   for (TRadioButton* r : {RBQuick, RBProduction}) r->OnClick = [this](TObject* sender) { CBTestClick(sender); };
   New1->OnClick = [this](TObject* sender) { OpenNewSourceFile(sender); };
-  DeleteLibBtn->OnClick = [this](TObject* sender) { DeleteThisLibrary(sender); };
   const TNotifyEvent project = [this](TObject* sender) { ProjectOpenOrSave(sender); };
   for (TMenuItem* m : {SaveProject1, Resettodefault1}) m->OnClick = project;
   Exit1->OnClick = [this](TObject* sender) { ExitClick(sender); };
@@ -219,11 +228,9 @@ void TForm1::FormCreate() {
     DensMask->Cursor = Functions::crMaskPen;
     DensMask->UndoLimit = 10;
     EditPanel->SetVisible(false);  // the cell editor opens beside the result when asked for
-    VideoPanels::SelectImageFileTypes();
+    SelectImageFileTypes();
     // The library page opens on the user's Pictures folder.
-    std::string pictures = Support::GetSpecialFolder(Support::CSIDL_MYPICTURES);
-    if (pictures.empty() || !DirectoryExists(pictures)) pictures = Support::GetSpecialFolder(Support::CSIDL_PROFILE);
-    LibraryIO::InitLibraryPage(pictures);
+    InitLibraryPage();
     VideoFunctions::DrawShapePreview();
     ParamChange(this);
     FileIO::ApplyWindowViews();
@@ -648,7 +655,6 @@ void TForm1::LibraryChange(TObject* Sender) {
   }
 }
 
-void TForm1::DeleteThisLibrary(TObject*) { LibraryIO::DeleteLibrary(); }
 
 void TForm1::ProjectOpenOrSave(TObject* Sender) {
   if (Sender == SaveProject1) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/MainWindowBase.h"
 #include "video_engine/VideoFormBase.h"
 
 class QMainWindow;
@@ -18,7 +19,7 @@ namespace Video {
 class TFFPlayer;
 }
 
-class TForm1 : public TVideoFormBase {
+class TForm1 : public TVideoFormBase, public TMainWindowBase {
  public:
   TForm1();
   ~TForm1() override;
@@ -80,7 +81,7 @@ class TForm1 : public TVideoFormBase {
   bool EncodingActive() const;
   // A mosaic, an animation, a movie analysis, a simulation or an encoding is under way. The runs
   // pump messages, so a second one would work on the first one's half-built data.
-  bool RunActive() const;
+  bool RunActive() const override;
   // Enables "Create mosaic", "Create animation", "Create movie" and "Simulate movie" exactly while no
   // run is active ("Simulate movie" stays enabled during a simulation: it stops it).
   void UpdateRunCommands();
@@ -113,7 +114,6 @@ class TForm1 : public TVideoFormBase {
   void OpenNewSourceFile(TObject* Sender);
   void SourceChange(TObject* Sender);
   void LibraryChange(TObject* Sender);
-  void DeleteThisLibrary(TObject* Sender);
   void ProjectOpenOrSave(TObject* Sender);
 
   // ---- Leaving ----
@@ -166,7 +166,6 @@ class TForm1 : public TVideoFormBase {
   void ShowOnlineHelp(TObject* Sender);
   // EditBtn: opens or closes the tile editor beside the result, only while a mosaic's layout is kept.
   void ShowEditor(TObject* Sender);
-  void OpenNewLib(TObject* Sender);
   void SaveAnything(TObject* Sender);
   void SaveTheSmartMask(TObject* Sender);
   void SetDateTime(TObject* Sender);

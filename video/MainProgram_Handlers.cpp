@@ -129,7 +129,6 @@ void TForm1::BindWindowHandlers() {
   Aboutus1->OnClick = [this](TObject* s) { ShowAboutUs(s); };
   Legacyhelp1->OnClick = [this](TObject* s) { ShowOnlineHelp(s); };
   EditBtn->OnClick = [this](TObject* s) { ShowEditor(s); };
-  LibryBtn->OnClick = [this](TObject* s) { OpenNewLib(s); };
   Savemosaic1->OnClick = [this](TObject* s) { SaveAnything(s); };
   SaveMaskBtn->OnClick = [this](TObject* s) { SaveTheSmartMask(s); };
   SecTimer->OnTimer = [this](TObject* s) { SetDateTime(s); };
@@ -438,11 +437,6 @@ void TForm1::ShowEditor(TObject*) {
   EditPanel->SetVisible(open);
   if (open) VideoCellEditor::DrawEditCellFrame();
   else EditPosImg->SetVisible(false);
-}
-
-void TForm1::OpenNewLib(TObject*) {
-  PageControl1->SetActivePage(TabLib);
-  Library2->SetChecked(true);
 }
 
 void TForm1::SaveAnything(TObject*) { VideoFunctions::SaveMosaicImageAs(); }

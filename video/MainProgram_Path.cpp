@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "foundation/Functions.h"
-#include "foundation/LibraryIO.h"
 #include "platform/Widgets.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
@@ -82,18 +81,6 @@ void BindPathEditorHandlers(TForm1& form) {
   for (TButton* b : {f->MaskEraseBtn, f->MaskFillBtn, f->MaskPenBtn, f->MaskRestartBtn, f->MaskUndoBtn})
     b->OnClick = [](TObject* s) { Functions::SelectMaskBrush(s); };
 
-  // Library panel.
-  f->MergeLibBtn->OnClick = [](TObject*) { VideoPanels::LibMerge(); };
-  const TNotifyEvent manage = [](TObject* s) { VideoPanels::LibraryMgtControls(s); };
-  for (TButton* b : {f->AnaDirBtn, f->ShowFilesBtn, f->ShowSelectBtn, f->HideSelectBtn, f->RemoveFileBtn, f->AddLibBtn})
-    b->OnClick = manage;
-  f->MenuDataIntegrity->OnClick = manage;
-  f->LibResizeBar->OnChange = manage;
-  f->LibRatioBar->OnChange = manage;
-  const TNotifyEvent folder = [](TObject* s) { VideoPanels::LibTreeViewChange(s); };
-  f->LibTreeView->OnClick = folder;
-  f->FileListView->OnClick = folder;
-
   // Tile editor: Shift over the substitutes picks one; the buttons repaint.
   if (!f->EditImage->OnMouseMove)
     f->EditImage->OnMouseMove = [f](TObject*, int32_t x, int32_t y, int32_t) {
@@ -114,17 +101,4 @@ void BindPathEditorHandlers(TForm1& form) {
 
 void BuildPathEditorWidgets(TForm1& form) {
   PlaceFollowLabel(form);
-  // FileTypesCombo's items are check boxes; choosing one toggles it.
-  Widgets::MakeCheckableCombo(
-      form.FileTypesCombo,
-      [](int i) {
-        return i < LibraryIO::FileTypeCount && size_t(i) < LibraryIO::FileTypeChecked.size() &&
-               LibraryIO::FileTypeChecked[size_t(i)];
-      },
-      [](int i) {
-        if (i >= LibraryIO::FileTypeCount) return;
-        LibraryIO::FileTypeChecked.resize(LibraryIO::FileTypeCount, false);
-        LibraryIO::FileTypeChecked[size_t(i)] = !LibraryIO::FileTypeChecked[size_t(i)];
-        VideoPanels::SelectImageFileTypes();
-      });
 }

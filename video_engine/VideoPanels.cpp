@@ -8,7 +8,6 @@
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
-#include "foundation/LibraryIO.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/SysUtils.h"
@@ -25,8 +24,6 @@ namespace {
 constexpr int32_t kGrayMethod = 4;  // the fifth matching method, [interface] 99
 
 Functions::TMaskPen MaskPen;
-// A library command pumps messages; a second one would change the lists and arrays under it.
-bool LibraryCommandRunning = false;
 
 void ResetAmountBar(TVideoFormBase* f) {
   f->AmountBar->SetMin(4);
@@ -38,7 +35,6 @@ void ResetAmountBar(TVideoFormBase* f) {
 void ResetState() {
   BuildSmartGrid = VideoSmartGrid::BuildSmartGrid;
   MaskPen = Functions::TMaskPen{};
-  LibraryCommandRunning = false;
 }
 
 // ---- Adaptive grid ----
@@ -99,54 +95,6 @@ void DensMouseDown(int32_t X, int32_t Y) { Functions::DensMouseDown(MaskPen, X, 
 void DensMouseMove(int32_t X, int32_t Y) { Functions::DensMouseMove(MaskPen, X, Y); }
 void DensMouseUp() { Functions::DensMouseUp(MaskPen); }
 bool PaintDragging() { return MaskPen.PaintDragging; }
-
-// ---- Library panel ----
-
-void LibMerge() {
-  if (VideoForm1 == nullptr || LibraryCommandRunning) return;
-  LibraryCommandRunning = true;
-  ScopeExit done([] { LibraryCommandRunning = false; });
-  LibraryIO::MergeLibraries([](const std::string& name) {
-    return Interactive(316) + " (\"" + name + "\") " + Interactive(341);
-  });
-}
-
-void LibraryMgtControls(TObject* Sender) {
-  TVideoFormBase* f = VideoForm1;
-  if (f == nullptr || LibraryCommandRunning) return;
-  LibraryCommandRunning = true;
-  ScopeExit done([] { LibraryCommandRunning = false; });
-  using namespace LibraryIO;
-  if (Sender == f->AnaDirBtn) VideoFunctions::ShowSelectedImagesInfo();
-  if (Sender == f->LibRatioBar) UpdateResizeLabel();
-  if (Sender == f->ShowFilesBtn) {
-    ToggleLibraryPanels();
-    ShowShellView();
-  }
-  if (Sender == f->LibResizeBar) UpdateResizeLabel();
-  if (Sender == f->ShowSelectBtn || Sender == f->HideSelectBtn) ToggleLibraryPanels();
-  if (Sender == f->ShowSelectBtn) ShowImageListView();
-  if (Sender == f->RemoveFileBtn) DeleteSelectedImages();
-  if (Sender == f->MenuDataIntegrity) CheckLibraryIntegrity();
-  if (Sender == f->AddLibBtn) CreateLibrary();
-  if (Sender == f->LibResizeBar) {
-    f->LibRatioBar->SetPosition(0);
-    UpdateResizeLabel();
-  }
-}
-
-void LibTreeViewChange(TObject* Sender) {
-  TVideoFormBase* f = VideoForm1;
-  if (f == nullptr || LibraryCommandRunning) return;
-  std::string folder;
-  if (Sender == f->LibTreeView) folder = LibraryIO::LibraryTreeFolder(f->LibTreeView->ItemIndex);
-  else if (Sender == f->FileListView) folder = LibraryIO::LibraryListFolder(f->FileListView->ItemIndex);
-  if (folder.empty()) return;
-  LibraryIO::ShowLibraryFolder(folder);
-  if (f->FormActivated) LibraryIO::UpdateImageCount();
-}
-
-void SelectImageFileTypes() { LibraryIO::SetImageFileTypes(); }
 
 // ---- Output size ----
 

@@ -1,6 +1,5 @@
-// The video main window's handlers of the adaptive-grid switch and bars, the density-mask page, the
-// library panel and the output frame size. They route the user's actions to the routines that do the
-// work and return at once.
+// The video main window's handlers of the adaptive-grid switch and bars, the density-mask page and the
+// output frame size. They route the user's actions to the routines that do the work and return at once.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -27,16 +26,6 @@ void DensMouseDown(int32_t X, int32_t Y);
 void DensMouseMove(int32_t X, int32_t Y);
 void DensMouseUp();
 bool PaintDragging();
-
-// ---- Library panel ----
-// MergeLibBtn: asks before an existing library of the new name is replaced.
-void LibMerge();
-// The library management buttons and bars; moving the resize bar resets the ratio bar.
-void LibraryMgtControls(TObject* Sender);
-// LibTreeView or FileListView: FileListBox shows the chosen folder.
-void LibTreeViewChange(TObject* Sender);
-// FileTypesCombo's checks -> FileTypesMask and FileListBox's mask (JPEG when none is checked).
-void SelectImageFileTypes();
 
 // ---- Output size ----
 // RBAsOriginal, RBManSize, RBPreset: selectVideoSize sets vidw x vidh; a new size means the tile

@@ -11,7 +11,6 @@
 #include "foundation/LibraryIO.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
-#include "photo/LibraryPage.h"
 #include "photo/MainProgram.h"
 #include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
@@ -57,7 +56,7 @@ class LibraryPageTest : public ::testing::Test {
 
 TEST_F(LibraryPageTest, FileTypesAreCheckBoxesThatChooseTheListedFiles) {
   form_->BuildWindow();
-  LibraryPage::Init(*form_);
+  form_->InitLibraryPage();
   EXPECT_EQ(LibraryIO::LibraryFolder, pictures_);
   auto* combo = qobject_cast<QComboBox*>(Widgets::WidgetOf(form_->FileTypesCombo));
   ASSERT_NE(combo, nullptr);
@@ -84,7 +83,7 @@ TEST_F(LibraryPageTest, FileTypesAreCheckBoxesThatChooseTheListedFiles) {
 
 TEST_F(LibraryPageTest, TheButtonsMakeALibraryFromTheFolder) {
   form_->BuildWindow();
-  LibraryPage::Init(*form_);
+  form_->InitLibraryPage();
   form_->FormActivated = true;
   // The folder list shows the Pictures folder's subfolders; choosing one opens it.
   ASSERT_EQ(form_->FileListView->Items, std::vector<std::string>{"holiday"});

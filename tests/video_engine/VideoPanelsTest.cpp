@@ -111,35 +111,6 @@ TEST_F(VideoPanelsTest, BarsRedrawTheGridOnlyWithLiveRedraw) {
   EXPECT_EQ(form->AmountBar->Position(), 36);
 }
 
-struct TypesCase {
-  const char* name;
-  std::vector<bool> checked;
-  const char* types;
-  const char* mask;
-  bool jpegChecked;
-};
-
-class PictureTypes : public VideoPanelsTest, public ::testing::WithParamInterface<TypesCase> {};
-
-TEST_P(PictureTypes, ChecksMakeTheFileMask) {
-  LibraryIO::FileTypeChecked = GetParam().checked;
-  VideoPanels::SelectImageFileTypes();
-  EXPECT_EQ(FileTypesMask, GetParam().types);
-  EXPECT_EQ(LibraryIO::FileListMask, GetParam().mask);
-  EXPECT_EQ(bool(LibraryIO::FileTypeChecked[0]), GetParam().jpegChecked);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PictureTypes,
-    ::testing::Values(
-        TypesCase{.name = "NoneChecked", .checked = {false, false, false, false, false, false},
-                  .types = "jpg,jpeg", .mask = "*.jpg;*.jpeg", .jpegChecked = true},
-        TypesCase{.name = "JpegAndPng", .checked = {true, true, false, false, false, false},
-                  .types = "jpg,jpeg,png", .mask = "*.jpg;*.jpeg;*.png", .jpegChecked = true},
-        TypesCase{.name = "BmpAndIco", .checked = {false, false, true, false, false, true}, .types = "bmp,ico",
-                  .mask = "*.bmp;*.ico", .jpegChecked = false}),
-    [](const auto& row) { return std::string(row.param.name); });
-
 TEST_F(VideoPanelsTest, TheSizeInUseLeavesTheAnimationFlagAlone) {
   form->vidw = 1280;
   form->vidh = 720;
@@ -147,38 +118,6 @@ TEST_F(VideoPanelsTest, TheSizeInUseLeavesTheAnimationFlagAlone) {
   EXPECT_FALSE(form->SizeChangedSinceMosaic);
   VideoPanels::SelectFrameSize([this] { form->vidh = 800; });
   EXPECT_TRUE(form->SizeChangedSinceMosaic);
-}
-
-TEST_F(VideoPanelsTest, MovingTheResizeBarResetsTheRatioBar) {
-  form->LibRatioBar->SetPosition(5);
-  form->LibResizeBar->SetPosition(form->LibResizeBar->Position() + 1);
-  VideoPanels::LibraryMgtControls(form->LibRatioBar);
-  EXPECT_EQ(form->LibRatioBar->Position(), 5);
-  VideoPanels::LibraryMgtControls(form->LibResizeBar);
-  EXPECT_EQ(form->LibRatioBar->Position(), 0);
-}
-
-TEST_F(VideoPanelsTest, MergeAsksBeforeReplacingAnExistingLibrary) {
-  TestSupport::TempHome home;
-  const std::string savedLibPath = LibPath;
-  LibPath = home.Path();
-  TestSupport::WriteRaw(home / "MyMergedLibrary.lst", "x\r\n");
-  LibraryLists = {"", "one.lst", "two.lst"};
-  LibraryListCount = 2;
-  form->LibOneCombo->SetItems({"one", "two"});
-  form->LibTwoCombo->SetItems({"one", "two"});
-  form->LibOneCombo->SetItemIndex(0);
-  form->LibTwoCombo->SetItemIndex(1);
-  form->NewLibEdit->SetText("MyMergedLibrary");
-  recorder->Answers.push_back(mrNo);
-  VideoPanels::LibMerge();
-  ASSERT_EQ(recorder->Messages.size(), 1u);
-  EXPECT_EQ(recorder->LastText(), "Library (\"MyMergedLibrary\") already exists. Do you want to replace it?");
-  // No: the library stays as it was.
-  EXPECT_EQ(TestSupport::ReadRaw(home / "MyMergedLibrary.lst"), "x\r\n");
-  LibraryLists.clear();
-  LibraryListCount = 0;
-  LibPath = savedLibPath;
 }
 
 TEST_F(VideoPanelsTest, ThePenPaintsTheMaskAndTheReleaseRecordsAStep) {

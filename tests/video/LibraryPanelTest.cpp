@@ -1,0 +1,173 @@
+// The library panel of the video window: Library > Open and info loads the chosen library and closes
+// with its Close button, the page's commands, the picture-type checks and the merge question.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ControlForm.h"
+#include "foundation/Functions.h"
+#include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/Texts.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+#include "tests/support/TestSupport.h"
+#include "video/FileIO.h"
+#include "video/MainProgram.h"
+#include "video/ProgramState.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoOutput.h"
+
+namespace {
+
+class VideoLibraryPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainProgram::ResetProgramState();
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<TForm1>();
+    InstallVideoForm(form_.get());
+    form_->StartFolder = home_ / "app";
+    controls_ = std::make_unique<TForm3>();
+    Form3 = controls_.get();
+    Functions::RegisterToolWindow(3, Form3);
+    FileIO::DeriveFolders(home_ / "app");
+    ASSERT_TRUE(ForceDirectories(LibPath));
+  }
+  void TearDown() override {
+    VideoOutput::FreeComponents();
+    VideoInput::FreeComponents();
+    Functions::RegisterToolWindow(3, nullptr);
+    Form3 = nullptr;
+    controls_.reset();
+    form_.reset();
+    InstallVideoForm(nullptr);
+    SetDialogHandler(nullptr);
+  }
+  // Alpha: three reddish tiles, Beta: two bluish ones; the settings name Alpha.
+  void MakeAlphaAndBeta() {
+    MakeLibrary("Alpha", {Color32(200, 40, 40), Color32(180, 60, 60), Color32(220, 30, 30)});
+    MakeLibrary("Beta", {Color32(30, 40, 210), Color32(50, 60, 190)});
+    ASSERT_TRUE(ForceDirectories(ExtractFileDir(MainProgram::StartSettingsFileName())));
+    ASSERT_TRUE(WriteFileAtomic(MainProgram::StartSettingsFileName(), "[Files]\r\nLibrary=Alpha.lst\r\n"));
+  }
+  void MakeLibrary(const std::string& name, const std::vector<TColor32>& colours) {
+    TStringList list;
+    for (size_t k = 0; k < colours.size(); ++k)
+      list.Add(TestSupport::WriteUniformPng(home_ / Format("Pictures/%s/%d.png", name.c_str(), int(k)), 64, 64,
+                                            colours[k]));
+    ASSERT_TRUE(LibraryIO::AnalyseLibraryPictures(name, list, nullptr));
+  }
+  int ComboRow(const std::string& text) const {
+    const std::vector<std::string>& items = form_->OpenLibCombo->Items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i] == text) return int(i);
+    return -1;
+  }
+
+  TestSupport::TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<TForm3> controls_;
+};
+
+TEST_F(VideoLibraryPanel, ChoosingAnotherLibraryInTheWindowLoadsItAndShowsItsFacts) {
+  MakeAlphaAndBeta();
+  form_->BuildWindow();
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  ASSERT_EQ(LibraryName, "Alpha.lst");
+  ASSERT_EQ(LibraryIO::TileCount, 3);
+
+  auto* combo = form_->Window()->findChild<QComboBox*>("OpenLibCombo");
+  ASSERT_NE(combo, nullptr);
+  const int beta = ComboRow("Beta");
+  ASSERT_GE(beta, 0);
+  combo->setCurrentIndex(beta);  // as the user picks it
+  QApplication::processEvents();
+
+  EXPECT_EQ(LibraryName, "Beta.lst");
+  EXPECT_EQ(LibraryListIndex, beta + 1);
+  ASSERT_EQ(LibraryIO::TileCount, 2);
+  EXPECT_EQ(LibraryIO::TileB[1][2][2], 210);  // Beta's colours, not Alpha's
+  EXPECT_EQ(form_->Label41->Caption(), "2");   // "Available bitmaps"
+  EXPECT_FALSE(LibraryIO::LibraryDataMissing);
+  EXPECT_EQ(form_->OpenLibCombo->Text(), "Beta");
+}
+
+TEST_F(VideoLibraryPanel, CloseHidesTheToolWindowAndKeepsTheLibrary) {
+  MakeAlphaAndBeta();
+  form_->FormCreate();
+  ASSERT_EQ(LibraryName, "Alpha.lst");
+  form_->ChangeTab(form_->LibInfoBtn);
+  ASSERT_TRUE(Form3->Visible());
+  form_->CancelLibBtn->Click();
+  EXPECT_FALSE(Form3->Visible());
+  EXPECT_EQ(LibraryName, "Alpha.lst");
+  EXPECT_EQ(LibraryIO::TileCount, 3);
+}
+
+struct TypesCase {
+  const char* name;
+  std::vector<bool> checked;
+  const char* types;
+  const char* mask;
+  bool jpegChecked;
+};
+
+class PictureTypes : public VideoLibraryPanel, public ::testing::WithParamInterface<TypesCase> {};
+
+TEST_P(PictureTypes, ChecksMakeTheFileMask) {
+  LibraryIO::FileTypeChecked = GetParam().checked;
+  form_->SelectImageFileTypes();
+  EXPECT_EQ(FileTypesMask, GetParam().types);
+  EXPECT_EQ(LibraryIO::FileListMask, GetParam().mask);
+  EXPECT_EQ(bool(LibraryIO::FileTypeChecked[0]), GetParam().jpegChecked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureTypes,
+    ::testing::Values(
+        TypesCase{.name = "NoneChecked", .checked = {false, false, false, false, false, false},
+                  .types = "jpg,jpeg", .mask = "*.jpg;*.jpeg", .jpegChecked = true},
+        TypesCase{.name = "JpegAndPng", .checked = {true, true, false, false, false, false},
+                  .types = "jpg,jpeg,png", .mask = "*.jpg;*.jpeg;*.png", .jpegChecked = true},
+        TypesCase{.name = "BmpAndIco", .checked = {false, false, true, false, false, true}, .types = "bmp,ico",
+                  .mask = "*.bmp;*.ico", .jpegChecked = false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(VideoLibraryPanel, MovingTheResizeBarResetsTheRatioBar) {
+  form_->LibRatioBar->SetPosition(5);
+  form_->LibraryMgtControls(form_->LibRatioBar);
+  EXPECT_EQ(form_->LibRatioBar->Position(), 5);
+  form_->LibResizeBar->SetPosition(form_->LibResizeBar->Position() + 1);  // its handler runs
+  EXPECT_EQ(form_->LibRatioBar->Position(), 0);
+}
+
+TEST_F(VideoLibraryPanel, MergeAsksBeforeReplacingAnExistingLibrary) {
+  InteractiveTexts.assign(601, "");
+  InteractiveTexts[316] = "Library";
+  InteractiveTexts[341] = "already exists. Do you want to replace it?";
+  TestSupport::WriteRaw(LibPath + "/MyMergedLibrary.lst", "x\r\n");
+  LibraryLists = {"", "one.lst", "two.lst"};
+  LibraryListCount = 2;
+  form_->LibOneCombo->SetItems({"one", "two"});
+  form_->LibTwoCombo->SetItems({"one", "two"});
+  form_->LibOneCombo->SetItemIndex(0);
+  form_->LibTwoCombo->SetItemIndex(1);
+  form_->NewLibEdit->SetText("MyMergedLibrary");
+  recorder_->Answers.push_back(mrNo);
+  form_->MergeLibBtn->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), "Library (\"MyMergedLibrary\") already exists. Do you want to replace it?");
+  // No: the library stays as it was.
+  EXPECT_EQ(TestSupport::ReadRaw(LibPath + "/MyMergedLibrary.lst"), "x\r\n");
+}
+
+}  // namespace
