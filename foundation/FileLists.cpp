@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "foundation/Globals.h"
 #include "foundation/LanguageFiles.h"
@@ -163,6 +164,19 @@ void StoreSourceKeys(const std::string& settingsFile, const std::vector<std::str
   } catch (const std::exception& e) {
     Support::AddLogLine(std::string("Error in storing the recent sources: ") + e.what());
   }
+}
+
+int32_t CountStart(TIniFile& ini, const std::string& settingsFile) {
+  const int32_t starts = std::max(ini.ReadInteger("Settings", "Starts", 0), 0);
+  const int32_t next = starts < std::numeric_limits<int32_t>::max() ? starts + 1 : starts;
+  if (!ini.WriteInteger("Settings", "Starts", next)) Support::AddLogLine("Cannot write " + settingsFile);
+  return starts;
+}
+
+void ReportSettingsNotSaved(const std::string& settingsFile) {
+  MessageDlg("The settings could not be saved in " + settingsFile + "." + "   \r" +
+                 "The changes made in this session will not be there at the next start." + "   ",
+             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 std::string AskProjectFileName() {

@@ -64,6 +64,15 @@ void ChooseListItem(TMenuItem* parent, int32_t k, const TNotifyEvent& handler);
 // Writes the recent sources into the settings file at once (made when missing); a failure is logged.
 void StoreSourceKeys(const std::string& settingsFile, const std::vector<std::string>& files, int32_t count);
 
+// ---- The settings file ----
+// Reads [Settings] Starts (a negative or unreadable count reads as 0) and writes the count of this
+// start, which stops at the largest number the file can hold rather than wrapping to a negative one.
+// A failed write is logged. Answers the count read.
+int32_t CountStart(TIniFile& ini, const std::string& settingsFile);
+// Tells the user that the settings could not be saved in settingsFile: otherwise the session's changes
+// would be lost without a word.
+void ReportSettingsNotSaved(const std::string& settingsFile);
+
 // Asks for the file to save a project in (starting in PrjPath); "" when the user cancels. A name
 // without extension gets ".mpr".
 std::string AskProjectFileName();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <exception>
 #include <utility>
 
@@ -224,10 +223,7 @@ bool ReadSettings() {
       AddLogLine("No settings file: starting with the defaults");
     }
     TIniFile ini(fileName);
-    Starts = std::max(ini.ReadInteger(kSettings, "Starts", 0), 0);
-    // The count stops at the largest number the file can hold rather than wrapping to a negative one.
-    const int32_t nextStarts = Starts < std::numeric_limits<int32_t>::max() ? Starts + 1 : Starts;
-    if (!ini.WriteInteger(kSettings, "Starts", nextStarts)) AddLogLine("Cannot write " + fileName);
+    Starts = FileLists::CountStart(ini, fileName);
 
     PrintDPI = float(ini.ReadInteger(kSettings, "DPI", 300));
     WindowViews = ini.ReadString(kSettings, "Windows", "100000");
@@ -326,10 +322,7 @@ bool SaveSettings() {
   } catch (const std::exception& e) {
     AddLogLine(std::string("Error in saving the settings: ") + e.what());
   }
-  // The session's changes would be lost without a word otherwise.
-  MessageDlg("The settings could not be saved in " + fileName + "." + "   \r" +
-                 "The changes made in this session will not be there at the next start." + "   ",
-             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  FileLists::ReportSettingsNotSaved(fileName);
   return false;
 }
 

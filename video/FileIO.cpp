@@ -172,8 +172,7 @@ bool ReadSettings() {
     if (FirstStart && !ForceDirectories(ExtractFileDir(fileName)))
       AddLogLine("Cannot create the folder " + ExtractFileDir(fileName));
     TIniFile ini(fileName);
-    Starts = ini.ReadInteger(kSettings, "Starts", 0);
-    if (!ini.WriteInteger(kSettings, "Starts", Starts + 1)) AddLogLine("Cannot write " + fileName);
+    Starts = FileLists::CountStart(ini, fileName);
     WindowViews = ini.ReadString(kSettings, "Windows", "100");
     f->ResampleQuality = ini.ReadInteger(kSettings, "ResampleQuality", 1);
     (void)ini.ReadInteger(kSettings, "Codec", 0);  // not applied: the codec comes from the project
@@ -212,10 +211,11 @@ bool ReadSettings() {
   return complete;
 }
 
-void SaveSettings() {
+bool SaveSettings() {
   TVideoFormBase* f = Window();
-  if (f == nullptr) return;
+  if (f == nullptr) return false;
   const std::string fileName = SettingsFileName();
+  bool saved = false;
   try {
     ForceDirectories(ExtractFileDir(fileName));
     TIniFile ini(fileName);
@@ -240,16 +240,19 @@ void SaveSettings() {
         size_t(LibraryListIndex) < LibraryLists.size())
       ini.WriteString(kFiles, "Library", LibraryLists[size_t(LibraryListIndex)]);
     FileLists::WriteSourceKeys(ini, SourceFiles, SourceCount);
-    if (!ini.EndUpdate()) AddLogLine("Cannot write " + fileName);
+    saved = ini.EndUpdate();
+    if (!saved) AddLogLine("Cannot write " + fileName);
   } catch (const std::exception& e) {
     AddLogLine(std::string("Error in saving the settings: ") + e.what());
   }
+  if (!saved) FileLists::ReportSettingsNotSaved(fileName);
   // The log goes to the desktop, never to the root of the file system.
   if (f->LogEnabled && !DeskPath.empty() && DeskPath != "/") {
     TStringList log;
     log.Lines = f->LogBook->Lines();
     if (!log.SaveToFile(DeskPath + "/Logbook.txt")) AddLogLine("Cannot write " + DeskPath + "/Logbook.txt");
   }
+  return saved;
 }
 
 // ---- Recent sources ----

@@ -61,8 +61,9 @@ std::string BackupPictureFile();  // TmpPath + "/VantrellPro_Emergency_Picture.j
 // file reads as the defaults. False when the reading stopped halfway (the error is logged).
 bool ReadSettings();
 // Writes the settings that have a writer, the library and the recent sources, and the log as
-// DeskPath + "/Logbook.txt" while the log is on.
-void SaveSettings();
+// DeskPath + "/Logbook.txt" while the log is on. False (and the user told) when the file cannot be
+// written.
+bool SaveSettings();
 
 void LoadSourceHistory(TIniFile& ini);
 void AddSourceToHistory(const std::string& fileName);

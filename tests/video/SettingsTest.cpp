@@ -245,6 +245,50 @@ TEST_F(VideoSettings, SavedSettingsComeBackOnTheNextStart) {
   EXPECT_EQ(FileIO::WindowViews, "0110");
 }
 
+TEST_F(VideoSettings, SettingsThatCannotBeSavedAreToldAndTheFileKept) {
+  Start();
+  const std::string before = TestSupport::ReadRaw(FileIO::SettingsFileName());
+  recorder_->Messages.clear();
+  bool saved = true;
+  {
+    TestSupport::FullDisk full(1);
+    saved = FileIO::SaveSettings();
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
+  EXPECT_NE(recorder_->LastText().find("could not be saved in " + FileIO::SettingsFileName()), std::string::npos);
+  EXPECT_EQ(TestSupport::ReadRaw(FileIO::SettingsFileName()), before);
+  EXPECT_TRUE(FileIO::SaveSettings());
+  EXPECT_EQ(recorder_->Messages.size(), 1u);
+}
+
+struct StartsCase {
+  const char* name;
+  const char* stored;  // the Starts key as found, nullptr: no settings file
+  int32_t read;
+  const char* written;
+};
+
+class StartCounter : public VideoSettings, public ::testing::WithParamInterface<StartsCase> {};
+
+TEST_P(StartCounter, CountsThisStartWithoutWrappingRound) {
+  if (GetParam().stored != nullptr)
+    TestSupport::WriteRaw(FileIO::SettingsFileName(), std::string("[Settings]\r\nStarts=") + GetParam().stored + "\r\n");
+  Start();
+  EXPECT_EQ(FileIO::Starts, GetParam().read);
+  EXPECT_EQ(TIniFile(FileIO::SettingsFileName()).ReadString("Settings", "Starts", ""), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartCounter,
+    ::testing::Values(StartsCase{.name = "FirstStart", .stored = nullptr, .read = 0, .written = "1"},
+                      StartsCase{.name = "FortyFirst", .stored = "41", .read = 41, .written = "42"},
+                      StartsCase{.name = "Largest", .stored = "2147483647", .read = 2147483647, .written = "2147483647"},
+                      StartsCase{.name = "Negative", .stored = "-5", .read = 0, .written = "1"},
+                      StartsCase{.name = "NotANumber", .stored = "many", .read = 0, .written = "1"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(VideoSettings, TheLogGoesToTheDesktopOnlyWhileItIsOn) {
   Start();
   form_->LogBook->SetLines({"one", "two"});
