@@ -31,7 +31,6 @@ std::vector<std::string> MoviePathFiles(ListSlots);
 int32_t MoviePathCount = 0;
 std::vector<std::string> LanguageFiles(ListSlots);
 int32_t LanguageIndex = 0;
-std::string LanguageName = "English";
 std::vector<int32_t> ProjectValues(ProjectSlotCount + 1);
 std::string ProjectFileName;
 std::string WindowViews = "100";
@@ -176,8 +175,8 @@ bool ReadSettings() {
     WindowViews = ini.ReadString(kSettings, "Windows", "100");
     f->ResampleQuality = ini.ReadInteger(kSettings, "ResampleQuality", 1);
     (void)ini.ReadInteger(kSettings, "Codec", 0);  // not applied: the codec comes from the project
-    LanguageName = Trim(ini.ReadString(kSettings, "Language", "English"));
-    if (LanguageName.empty()) LanguageName = "English";
+    LanguageIO::LanguageName = Trim(ini.ReadString(kSettings, "Language", "English"));
+    if (LanguageIO::LanguageName.empty()) LanguageIO::LanguageName = "English";
     AdminNoticeSeen = ini.ReadBool(kSettings, "AdminMode", false);
     const bool mute = ini.ReadBool(kSettings, "MuteSound", true);
     f->SWAutoOpen->SetOn(ini.ReadBool(kSettings, "OpenFolder", false));
@@ -225,7 +224,7 @@ bool SaveSettings() {
     // The last codec is never kept as the preference.
     const int32_t codec = f->CodecCombo->ItemIndex();
     if (codec >= 0 && codec < int32_t(f->CodecCombo->Items().size()) - 1) ini.WriteInteger(kSettings, "Codec", codec);
-    ini.WriteString(kSettings, "Language", LanguageName.empty() ? std::string("English") : LanguageName);
+    ini.WriteString(kSettings, "Language", LanguageIO::LanguageName.empty() ? std::string("English") : LanguageIO::LanguageName);
     ini.WriteBool(kSettings, "AdminMode", AdminNoticeSeen);
     ini.WriteBool(kSettings, "MuteSound", f->SoundMuted);
     ini.WriteBool(kSettings, "OpenFolder", f->SWAutoOpen->IsOn());
@@ -323,7 +322,7 @@ void RebuildProjectMenu() {
 }
 
 void ScanLanguages() {
-  LanguageIndex = FileLists::ListLanguages(LanguageFiles, LanguageName, LanguageIO::WriteDefaultLanguageFile, Window());
+  LanguageIndex = FileLists::ListLanguages(LanguageFiles, LanguageIO::LanguageName, LanguageIO::WriteDefaultLanguageFile, Window());
 }
 
 namespace {
@@ -601,7 +600,6 @@ void ResetState() {
   MoviePathCount = 0;
   LanguageFiles.assign(ListSlots, std::string());
   LanguageIndex = 0;
-  LanguageName = "English";
   ProjectValues.assign(ProjectSlotCount + 1, 0);
   ProjectFileName.clear();
   WindowViews = "100";

@@ -29,10 +29,10 @@ extern std::vector<std::string> ProjectFiles;
 extern int32_t ProjectCount, ProjectIndex;  // ProjectIndex 0: the default project is not listed
 extern std::vector<std::string> MoviePathFiles;
 extern int32_t MoviePathCount;
-// Language files: slots 0..n-1; LanguageIndex is LanguageCombo's index; LanguageName the chosen one.
+// Language files: slots 0..n-1; LanguageIndex is LanguageCombo's index (the chosen language is
+// LanguageIO::LanguageName).
 extern std::vector<std::string> LanguageFiles;
 extern int32_t LanguageIndex;
-extern std::string LanguageName;
 
 // The project slots 1..60 (index 0 unused) and the project last loaded or saved (a file name in
 // PrjPath, or a full path for one kept elsewhere).

@@ -4,10 +4,13 @@
 #include "foundation/MainFormBase.h"
 #include "foundation/Texts.h"
 #include "platform/Vcl.h"
-#include "video/FileIO.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace LanguageIO {
+
+std::string LanguageName = "English";
+
+void ResetState() { LanguageName = "English"; }
 
 extern const char* const VideoEnglishText;  // DefaultLanguage.cpp
 
@@ -279,7 +282,7 @@ void ReadLanguageText(const std::string& text) { LanguageFiles::ReadLanguageText
 void LoadBuiltInTexts() { ReadLanguageText(DefaultLanguageText()); }
 
 void LoadLanguageFile() {
-  LanguageFiles::LoadLanguageFile(FileIO::LanguageName, TableSizes, DefaultLanguageText());
+  LanguageFiles::LoadLanguageFile(LanguageName, TableSizes, DefaultLanguageText());
 }
 
 void ApplyInterfaceTexts() {

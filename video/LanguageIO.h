@@ -1,7 +1,7 @@
 // The language tables of the video program: its language file read into the four tables of
 // foundation/Texts.h at the video program's sizes (600, 600, 600 and 100 entries), its built-in
 // English text, and the texts written into the captions and hints of its main window, the print
-// window and the web-update window. The chosen language is FileIO::LanguageName.
+// window and the web-update window. The chosen language is LanguageName.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,6 +10,11 @@
 #include "foundation/TipForm.h"
 
 namespace LanguageIO {
+
+// The chosen language: the language file's name without ".lan" (settings key Language).
+extern std::string LanguageName;
+// English chosen.
+void ResetState();
 
 using LanguageFiles::TCaptionBinding;
 using LanguageFiles::THintBinding;
@@ -32,7 +37,7 @@ bool WriteDefaultLanguageFile();
 void ReadLanguageText(const std::string& text);
 // Fills the tables from the built-in English text (before anything can show text).
 void LoadBuiltInTexts();
-// Reads LanPath + "/" + FileIO::LanguageName + ".lan" into the tables, with the fallbacks of
+// Reads LanPath + "/" + LanguageName + ".lan" into the tables, with the fallbacks of
 // LanguageFiles::LoadLanguageFile.
 void LoadLanguageFile();
 

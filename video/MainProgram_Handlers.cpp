@@ -150,7 +150,7 @@ void TForm1::BindWindowHandlers() {
 
 void TForm1::ChangeLanguage(TObject*) {
   FileIO::LanguageIndex = LanguageCombo->ItemIndex();
-  FileIO::LanguageName = LanguageCombo->Text();
+  LanguageIO::LanguageName = LanguageCombo->Text();
   LanguageIO::LoadLanguageFile();
   LanguageIO::ApplyInterfaceTexts();
   LanguageIO::ApplyMainHints();

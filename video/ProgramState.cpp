@@ -2,6 +2,7 @@
 
 #include "foundation/ToolWindowState.h"
 #include "video/FileIO.h"
+#include "video/LanguageIO.h"
 #include "video/MainProgram.h"
 #include "video_engine/VideoEngineState.h"
 
@@ -9,5 +10,6 @@ void MainProgram::ResetProgramState() {
   ResetVideoEngineState();
   ResetToolWindowState();
   FileIO::ResetState();
+  LanguageIO::ResetState();
   MainProgram::ResetState();
 }

@@ -64,7 +64,7 @@ TEST_F(VideoHandlers, LanguageSwitchWritesTheValueLabelsAgainAndBack) {
   form_->SensBar->SetPosition(20);
 
   form_->LanguageCombo->UserSetItemIndex(1);
-  EXPECT_EQ(FileIO::LanguageName, "Deutsch");
+  EXPECT_EQ(LanguageIO::LanguageName, "Deutsch");
   EXPECT_EQ(FileIO::LanguageIndex, 1);
   EXPECT_EQ(form_->StartBtn->Caption(), "Mosaik erstellen");
   // The caption of MosSizeLbl is a value label: the value stays after the captions are rebuilt.
@@ -72,7 +72,7 @@ TEST_F(VideoHandlers, LanguageSwitchWritesTheValueLabelsAgainAndBack) {
   EXPECT_EQ(form_->Label70->Caption(), "Empfindlichkeit: 40%");
 
   form_->LanguageCombo->UserSetItemIndex(0);
-  EXPECT_EQ(FileIO::LanguageName, "Default");
+  EXPECT_EQ(LanguageIO::LanguageName, "Default");
   EXPECT_EQ(form_->StartBtn->Caption(), "Create mosaic");
   EXPECT_EQ(form_->MosSizeLbl->Caption(), "Cell size: 32");
   EXPECT_EQ(form_->Label70->Caption(), "Sensitivity: 40%");

@@ -38,7 +38,7 @@ class VideoLanguage : public ::testing::Test {
   // Loads a language file after the built-in text, so an entry the file lacks must have been emptied.
   void Load(const std::string& name, const std::string& content) {
     WriteLanguage(name, content);
-    FileIO::LanguageName = name;
+    LanguageIO::LanguageName = name;
     LanguageIO::LoadBuiltInTexts();
     LanguageIO::LoadLanguageFile();
   }
@@ -113,7 +113,7 @@ TEST_F(VideoLanguage, EmptyLanguageFolderGetsTheBuiltInTextAsDefaultLan) {
   EXPECT_EQ(lines.Lines.front(), "[Interface]");
   EXPECT_EQ(form_->LanguageCombo->Text(), "Default");
   // Read back through the file, it gives the built-in texts.
-  FileIO::LanguageName = "Default";
+  LanguageIO::LanguageName = "Default";
   LanguageIO::LoadLanguageFile();
   EXPECT_EQ(Interface(575), "Simulate movie");
   EXPECT_EQ(Interactive(388), "There is no picture mosaic to process!");

@@ -18,6 +18,7 @@
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
+#include "video/LanguageIO.h"
 #include "video/MainProgram.h"
 #include "video/ProgramState.h"
 #include "video_engine/Animations.h"
@@ -62,7 +63,7 @@ std::string State(const std::string& home) {
   s << "grid " << VideoSmartGrid::SmartLevelGrid.size() << " " << VideoSmartGrid::SmartLeafCount << " "
     << bool(VideoPanels::BuildSmartGrid) << " " << VideoLayout::LayoutInfo.Variety << "\n";
   s << "files " << FileIO::SourceMax << " " << FileIO::SourceCount << " " << FileIO::ProjectIndex << " "
-    << FileIO::MoviePathCount << " " << FileIO::LanguageName << " " << FileIO::ProjectValues.size() << " "
+    << FileIO::MoviePathCount << " " << LanguageIO::LanguageName << " " << FileIO::ProjectValues.size() << " "
     << FileIO::ProjectFileName << " " << FileIO::WindowViews << " " << FileIO::Starts << " "
     << FileIO::AdminNoticeSeen << " " << bool(FileIO::OnMuteSound) << " " << bool(MainProgram::OpenLocalPath) << "\n";
 
@@ -124,7 +125,7 @@ void ChangeEveryModule(TVideoFormBase& window) {
   FileIO::SourceMax = 2;
   FileIO::SourceCount = FileIO::ProjectIndex = FileIO::MoviePathCount = 1;
   FileIO::SourceFiles.assign(3, "/elsewhere/source.jpg");
-  FileIO::LanguageName = "Deutsch";
+  LanguageIO::LanguageName = "Deutsch";
   FileIO::ProjectValues.assign(5, 1);
   FileIO::ProjectFileName = "Mine.mpr";
   FileIO::WindowViews = "0110";

@@ -16,6 +16,7 @@
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
+#include "video/LanguageIO.h"
 #include "video/ProgramState.h"
 #include "video_engine/VideoFormBase.h"
 
@@ -140,7 +141,7 @@ TEST_F(VideoSettings, KeysReachTheControls) {
   EXPECT_FALSE(form_->SWExitSave->IsOn());
   EXPECT_FALSE(form_->SWHighDPI->IsOn());
   EXPECT_TRUE(form_->LogEnabled);
-  EXPECT_EQ(FileIO::LanguageName, "Dutch");
+  EXPECT_EQ(LanguageIO::LanguageName, "Dutch");
   EXPECT_EQ(mutes, 1);
   EXPECT_FALSE(form_->SoundMuted);
 }
