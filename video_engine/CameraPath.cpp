@@ -28,6 +28,8 @@ TBitmap32 PathFrameBitmap;
 Tvect frames(1, std::vector<float>(1, 0.0f));
 Tvect PathSamples;
 std::string PathFileName;
+std::function<void()> StopMoviePlayer;
+std::function<TBitmap32(int32_t fr)> ReadMovieFrame;
 
 namespace {
 
@@ -191,6 +193,8 @@ bool CellInteger(int32_t col, int32_t row, int32_t& value) {
 }
 
 void ResetState() {
+  StopMoviePlayer = nullptr;
+  ReadMovieFrame = nullptr;
   KeyPoints.Sync = nullptr;
   KeyPoints.Clear();
   for (auto& row : PathPoints) row.fill(0);

@@ -64,6 +64,10 @@ extern Tvect frames;
 // The spline samples last drawn: per sample [X, Y, zoom], X and Y in pixels of the path view.
 extern Tvect PathSamples;
 extern std::string PathFileName;  // the path file last saved or loaded
+// The movie input (which builds on this module) sets these when it makes its components: stopping its
+// player, and decoding movie frame fr (0-based) into the picture answered (empty when none decodes).
+extern std::function<void()> StopMoviePlayer;
+extern std::function<TBitmap32(int32_t fr)> ReadMovieFrame;
 
 void ResetState();
 

@@ -10,7 +10,6 @@
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
-#include "video_engine/VideoInput.h"
 
 namespace CameraPath {
 
@@ -102,7 +101,7 @@ bool LoadFirstMovieFrame() {
 }
 
 void ResetMovie() {
-  VideoInput::StopPlayer();
+  if (StopMoviePlayer) StopMoviePlayer();
   DeleteFile(FirstMovieFrameFile());
   EditPathRows(0);
   frames.assign(1, std::vector<float>(1, 0.0f));
@@ -150,10 +149,10 @@ void AddPathPoint(int32_t x, int32_t y) {
   if (!AppendKeyPoint(fr, p)) return;
   f->MovieCountBar->SetPosition(fr);
   f->MovieGauge->SetProgress(fr);
-  VideoInput::ReadAndDrawFrame(fr);
+  TBitmap32 decoded = ReadMovieFrame ? ReadMovieFrame(fr) : TBitmap32();
   // Without a decoded frame the old picture stays under the path.
-  if (!VideoInput::FrameBitmap.Empty()) {
-    PathFrameBitmap = VideoInput::FrameBitmap;
+  if (!decoded.Empty()) {
+    PathFrameBitmap = std::move(decoded);
     if (W > 0 && H > 0) Support::StretchBitmap32Copy(PathFrameBitmap, W, H);
   }
   Support::AddLogLine(Format("%d %d %d %d | %f %f %d", x, y, p.X, p.Y, double(p.bx), double(p.by), p.Zoom));
@@ -169,8 +168,7 @@ void ShowPathRowFrame(int32_t row) {
   if (f == nullptr || !CellInteger(1, row, fr)) return;
   f->MovieCountBar->SetPosition(fr);
   f->MovieGauge->SetProgress(fr);
-  VideoInput::ReadAndDrawFrame(fr);
-  TBitmap32 frame = VideoInput::FrameBitmap;
+  TBitmap32 frame = ReadMovieFrame ? ReadMovieFrame(fr) : TBitmap32();
   const int32_t w = f->PathImg->Picture.Width();
   if (!frame.Empty() && w > 0) {
     Support::StretchBitmap32Copy(frame, w, int32_t(Round(double(w) * frame.Height() / frame.Width())));

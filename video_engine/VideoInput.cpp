@@ -82,10 +82,17 @@ void CreateComponents() {
   FFPlayer->OnPosition = FFPlayerPosition;
   FFPlayer->OnState = FFPlayerState;
   FFLogger->OnLog = FFLoggerLog;
+  CameraPath::StopMoviePlayer = StopPlayer;
+  CameraPath::ReadMovieFrame = [](int32_t fr) {
+    ReadAndDrawFrame(fr);
+    return FrameBitmap;
+  };
 }
 
 void FreeComponents() {
   StopReadingAhead();
+  CameraPath::StopMoviePlayer = nullptr;
+  CameraPath::ReadMovieFrame = nullptr;
   FFLogger.reset();
   FFPlayer.reset();
   FFDecoder.reset();
