@@ -1,7 +1,7 @@
 // Geometry from the controls, and the first half of the rectangular run: set-up, canvas, analysis,
 // choice of tiles, optimisers and the stored layout.
 #include "engines/Engine.h"
-#include "engines/SuperMosaic.h"
+#include "engines/SuperPlacements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -265,7 +265,7 @@ void CreateMosaic() {
   CellTiles.assign(size_t(cells) + 1, 0);
   CellNumbers.assign(size_t(cells) + 1, 0);
   CellFlipped.assign(size_t(cells) + 1, 0);
-  SuperMosaic::Placements.assign(size_t(cells) + 1, SuperMosaic::TPlaced{});
+  SuperPlacements::Placements.assign(size_t(cells) + 1, SuperPlacements::TPlaced{});
   LayoutCopy.resize(size_t(cells) + 1, 0);
   CellSignatures.assign(size_t(cells) + 1, TCellSignature{});
 

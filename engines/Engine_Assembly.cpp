@@ -12,7 +12,7 @@
 
 #include "engines/Engine.h"
 #include "engines/Reports.h"
-#include "engines/SuperMosaic.h"
+#include "engines/SuperPlacements.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -181,7 +181,7 @@ void PlaceTiles(int32_t cells, const TPartShift* part = nullptr) {
   }
 
   std::vector<int32_t> order;
-  const std::vector<SuperMosaic::TPlaced>& placed = SuperMosaic::Placements;
+  const std::vector<SuperPlacements::TPlaced>& placed = SuperPlacements::Placements;
   if (part) cells = std::min(cells, int32_t(placed.size()) - 1);
   if (RunSwitches.RandSeq && !part) {  // a part replays the order of the whole pass
     std::vector<int32_t> keys(size_t(cells) + 1, 0);
@@ -242,7 +242,7 @@ void PlaceTiles(int32_t cells, const TPartShift* part = nullptr) {
       if (!part) {
         Candidates.SetPlacedTile(cell, t);
         // The mirror flag is recorded with every placement: the parts mirror what the whole pass did.
-        if (f->SuperMosaicRun) SuperMosaic::StorePlacement(p, cell, t, 0, 0, mirrored ? 1 : 0);
+        if (f->SuperMosaicRun) SuperPlacements::StorePlacement(p, cell, t, 0, 0, mirrored ? 1 : 0);
       }
       if (t > 0 && validCell(cell) && reachesCanvas(cell)) {
         const TCellPosition pos = CellPositions[size_t(cell)];
@@ -297,7 +297,7 @@ void PlaceTiles(int32_t cells, const TPartShift* part = nullptr) {
             if (f->MaskMode) variant = PickMaskVariant(Run.MaskVariants.size());
             angle = float(Support::MaskRotationAngle(variant));
             if (f->SuperMosaicRun)
-              SuperMosaic::StorePlacement(p, cell, t, int32_t(angle), variant, mirrored ? 1 : 0);
+              SuperPlacements::StorePlacement(p, cell, t, int32_t(angle), variant, mirrored ? 1 : 0);
           }
           if (mirrored) tile.FlipHorz();
           if (RunSwitches.RotateWithMask && angle != 0.0f) Support::RotateBitmap32(tile, angle);
@@ -345,7 +345,7 @@ void PlaceTiles(int32_t cells, const TPartShift* part = nullptr) {
 }  // namespace
 
 void RenderRecordedPlacements(int32_t shiftX, int32_t shiftY, const TBlendWindowMaker& makeBlend) {
-  const int32_t cells = int32_t(SuperMosaic::Placements.size()) - 1;
+  const int32_t cells = int32_t(SuperPlacements::Placements.size()) - 1;
   if (cells <= 0) return;
   PrepareAssembly(makeBlend);
   ScopeExit release([] { FreeRun(); });

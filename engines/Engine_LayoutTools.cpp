@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "engines/CellEditor.h"
 #include "engines/Engine.h"
 #include "engines/Reports.h"
 #include "foundation/Functions.h"

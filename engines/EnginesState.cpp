@@ -6,6 +6,7 @@
 #include "engines/Reports.h"
 #include "engines/SmartGrid.h"
 #include "engines/SuperMosaic.h"
+#include "engines/SuperPlacements.h"
 #include "foundation/FoundationState.h"
 
 void ResetEnginesState() {
@@ -15,5 +16,6 @@ void ResetEnginesState() {
   Circulars::ResetState();
   SmartGrid::ResetState();
   SuperMosaic::ResetState();
+  SuperPlacements::ResetState();
   Reports::ResetState();
 }

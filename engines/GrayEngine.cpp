@@ -8,7 +8,7 @@
 
 #include "engines/Engine.h"
 #include "engines/Reports.h"
-#include "engines/SuperMosaic.h"
+#include "engines/SuperPlacements.h"
 #include "foundation/ColorMath.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
@@ -389,7 +389,7 @@ bool PlaceGrayCells(TBitmap32& mosaic, const TBitmap32& blendSource, const std::
     if (!bgo && (part || FlagAtStart)) break;  // Cancel: the cells placed so far are shown
     try {
       const int32_t t = tiles[size_t(pos)];
-      if (f->SuperMosaicRun && !part) SuperMosaic::StorePlacement(pos, pos, t, 0, 0, 0);
+      if (f->SuperMosaicRun && !part) SuperPlacements::StorePlacement(pos, pos, t, 0, 0, 0);
       if (wanted(pos)) {
         const TRect rect = cellRect(pos);
         bool resampled = true;
@@ -461,7 +461,7 @@ void CreateGrayScaleMosaic() {
   }
 
   CellGrayLevels.assign(size_t(cells) + 1, -1);
-  SuperMosaic::Placements.assign(size_t(cells) + 1, SuperMosaic::TPlaced{});
+  SuperPlacements::Placements.assign(size_t(cells) + 1, SuperPlacements::TPlaced{});
   CellTiles.assign(size_t(cells) + 1, 0);
   CellNumbers.assign(size_t(cells) + 1, 0);
   for (int32_t n = 1; n <= cells; ++n) CellNumbers[size_t(n)] = n;

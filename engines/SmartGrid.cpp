@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engines/Engine.h"
-#include "engines/SuperMosaic.h"
+#include "engines/SuperPlacements.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -677,7 +677,7 @@ void CreateSmartMosaic() {
   const int32_t n = Levels();
   int32_t c0 = 0, r0 = 0;
   BaseGrid(c0, r0);
-  SuperMosaic::SmartPlacements.assign(size_t(n) + 1, SuperMosaic::TPlaced{});
+  SuperPlacements::SmartPlacements.assign(size_t(n) + 1, SuperPlacements::TPlaced{});
   SmartTileChoice.SetLevels(n);
   const int32_t cellsize = f->CellsizeBar->Position();
   for (int32_t level = n; level >= 1; --level) {
@@ -685,7 +685,7 @@ void CreateSmartMosaic() {
     CellHeight = CellWidth;
     XCells = int32_t(Round(double(c0) * Pow2(n - level)));
     YCells = int32_t(Round(double(r0) * Pow2(n - level)));
-    if (f->SuperMosaicRun) SuperMosaic::StorePlacementCell(level, XCells, YCells);
+    if (f->SuperMosaicRun) SuperPlacements::StorePlacementCell(level, XCells, YCells);
     MatchSmartLevel(level, mosaic);
     if (cancelled("matching a level")) {
       if (level == n) {

@@ -8,32 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "engines/SuperPlacements.h"
+
 namespace SuperMosaic {
 
-// One placed tile.
-struct TPlaced {
-  int32_t Sequence = 0;  // the cell the entry places
-  int32_t Tile = 0;      // 0: nothing placed
-  int32_t Angle = 0;     // rotation of the mask variant, degrees
-  int32_t Mask = 0;      // mask variant, 0: none
-  int32_t Flip = 0;      // 1: mirrored left-right
-  int32_t Xcell = 0, Ycell = 0;
-};
+// The record the engines fill while a super mosaic is set up.
+using SuperPlacements::Placements;
+using SuperPlacements::SmartPlacements;
+using SuperPlacements::StorePlacement;
+using SuperPlacements::StorePlacementCell;
+using SuperPlacements::TPlaced;
 
 // Parts across and down; set by the split check and by the fine-tune panel.
 extern int32_t SuperPartsH, SuperPartsV;
-// The placements of the last whole-mosaic pass of the colour or grayscale engine, 1-based; the
-// engines size it at every run.
-extern std::vector<TPlaced> Placements;
-// Per level of the adaptive grid (1..NestBar): its columns and rows in Xcell and Ycell.
-extern std::vector<TPlaced> SmartPlacements;
-// One part each way, no placements.
+// One part each way.
 void ResetState();
-
-// Placements[p] := the five fields; a p outside the list is ignored.
-void StorePlacement(int32_t p, int32_t sequence, int32_t tile, int32_t angle, int32_t mask, int32_t flip);
-// SmartPlacements[level] := (xcell, ycell); the list grows when it is too short.
-void StorePlacementCell(int32_t level, int32_t xcell, int32_t ycell);
 
 // n is one of the primes 5..199 (2 and 3 are not listed).
 bool IsListedPrime(int32_t n);
