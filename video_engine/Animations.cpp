@@ -34,9 +34,7 @@ using VideoOutput::LeadInFrames;
 using VideoOutput::LeadOutFrames;
 using VideoOutput::nframe;
 
-std::vector<TPlaced> PlacedTiles(1);
 std::vector<TPlaced> StartPlacements(1);
-int32_t AnimMosaicWidth = 0, AnimMosaicHeight = 0;
 TBitmap32 AnimationCanvas;
 TBitmap32 AnimationBackground;
 float AnimationFPS = 60;
@@ -262,12 +260,10 @@ int32_t EasedTime(int32_t h, float fps) {
 
 void ResetState() {
   SmartMosaic2xRenderer = VideoSmartGrid::RenderSmartMosaic2x;
+  VideoOutput::DrawAnimationFrame = DrawAnimationOutputFrame;
   TestPanelWidth = TestPanelHeight = 0;
   PlaceTestView = nullptr;
-  PlacedTiles.assign(1, TPlaced{});
   StartPlacements.assign(1, TPlaced{});
-  AnimMosaicWidth = 0;
-  AnimMosaicHeight = 0;
   AnimationCanvas = TBitmap32();
   AnimationBackground = TBitmap32();
   AnimationFPS = 60;
@@ -680,6 +676,7 @@ bool StartAnimationEncoding() {
   if (!InitAnimation()) return false;
   bgo = true;
   Form().AnimationMode = true;
+  VideoOutput::DrawAnimationFrame = DrawAnimationOutputFrame;
   VideoOutput::InitiateFFDecoder();
   return true;
 }

@@ -9,23 +9,17 @@
 #include <vector>
 
 #include "platform/Bitmap32.h"
+#include "video_engine/AnimationTiles.h"
 
 namespace Animations {
 
-struct TPlaced {
-  int32_t Tile = 0;           // tile number
-  int32_t X = 0, Y = 0;       // top-left corner in the mosaic as shown, in pixels
-  int32_t Width = 0, Height = 0;  // the tile's cell size in pixels
-  int32_t Value = 0;          // phase angle in degrees (vibrate path)
-  uint8_t Rand = 0;           // random number 0..254, one per tile
-};
+using AnimationTiles::AnimMosaicHeight;
+using AnimationTiles::AnimMosaicWidth;
+using AnimationTiles::PlacedTiles;
+using AnimationTiles::TPlaced;
 
-// Entries 1..n in drawing order; entry 0 is never used.
-extern std::vector<TPlaced> PlacedTiles;
 // Per tile: X, Y = start position; Width, Height = cell size; Value, Rand as above. Same length.
 extern std::vector<TPlaced> StartPlacements;
-// Size of the mosaic picture the placements refer to.
-extern int32_t AnimMosaicWidth, AnimMosaicHeight;
 extern TBitmap32 AnimationCanvas;      // the frame being drawn
 extern TBitmap32 AnimationBackground;  // the finished mosaic every tile's picture is cut from
 extern float AnimationFPS;

@@ -27,13 +27,13 @@
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoLayout.h"
-#include "video_engine/VideoOutput.h"
 #include "video_engine/VideoSupport.h"
 
 namespace MovieMosaic {
 
 using Support::AddLogLine;
 
+bool bmosa = false;
 std::vector<int32_t> CellUnchanged;
 std::vector<std::vector<int32_t>> FrameTiles;
 int32_t wid0 = 0, hgt0 = 0;
@@ -174,6 +174,7 @@ bool CameraAt(int32_t p, float& zoom, float& x, float& y) {
 }  // namespace
 
 void ResetState() {
+  bmosa = false;
   CellUnchanged.clear();
   FrameTiles.clear();
   wid0 = hgt0 = 0;
@@ -251,9 +252,9 @@ void ShowMovieRangeLabels() {
 bool InitiateDecoding() {
   TVideoFormBase& f = *VideoForm1;
   const bool movieThere = FileExists(VideoInput::moviefile);
-  AddLogLine(Format("bmosa=%s FileExists(moviefile)=%s", VideoOutput::bmosa ? "True" : "False",
+  AddLogLine(Format("bmosa=%s FileExists(moviefile)=%s", bmosa ? "True" : "False",
                     movieThere ? "True" : "False"));
-  if (VideoOutput::bmosa || CameraPath::ValidatePathGrid() != 0 || !movieThere) return false;
+  if (bmosa || CameraPath::ValidatePathGrid() != 0 || !movieThere) return false;
 
   AddLogLine("InitiateDecoding");
   if (f.CBSmooth->Checked())
@@ -282,7 +283,7 @@ bool InitiateDecoding() {
 
   if (!VideoOutput::SelectOutputFile()) return false;
   try {
-    VideoOutput::bmosa = true;
+    bmosa = true;
     if (Form6 != nullptr) {
       if (Form6->FrameLbl != nullptr) Form6->FrameLbl->SetVisible(false);
       Form6->ShowProgPanel(Interactive(391), Interactive(58), XCells * YCells, 0);
@@ -300,7 +301,7 @@ bool InitiateDecoding() {
     AddLogLine("Error with initialization");
     AddLogLine(std::string("Message: ") + e.what());
     // A run that did not start must not block the next one.
-    VideoOutput::bmosa = false;
+    bmosa = false;
     if (Form6 != nullptr) Form6->Hide();
     return false;
   }

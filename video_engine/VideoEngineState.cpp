@@ -1,6 +1,7 @@
 #include "video_engine/VideoEngineState.h"
 
 #include "engines/EnginesState.h"
+#include "video_engine/AnimationTiles.h"
 #include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
@@ -27,6 +28,7 @@ void ResetVideoEngineState() {
   CameraPath::ResetState();
   PathEditor::ResetState();
   MovieMosaic::ResetState();
+  AnimationTiles::ResetState();
   Animations::ResetState();
   VideoPanels::ResetState();
 }

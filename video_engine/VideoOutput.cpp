@@ -10,7 +10,6 @@
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
-#include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
 #include "video_engine/VideoFormBase.h"
@@ -27,7 +26,7 @@ std::unique_ptr<Video::TFrameInputAdapter> FFFIA;
 int32_t nframe = 0;
 int32_t FrameCounter = 0;
 int32_t LeadInFrames = 0, LeadOutFrames = 0;
-bool bmosa = false;
+std::function<void(int32_t n, TBitmap32& canvas)> DrawAnimationFrame;
 std::string FrameFolder;
 std::string SaveVideoFile;
 TFileDialogRequest SaveVideoDlg;
@@ -76,6 +75,7 @@ void DrawMovieFrame(TBitmap32& canvas) {
 void ResetState() {
   // Their destructors stop a running encoder first.
   FFEncoder.reset();
+  DrawAnimationFrame = nullptr;
   FFFIA.reset();
   RunFailed = false;
   LastMovieFrame = -1;
@@ -207,7 +207,7 @@ int32_t FIAReadFrameCanvas(TObject*, TBitmap32& canvas, const Video::TFrameInfo&
                                                           VideoSupport::RemainingTimeText(FrameCounter, nframe).c_str()));
   if (FrameCounter == 0) FrameCounter = 1;
   if (f.AnimationMode) {
-    Animations::DrawAnimationOutputFrame(FrameCounter, canvas);
+    if (DrawAnimationFrame) DrawAnimationFrame(FrameCounter, canvas);
   } else {
     DrawMovieFrame(canvas);
   }

@@ -10,11 +10,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/Bitmap32.h"
 #include "platform/Dialogs.h"
+#include "video_engine/MovieMosaic.h"
 #include "video_engine/Video.h"
 
 class TObject;
@@ -31,7 +33,9 @@ void FreeComponents();
 extern int32_t nframe;         // frames of the output video
 extern int32_t FrameCounter;   // the frame the callback delivers next (0 when the encoder starts)
 extern int32_t LeadInFrames, LeadOutFrames;
-extern bool bmosa;             // a movie mosaic is being prepared or encoded
+using MovieMosaic::bmosa;      // a movie mosaic is being prepared or encoded
+// Draws output frame n (1-based) of the tile animation into the canvas; the animation sets it.
+extern std::function<void(int32_t n, TBitmap32& canvas)> DrawAnimationFrame;
 extern std::string FrameFolder;  // output folder + "/" + output name without extension
 extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
 // The output file dialog ("Save file", video filter), opened in DeskPath.

@@ -17,7 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "platform/Vcl.h"
-#include "video_engine/Animations.h"
+#include "video_engine/AnimationTiles.h"
 #include "video_engine/VideoEngine.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoFunctions.h"
@@ -125,14 +125,14 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
   assembly.KeepSaturation = true;
   assembly.OpaqueColorize = true;
   assembly.Placed = [](int32_t, int32_t tile, const TRect& rect) {
-    Animations::TPlaced placed;
+    AnimationTiles::TPlaced placed;
     placed.Tile = tile;
     placed.X = rect.Left;
     placed.Y = rect.Top;
     placed.Width = CellWidth;
     placed.Height = CellHeight;
-    Animations::PlacedTiles.push_back(placed);
-    const int32_t count = int32_t(Animations::PlacedTiles.size()) - 1;
+    AnimationTiles::PlacedTiles.push_back(placed);
+    const int32_t count = int32_t(AnimationTiles::PlacedTiles.size()) - 1;
     if (count % 3 == 0) {
       if (VideoForm1)
         VideoForm1->StatusBar->SetPanelText(1, VideoSupport::RemainingTimeText(count, SmartLeafCount));
@@ -176,7 +176,7 @@ void CreateSmartMosaic() {
   int32_t c0 = 0, r0 = 0;
   SmartGrid::BaseGrid(c0, r0, CellWidth, CellHeight);
   SmartLevelGrid.assign(size_t(n) + 1, TSmart{});
-  Animations::PlacedTiles.assign(1, Animations::TPlaced{});
+  AnimationTiles::PlacedTiles.assign(1, AnimationTiles::TPlaced{});
   SmartGrid::SmartTileChoice.SetLevels(n);
   for (int32_t level = n; level >= 1; --level) {
     CellWidth = int32_t(Round(double(Pow2(level - 1)) * w0));
@@ -191,8 +191,8 @@ void CreateSmartMosaic() {
   f->Viewer32->Picture = std::move(mosaic);
   f->Viewer32->Update();
   f->MosaicReady = true;
-  Animations::AnimMosaicWidth = xpix;
-  Animations::AnimMosaicHeight = ypix;
+  AnimationTiles::AnimMosaicWidth = xpix;
+  AnimationTiles::AnimMosaicHeight = ypix;
   Functions::ShowResultViews(1);
   Functions::UpdateBlendPreviews();
 }
@@ -217,9 +217,9 @@ void RenderSmartMosaic2x(TBitmap32& bitmap) {
   int32_t lastTile = -1, lastWidth = -1;
   bool havePicture = false;
   TBitmap32 picture;
-  const auto& placed = Animations::PlacedTiles;
+  const auto& placed = AnimationTiles::PlacedTiles;
   for (size_t i = 1; i < placed.size(); ++i) {
-    const Animations::TPlaced& p = placed[i];
+    const AnimationTiles::TPlaced& p = placed[i];
     CellWidth = 2 * p.Width;
     CellHeight = 2 * p.Height;
     if (p.Tile != lastTile || CellWidth != lastWidth) {
