@@ -1,17 +1,44 @@
-// The benchmarks' tile library: made once from a folder of pictures (or from 150 x 150 copies of
-// them) into LibPath, and loaded from there on later runs. LibPath must be set.
+// What the benchmarks share: the timing helpers, the peak memory, the program set-up of the picture
+// limits, and the tile library, made once from a folder of pictures (or from 150 x 150 copies of them)
+// into LibPath and loaded from there on later runs (LibPath must be set).
 #pragma once
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
+#include "foundation/Support.h"
 #include "platform/IniFiles.h"
+#include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 
 namespace BenchLibrary {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+inline double Seconds(Clock::time_point start) { return Seconds(start, Clock::now()); }
+
+// Peak resident memory of the process in MB (VmHWM).
+inline double PeakMemoryMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+// Before the application object: no display is needed.
+inline void UseOffscreenPlatform() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+// After it: the picture limits and buffers as the program start sets them.
+inline void PreparePictures() {
+  Pictures::RaiseAllocationLimit();
+  Support::KeepPictureBuffers();
+}
 
 inline std::vector<std::string> PictureFiles(const std::string& folder) {
   std::vector<std::string> files;
@@ -19,7 +46,9 @@ inline std::vector<std::string> PictureFiles(const std::string& folder) {
   return files;
 }
 
-inline bool MakeOrLoadLibrary(const std::string& folder, const std::string& name, bool resized) {
+// The resized copies go to copies ("": the pictures folder's name + "_resized").
+inline bool MakeOrLoadLibrary(const std::string& folder, const std::string& name, bool resized,
+                              const std::string& copies = "") {
   const std::string list = LibPath + "/" + name + ".lst";
   LibraryName = name + ".lst";
   if (FileExists(list) && FileExists(LibPath + "/" + name + ".dat")) {
@@ -29,14 +58,14 @@ inline bool MakeOrLoadLibrary(const std::string& folder, const std::string& name
   TStringList pictures;
   pictures.Lines = PictureFiles(folder);
   if (resized) {
-    const std::string copies = ExcludeTrailingPathDelimiter(folder) + "_resized";
-    const std::vector<std::string> made = PictureFiles(copies);
+    const std::string copyFolder = copies.empty() ? ExcludeTrailingPathDelimiter(folder) + "_resized" : copies;
+    const std::vector<std::string> made = PictureFiles(copyFolder);
     if (made.size() >= pictures.Lines.size()) {
       pictures.Lines = made;
     } else {
       const auto start = std::chrono::steady_clock::now();
-      LibraryIO::ResizeLibraryPictures(copies, pictures);
-      pictures.Lines = PictureFiles(copies);
+      LibraryIO::ResizeLibraryPictures(copyFolder, pictures);
+      pictures.Lines = PictureFiles(copyFolder);
       std::printf("resized copies: %.2f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
   }

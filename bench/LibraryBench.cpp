@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchLibrary.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
@@ -27,9 +28,7 @@ using namespace LibraryIO;
 
 namespace {
 
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using BenchLibrary::Seconds;
 
 // CPU seconds of the whole process (all threads) so far.
 double CpuSeconds() {

@@ -39,23 +39,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchLibrary::Clock;
+using BenchLibrary::PeakMemoryMB;
+using BenchLibrary::Seconds;
 
 // A result named .png is saved as PNG, anything else as JPEG.
 TPictureFormat FormatOf(const std::string& file) {
   return SameText(ExtractFileExt(file), ".png") ? TPictureFormat::Png : TPictureFormat::Jpeg;
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// Peak resident memory of the process in MB (VmHWM).
-double PeakMemoryMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
-}
 
 // Saves the result as the program does (JPEG quality 90 unless a PNG is asked for) and prints the time
 // the save took and the file's size.
@@ -241,10 +234,9 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  BenchLibrary::UseOffscreenPlatform();
   QGuiApplication app(argc, argv);
-  Pictures::RaiseAllocationLimit();
-  Support::KeepPictureBuffers();  // as the program start does
+  BenchLibrary::PreparePictures();
 
   const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
   const std::string name = argv[2];

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchLibrary.h"
 #include "engines/Engine.h"
 #include "engines/SuperMosaic.h"
 #include "foundation/Geometry.h"
@@ -29,27 +30,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchLibrary::Clock;
+using BenchLibrary::PeakMemoryMB;
+using BenchLibrary::Seconds;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-double PeakMemoryMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
-}
 
-bool MakeOrLoadLibrary(const std::string& folder) {
-  LibraryName = "SuperBench.lst";
-  if (FileExists(LibPath + "/SuperBench.lst") && FileExists(LibPath + "/SuperBench.dat"))
-    return LibraryIO::LibraryInit() && LibraryIO::LoadLibraryData();
-  TStringList pictures;
-  for (const auto& name : ListFiles(folder, {".jpg", ".jpeg", ".png", ".bmp"})) pictures.Lines.push_back(folder + "/" + name);
-  std::printf("library: making it from %d pictures\n", pictures.Count());
-  return LibraryIO::AnalyseLibraryPictures("SuperBench", pictures, nullptr);
-}
 
 }  // namespace
 
@@ -61,7 +47,7 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  BenchLibrary::UseOffscreenPlatform();
   QGuiApplication app(argc, argv);
   Pictures::RaiseAllocationLimit();
   const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
@@ -82,7 +68,7 @@ int main(int argc, char** argv) {
   form.StressTestActive = true;  // no dialogs
 
   auto start = Clock::now();
-  if (!MakeOrLoadLibrary(folder) || LibraryIO::TileCount < 1) {
+  if (!BenchLibrary::MakeOrLoadLibrary(folder, "SuperBench", false) || LibraryIO::TileCount < 1) {
     std::fprintf(stderr, "the library could not be made or loaded\n");
     return 1;
   }

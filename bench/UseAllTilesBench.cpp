@@ -11,6 +11,7 @@
 #include <numeric>
 #include <random>
 
+#include "bench/BenchLibrary.h"
 #include "engines/Engine.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
@@ -45,9 +46,7 @@ void MakeTable(int32_t tiles, int32_t cells, int32_t depth, std::vector<int32_t>
   for (int32_t n = 1; n <= cells; ++n) cellTiles[size_t(n)] = Candidates[1][n];
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using BenchLibrary::Seconds;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/BenchLibrary.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
@@ -32,9 +33,7 @@ namespace A = Animations;
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using BenchLibrary::Seconds;
 
 void Pump(int ms) {
   QElapsedTimer t;

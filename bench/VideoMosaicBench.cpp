@@ -33,17 +33,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using BenchLibrary::Clock;
+using BenchLibrary::PeakMemoryMB;
+using BenchLibrary::Seconds;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-double PeakMemoryMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
-}
 
 }  // namespace
 
@@ -53,10 +47,9 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  BenchLibrary::UseOffscreenPlatform();
   QGuiApplication app(argc, argv);
-  Pictures::RaiseAllocationLimit();
-  Support::KeepPictureBuffers();
+  BenchLibrary::PreparePictures();
 
   const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
   const std::string name = argv[2];

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchLibrary.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -37,39 +38,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using BenchLibrary::Clock;
+using BenchLibrary::PeakMemoryMB;
+using BenchLibrary::Seconds;
 
-double PeakMemoryMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0;
-}
 
-std::vector<std::string> PictureFiles(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& name : ListFiles(folder, {".jpg", ".jpeg", ".png", ".bmp"})) files.push_back(folder + "/" + name);
-  return files;
-}
 
-bool MakeOrLoadLibrary(const std::string& pictures, const std::string& work, bool resized) {
-  const std::string name = resized ? "MovieBench150" : "MovieBench";
-  LibraryName = name + ".lst";
-  if (FileExists(LibPath + "/" + name + ".lst") && FileExists(LibPath + "/" + name + ".dat"))
-    return LibraryIO::LibraryInit() && LibraryIO::LoadLibraryData();
-  TStringList list;
-  list.Lines = PictureFiles(pictures);
-  if (resized) {
-    const std::string copies = work + "/tiles_resized";
-    if (PictureFiles(copies).size() < list.Lines.size()) LibraryIO::ResizeLibraryPictures(copies, list);
-    list.Lines = PictureFiles(copies);
-  }
-  std::printf("library: making %s from %d pictures\n", name.c_str(), list.Count());
-  return LibraryIO::AnalyseLibraryPictures(name, list, nullptr) && LibraryIO::LibraryInit() &&
-         LibraryIO::LoadLibraryData();
-}
 
 bool Run(const char* program, const std::vector<std::string>& args) {
   std::string command = program;
@@ -112,10 +86,9 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  BenchLibrary::UseOffscreenPlatform();
   QGuiApplication app(argc, argv);
-  Pictures::RaiseAllocationLimit();
-  Support::KeepPictureBuffers();
+  BenchLibrary::PreparePictures();
   const std::string pictures = ExcludeTrailingPathDelimiter(argv[1]);
   const std::string work = ExcludeTrailingPathDelimiter(argv[2]);
   const int32_t across = argc > 3 ? std::atoi(argv[3]) : 48;
@@ -138,7 +111,9 @@ int main(int argc, char** argv) {
   InteractiveTexts.assign(601, "");
 
   auto start = Clock::now();
-  if (!MakeOrLoadLibrary(pictures, work, resized) || LibraryIO::TileCount < 1) {
+  const std::string library = resized ? "MovieBench150" : "MovieBench";
+  if (!BenchLibrary::MakeOrLoadLibrary(pictures, library, resized, work + "/tiles_resized") ||
+      !LibraryIO::LibraryInit() || !LibraryIO::LoadLibraryData() || LibraryIO::TileCount < 1) {
     std::fprintf(stderr, "the library could not be made or loaded\n");
     return 1;
   }
