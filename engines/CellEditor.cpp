@@ -29,11 +29,6 @@ constexpr int32_t kMostSubstitutes = 24;        // 8 rows of 3
 
 int32_t LayoutCells() { return LayoutInfo.XCells * LayoutInfo.YCells; }
 
-// A cell of the stored layout that has a position.
-bool LayoutCell(int32_t cell) {
-  return cell >= 1 && cell <= LayoutCells() && size_t(cell) < CellPositions.size() && cell < Candidates.ColCount();
-}
-
 // The editor works only on a finished rectangular colour layout.
 bool EditorReady() { return Form1 != nullptr && CellEditReady && LayoutCells() > 0; }
 
@@ -79,93 +74,6 @@ const TCellEditorVariant& PhotoCellEditor() {
         PaintLayoutCell(result, cell, tile, blendSource);
       }};
   return photo;
-}
-
-// ---- Shared with the layout tools ----
-
-TLayoutScope::TLayoutScope()
-    : cellWidth_(CellWidth),
-      cellHeight_(CellHeight),
-      xCells_(XCells),
-      yCells_(YCells),
-      blendPct_(BlendPct),
-      colorizePct_(ColorizePct),
-      xpix_(xpix),
-      ypix_(ypix) {
-  xpix = LayoutInfo.Width;
-  ypix = LayoutInfo.Height;
-  CellWidth = LayoutInfo.CellWidth;
-  CellHeight = LayoutInfo.CellHeight;
-  XCells = LayoutInfo.XCells;
-  YCells = LayoutInfo.YCells;
-  BlendPct = LayoutInfo.BlendPct;
-  ColorizePct = LayoutInfo.ColorizePct;
-}
-
-TLayoutScope::~TLayoutScope() {
-  CellWidth = cellWidth_;
-  CellHeight = cellHeight_;
-  XCells = xCells_;
-  YCells = yCells_;
-  BlendPct = blendPct_;
-  ColorizePct = colorizePct_;
-  xpix = xpix_;
-  ypix = ypix_;
-}
-
-bool LoadLayoutTile(int32_t t, TBitmap32& picture) {
-  if (t < 1 || t > LibraryIO::TileCount) return false;
-  const std::string file = size_t(t) < LibraryIO::TileFiles.size() ? LibraryIO::TileFiles[size_t(t)] : "";
-  bool loaded = false;
-  // A self-tile has no file: it is cut from the source as the run cut it.
-  if (file.empty() && Form1 != nullptr && Form1->SelfTilesActive)
-    loaded = Engine::SelfTilePicture(t, picture);
-  else
-    loaded = !file.empty() && Support::LoadPictureChecked(file, picture);
-  if (loaded) CropToCellShape(picture);
-  return loaded;
-}
-
-bool PrepareLayoutTile(int32_t t, TBitmap32& tile) {
-  if (LayoutInfo.CellWidth <= 0 || LayoutInfo.CellHeight <= 0 || !LoadLayoutTile(t, tile)) return false;
-  Support::ResampleBitmap32(tile, LayoutInfo.CellWidth, LayoutInfo.CellHeight, LayoutInfo.ResampleQuality);
-  return true;
-}
-
-bool LayoutColorizeOn() { return LayoutInfo.Colorize && LayoutInfo.ColorizePct > 0; }
-bool LayoutBlendOn() { return LayoutInfo.Blend && LayoutInfo.BlendPct > 0; }
-
-void MakeLayoutBlendSource(TBitmap32& blendSource) {
-  blendSource = TBitmap32();
-  if (!LayoutColorizeOn() && !LayoutBlendOn()) return;
-  if (LayoutInfo.Width <= 0 || LayoutInfo.Height <= 0 || WorkBitmap.Empty()) return;
-  TLayoutScope layout;  // the run's mosaic size
-  Engine::MakeBlendSource(blendSource, LayoutInfo.ResampleQuality, uint8_t(std::clamp(LayoutInfo.BlurRadius, 0, 255)),
-                          false);
-}
-
-void PaintLayoutCell(TBitmap32& result, int32_t cell, const TBitmap32& tile, const TBitmap32& blendSource) {
-  if (!LayoutCell(cell) || tile.Empty()) return;
-  const TLayoutInfo& L = LayoutInfo;
-  const int32_t x = CellPositions[size_t(cell)].X, y = CellPositions[size_t(cell)].Y;
-  const int32_t m = L.CanvasOffset;
-  const int32_t e = 4 * L.ShadeSize;
-  const TRect tileRect = Rect(x + m, y + m, x + m + L.CellWidth, y + m + L.CellHeight);
-  // The run's shade rectangle: the tile rectangle grown by the stored shade margin on every side.
-  const TRect shadeRect = Rect(tileRect.Left - e, tileRect.Top - e, tileRect.Right + e, tileRect.Bottom + e);
-  const bool colorize = LayoutColorizeOn(), blend = LayoutBlendOn();
-  TBitmap32 cellPicture;
-  if (!blendSource.Empty() && (colorize || blend)) {
-    Engine::CopyBlendRect(blendSource, cellPicture, x, y);  // the layout's cell size (TLayoutScope)
-    TBitmap32 coloured = tile;
-    if (colorize) ColorizeTile(cellPicture, coloured, blend);
-    if (blend) BlendTile(cellPicture, coloured);
-  } else {
-    cellPicture = tile;
-  }
-  Engine::PasteShade(result, L.ShadeBitmap, shadeRect);
-  Engine::PasteTile(result, cellPicture, L.MaskBitmap, tileRect);
-  Engine::DrawCellGrid(result, tileRect);
 }
 
 // ---- The editor ----

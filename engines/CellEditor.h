@@ -62,33 +62,4 @@ void ReplaceCellTile(int32_t mode, const TCellEditorVariant& v);
 void RebuildFromLayout();
 void RebuildFromLayout(const TCellEditorVariant& v);
 
-// ---- Shared with the layout tools ----
-
-// While it lives, the geometry (cell size, grid, mosaic size) and the effect strengths that the
-// shared tile routines read are those of the stored layout; the current values come back when it ends.
-class TLayoutScope {
- public:
-  TLayoutScope();
-  ~TLayoutScope();
-  TLayoutScope(const TLayoutScope&) = delete;
-  TLayoutScope& operator=(const TLayoutScope&) = delete;
-
- private:
-  int32_t cellWidth_, cellHeight_, xCells_, yCells_, blendPct_, colorizePct_, xpix_, ypix_;
-};
-
-// The picture of tile t, cropped to the cell shape; a self-tile is cut from the source. False when
-// there is none (the tile number is outside the library or its picture cannot be loaded).
-bool LoadLayoutTile(int32_t t, TBitmap32& picture);
-// LoadLayoutTile, resampled to the layout's cell size with the run's resampler.
-bool PrepareLayoutTile(int32_t t, TBitmap32& tile);
-// Whether the stored run colorized or blended its tiles.
-bool LayoutColorizeOn();
-bool LayoutBlendOn();
-// The run's blend source at mosaic size; empty when the run neither colorized nor blended.
-void MakeLayoutBlendSource(TBitmap32& blendSource);
-// Repaints one cell of the result as the run painted it: shade, the tile (coloured toward the blend
-// source when that is given and the run did so) through the run's mask, grid lines.
-void PaintLayoutCell(TBitmap32& result, int32_t cell, const TBitmap32& tile, const TBitmap32& blendSource);
-
 }  // namespace Functions

@@ -1,6 +1,7 @@
 // Where the engines put every tile while a super mosaic is set up. The engines write this record
 // during their whole-mosaic pass; the super mosaic renders its parts from it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

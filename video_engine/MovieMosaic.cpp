@@ -27,13 +27,13 @@
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoLayout.h"
+#include "video_engine/VideoOutput.h"
 #include "video_engine/VideoSupport.h"
 
 namespace MovieMosaic {
 
 using Support::AddLogLine;
 
-bool bmosa = false;
 std::vector<int32_t> CellUnchanged;
 std::vector<std::vector<int32_t>> FrameTiles;
 int32_t wid0 = 0, hgt0 = 0;
@@ -174,7 +174,6 @@ bool CameraAt(int32_t p, float& zoom, float& x, float& y) {
 }  // namespace
 
 void ResetState() {
-  bmosa = false;
   CellUnchanged.clear();
   FrameTiles.clear();
   wid0 = hgt0 = 0;
@@ -252,9 +251,9 @@ void ShowMovieRangeLabels() {
 bool InitiateDecoding() {
   TVideoFormBase& f = *VideoForm1;
   const bool movieThere = FileExists(VideoInput::moviefile);
-  AddLogLine(Format("bmosa=%s FileExists(moviefile)=%s", bmosa ? "True" : "False",
+  AddLogLine(Format("bmosa=%s FileExists(moviefile)=%s", VideoOutput::bmosa ? "True" : "False",
                     movieThere ? "True" : "False"));
-  if (bmosa || CameraPath::ValidatePathGrid() != 0 || !movieThere) return false;
+  if (VideoOutput::bmosa || CameraPath::ValidatePathGrid() != 0 || !movieThere) return false;
 
   AddLogLine("InitiateDecoding");
   if (f.CBSmooth->Checked())
@@ -283,7 +282,7 @@ bool InitiateDecoding() {
 
   if (!VideoOutput::SelectOutputFile()) return false;
   try {
-    bmosa = true;
+    VideoOutput::bmosa = true;
     if (Form6 != nullptr) {
       if (Form6->FrameLbl != nullptr) Form6->FrameLbl->SetVisible(false);
       Form6->ShowProgPanel(Interactive(391), Interactive(58), XCells * YCells, 0);
@@ -301,7 +300,7 @@ bool InitiateDecoding() {
     AddLogLine("Error with initialization");
     AddLogLine(std::string("Message: ") + e.what());
     // A run that did not start must not block the next one.
-    bmosa = false;
+    VideoOutput::bmosa = false;
     if (Form6 != nullptr) Form6->Hide();
     return false;
   }

@@ -14,7 +14,6 @@
 namespace MovieMosaic {
 
 // ---- Module state (1-based by cell n = (column - 1) x YCells + row) ----
-extern bool bmosa;  // a movie mosaic is being prepared or encoded
 // Per cell: 1 when it kept its colour in the current frame, 0 when it changed.
 extern std::vector<int32_t> CellUnchanged;
 // Rows 0..analysed frames, each with an entry per cell: the tile of that cell in that frame
