@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
   dialogs->FileAnswers.push_back(result);
   dialogs->Answers.push_back(mrYes);
   start = Clock::now();
+  MovieMosaic::ConnectEncoder();
   VideoOutput::StartDecoding(nullptr);
   const auto analysed = Clock::now();
   const int32_t frames = VideoOutput::nframe;

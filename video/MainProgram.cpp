@@ -173,6 +173,8 @@ void TForm1::BindHandlers() {
   // Opening a movie offers the presets again, analyses it and makes its first frame the source.
   VideoInput::SelectVideoType = [this] { SelectVideoType(this); };
   VideoInput::ReadVideoDataEx = MovieMosaic::ReadVideoDataEx;
+  MovieMosaic::ConnectEncoder();
+  VideoOutput::DrawAnimationFrame = Animations::DrawAnimationOutputFrame;
   MovieMosaic::LoadSourcePicture = [this] { return LoadSourcePicture(); };
 }
 

@@ -181,6 +181,16 @@ void ResetState() {
   AnalysedFrames = 0;
   TileMemo.Clear();
   LoadSourcePicture = nullptr;
+  ConnectEncoder();
+}
+
+void ConnectEncoder() {
+  VideoOutput::InitiateMovieDecoding = InitiateDecoding;
+  VideoOutput::FirstMovieFrame = [] { return FirstAnalysedFrame; };
+  VideoOutput::RenderMovieFrame = [](TBitmap32& frame, int32_t n) {
+    CropToCameraWindow(frame, n);
+    RenderMosaicFrame(frame, n);
+  };
 }
 
 // ---- Numbers ----

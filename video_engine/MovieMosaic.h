@@ -51,6 +51,9 @@ void ShowMovieRangeLabels();
 // Checks the key points, builds the camera path and the grid, rounds the output size down to
 // multiples of 16, asks for the output file and analyses the movie. true when the encoder may start.
 bool InitiateDecoding();
+// Hands the encoder the movie run's part (InitiateDecoding, the analysed range, the frame rendering);
+// the reset and the window call it.
+void ConnectEncoder();
 // Analyses movie frames a..b - 1 into FrameTiles rows 1..b - a; stops when bgo is cleared.
 void AnalyzeMovieColours(int32_t a, int32_t b);
 // Marks the cells of WorkBitmap whose colour moved beyond the threshold in analysed frame i.

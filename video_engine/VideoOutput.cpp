@@ -11,7 +11,6 @@
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
-#include "video_engine/MovieMosaic.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoSupport.h"
@@ -26,7 +25,11 @@ std::unique_ptr<Video::TFrameInputAdapter> FFFIA;
 int32_t nframe = 0;
 int32_t FrameCounter = 0;
 int32_t LeadInFrames = 0, LeadOutFrames = 0;
+bool bmosa = false;
 std::function<void(int32_t n, TBitmap32& canvas)> DrawAnimationFrame;
+std::function<bool()> InitiateMovieDecoding;
+std::function<int32_t()> FirstMovieFrame;
+std::function<void(TBitmap32& frame, int32_t n)> RenderMovieFrame;
 std::string FrameFolder;
 std::string SaveVideoFile;
 TFileDialogRequest SaveVideoDlg;
@@ -54,7 +57,8 @@ void AbandonRun() {
 
 void DrawMovieFrame(TBitmap32& canvas) {
   TVideoFormBase& f = *VideoForm1;
-  const int32_t movieFrame = MovieMosaic::FirstAnalysedFrame + FrameCounter - 1;
+  if (!FirstMovieFrame || !RenderMovieFrame) return;
+  const int32_t movieFrame = FirstMovieFrame() + FrameCounter - 1;
   if (LastMovieFrame >= 0 && movieFrame == LastMovieFrame + 1 && VideoInput::ReadingAhead()) {
     VideoInput::ReadNextFrameAhead();
   } else {
@@ -64,8 +68,7 @@ void DrawMovieFrame(TBitmap32& canvas) {
   }
   LastMovieFrame = movieFrame;
   TBitmap32 view = VideoInput::FrameBitmap;
-  MovieMosaic::CropToCameraWindow(view, FrameCounter);
-  MovieMosaic::RenderMosaicFrame(view, FrameCounter);
+  RenderMovieFrame(view, FrameCounter);
   if (view.Width() != f.vidw || view.Height() != f.vidh)
     view = Bitmap32Ops::Resample(view, f.vidw, f.vidh, TResamplerKind::Linear);
   view.DrawTo(canvas, 0, 0);
@@ -76,6 +79,9 @@ void ResetState() {
   // Their destructors stop a running encoder first.
   FFEncoder.reset();
   DrawAnimationFrame = nullptr;
+  InitiateMovieDecoding = nullptr;
+  FirstMovieFrame = nullptr;
+  RenderMovieFrame = nullptr;
   FFFIA.reset();
   RunFailed = false;
   LastMovieFrame = -1;
@@ -224,7 +230,7 @@ void StartDecoding(TObject*) {
   if (FFEncoder && FFEncoder->Running()) return;
   bgo = true;
   f.RunStartTime = Now();
-  if (!MovieMosaic::InitiateDecoding()) {
+  if (!InitiateMovieDecoding || !InitiateMovieDecoding()) {
     bgo = false;
     return;
   }

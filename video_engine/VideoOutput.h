@@ -16,7 +16,6 @@
 
 #include "platform/Bitmap32.h"
 #include "platform/Dialogs.h"
-#include "video_engine/MovieMosaic.h"
 #include "video_engine/Video.h"
 
 class TObject;
@@ -33,9 +32,14 @@ void FreeComponents();
 extern int32_t nframe;         // frames of the output video
 extern int32_t FrameCounter;   // the frame the callback delivers next (0 when the encoder starts)
 extern int32_t LeadInFrames, LeadOutFrames;
-using MovieMosaic::bmosa;      // a movie mosaic is being prepared or encoded
-// Draws output frame n (1-based) of the tile animation into the canvas; the animation sets it.
+extern bool bmosa;             // a movie mosaic is being prepared or encoded
+// The runs that build on this module hand it their part: the tile animation draws output frame n
+// (1-based) into the canvas; the movie mosaic prepares a movie run (false: nothing to encode), names
+// the first movie frame of its analysed range and crops and tiles decoded frame n of the output.
 extern std::function<void(int32_t n, TBitmap32& canvas)> DrawAnimationFrame;
+extern std::function<bool()> InitiateMovieDecoding;
+extern std::function<int32_t()> FirstMovieFrame;
+extern std::function<void(TBitmap32& frame, int32_t n)> RenderMovieFrame;
 extern std::string FrameFolder;  // output folder + "/" + output name without extension
 extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
 // The output file dialog ("Save file", video filter), opened in DeskPath.
