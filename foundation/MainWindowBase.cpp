@@ -1,14 +1,19 @@
 #include "foundation/MainWindowBase.h"
 
+#include <exception>
 #include <utility>
 
 #include "foundation/ControlForm.h"
+#include "foundation/Functions.h"
 #include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
+#include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
+#include "platform/WidgetsStyles.h"
 
 using Support::AddLogLine;
 
@@ -163,4 +168,124 @@ void TMainWindowBase::BuildLibraryWidgets() {
         LibraryIO::FileTypeChecked[size_t(i)] = !LibraryIO::FileTypeChecked[size_t(i)];
         SelectImageFileTypes();
       });
+}
+
+// ---- Result page ----
+
+void TMainWindowBase::SetCursor(TControl* control, int32_t cursor) {
+  control->Cursor = cursor;
+  if (control->Sync) control->Sync();
+}
+
+void TMainWindowBase::BindResultHandlers() {
+  TMainFormBase& f = form_;
+  for (TImageView* view : {f.Viewer32, f.ViewL32, f.ViewR32, f.ViewB32}) {
+    view->MousePan = false;  // the drag handlers below scroll these views
+    view->OnMouseDown = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
+      Viewer32MouseDown(s, button, view->MouseViewX, view->MouseViewY);
+    };
+    view->OnMouseMove = [this, view](TObject* s, int32_t, int32_t, int32_t) {
+      Viewer32MouseMove(s, view->MouseViewX, view->MouseViewY);
+    };
+    view->OnMouseUp = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
+      Viewer32MouseUp(s, button, view->MouseViewX, view->MouseViewY);
+    };
+  }
+  const TNotifyEvent zoom = [this](TObject* s) { Viewer32Zoom(s); };
+  f.ZoomBtn0->OnClick = f.ZoomBtn1->OnClick = f.ZoomBtn2->OnClick = zoom;
+  f.ZoomBar->OnChange = zoom;
+}
+
+void TMainWindowBase::Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y) {
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr || Button != 0) return;  // right and middle: the view's own menu and panning
+  OldMousePos = {X, Y};
+  MouseDragging = true;
+  EditPos = {view->ScrollX, view->ScrollY};
+  SetCursor(view, crSizeAll);
+}
+
+void TMainWindowBase::Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y) {
+  TMainFormBase& f = form_;
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr) return;
+  if (view->MouseShiftState == ssShift) {
+    f.Label87->SetVisible(true);
+    if (view == f.Viewer32 && f.MosaicReady && traits_.ShowCellUnderCursor) traits_.ShowCellUnderCursor(X, Y);
+  }
+  if (!MouseDragging) return;
+  if (traits_.ShowCellPosition && f.MosaicReady && CellEditReady) f.EditPosImg->SetVisible(false);
+  view->SetScroll(view->ScrollX + OldMousePos.X - X, view->ScrollY + OldMousePos.Y - Y);
+  OldMousePos = {X, Y};
+  view->Update();
+  if (view == f.Viewer32 && traits_.SyncViewerZoom) traits_.SyncViewerZoom();
+}
+
+void TMainWindowBase::Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t, int32_t) {
+  TMainFormBase& f = form_;
+  auto* view = dynamic_cast<TImageView*>(Sender);
+  if (view == nullptr || Button != 0) return;
+  MouseDragging = false;
+  SetCursor(view, crDefault);
+  offX = view->ScrollX;
+  offY = view->ScrollY;
+  if (traits_.ShowCellPosition && view == f.Viewer32 && f.MosaicReady && CellEditReady) {
+    // The cell frame moves with the picture (scrolling right moves the picture left), then marks the
+    // cell now under its corner.
+    f.EditPosImg->FloatLeft -= offX - EditPos.X;
+    f.EditPosImg->FloatTop -= offY - EditPos.Y;
+    traits_.ShowCellPosition(f.EditPosImg->FloatLeft, f.EditPosImg->FloatTop);
+    f.EditPosImg->SetVisible(true);
+  }
+}
+
+void TMainWindowBase::Viewer32Zoom(TObject* Sender) {
+  TMainFormBase& f = form_;
+  // Setting ZoomBar below fires this handler again; the outer call does the work once.
+  if (zoomBusy_) return;
+  zoomBusy_ = true;
+  ScopeExit release([this] { zoomBusy_ = false; });
+
+  if (Sender == f.ZoomBtn0)
+    f.ZoomBar->SetPosition(int32_t(Round(double(ViewerZoom) * 100.0)));
+  else if (Sender == f.ZoomBtn1)
+    f.ZoomBar->SetPosition(100);
+  else if (Sender == f.ZoomBtn2)
+    f.ZoomBar->SetPosition(200);
+  const int32_t zoom = f.ZoomBar->Position();
+  f.Viewer32->SetZoom(zoom);
+  if (traits_.SyncViewerZoom) traits_.SyncViewerZoom();
+  f.ZoomLbl->SetCaption(Format("%d%%", int(zoom)));
+  SetCursor(f.Viewer32, zoom <= 100 ? crArrow : crHandPoint);
+  if (traits_.ShowCellPosition && CellEditReady) f.EditPosImg->SetVisible(zoom == 100 && f.EditPanel->Visible());
+}
+
+// ---- Style ----
+
+void TMainWindowBase::SetVisualStyle(TObject*) {
+  TMainFormBase& f = form_;
+  if (!f.FormActivated) return;  // the start selects the active style without applying it again
+  try {
+    const std::string style = f.StyleCombo->Text();
+    AddLogLine("New Style: " + style);
+    Functions::ShowHelperForms("hide");  // they stay hidden until the user opens them again
+    try {
+      if (!Styles::TrySetStyle(style)) AddLogLine("Error in style changing");
+      f.StyleFaceColour = Styles::FaceColour();
+      TakeStyleColours();
+      Functions::ScaleImageLists();
+      for (TImageView* view : {f.PreViewer, f.Viewer32, f.ViewL32, f.ViewR32, f.ViewB32}) {
+        view->BackgroundColor = f.StyleFaceColour;
+        view->Update();
+      }
+      ProcessMessages();
+    } catch (const std::exception&) {
+      AddLogLine("Error in style changing");
+    }
+    if (!traits_.SettingsFile) return;
+    TIniFile ini(traits_.SettingsFile());
+    if (!ini.WriteString("Settings", "VisualStyle", style)) AddLogLine("Error in changing the visual style");
+  } catch (const std::exception&) {
+    AddLogLine("Error in changing the visual style");
+  }
 }

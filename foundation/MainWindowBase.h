@@ -20,6 +20,17 @@ struct TMainWindowTraits {
   std::function<void()> ShowMosaicSize;
   // The question before a merge replaces a library of the same name; unset, the library module's own.
   std::function<std::string(const std::string& name)> MergeQuestion;
+  // ---- Result page ----
+  // The result view's zoom carried to the example views.
+  std::function<void()> SyncViewerZoom;
+  // With Shift held over the result: the cell under the mouse (view pixels), once a mosaic is shown.
+  std::function<void(int32_t x, int32_t y)> ShowCellUnderCursor;
+  // Set when the cell editor's frame floats over the result (it follows a drag and shows only at
+  // 100 %): marks the cell under the frame's corner (view pixels) after a drag.
+  std::function<void(int32_t x, int32_t y)> ShowCellPosition;
+  // ---- Style ----
+  // The settings file that keeps the chosen style.
+  std::function<std::string()> SettingsFile;
 };
 
 class TMainWindowBase {
@@ -48,6 +59,29 @@ class TMainWindowBase {
   // The library page's first state: the user's Pictures folder (or home).
   void InitLibraryPage();
 
+  // ---- Result page ----
+  // Dragging the result view (and the example views ViewL32, ViewR32, ViewB32); X, Y in view pixels,
+  // Button 0 the left one.
+  void Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
+  void Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y);
+  void Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
+  // ZoomBtn0 (fit), ZoomBtn1 (100 %), ZoomBtn2 (200 %) and ZoomBar.
+  void Viewer32Zoom(TObject* Sender);
+
+  struct TMousePoint {
+    int32_t X = 0, Y = 0;
+  };
+  bool MouseDragging = false;  // a left-button drag is under way in a result view
+  bool CropDown = false;       // the press on the preview began inside the crop selection
+  int32_t offX = 0, offY = 0;  // the result view's offsets at the end of a drag
+  TMousePoint OldMousePos;     // the last mouse position of a drag (view pixels)
+  TMousePoint EditPos;         // the result view's offsets when the drag began
+
+  // ---- Style ----
+  // StyleCombo (after the first activation): applies the style, colours the views with it and keeps
+  // its name in the settings file.
+  void SetVisualStyle(TObject* Sender);
+
   // A run that reads the library is under way; loading another library must wait for it.
   virtual bool RunActive() const = 0;
 
@@ -59,6 +93,12 @@ class TMainWindowBase {
   void BindLibraryHandlers();
   // After the window is built: FileTypesCombo's items become check boxes; choosing one toggles it.
   void BuildLibraryWidgets();
+  // Binds the result and example views' drags and the zoom controls to the handlers above.
+  void BindResultHandlers();
+  // The program's own colours and views after the style changed (StyleFaceColour is set).
+  virtual void TakeStyleColours() {}
+  // Sets a control's cursor and shows it on its widget.
+  static void SetCursor(TControl* control, int32_t cursor);
 
  private:
   // Runs action unless another library command is under way.
@@ -67,4 +107,5 @@ class TMainWindowBase {
   TMainFormBase& form_;
   TMainWindowTraits traits_;
   bool libraryCommandRunning_ = false;
+  bool zoomBusy_ = false;
 };

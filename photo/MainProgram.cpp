@@ -35,6 +35,7 @@
 #include "engines/SuperMosaic.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
+#include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
@@ -96,7 +97,14 @@ TForm1::TForm1()
       TMainWindowBase(*this, {.ShowFilesButton = QuickBtn,
                               .LibraryViewItem = Librarymgt1,
                               .ShowMosaicSize = [] { Functions::CalculateAndShowSize(); },
-                              .MergeQuestion = nullptr}) {
+                              .MergeQuestion = nullptr,
+                              .SyncViewerZoom = [] { Functions::SyncViewerZoom(); },
+                              .ShowCellUnderCursor =
+                                  [](int32_t x, int32_t y) {
+                                    if (CellEditReady) Functions::ShowCellUnderCursor(x, y);
+                                  },
+                              .ShowCellPosition = [](int32_t x, int32_t y) { Functions::ShowCellPosition(x, y); },
+                              .SettingsFile = FileIO::SettingsFileName}) {
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
   // An empty box until a single-cell picture is chosen.
   SingleView->SetVisible(false);
@@ -706,32 +714,12 @@ int32_t TForm1::FittedStatusPanelWidth() const {
 
 // ---- Style, language, view menu ----
 
-void TForm1::SetVisualStyle(TObject*) {
-  if (!FormActivated) return;
-  try {
-    const std::string style = StyleCombo->Text();
-    AddLogLine("New Style: " + style);
-    Functions::ShowHelperForms("hide");  // they stay hidden until the user opens them again
-    try {
-      if (!Styles::TrySetStyle(style)) AddLogLine("Error in style changing");
-      StyleFaceColour = Styles::FaceColour();
-      Functions::ScaleImageLists();
-      for (TImageView* view : {PreViewer, Viewer32, ViewL32, ViewR32, ViewB32, MaskImg32}) {
-        view->BackgroundColor = StyleFaceColour;
-        view->Update();
-      }
-      for (TThumbnailView* view : {LeftView, RightView}) {
-        view->BackgroundColor = StyleFaceColour;
-        view->Update();
-      }
-      ProcessMessages();
-    } catch (const std::exception&) {
-      AddLogLine("Error in style changing");
-    }
-    TIniFile ini(HomPath + "/Settings/VantrellZel.ini");
-    if (!ini.WriteString("Settings", "VisualStyle", style)) AddLogLine("Error in changing the visual style");
-  } catch (const std::exception&) {
-    AddLogLine("Error in changing the visual style");
+void TForm1::TakeStyleColours() {
+  MaskImg32->BackgroundColor = StyleFaceColour;
+  MaskImg32->Update();
+  for (TThumbnailView* view : {LeftView, RightView}) {
+    view->BackgroundColor = StyleFaceColour;
+    view->Update();
   }
 }
 
@@ -739,12 +727,7 @@ void TForm1::TakeStartStyleColours() {
   StyleFaceColour = Styles::FaceColour();
   StyleHighlightColour = Styles::HighlightColour();
   Functions::ApplyFormLayout();
-  MaskImg32->BackgroundColor = StyleFaceColour;
-  MaskImg32->Update();
-  for (TThumbnailView* view : {LeftView, RightView}) {
-    view->BackgroundColor = StyleFaceColour;
-    view->Update();
-  }
+  TakeStyleColours();
 }
 
 void TForm1::ChangeLanguage(TObject*) {

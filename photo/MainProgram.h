@@ -48,7 +48,6 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   void FitStatusPanelToText(int32_t i) override;
 
   // ---- Style, language, view menu ----
-  void SetVisualStyle(TObject* Sender);
   void ChangeLanguage(TObject* Sender);
   // Writes every label that shows a value again, in the current texts, from the state the window
   // holds now; the tool window's caption follows its panel's.
@@ -58,6 +57,7 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   // Takes the colours of the style the program start has just set (FormCreate ran under the system
   // look) and gives the views its face colour.
   void TakeStartStyleColours();
+  void TakeStyleColours() override;
 
   // ---- Leaving, keys, developer tools ----
   // Saves the settings when "Save settings at exit" is on, then ends the process at once (code 0).
@@ -108,12 +108,6 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   void PreViewerSelectionChanging(TObject* Sender);
   // Status panel 2: the size of the preview's crop selection.
   void ShowSelectionSize();
-  // Dragging the result view (and the example views ViewL32, ViewR32, ViewB32); X, Y in view pixels.
-  void Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
-  void Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y);
-  void Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
-  // ZoomBtn0 (fit), ZoomBtn1 (100 %), ZoomBtn2 (200 %) and ZoomBar.
-  void Viewer32Zoom(TObject* Sender);
   void ShowEditor(TObject* Sender);
   // EditBtn's caption: "Stop edit" while the editor is open, "Edit" while it is closed.
   void ShowEditButtonCaption();
@@ -138,14 +132,6 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   // The "?" menu.
   void QuestionMarkhelp(TObject* Sender);
 
-  struct TMousePoint {
-    int32_t X = 0, Y = 0;
-  };
-  bool MouseDragging = false;  // a left-button drag is under way in a view
-  bool CropDown = false;       // the last press in the preview fell inside the crop selection
-  int32_t offX = 0, offY = 0;  // the result view's offsets at the end of a drag
-  TMousePoint OldMousePos;     // last mouse position of a drag (view pixels)
-  TMousePoint EditPos;         // the result view's offsets when the drag began
   // The picture dialogs; they open where the last picture was chosen.
   TFileDialogRequest OpenSourceDlg, OpenSingleDlg;
 

@@ -142,11 +142,6 @@ void PreparePictureDialog(TFileDialogRequest& dialog) {
   if (dialog.initialDir.empty()) dialog.initialDir = GetSpecialFolder(TSpecialFolder::MyPictures);
 }
 
-void SetCursor(TControl* control, int32_t cursor) {
-  control->Cursor = cursor;
-  if (control->Sync) control->Sync();
-}
-
 // The control's client origin on the screen; (0, 0) while it has no widget.
 void ScreenOrigin(const TControl* control, int32_t& x, int32_t& y) {
   x = y = 0;
@@ -211,9 +206,6 @@ void InstallGroupHelpFilter() {
   installed = true;
 }
 
-// Shift and no other key was held at the view's last mouse event.
-bool ShiftOnlyHeld(const TImageView* view) { return view->MouseShiftState == ssShift; }
-
 }  // namespace
 
 // ---- Wiring ----
@@ -231,21 +223,7 @@ void TForm1::BindViewAndMenuHandlers() {
   PreViewer->OnMouseUp = [this](TObject* s, int32_t x, int32_t y, int32_t button) { PreViewerMouseUp(s, button, x, y); };
   PreViewer->OnSelectionChanging = [this](TObject* s) { PreViewerSelectionChanging(s); };
 
-  for (TImageView* view : {Viewer32, ViewL32, ViewR32, ViewB32}) {
-    view->MousePan = false;  // the drag handlers below scroll these views
-    view->OnMouseDown = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
-      Viewer32MouseDown(s, button, view->MouseViewX, view->MouseViewY);
-    };
-    view->OnMouseMove = [this, view](TObject* s, int32_t, int32_t, int32_t) {
-      Viewer32MouseMove(s, view->MouseViewX, view->MouseViewY);
-    };
-    view->OnMouseUp = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
-      Viewer32MouseUp(s, button, view->MouseViewX, view->MouseViewY);
-    };
-  }
-  const TNotifyEvent zoom = [this](TObject* s) { Viewer32Zoom(s); };
-  ZoomBtn0->OnClick = ZoomBtn1->OnClick = ZoomBtn2->OnClick = zoom;
-  ZoomBar->OnChange = zoom;
+  BindResultHandlers();
   EditBtn->OnClick = [this](TObject* s) { ShowEditor(s); };
   ReplaceOneBtn->OnClick = ReplaceAllBtn->OnClick = ResetEditBtn->OnClick = [this](TObject* s) { ReplaceTiles(s); };
   EditImage->OnMouseMove = [this](TObject* s, int32_t x, int32_t y, int32_t) { EditImageMouseMove(s, x, y); };
@@ -438,67 +416,6 @@ void TForm1::PreViewerMouseUp(TObject* Sender, int32_t, int32_t X, int32_t Y) {
 }
 
 // ---- Result view: drag and zoom ----
-
-void TForm1::Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y) {
-  auto* view = dynamic_cast<TImageView*>(Sender);
-  if (view == nullptr || Button != 0) return;  // right and middle: the view's own menu and panning
-  OldMousePos = {X, Y};
-  MouseDragging = true;
-  EditPos = {view->ScrollX, view->ScrollY};
-  SetCursor(view, crSizeAll);
-}
-
-void TForm1::Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y) {
-  auto* view = dynamic_cast<TImageView*>(Sender);
-  if (view == nullptr) return;
-  if (ShiftOnlyHeld(view)) {
-    Label87->SetVisible(true);
-    if (view == Viewer32 && MosaicReady && CellEditReady) Functions::ShowCellUnderCursor(X, Y);
-  }
-  if (!MouseDragging) return;
-  if (MosaicReady && CellEditReady) EditPosImg->SetVisible(false);
-  view->SetScroll(view->ScrollX + OldMousePos.X - X, view->ScrollY + OldMousePos.Y - Y);
-  OldMousePos = {X, Y};
-  if (view == Viewer32) Functions::SyncViewerZoom();
-}
-
-void TForm1::Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t, int32_t) {
-  auto* view = dynamic_cast<TImageView*>(Sender);
-  if (view == nullptr || Button != 0) return;
-  MouseDragging = false;
-  SetCursor(view, crDefault);
-  offX = view->ScrollX;
-  offY = view->ScrollY;
-  if (view == Viewer32 && MosaicReady && CellEditReady) {
-    // The cell frame moves with the picture (scrolling right moves the picture left), then marks the
-    // cell now under its corner.
-    EditPosImg->FloatLeft -= offX - EditPos.X;
-    EditPosImg->FloatTop -= offY - EditPos.Y;
-    Functions::ShowCellPosition(EditPosImg->FloatLeft, EditPosImg->FloatTop);
-    EditPosImg->SetVisible(true);
-  }
-}
-
-void TForm1::Viewer32Zoom(TObject* Sender) {
-  // Setting ZoomBar below fires this handler again; the outer call does the work once.
-  static bool busy = false;
-  if (busy) return;
-  busy = true;
-  ScopeExit release([] { busy = false; });
-
-  if (Sender == ZoomBtn0)
-    ZoomBar->SetPosition(int32_t(Round(ViewerZoom * 100.0f)));
-  else if (Sender == ZoomBtn1)
-    ZoomBar->SetPosition(100);
-  else if (Sender == ZoomBtn2)
-    ZoomBar->SetPosition(200);
-  const int32_t zoom = ZoomBar->Position();
-  Viewer32->SetZoom(zoom);
-  Functions::SyncViewerZoom();
-  ZoomLbl->SetCaption(Format("%d%%", int(zoom)));
-  SetCursor(Viewer32, zoom <= 100 ? crArrow : crHandPoint);
-  if (CellEditReady) EditPosImg->SetVisible(zoom == 100 && EditPanel->Visible());
-}
 
 // ---- Cell editor ----
 

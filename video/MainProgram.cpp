@@ -36,6 +36,7 @@
 #include "video_engine/MovieMosaic.h"
 #include "video_engine/PathEditor.h"
 #include "video_engine/VideoEngine.h"
+#include "video_engine/VideoCellEditor.h"
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoOutput.h"
@@ -72,9 +73,15 @@ TForm1::TForm1()
                               .ResizeResetsRatio = true,
                               .LogSelectedPictures = true,
                               .ShowMosaicSize = [] { VideoFunctions::CalculateAndShowSize(); },
-                              .MergeQuestion = [](const std::string& name) {
-                                return Interactive(316) + " (\"" + name + "\") " + Interactive(341);
-                              }}) {
+                              .MergeQuestion =
+                                  [](const std::string& name) {
+                                    return Interactive(316) + " (\"" + name + "\") " + Interactive(341);
+                                  },
+                              .SyncViewerZoom = [] { VideoFunctions::SyncViewerZoom(); },
+                              .ShowCellUnderCursor = [](int32_t x,
+                                                        int32_t y) { VideoCellEditor::ShowCellUnderCursor(x, y); },
+                              .ShowCellPosition = nullptr,
+                              .SettingsFile = FileIO::SettingsFileName}) {
   // Status panels: 0 memory, 1 spare, 2 crop, 3 size, 4 library, 5 spare, 6 date and time.
   constexpr int32_t kStatusPanelWidths[] = {150, 320, 150, 120, 170, 100, 180};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);

@@ -141,10 +141,6 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   void PreViewerMouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
   void PreViewerSelectionChanging(TObject* Sender);
   // Dragging the result view and the example views; X, Y in view pixels; Button 0 is the left one.
-  void Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
-  void Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y);
-  void Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
-  void Viewer32Zoom(TObject* Sender);
   void GroupButtonMouseDown(TObject* Sender);
   // A press on a group box that has a help page; X, Y relative to the box (its caption line is Y < 20).
   void GroupBoxMouseDown(TObject* Sender, int32_t X, int32_t Y);
@@ -175,18 +171,9 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   void ShowMovieType(TObject* Sender);
   void TestBarChange(TObject* Sender);
   void TestViewImageSelect(TObject* Sender, int32_t Index);
-  // StyleCombo (after the first activation): applies the style, colours the views with it and keeps
-  // its name in the settings file.
-  void SetVisualStyle(TObject* Sender);
+  void TakeStyleColours() override;
 
   static constexpr int32_t VirtualKeyEscape = 27;
-  struct TMousePoint {
-    int32_t X = 0, Y = 0;
-  };
-  bool MouseDragging = false;  // a left-button drag is under way in a result view
-  bool CropDown = false;       // the press on the preview began inside the crop selection
-  int32_t offX = 0, offY = 0;  // the result view's offsets after a drag
-  TMousePoint OldMousePos;     // the last mouse position of a drag
 
  private:
   TForm* FindDialogForm(const std::string& name) const;
@@ -203,7 +190,6 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   bool simulating_ = false;        // SimulateMovie runs
   // Marks one run as active for its scope and refreshes the run commands at both ends.
   ScopeExit<std::function<void()>> BeginRun(bool& flag);
-  bool zoomBusy_ = false;
   std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound
   std::unique_ptr<Video::TFFPlayer> resultPlayer_;
   int64_t resultFrameTime_ = 40000;  // microseconds per frame of the played result

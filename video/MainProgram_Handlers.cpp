@@ -70,11 +70,6 @@ constexpr int32_t kMutedImage = 29, kSoundImage = 28;  // MuteImg's pictures in 
 
 void InstallGroupHelpFilter();
 
-void SetCursor(TControl* control, int32_t cursor) {
-  control->Cursor = cursor;
-  if (control->Sync) control->Sync();
-}
-
 }  // namespace
 
 // ---- Wiring ----
@@ -88,21 +83,7 @@ void TForm1::BindWindowHandlers() {
   PreViewer->OnMouseUp = [this](TObject* s, int32_t x, int32_t y, int32_t button) { PreViewerMouseUp(s, button, x, y); };
   PreViewer->OnSelectionChanging = [this](TObject* s) { PreViewerSelectionChanging(s); };
 
-  for (TImageView* view : {Viewer32, ViewL32, ViewR32, ViewB32}) {
-    view->MousePan = false;  // the drag handlers below scroll these views
-    view->OnMouseDown = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
-      Viewer32MouseDown(s, button, view->MouseViewX, view->MouseViewY);
-    };
-    view->OnMouseMove = [this, view](TObject* s, int32_t, int32_t, int32_t) {
-      Viewer32MouseMove(s, view->MouseViewX, view->MouseViewY);
-    };
-    view->OnMouseUp = [this, view](TObject* s, int32_t, int32_t, int32_t button) {
-      Viewer32MouseUp(s, button, view->MouseViewX, view->MouseViewY);
-    };
-  }
-  const TNotifyEvent zoom = [this](TObject* s) { Viewer32Zoom(s); };
-  ZoomBtn0->OnClick = ZoomBtn1->OnClick = ZoomBtn2->OnClick = zoom;
-  ZoomBar->OnChange = zoom;
+  BindResultHandlers();
 
   EditHelpBtn->OnClick = TabHelpBtn->OnClick = [this](TObject* s) { GroupButtonMouseDown(s); };
   MainHelpBtn->OnClick = [this](TObject* s) { QuestionMarkHelp(s); };
@@ -209,56 +190,6 @@ void TForm1::PreViewerSelectionChanging(TObject*) {
 }
 
 // ---- Result views: drag and zoom ----
-
-void TForm1::Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y) {
-  auto* view = dynamic_cast<TImageView*>(Sender);
-  if (view == nullptr || Button != 0) return;  // other buttons: the view's own menu and panning
-  OldMousePos = {X, Y};
-  MouseDragging = true;
-  SetCursor(view, crSizeAll);
-}
-
-void TForm1::Viewer32MouseMove(TObject* Sender, int32_t X, int32_t Y) {
-  auto* view = dynamic_cast<TImageView*>(Sender);
-  if (view == nullptr) return;
-  if (view->MouseShiftState == ssShift) {
-    Label87->SetVisible(true);
-    if (MosaicReady && view == Viewer32) VideoCellEditor::ShowCellUnderCursor(X, Y);
-  }
-  if (!MouseDragging) return;
-  view->SetScroll(view->ScrollX + OldMousePos.X - X, view->ScrollY + OldMousePos.Y - Y);
-  OldMousePos = {X, Y};
-  view->Update();
-  if (view == Viewer32) VideoFunctions::SyncViewerZoom();
-}
-
-void TForm1::Viewer32MouseUp(TObject* Sender, int32_t Button, int32_t, int32_t) {
-  auto* view = dynamic_cast<TImageView*>(Sender);
-  if (view == nullptr || Button != 0) return;
-  MouseDragging = false;
-  SetCursor(view, crDefault);
-  offX = view->ScrollX;
-  offY = view->ScrollY;
-}
-
-void TForm1::Viewer32Zoom(TObject* Sender) {
-  // Setting ZoomBar below fires this handler again; the outer call does the work once.
-  if (zoomBusy_) return;
-  zoomBusy_ = true;
-  ScopeExit release([this] { zoomBusy_ = false; });
-
-  if (Sender == ZoomBtn0)
-    ZoomBar->SetPosition(int32_t(Round(double(ViewerZoom) * 100.0)));
-  else if (Sender == ZoomBtn1)
-    ZoomBar->SetPosition(100);
-  else if (Sender == ZoomBtn2)
-    ZoomBar->SetPosition(200);
-  const int32_t zoom = ZoomBar->Position();
-  Viewer32->SetZoom(zoom);
-  VideoFunctions::SyncViewerZoom();
-  ZoomLbl->SetCaption(Format("%d%%", int(zoom)));
-  SetCursor(Viewer32, zoom <= 100 ? crArrow : crHandPoint);
-}
 
 // ---- Help ----
 
@@ -509,31 +440,7 @@ void TForm1::TestViewImageSelect(TObject*, int32_t index) { TestBar->SetPosition
 
 // ---- Style ----
 
-void TForm1::SetVisualStyle(TObject*) {
-  if (!FormActivated) return;  // the start selects the active style without applying it again
-  try {
-    const std::string style = StyleCombo->Text();
-    AddLogLine("New Style: " + style);
-    Functions::ShowHelperForms("hide");  // they stay hidden until the user opens them again
-    try {
-      if (!Styles::TrySetStyle(style)) AddLogLine("Error in style changing");
-      StyleFaceColour = Styles::FaceColour();
-      StyleTextColour = Styles::TextColour();
-      Functions::ScaleImageLists();
-      for (TImageView* view : {PreViewer, Viewer32, ViewL32, ViewR32, ViewB32}) {
-        view->BackgroundColor = StyleFaceColour;
-        view->Update();
-      }
-      ProcessMessages();
-    } catch (const std::exception&) {
-      AddLogLine("Error in style changing");
-    }
-    TIniFile ini(HomPath + "/Settings/VantrellVideo.ini");
-    if (!ini.WriteString("Settings", "VisualStyle", style)) AddLogLine("Error in changing the visual style");
-  } catch (const std::exception&) {
-    AddLogLine("Error in changing the visual style");
-  }
-}
+void TForm1::TakeStyleColours() { StyleTextColour = Styles::TextColour(); }
 
 // ---- Help on group boxes ----
 
