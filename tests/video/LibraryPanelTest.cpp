@@ -17,6 +17,7 @@
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "tests/support/LibraryFixture.h"
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
@@ -58,18 +59,9 @@ class VideoLibraryPanel : public ::testing::Test {
     ASSERT_TRUE(WriteFileAtomic(MainProgram::StartSettingsFileName(), "[Files]\r\nLibrary=Alpha.lst\r\n"));
   }
   void MakeLibrary(const std::string& name, const std::vector<TColor32>& colours) {
-    TStringList list;
-    for (size_t k = 0; k < colours.size(); ++k)
-      list.Add(TestSupport::WriteUniformPng(home_ / Format("Pictures/%s/%d.png", name.c_str(), int(k)), 64, 64,
-                                            colours[k]));
-    ASSERT_TRUE(LibraryIO::AnalyseLibraryPictures(name, list, nullptr));
+    TestSupport::MakeUniformLibrary(home_, name, colours);
   }
-  int ComboRow(const std::string& text) const {
-    const std::vector<std::string>& items = form_->OpenLibCombo->Items();
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i] == text) return int(i);
-    return -1;
-  }
+  int ComboRow(const std::string& text) const { return TestSupport::ComboRow(*form_->OpenLibCombo, text); }
 
   TestSupport::TempHome home_;
   std::shared_ptr<TDialogRecorder> recorder_;

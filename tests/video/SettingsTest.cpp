@@ -248,20 +248,19 @@ TEST_F(VideoSettings, SavedSettingsComeBackOnTheNextStart) {
 
 TEST_F(VideoSettings, SettingsThatCannotBeSavedAreToldAndTheFileKept) {
   Start();
-  const std::string before = TestSupport::ReadRaw(FileIO::SettingsFileName());
-  recorder_->Messages.clear();
-  bool saved = true;
-  {
+  const std::string file = FileIO::SettingsFileName(), kept = TestSupport::ReadRaw(file);
+  const size_t told = recorder_->Messages.size();
+  auto saveOnFullDisk = [] {
     TestSupport::FullDisk full(1);
-    saved = FileIO::SaveSettings();
-  }
-  EXPECT_FALSE(saved);
-  ASSERT_EQ(recorder_->Messages.size(), 1u);
-  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
-  EXPECT_NE(recorder_->LastText().find("could not be saved in " + FileIO::SettingsFileName()), std::string::npos);
-  EXPECT_EQ(TestSupport::ReadRaw(FileIO::SettingsFileName()), before);
-  EXPECT_TRUE(FileIO::SaveSettings());
-  EXPECT_EQ(recorder_->Messages.size(), 1u);
+    return FileIO::SaveSettings();
+  };
+  EXPECT_FALSE(saveOnFullDisk());
+  ASSERT_EQ(recorder_->Messages.size(), told + 1);
+  EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtWarning);
+  EXPECT_NE(recorder_->LastText().find("could not be saved in " + file), std::string::npos);
+  EXPECT_EQ(TestSupport::ReadRaw(file), kept);
+  EXPECT_TRUE(FileIO::SaveSettings());  // room again: saved, and nothing more to tell
+  EXPECT_EQ(recorder_->Messages.size(), told + 1);
 }
 
 struct StartsCase {
