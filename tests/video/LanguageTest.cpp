@@ -188,7 +188,7 @@ class VideoDamagedLanguage : public VideoLanguage, public ::testing::WithParamIn
 TEST_P(VideoDamagedLanguage, FallsBackToTheBuiltInEnglishAndSaysWhichFile) {
   auto recorder = InstallDialogRecorder();
   WriteLanguage("Broken", GetParam().content);
-  FileIO::LanguageName = "Broken";
+  LanguageIO::LanguageName = "Broken";
   InterfaceTexts.assign(601, std::string());
   LanguageIO::LoadLanguageFile();
   if (GetParam().fallsBack) {
