@@ -473,19 +473,25 @@ Tvect FitPathSpline(const Tvect& points, int32_t n, int32_t frameCount, bool uns
   if (B == 0) B = frameCount;
 
   int32_t m = 0;
-  if (constantSpeed && measurable && B > 0 && T > 0 && std::isfinite(T)) {
-    double s = 0, cum = 0;
+  if (constantSpeed && measurable && B > 1 && T > 0 && std::isfinite(T)) {
+    // Frames 1 to B take the whole curve: B - 1 equal steps of arc length, so the first and the
+    // last key frame hold their key points.
+    const double step = double(T) / (B - 1);
+    double cum = 0;
     int32_t k = 1;
-    do {
-      ++m;
+    for (m = 1; m <= B && m <= top; ++m) {
+      const double s = step * (m - 1);
       if ((s - cum) / L[size_t(k)] > 1 && k < n - 1) {
         ++k;
         cum += L[size_t(k - 1)];
       }
-      const double u = (s - cum) / L[size_t(k)];
-      EvalSample(seg[size_t(k)], u, samples[size_t(m)]);
-      s += double(T) / B;
-    } while (s < T && m < top);
+      if (m == B) {
+        EvalSample(seg[size_t(n - 1)], 1.0, samples[size_t(m)]);
+      } else {
+        EvalSample(seg[size_t(k)], (s - cum) / L[size_t(k)], samples[size_t(m)]);
+      }
+    }
+    --m;
   } else {
     for (int32_t k = 1; k < n; ++k) {
       const int32_t E = int32_t(Round(points[size_t(k)][0])), F = int32_t(Round(points[size_t(k + 1)][0]));

@@ -404,6 +404,41 @@ TEST_F(CameraPathTest, ConstantSpeedGivesEachSegmentFramesByItsLength) {
   EXPECT_NEAR(f[51][0], 20, 1e-4);
 }
 
+// Key frames 1, 95 and 189 with X 20, 50, 80 (Y 50) and zoom 100, 200, 100. X has the tangents 30,
+// 30, 30: each segment is the straight 30 t, 30 long, so equal steps of arc length are equal steps
+// of t and both ways of sampling give the same frames. The zoom's tangents are 150, 0, -150: its
+// first segment is 100 + 150 t - 50 t^3. Frame 48 lies half way along the first segment (X 35, zoom
+// 168.75), frame 95 at the middle key point, frame 189 at the last, which holds to the end.
+struct SpeedCase { const char* name; bool constantSpeed; };
+class SplineKeyFrames : public CameraPathTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SplineKeyFrames, EachKeyFrameHoldsItsKeyPoint) {
+  SetKeyPoints({{"1", "20", "50", "100"}, {"95", "50", "50", "200"}, {"189", "80", "50", "100"}});
+  CP::mfr = 191;
+  ASSERT_EQ(CP::ValidateKeyPoints(0, 0), 0);
+  CP::BuildSmoothPath(GetParam().constantSpeed);
+  const auto& zoom = CP::frames[0];
+  const auto& x = CP::frames[1];
+  EXPECT_EQ(zoom[1], 100.0f);
+  EXPECT_EQ(x[1], 20.0f);
+  EXPECT_FLOAT_EQ(x[48], 35.0f);
+  EXPECT_FLOAT_EQ(zoom[48], 168.75f);
+  EXPECT_FLOAT_EQ(zoom[95], 200.0f);
+  EXPECT_LT(zoom[94], zoom[95]);
+  EXPECT_LT(zoom[96], zoom[95]);
+  EXPECT_FLOAT_EQ(x[142], 65.0f);
+  for (size_t n : {189u, 190u, 191u}) {
+    EXPECT_EQ(zoom[n], 100.0f) << "frame " << n;
+    EXPECT_EQ(x[n], 80.0f) << "frame " << n;
+    EXPECT_EQ(CP::frames[2][n], 50.0f) << "frame " << n;
+  }
+  EXPECT_EQ(CP::PathPoints[1][0], 189);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sampling, SplineKeyFrames,
+                         ::testing::Values(SpeedCase{"PerKeyFrame", false}, SpeedCase{"ConstantSpeed", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(CameraPathTest, ZoomOnlyKeyPointsAtConstantSpeedStillGiveAFiniteWindowPerFrame) {
   SetKeyPoints({{"1", "50", "50", "100"}, {"51", "50", "50", "200"}, {"101", "50", "50", "300"}});
   CP::mfr = 110;
