@@ -103,6 +103,9 @@ struct TOptimiserScope {
   bool CentresPastEdge = false;  // SpreadDuplicates: centres up to XCells + r, YCells + r
   bool Progress = true;          // ProgGauge and message pumping
   bool Cancellable = false;      // stops between passes once Cancel has cleared bgo
+  // Cells (1..cells, non-zero = kept) whose tiles stay as they are: they are never moved, and their
+  // neighbours still see them. nullptr: every cell may move.
+  const std::vector<int32_t>* Kept = nullptr;
 };
 // The photo engine's scope: TopX rows, centres within the grid, with progress.
 TOptimiserScope PhotoOptimiserScope();

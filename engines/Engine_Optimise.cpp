@@ -44,6 +44,10 @@ class TTileSet {
   uint32_t stamp_ = 0;
 };
 
+bool IsKept(const TOptimiserScope& scope, int32_t n) {
+  return scope.Kept != nullptr && n >= 0 && size_t(n) < scope.Kept->size() && (*scope.Kept)[size_t(n)] != 0;
+}
+
 int32_t UseOf(const std::vector<int32_t>& uses, int32_t tile) {
   return (tile >= 0 && size_t(tile) < uses.size()) ? uses[size_t(tile)] : 0;
 }
@@ -115,15 +119,20 @@ void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles, const TOptimiserScop
     for (int32_t c = 2; c <= XCells - 1; ++c) {
       for (int32_t w = 2; w <= YCells - 1; ++w) {
         const int32_t n = CellOf(c, w);
+        const bool kept = IsKept(scope, n);
         bool changed = false;
         for (int32_t u = c - 1; u <= c + 1 && !changed; ++u) {
           for (int32_t m = w - 1; m <= w + 1 && !changed; ++m) {
             if (u == c && m == w) continue;
-            if (tiles[size_t(CellOf(u, m))] != tiles[size_t(n)]) continue;
-            int32_t r = Candidates[0][n];
+            const int32_t other = CellOf(u, m);
+            if (tiles[size_t(other)] != tiles[size_t(n)]) continue;
+            // A cell that keeps its tile leaves the move to its neighbour, border cell or not.
+            if (kept && IsKept(scope, other)) continue;
+            const int32_t moved = kept ? other : n;
+            int32_t r = Candidates[0][moved];
             r = r >= 2 ? r - 1 : Random(scope.DrawRows) + 1;
-            Candidates[0][n] = r;
-            tiles[size_t(n)] = Candidates[r][n];
+            Candidates[0][moved] = r;
+            tiles[size_t(moved)] = Candidates[r][moved];
             ++changes;
             changed = true;
           }
@@ -173,7 +182,7 @@ void SpreadDuplicates(std::vector<int32_t>& tiles, const TOptimiserScope& scope)
             ++pairs;
             const double d = std::sqrt(double((u - c) * (u - c) + (m - w) * (m - w)));
             sum = float(double(sum) + d);
-            if (d >= r) continue;
+            if (d >= r || IsKept(scope, nb)) continue;
             const int32_t start = Candidates[0][nb];
             int32_t cur = start;
             for (int32_t steps = 0; seen.Contains(Candidates[cur][nb]) && steps < walk; ++steps)

@@ -44,15 +44,16 @@ void LogMosaicStatistics(const std::vector<int32_t>& tiles);
 void CreateMosaic();
 
 // The optimisers on a per-cell tile list (1..XCells * YCells), changing row 0 of Candidates with it.
-// They walk the candidates to 2 x TopX (never past the table) and report no progress.
-void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles);
-void SpreadDuplicates(std::vector<int32_t>& tiles);
+// They walk the candidates to 2 x TopX (never past the table) and report no progress. kept (by cell,
+// non-zero = kept): cells that keep their tiles but count as neighbours of the others.
+void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles, const std::vector<int32_t>* kept = nullptr);
+void SpreadDuplicates(std::vector<int32_t>& tiles, const std::vector<int32_t>* kept = nullptr);
 // Reseeds the generator from the clock, then UseAllTilesFromCurrentSeed.
-void UseAllTiles(std::vector<int32_t>& tiles);
+void UseAllTiles(std::vector<int32_t>& tiles, const std::vector<int32_t>* kept = nullptr);
 // A fresh draw from the best TopX rows for every cell, then, in a random order of the cells, the
 // first unused tile of a cell's rows 1..2 x TopX replaces its tile while tiles remain unused;
 // RemoveNeighbourDuplicates ends it.
-void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles);
+void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles, const std::vector<int32_t>* kept = nullptr);
 // list[1..XCells * YCells] := a random order of 1..XCells * YCells; logs "Full randomization engine used".
 void RandomPermutation(std::vector<int32_t>& list);
 

@@ -40,16 +40,18 @@ void ShowRemaining(int32_t done, int32_t total) {
 
 }  // namespace
 
-void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles) {
+void RemoveNeighbourDuplicates(std::vector<int32_t>& tiles, const std::vector<int32_t>* kept) {
   Engine::TOptimiserScope scope;
+  scope.Kept = kept;
   scope.DrawRows = std::max(TopX, 1);
   scope.WalkRows = WalkRows();
   scope.Progress = false;
   Engine::RemoveNeighbourDuplicates(tiles, scope);
 }
 
-void SpreadDuplicates(std::vector<int32_t>& tiles) {
+void SpreadDuplicates(std::vector<int32_t>& tiles, const std::vector<int32_t>* kept) {
   Engine::TOptimiserScope scope;
+  scope.Kept = kept;
   scope.WalkRows = WalkRows();
   scope.DrawRows = scope.WalkRows;
   scope.CentresPastEdge = true;
@@ -64,17 +66,19 @@ void RandomPermutation(std::vector<int32_t>& list) {
   Support::AddLogLine("Full randomization engine used");
 }
 
-void UseAllTiles(std::vector<int32_t>& tiles) {
+void UseAllTiles(std::vector<int32_t>& tiles, const std::vector<int32_t>* kept) {
   Randomize();
-  UseAllTilesFromCurrentSeed(tiles);
+  UseAllTilesFromCurrentSeed(tiles, kept);
 }
 
-void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
+void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles, const std::vector<int32_t>* kept) {
+  auto isKept = [kept](int32_t n) { return kept != nullptr && size_t(n) < kept->size() && (*kept)[size_t(n)] != 0; };
   const int32_t cells = XCells * YCells;
   const int32_t tileCount = LibraryIO::TileCount;
   std::vector<int32_t> order;
   RandomPermutation(order);
   for (int32_t n = 1; n <= cells; ++n) {
+    if (isKept(n)) continue;
     const int32_t k = Random(std::max(TopX, 1)) + 1;
     Candidates[0][n] = k;
     tiles[size_t(n)] = Candidates[k][n];
@@ -88,6 +92,7 @@ void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
   const int32_t deepest = WalkRows();
   for (int32_t i = 1; i <= cells && used < tileCount; ++i) {
     const int32_t n = order[size_t(i)];
+    if (isKept(n)) continue;
     // Rows past a cell's own ranking repeat it, so its real rows are all the search needs.
     const int32_t rows = std::min(deepest, Candidates.Length(n));
     const int32_t* column = Candidates.Column(n);
@@ -108,7 +113,7 @@ void UseAllTilesFromCurrentSeed(std::vector<int32_t>& tiles) {
   for (int32_t n = 1; n <= cells; ++n) rowSum += Candidates[0][n];
   Support::AddLogLine(Format("Number of used pictures: %d/%d", Engine::CountUsedTiles(uses), tileCount));
   Support::AddLogLine(Format("Distance from optimum: %4.2f", cells > 0 ? rowSum / cells : 0.0));
-  RemoveNeighbourDuplicates(tiles);
+  RemoveNeighbourDuplicates(tiles, kept);
 }
 
 void BlendWithSource(const TBitmap32& source, TBitmap32& mosaic) {
