@@ -43,6 +43,7 @@
 #include "video_engine/VideoPanels.h"
 #include "video_engine/VideoSmartGrid.h"
 #include "video_engine/VideoSupport.h"
+#include "video_engine/uMatTypes.h"
 
 namespace {
 
@@ -193,6 +194,8 @@ void TForm1::FormCreate() {
     step = n;
     if (StartStepHook) StartStepHook(n);
   };
+  // The numeric modules seed the shared generator at start, so no two starts draw the same tiles.
+  uMatTypes::Initialize();
   FormReady = false;
   FormActivated = false;
   XMLToolsEnabled = false;
@@ -692,6 +695,7 @@ void TForm1::ChangeWinView(TObject* Sender) {
 // ---- Leaving ----
 
 void TForm1::ExitClick(TObject*) {
+  if (!VideoOutput::ConfirmStopRun()) return;
   VideoOutput::FFMPEGClose();
   // Settings are saved only from a window that started completely: after a failed start the
   // controls may hold half-read values, and the user's file must keep what it had.
@@ -700,6 +704,10 @@ void TForm1::ExitClick(TObject*) {
 }
 
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+  if (!VideoOutput::ConfirmStopRun()) {
+    CanClose = false;
+    return;
+  }
   VideoOutput::FFMPEGClose();
   if (FormReady && SWExitSave->IsOn()) FileIO::SaveSettings();
   CanClose = true;

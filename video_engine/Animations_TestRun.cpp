@@ -40,27 +40,13 @@ float FrameRateOf(const TVideoFormBase& f) {
   return (i >= 0 && i < int32_t(rates.size())) ? rates[size_t(i)] : rates.back();
 }
 
-// A folder of this user only: made with no access for others, and refused when someone else made it
-// first or put a link there (the temporary folder is shared by every user of the machine).
-bool OwnFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st{};
-  if (lstat(folder.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  return (st.st_mode & 0077) == 0 || chmod(folder.c_str(), 0700) == 0;
-}
-
 }  // namespace
 
 std::string TestFramesFolder() {
-  if (TmpPath.empty()) return "";
-  const std::string own = TmpPath + "/vantrell-video-" + std::to_string(geteuid());
-  if (!OwnFolder(own)) {
-    AddLogLine("Cannot use the temporary folder " + own);
-    return "";
-  }
+  const std::string own = VideoSupport::PrivateTempFolder();
+  if (own.empty()) return "";
   const std::string frames = own + "/frames";
-  if (!OwnFolder(frames)) {
+  if (!VideoSupport::MakeOwnFolder(frames)) {
     AddLogLine("Cannot use the temporary folder " + frames);
     return "";
   }

@@ -164,10 +164,13 @@ void AddPathPoint(int32_t x, int32_t y);
 void ShowPathRowFrame(int32_t row);
 // TimingLbl := FrameTimeText(n, MovieFrameRate); left as it is while no frame rate is known.
 void ShowFrameTime(int32_t n);
-// The first movie frame (TmpPath/First_Movie_Frame.jpg) as PathFrameBitmap: fitted with its aspect
+// The first movie frame (FirstMovieFrameFile) as PathFrameBitmap: fitted with its aspect
 // into the movie panel (the size of the VideoPlayer view; its own size while that is unknown), then
 // cut to the output video's aspect (vidw x vidh); PathImg shows it. false when it cannot be read.
 bool LoadFirstMovieFrame();
+// Where the opened movie's first frame is kept: in the program's private temporary folder, so that
+// another user of the machine is not in the way ("" when that folder cannot be used).
+std::string FirstMovieFrameFile();
 // A new movie: the player stops, the first-frame picture is deleted, the key points go back to the first one, frames
 // to 1 x 1, mfr to 0.
 void ResetMovie();

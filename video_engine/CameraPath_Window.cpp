@@ -10,6 +10,8 @@
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoSupport.h"
 
 namespace CameraPath {
 
@@ -73,9 +75,10 @@ void EditPathRows(uint8_t mode) {
   if (mode == 0 || mode == 1) RedrawPath();
 }
 
-namespace {
-std::string FirstMovieFrameFile() { return TmpPath + "/First_Movie_Frame.jpg"; }
-}  // namespace
+std::string FirstMovieFrameFile() {
+  const std::string own = VideoSupport::PrivateTempFolder();
+  return own.empty() ? std::string() : own + "/First_Movie_Frame.jpg";
+}
 
 bool LoadFirstMovieFrame() {
   TVideoFormBase* f = VideoForm1;

@@ -137,17 +137,18 @@ struct TTileMemo {
 
 inline int32_t Cells() { return std::max(0, XCells) * std::max(0, YCells); }
 
-// The per-frame optimiser of the video engine's method.
+// The per-frame optimiser of the video engine's method. The cells that kept their colour keep their
+// tiles (a tile that changes without cause flickers), yet the changed cells around them see them.
 void OptimiseFrameTiles(std::vector<int32_t>& tiles, int32_t cells) {
   switch (VideoEngine::MatchMethod) {
     case 1:
-      VideoEngine::RemoveNeighbourDuplicates(tiles);
+      VideoEngine::RemoveNeighbourDuplicates(tiles, &CellUnchanged);
       break;
     case 2:
-      VideoEngine::SpreadDuplicates(tiles);
+      VideoEngine::SpreadDuplicates(tiles, &CellUnchanged);
       break;
     case 3:
-      VideoEngine::UseAllTiles(tiles);
+      VideoEngine::UseAllTiles(tiles, &CellUnchanged);
       break;
     case 4: {
       VideoEngine::RandomPermutation(tiles);
@@ -229,7 +230,7 @@ bool ReadVideoDataEx() {
       default: break;
     }
     if (mfr > 0) {
-      const std::string first = TmpPath + "/First_Movie_Frame.jpg";
+      const std::string first = CameraPath::FirstMovieFrameFile();
       if (!Pictures::SavePicture(VideoInput::FrameBitmap, first, TPictureFormat::Jpeg))
         throw std::runtime_error("the first frame could not be saved");
       SourceFileName = first;
@@ -277,7 +278,20 @@ bool InitiateDecoding() {
 
   const int32_t frb = VideoLayout::LayoutInfo.FirstFrame;
   // The analysed range ends inside the movie: ReadAndDrawFrame(k) shows the frame after k.
-  const int32_t fre = std::max(frb, std::min(frb + VideoLayout::LayoutInfo.FrameCount, CameraPath::mfr - 1));
+  int32_t fre = VideoInput::ShowableRangeEnd(frb, VideoLayout::LayoutInfo.FrameCount);
+  // The frame slider follows every key point touched, so the path may run past the frames to
+  // encode: the user is told, and may take the range up to the path's last key point.
+  const int32_t lastKey = CameraPath::PathPoints[1][size_t(std::clamp(CameraPath::ipad, 1, CameraPath::MaxKeyPoints))];
+  const int32_t reach = VideoInput::ShowableRangeEnd(frb, lastKey - frb + 1);
+  if (lastKey > fre - 1 && reach > fre &&
+      MessageDlg(Format("The camera path runs to frame %d, but only frames %d to %d are set to be encoded.   \r"
+                        "Encode up to frame %d?   ",
+                        int(lastKey), int(frb), int(fre - 1), int(reach - 1)),
+                 TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes) {
+    fre = reach;
+    VideoLayout::LayoutInfo.FrameCount = fre - frb;
+    f.MovieCountBar->SetPosition(fre - frb);
+  }
   wid0 = CellWidth;
   hgt0 = CellHeight;
   f.vidw = f.vidw / 16 * 16;
@@ -298,6 +312,14 @@ bool InitiateDecoding() {
       Form6->ShowProgPanel(Interactive(391), Interactive(58), XCells * YCells, 0);
     }
     AnalyzeMovieColours(frb, fre);
+    if (!bgo) {
+      // Cancelled during the analysis: no video is made.
+      AddLogLine("analysis cancelled");
+      VideoOutput::bmosa = false;
+      if (Form6 != nullptr) Form6->Hide();
+      f.StatusBar->SetPanelText(1, VideoOutput::CancelledText);
+      return false;
+    }
     // The analysis is over: the window now follows the frames being assembled and encoded.
     if (Form6 != nullptr) Form6->SetCaption(Interactive(165));
     SetRunProgressText(Interactive(337) + "...");

@@ -182,6 +182,7 @@ struct TTerminateInfo {
   int32_t TaskIndex = -1;    // the task that ended; -1 once all tasks have ended
   bool Exception = false;    // the task failed
   std::string ExceptionMsg;
+  bool Cancelled = false;    // the task was abandoned (Abort): no file was written
 };
 
 // Encodes the frames of frame-input adapters into video files. The adapter's callback runs on the
@@ -189,7 +190,8 @@ struct TTerminateInfo {
 // queue to an encoder thread, which converts, encodes and writes them. Progress and the end of each
 // task come back to the user-interface thread as queued events, so the handlers run there. The
 // output goes to a temporary file beside the target, which replaces the target once the file is
-// complete; a task that is stopped still finishes its file, a task that fails leaves no file.
+// complete; a task that is stopped still finishes its file, a task that is aborted or fails (its
+// frame input too) leaves no file, and an existing file of the target's name as it was.
 // Needs a running Qt event loop (QCoreApplication) between Start and the end.
 class TFFEncoder : public TObject {
  public:
@@ -216,6 +218,10 @@ class TFFEncoder : public TObject {
   // encoder thread has ended. Later tasks do not start. Events of the stopped task still arrive
   // through the event loop unless the handlers are detached first.
   void Stop(bool wait = true);
+  // Ends the running task at once without writing its file: the frames in hand are dropped, the
+  // temporary file goes, and a file of the target's name keeps what it had. Its end comes with
+  // Cancelled set; later tasks do not start. May be called from inside the frame callback.
+  void Abort(bool wait = true);
   bool Running() const;
   const std::string& LastErrMsg() const { return lastErrMsg_; }
 
@@ -231,7 +237,7 @@ class TFFEncoder : public TObject {
   bool StartTask(size_t index);
   void PumpInput();
   void SchedulePump();
-  void TaskEnded(int32_t index, bool failed, const std::string& message);
+  void TaskEnded(int32_t index, bool failed, bool cancelled, const std::string& message);
   void DeliverProgress();
 
   std::vector<std::unique_ptr<Task>> tasks_;

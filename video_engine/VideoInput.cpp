@@ -298,6 +298,10 @@ void ReadAndDrawFrame(int32_t fr) {
   ReadAndDrawNextFrame();
 }
 
+int32_t ShowableRangeEnd(int32_t first, int32_t count) {
+  return std::max(first, std::min(first + count, CameraPath::mfr - 1));
+}
+
 void ReadAndDrawNextFrame() {
   StopReadingAhead();
   if (!FFDecoder->Decode(-1)) {
@@ -357,18 +361,21 @@ void SimulateFrames(TObject*) {
     AddLogLine(Format("FFrames=%d", int(FFrames)));
     f.WireFrameOn = f.CBWire->Checked();
     f.CameraBorderOn = f.CBBorder->Checked();
-    ReadAndDrawFrame(f.FirstFrameBar->Position());
-    const int32_t n = std::min(f.MovieCountBar->Position(), FFrames);
+    // The frames a movie run encodes, each with the camera of its own movie frame as the encoder
+    // pairs them, so the simulation previews what is encoded.
+    const int32_t first = f.FirstFrameBar->Position();
+    ReadAndDrawFrame(first);
+    const int32_t n = std::min(ShowableRangeEnd(first, f.MovieCountBar->Position()) - first, FFrames);
     f.SimBtn->OnClick = StopSimulation;
     f.SimBtn->SetCaption(Interface(510));
-    f.MovieGauge->SetMaxValue(n);
+    f.MovieGauge->SetMaxValue(first + n - 1);  // the gauge shows the movie frame
     f.PlayBtn->SetEnabled(false);
     f.PauseBtn->SetEnabled(false);
     f.StopBtn->SetEnabled(false);
-    for (int32_t i = 1; i <= n - 1; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
       if (!SimulationRunning) continue;  // stopped: the remaining rounds do nothing
-      ReadAndDrawNextFrame();
-      CameraPath::SimulateFrame(FrameBitmap, i);
+      if (i > 0) ReadAndDrawNextFrame();
+      CameraPath::SimulateFrame(FrameBitmap, first + i);
       ProcessMessages();
     }
   } catch (const std::exception& e) {

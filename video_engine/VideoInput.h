@@ -68,6 +68,10 @@ void StopSimulation(TObject* Sender);
 void StopPlayer();
 // Positions the decoder on movie frame fr (0-based) and leaves the frame after it in FrameBitmap.
 void ReadAndDrawFrame(int32_t fr);
+// The end (one past the last frame) of a range of count movie frames from first that
+// ReadAndDrawFrame can show: it shows the frame after the one asked for, so the range ends at frame
+// mfr - 1 at the latest. The movie run and the simulation both take their frames from it.
+int32_t ShowableRangeEnd(int32_t first, int32_t count);
 // Decodes the next frame into FrameBitmap; updates FCurrentPTS, TimingLbl and MovieGauge.
 void ReadAndDrawNextFrame();
 // FCurrentPTS, TimingLbl and MovieGauge for a frame decoded at pts (file offset position).

@@ -33,6 +33,7 @@ std::function<void(TBitmap32& frame, int32_t n)> RenderMovieFrame;
 std::string FrameFolder;
 std::string SaveVideoFile;
 TFileDialogRequest SaveVideoDlg;
+const char* const CancelledText = "Video cancelled";
 
 const std::array<TOutputCodec, 4> OutputCodecs = {{{"libx264rgb", ".mp4"},
                                                     {"libxvid", ".avi"},
@@ -194,8 +195,16 @@ void InitiateFFDecoder() {
 
 int32_t FIAReadFrameCanvas(TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
   TVideoFormBase& f = *VideoForm1;
-  // A cancelled run has delivered the frame in hand: the input ends here.
-  if (FrameCounter > nframe || !bgo) {
+  // A cancelled run ends here, and its shortened video is not written: a file of that name keeps
+  // what it had.
+  if (!bgo) {
+    if (!f.AnimationMode) VideoInput::StopReadingAhead();
+    if (Form6 != nullptr) Form6->Hide();
+    AddLogLine(Format("encoding cancelled: %d of %d", int(FrameCounter), int(nframe)));
+    FFEncoder->Abort(false);
+    return -1;
+  }
+  if (FrameCounter > nframe) {
     if (!f.AnimationMode) VideoInput::StopReadingAhead();
     if (Form6 != nullptr) Form6->Hide();
     AddLogLine(Format("encoding completed: %d of %d", int(FrameCounter), int(nframe)));
@@ -263,6 +272,12 @@ void FFEncoderProgress(TObject*, const Video::TProgressInfo& info) {
 }
 
 void FFEncoderTerminate(TObject*, const Video::TTerminateInfo& info) {
+  if (info.Cancelled) {
+    RunFailed = true;  // not completed
+    bmosa = false;
+    if (Form6 != nullptr) Form6->Hide();
+    if (VideoForm1 != nullptr) VideoForm1->StatusBar->SetPanelText(1, CancelledText);
+  }
   if (info.Exception) {
     RunFailed = true;
     if (Form6 != nullptr) Form6->Hide();
@@ -289,7 +304,22 @@ void FFMPEGClose() {
   if (!FFEncoder) return;
   FFEncoder->OnProgress = nullptr;
   FFEncoder->OnTerminate = nullptr;
-  FFEncoder->Stop(true);
+  // A video that is not finished is not left behind under its name.
+  FFEncoder->Abort(true);
+}
+
+bool RunActive() { return bmosa || (FFEncoder && FFEncoder->Running()); }
+
+bool ConfirmStopRun() {
+  if (!RunActive()) return true;
+  if (MessageDlg(std::string("A video is being made. Stop it and close the program?   \r") +
+                     "The video made so far is not kept.   ",
+                 TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
+    return false;
+  bgo = false;  // an analysis that runs ends at its next frame
+  FFMPEGClose();
+  bmosa = false;
+  return true;
 }
 
 }  // namespace VideoOutput

@@ -69,7 +69,15 @@ int32_t FIAReadFrameCanvas(TObject* Sender, TBitmap32& canvas, const Video::TFra
 void StartDecoding(TObject* Sender);
 void FFEncoderProgress(TObject* Sender, const Video::TProgressInfo& info);
 void FFEncoderTerminate(TObject* Sender, const Video::TTerminateInfo& info);
-// Detaches the encoder's events and stops it, waiting (the window is going away).
+// Detaches the encoder's events and aborts it, waiting (the window is going away): an unfinished
+// video is not written.
 void FFMPEGClose();
+// A movie is being analysed or a video encoded.
+bool RunActive();
+// Before the program closes: with a run active, asks whether to stop it (its video is not kept).
+// Yes stops the run and answers true; No answers false and the run goes on. True when nothing runs.
+bool ConfirmStopRun();
+// The status bar's text for a run that was cancelled.
+extern const char* const CancelledText;
 
 }  // namespace VideoOutput

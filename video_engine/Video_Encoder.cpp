@@ -99,6 +99,7 @@ struct TFFEncoder::Run {
   std::vector<std::vector<uint32_t>> spare;  // buffers to reuse
   bool queueWasFull = false;
   std::atomic<bool> abort{false};
+  std::atomic<bool> discard{false};  // the task is abandoned: nothing more is written, the file goes
   std::atomic<bool> failed{false};
   std::atomic<bool> finished{false};
   std::atomic<int64_t> framesEncoded{0};
@@ -309,7 +310,9 @@ bool TFFEncoder::StartTask(size_t index) {
   enc->pix_fmt = t.codec->pix_fmts != nullptr
                      ? avcodec_find_best_pix_fmt_of_list(t.codec->pix_fmts, run->canvasFormat, 0, nullptr)
                      : AV_PIX_FMT_YUV420P;
-  if (t.output.BitRate > 0) enc->bit_rate = t.output.BitRate;
+  // As written: "-b:v 0k" leaves the rate to the codec (XviD's own), where FFmpeg would otherwise
+  // use its default of 200 kb/s.
+  if (t.output.BitRate >= 0) enc->bit_rate = t.output.BitRate;
   enc->thread_count = 0;
   if (run->oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
@@ -389,7 +392,7 @@ bool TFFEncoder::StartTask(size_t index) {
       {
         std::unique_lock lock(rp->mutex);
         rp->cv.wait(lock, [rp] { return rp->abort || !rp->queue.empty(); });
-        if (rp->queue.empty()) break;  // stopped: the frames in hand are encoded first
+        if (rp->discard || rp->queue.empty()) break;  // stopped: the frames in hand are encoded first
         buffer = std::move(rp->queue.front());
         rp->queue.pop_front();
       }
@@ -416,12 +419,14 @@ bool TFFEncoder::StartTask(size_t index) {
         QMetaObject::invokeMethod(ctx, [this] { DeliverProgress(); }, Qt::QueuedConnection);
       if (wake) QMetaObject::invokeMethod(ctx, [this] { PumpInput(); }, Qt::QueuedConnection);
     }
-    // A stopped task still finishes its file: the codec's delayed frames, then the trailer.
-    if (error.empty()) {
+    // A stopped task still finishes its file: the codec's delayed frames, then the trailer. An
+    // abandoned one writes nothing more.
+    const bool dropped = rp->discard;
+    if (error.empty() && !dropped) {
       const int r = rp->EncodeAndWrite(nullptr);
       if (r < 0) error = "Encoding failed: " + AvError(r);
     }
-    if (error.empty()) {
+    if (error.empty() && !dropped) {
       const int r = av_write_trailer(rp->oc);
       if (r < 0) error = "Cannot finish the file: " + AvError(r);
       avio_flush(rp->oc->pb);
@@ -430,14 +435,14 @@ bool TFFEncoder::StartTask(size_t index) {
     }
     const int closed = avio_closep(&rp->oc->pb);
     if (error.empty() && closed < 0) error = "Cannot write the file: " + AvError(closed);
-    if (error.empty() && std::rename(rp->temp.c_str(), rp->target.c_str()) != 0)
+    if (error.empty() && !dropped && std::rename(rp->temp.c_str(), rp->target.c_str()) != 0)
       error = "Cannot replace " + rp->target;
-    if (!error.empty()) std::remove(rp->temp.c_str());
+    if (!error.empty() || dropped) std::remove(rp->temp.c_str());
     rp->failed = !error.empty();
     rp->finished = true;
     const int32_t index = rp->taskIndex;
     QMetaObject::invokeMethod(
-        ctx, [this, rp, index, error] { if (run_.get() == rp) TaskEnded(index, !error.empty(), error); },
+        ctx, [this, rp, index, error, dropped] { if (run_.get() == rp) TaskEnded(index, !error.empty(), dropped, error); },
         Qt::QueuedConnection);
   });
   run_ = std::move(run);
@@ -496,6 +501,8 @@ void TFFEncoder::PumpInput() {
     }
   }
   if (answer < 0) rp->inputEnded = true;
+  // A frame input that failed did not give the whole video: the file is not written.
+  if (!rp->inputError.empty()) rp->discard = true;
   {
     std::lock_guard lock(rp->mutex);
     rp->queue.push_back(std::move(item));  // empty: the end of the input
@@ -519,19 +526,25 @@ void TFFEncoder::Stop(bool wait) {
   if (wait && run_->worker.joinable()) run_->worker.join();
 }
 
-void TFFEncoder::TaskEnded(int32_t index, bool failed, const std::string& message) {
+void TFFEncoder::Abort(bool wait) {
+  if (run_ && !run_->finished) run_->discard = true;
+  Stop(wait);
+}
+
+void TFFEncoder::TaskEnded(int32_t index, bool failed, bool cancelled, const std::string& message) {
   if (run_->worker.joinable()) run_->worker.join();
   run_->terminated = true;
   std::string text = message;
   if (run_ && !run_->inputError.empty()) {
     failed = true;
+    cancelled = false;
     text = text.empty() ? run_->inputError : run_->inputError + "; " + text;
   }
-  if (run_ && !failed) {  // the last progress figures before the end
+  if (run_ && !failed && !cancelled) {  // the last progress figures before the end
     TProgressInfo info{index, run_->framesEncoded, run_->bytesWritten};
     if (OnProgress) OnProgress(this, info);
   }
-  if (OnTerminate) OnTerminate(this, TTerminateInfo{index, failed, text});
+  if (OnTerminate) OnTerminate(this, TTerminateInfo{index, failed, text, cancelled});
   // The next task with an output, unless the run was stopped.
   size_t next = size_t(index) + 1;
   while (next < tasks_.size() && !tasks_[next]->hasOutput) ++next;

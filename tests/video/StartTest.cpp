@@ -98,6 +98,18 @@ TEST_F(VideoStart, AFreshMachineStartsIntoAWorkingWindow) {
     EXPECT_FALSE(bar->Enabled()) << bar->Name;
 }
 
+// No two starts draw the same "random" tiles: the start seeds the shared generator from the clock
+// before anything else.
+TEST_F(VideoStart, TheStartSeedsTheSharedGenerator) {
+  RandSeed = 12345;
+  uint32_t seen = 12345;
+  form_->StartStepHook = [&seen](int32_t step) {
+    if (step == 1) seen = RandSeed;
+  };
+  form_->FormCreate();
+  EXPECT_NE(seen, 12345u);
+}
+
 TEST_F(VideoStart, AFailedStartOpensTheWindowAndNeverSavesItsHalfReadSettings) {
   WriteSettings("[Settings]\r\nStarts=4\r\nSmoothPath=1\r\n");
   form_->StartStepHook = [](int32_t step) {

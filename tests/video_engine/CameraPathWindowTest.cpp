@@ -158,7 +158,7 @@ TEST_F(CameraPathWindow, FrameTimeGoesToTheTimingLabel) {
 TEST_F(CameraPathWindow, FirstFrameFitsThePanelAndTakesTheVideoAspect) {
   TestSupport::TempHome home;
   TmpPath = home.Path();
-  ASSERT_TRUE(Pictures::SavePicture(TBitmap32(320, 240, Color32(200, 100, 0)), TmpPath + "/First_Movie_Frame.jpg",
+  ASSERT_TRUE(Pictures::SavePicture(TBitmap32(320, 240, Color32(200, 100, 0)), CP::FirstMovieFrameFile(),
                                     TPictureFormat::Jpeg));
   form->vidw = 1920;
   form->vidh = 1080;
@@ -187,12 +187,14 @@ TEST_F(CameraPathWindow, MissingFirstFrameChangesNothing) {
 TEST_F(CameraPathWindow, ResetMovieStartsTheTableAndPathOver) {
   TestSupport::TempHome home;
   TmpPath = home.Path();
-  TestSupport::WriteRaw(TmpPath + "/First_Movie_Frame.jpg", "x");
+  const std::string first = CP::FirstMovieFrameFile();
+  ASSERT_FALSE(first.empty());
+  TestSupport::WriteRaw(first, "x");
   SetKeyPoints({{"1", "25", "50", "100"}, {"50", "75", "50", "100"}});
   CP::mfr = 100;
   CP::BuildLinearPath();
   CP::ResetMovie();
-  EXPECT_FALSE(FileExists(TmpPath + "/First_Movie_Frame.jpg"));
+  EXPECT_FALSE(FileExists(first));
   EXPECT_EQ(CP::ipad, 1);
   EXPECT_EQ(CP::mfr, 0);
   ASSERT_EQ(CP::frames.size(), 1u);

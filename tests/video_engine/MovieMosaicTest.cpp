@@ -1,6 +1,8 @@
 // The movie mosaic: the change test per cell, the analysis of a movie into tiles per frame, the
 // camera window and the frames it renders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -265,6 +267,73 @@ INSTANTIATE_TEST_SUITE_P(Methods, MovieAnalysisTest,
                                            MethodCase{"FullRandomizationStaysInTheLibrary", 4, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Inner cells (not on the grid's edge) whose tile equals the tile of one of their eight neighbours.
+int InnerCellsWithAnEqualNeighbour(const std::vector<int32_t>& tiles) {
+  auto tile = [&](int32_t c, int32_t r) { return tiles[size_t((c - 1) * YCells + r)]; };
+  int count = 0;
+  for (int32_t c = 2; c < XCells; ++c)
+    for (int32_t r = 2; r < YCells; ++r) {
+      bool equal = false;
+      for (int32_t u = c - 1; u <= c + 1; ++u)
+        for (int32_t w = r - 1; w <= r + 1; ++w) equal |= (u != c || w != r) && tile(u, w) == tile(c, r);
+      count += equal ? 1 : 0;
+    }
+  return count;
+}
+
+// A 12 x 9 grid over a gray picture and eight gray tiles near it, with the neighbour optimiser. From
+// the second frame on, a third of the cells (a fixed pseudo-random choice per frame) turn lighter or
+// darker again, past the change threshold; the others keep their tiles. The changed cells see the
+// tiles of the unchanged ones, so equal neighbours do not pile up frame after frame: every frame
+// has no more of them than the first, which is matched whole like a still mosaic.
+TEST_F(MovieMosaicTest, UnchangedCellsStillCountAsNeighbours) {
+  EngineTest::MakeFlatLibrary({{108, 108, 108}, {114, 114, 114}, {120, 120, 120}, {126, 126, 126},
+                               {144, 144, 144}, {150, 150, 150}, {156, 156, 156}, {162, 162, 162}});
+  form_->vidw = 192;
+  form_->vidh = 144;
+  form_->AmountBar->SetPosition(12);
+  form_->DistBar->SetPosition(4);        // eight candidates per cell
+  form_->MethodCombo->SetItemIndex(1);   // neighbour duplicates
+  Geometry(30);
+  ASSERT_EQ(XCells, 12);
+  ASSERT_EQ(YCells, 9);
+  const int32_t cells = 108, frames = 40;
+  MM::FrameTiles.assign(size_t(frames) + 1, std::vector<int32_t>(size_t(cells) + 1, 0));
+  VideoFunctions::BuildCellPositions();
+  Engine::PrepareLibrarySignatures();
+  std::vector<bool> light(size_t(cells) + 1, false);
+  uint32_t seed = 7;
+  std::vector<int> counts;
+  for (int32_t i = 1; i <= frames; ++i) {
+    if (i > 1)
+      for (int32_t n = 1; n <= cells; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        if ((seed >> 16) % 3 == 0) {
+          light[size_t(n)] = !light[size_t(n)];
+        }
+      }
+    TBitmap32 picture(192, 144, clBlack32);
+    for (int32_t n = 1; n <= cells; ++n) {
+      const uint8_t v = light[size_t(n)] ? 153 : 117;  // lightness 0.6 and 0.46
+      const int32_t x = (n - 1) / 9 * 16, y = (n - 1) % 9 * 16;
+      picture.FillRect(Rect(x, y, x + 16, y + 16), Color32(v, v, v));
+    }
+    WorkBitmap = picture;
+    MM::DetectChangedCells(i);
+    MM::ChooseFrameTiles(i);
+    int unchanged = 0;
+    for (int32_t n = 1; n <= cells; ++n) unchanged += MM::CellUnchanged[size_t(n)];
+    if (i > 1) {
+      ASSERT_GT(unchanged, cells / 3) << "frame " << i;
+      ASSERT_LT(unchanged, cells) << "frame " << i;
+    }
+    counts.push_back(InnerCellsWithAnEqualNeighbour(MM::FrameTiles[size_t(i)]));
+  }
+  std::string all;
+  for (int c : counts) all += std::to_string(c) + " ";
+  for (int i = 1; i < frames; ++i) EXPECT_LE(counts[size_t(i)], counts[0]) << "frame " << i + 1 << ": " << all;
+}
+
 // Cancelling in the progress window stops the analysis: the frames after it have no tiles.
 TEST_F(MovieMosaicTest, ACancelledAnalysisLeavesTheRemainingFramesWithoutTiles) {
   const std::string movie = HalfStaticMovie();
@@ -447,12 +516,14 @@ class MovieEncodingTest : public MovieMosaicTest {
     VO::FFFIA->OnReadFrameCanvas = VO::FIAReadFrameCanvas;
     form_->PathImg->Picture = TBitmap32(64, 48);
   }
-  // The movie opened, two key points and a range of count frames from frame 1.
+  // The movie opened, two key points (the second at the range's last frame) and a range of count
+  // frames from frame 1.
   void Prepare(int32_t count) {
     const std::string movie = HalfStaticMovie();
     ASSERT_FALSE(movie.empty());
     Open(movie);
-    const char* rows[2][4] = {{"1", "50", "50", "100"}, {"100", "50", "50", "100"}};
+    const std::string last = std::to_string(std::max(count, 2));
+    const char* rows[2][4] = {{"1", "50", "50", "100"}, {last.c_str(), "50", "50", "100"}};
     for (int32_t r = 0; r < 2; ++r)
       for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
     CameraPath::ipad = 2;
@@ -523,19 +594,70 @@ TEST_F(MovieEncodingTest, TheProgressTitleLeavesTheAnalysisWhenTheFramesAreMade)
   EXPECT_EQ(titles, (std::vector<std::string>{"Analyzing the movie", "Progress"}));
 }
 
-// Cancel during the encoding: the frame in hand is delivered, the input ends and the file is closed
-// properly, so it plays.
-TEST_F(MovieEncodingTest, CancellingAfter10Of100FramesLeavesAPlayableFile) {
+// Cancel during the encoding: the run ends, says so, and the shortened video is not written: the
+// file of that name keeps what it had, and no temporary file is left.
+TEST_F(MovieEncodingTest, CancellingAfter10Of100FramesKeepsThePreviousFile) {
   Prepare(100);
   form_->CodecCombo->SetItemIndex(0);
+  TestSupport::WriteRaw(home_ / "long.mp4", "the previous video");
   recorder_->FileAnswers.push_back(home_ / "long.mp4");
   VO::StartDecoding(nullptr);
   ASSERT_EQ(VO::nframe, 100);
   form6_->ProgGauge->Sync = [] {
     if (Form6->ProgGauge->Progress() == 10) bgo = false;  // as the Cancel button does
   };
-  ASSERT_TRUE(WaitForStatus("Video completed"));
-  EXPECT_EQ(VideoFixtures::Probe(home_ / "long.mp4")["nb_read_frames"], "10");
+  ASSERT_TRUE(WaitForStatus("Video cancelled"));
+  EXPECT_FALSE(VO::FFEncoder->Running());
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_FALSE(form6_->Visible());
+  EXPECT_EQ(TestSupport::ReadRaw(home_ / "long.mp4"), "the previous video");
+  EXPECT_FALSE(FileExists(home_ / "long.mp4.part"));
+}
+
+// Cancel during the analysis: no encoding starts, no file appears, and the status says so.
+TEST_F(MovieEncodingTest, CancellingTheAnalysisMakesNoVideo) {
+  Prepare(100);
+  form_->CodecCombo->SetItemIndex(0);
+  recorder_->FileAnswers.push_back(home_ / "none.mp4");
+  form6_->ProgGauge->Sync = [] {
+    if (Form6->ProgGauge->Progress() == 3) bgo = false;  // the analysis' gauge counts its frames
+  };
+  VO::StartDecoding(nullptr);
+  EXPECT_EQ(MM::AnalysedFrames, 3);
+  EXPECT_FALSE(VO::FFEncoder->Running());
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_FALSE(bgo);
+  Pump(100);
+  EXPECT_EQ(form_->StatusBar->PanelText(1), "Video cancelled");
+  EXPECT_FALSE(FileExists(home_ / "none.mp4"));
+  EXPECT_FALSE(FileExists(home_ / "none.mp4.part"));
+}
+
+// Closing the program while a video is made asks first: No lets the encoding go on, Yes stops it
+// and the video made so far is not kept.
+TEST_F(MovieEncodingTest, ClosingDuringAnEncodingAsksFirst) {
+  Prepare(100);
+  form_->CodecCombo->SetItemIndex(0);
+  TestSupport::WriteRaw(home_ / "long.mp4", "the previous video");
+  recorder_->FileAnswers.push_back(home_ / "long.mp4");
+  VO::StartDecoding(nullptr);
+  ASSERT_TRUE(VO::FFEncoder->Running());
+  Pump(50);
+  const size_t asked = recorder_->Messages.size();
+  recorder_->Answers.push_back(mrNo);
+  EXPECT_FALSE(VO::ConfirmStopRun());
+  ASSERT_EQ(recorder_->Messages.size(), asked + 1);
+  EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtConfirmation);
+  EXPECT_TRUE(VO::FFEncoder->Running());
+  recorder_->Answers.push_back(mrYes);
+  EXPECT_TRUE(VO::ConfirmStopRun());
+  EXPECT_FALSE(VO::FFEncoder->Running());
+  EXPECT_FALSE(VO::RunActive());
+  EXPECT_EQ(TestSupport::ReadRaw(home_ / "long.mp4"), "the previous video");
+  EXPECT_FALSE(FileExists(home_ / "long.mp4.part"));
+  // With nothing running, nothing is asked.
+  EXPECT_TRUE(VO::ConfirmStopRun());
+  EXPECT_EQ(recorder_->Messages.size(), asked + 2);
 }
 
 // The range asked for reaches past the movie's 110 frames: the analysis ends at the last frame
@@ -559,7 +681,7 @@ TEST_F(MovieEncodingTest, OutputFramesFollowTheMovieFromTheFirstAnalysedFrame) {
   const VideoFixtures::ColourMovie& colours = VideoFixtures::SharedColourMovie();
   ASSERT_EQ(colours.Frames.size(), 50u);
   Open(colours.Path);
-  const char* rows[2][4] = {{"1", "50", "50", "100"}, {"40", "50", "50", "100"}};
+  const char* rows[2][4] = {{"1", "50", "50", "100"}, {"14", "50", "50", "100"}};
   for (int32_t r = 0; r < 2; ++r)
     for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
   CameraPath::ipad = 2;
@@ -582,6 +704,47 @@ TEST_F(MovieEncodingTest, OutputFramesFollowTheMovieFromTheFirstAnalysedFrame) {
   }
 }
 
+// The frame slider follows the key point touched last, so the path can run past the frames set to be
+// encoded (here to frame 80 of a run of 20): before the run the user is told and may encode up to
+// the path's last key point. A path within the run asks nothing.
+struct ReachCase {
+  const char* name;
+  const char* lastKey;
+  int answer;      // to the question; 0: no question
+  int32_t frames;  // encoded
+};
+class PathReachTest : public MovieEncodingTest, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(PathReachTest, OffersToEncodeUpToThePathsLastKeyPoint) {
+  const ReachCase c = GetParam();
+  Prepare(20);
+  CameraPath::KeyPoints.SetCell(1, 2, c.lastKey);
+  if (c.answer != 0) recorder_->Answers.push_back(c.answer);
+  recorder_->FileAnswers.push_back("");  // Cancel in the file dialog: only the set-up runs
+  VO::StartDecoding(nullptr);
+  if (c.answer != 0) {
+    ASSERT_EQ(recorder_->Messages.size(), 1u);
+    EXPECT_EQ(recorder_->Messages[0].text,
+              "The camera path runs to frame 80, but only frames 1 to 20 are set to be encoded.   \r"
+              "Encode up to frame 80?   ");
+    EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtConfirmation);
+  } else {
+    EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  }
+  EXPECT_EQ(form_->MovieCountBar->Position(), c.frames);
+  const std::string sizes = "final sizes: nframe=" + std::to_string(c.frames) + ",frb=1,fre=" + std::to_string(c.frames + 1) + ",";
+  bool logged = false;
+  for (const std::string& line : form_->LogBook->Lines()) logged |= line.find(sizes) != std::string::npos;
+  EXPECT_TRUE(logged) << sizes;
+  ASSERT_EQ(recorder_->FileRequests.size(), 2u);  // the movie, then the output file
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathReachTest,
+                         ::testing::Values(ReachCase{"YesEncodesToTheLastKeyPoint", "80", mrYes, 80},
+                                           ReachCase{"NoKeepsTheFramesSet", "80", mrNo, 20},
+                                           ReachCase{"APathWithinTheRunAsksNothing", "20", 0, 20}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(MovieEncodingTest, NeedsTwoKeyPointsAndAMovie) {
   VO::StartDecoding(nullptr);
   EXPECT_EQ(recorder_->LastText(), "Nothing to process   ");
@@ -592,7 +755,7 @@ TEST_F(MovieEncodingTest, NeedsTwoKeyPointsAndAMovie) {
 // No to the question about a very large video, or Cancel in the file dialog: the run ends and the
 // next one is not refused.
 TEST_F(MovieEncodingTest, ARunThatIsNotStartedDoesNotBlockTheNextOne) {
-  Prepare(1);
+  Prepare(2);
   form_->vidw = 2560;
   form_->vidh = 1440;
   form_->CodecCombo->SetItemIndex(0);
@@ -735,7 +898,7 @@ TEST_P(ReadVideoDataTest, PreparesTheControlsAndTheFirstFrame) {
   EXPECT_EQ(form_->Label81->Caption(), "First frame: 20");
   EXPECT_EQ(form_->Label80->Caption(), "Nr. of frames: 180");
   EXPECT_EQ(form_->Label70->Caption(), "Sensitivity: 60%");
-  EXPECT_EQ(SourceFileName, home / "First_Movie_Frame.jpg");
+  EXPECT_EQ(SourceFileName, home / ("vantrell-video-" + std::to_string(geteuid()) + "/First_Movie_Frame.jpg"));
   EXPECT_TRUE(FileExists(SourceFileName));
   EXPECT_EQ(sourceLoads, 1);
   EXPECT_EQ(form_->MovieGauge->MaxValue(), 200);
@@ -748,6 +911,29 @@ INSTANTIATE_TEST_SUITE_P(Rates, ReadVideoDataTest,
                                            RateCase{"Rate30", 30.0f, 2, "30.00"}, RateCase{"Rate60", 60.0f, 4, "60.00"},
                                            RateCase{"Rate50KeepsTheChoice", 50.0f, 4, "50.00"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The temporary folder is shared by the users of the machine: something of another user at the
+// first frame's name there (here a folder in the way) does not keep this user from opening a movie.
+// The first frame is kept in the program's own folder, which no one else may enter.
+TEST_F(MovieMosaicTest, TheFirstFrameIsKeptInTheProgramsOwnTemporaryFolder) {
+  TestSupport::TempHome home;
+  TmpPath = home.Path();
+  ASSERT_TRUE(ForceDirectories(home / "First_Movie_Frame.jpg"));
+  const std::string movie = HalfStaticMovie();
+  ASSERT_FALSE(movie.empty());
+  VI::ReadVideoDataEx = MM::ReadVideoDataEx;
+  ScopeExit unbind([] { VI::ReadVideoDataEx = nullptr; });
+  Open(movie);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_EQ(CameraPath::mfr, 110);
+  const std::string own = home / ("vantrell-video-" + std::to_string(geteuid()));
+  EXPECT_EQ(SourceFileName, own + "/First_Movie_Frame.jpg");
+  EXPECT_TRUE(FileExists(SourceFileName));
+  struct stat st {};
+  ASSERT_EQ(stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  TmpPath.clear();
+}
 
 TEST_F(MovieMosaicTest, AMovieWithoutFramesCannotBeRead) {
   InteractiveTexts[366] = "The selected movie file cannot be read, or is not a valid movie format.";

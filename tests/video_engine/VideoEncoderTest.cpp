@@ -133,6 +133,34 @@ INSTANTIATE_TEST_SUITE_P(
                       CodecCase{"FlashScreen", "flashsv", ".flv", "0k", "flashsv", "", ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// "auto" (-b:v 0k) leaves the bit rate to XviD, not to FFmpeg's default of 200 kb/s: a busy moving
+// picture comes out much larger than at 200 kb/s.
+TEST(Encoder, AZeroBitRateIsTheCodecsOwnChoice) {
+  TestSupport::TempHome home;
+  int64_t sizes[2] = {0, 0};
+  const char* rates[2] = {"0k", "200k"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string file = home / (std::string("rate") + rates[i] + ".avi");
+    Encoding e;
+    e.frames = 50;
+    e.adapter.OnReadFrameCanvas = [&e](TObject*, TBitmap32& canvas, const TFrameInfo& info) {
+      ++e.calls;
+      if (info.FrameNumber >= e.frames) return -1;
+      const int k = int(info.FrameNumber);
+      for (int y = 0; y < canvas.Height(); ++y)
+        for (int x = 0; x < canvas.Width(); ++x)
+          canvas.ScanLine(y)[x] = Color32(uint8_t(x * 3 + k * 7), uint8_t(y * 5 + k * 3), uint8_t((x ^ y) + k * 11));
+      return 0;
+    };
+    ASSERT_TRUE(e.Start(file, std::string("-c:v libxvid -r 25/1 -s 320x240 -b:v ") + rates[i], "320x240", "25/1"))
+        << e.encoder.LastErrMsg();
+    ASSERT_TRUE(e.WaitForEnd());
+    ASSERT_FALSE(e.ends[0].Exception) << e.ends[0].ExceptionMsg;
+    sizes[i] = FileSize(file);
+  }
+  EXPECT_GT(sizes[0], 2 * sizes[1]) << sizes[0] << " vs " << sizes[1];
+}
+
 // The output size may differ from the canvas: the frames are scaled.
 TEST(Encoder, ScalesTheCanvasToTheOutputSize) {
   TestSupport::TempHome home;
@@ -169,6 +197,48 @@ TEST(Encoder, StopMidwayLeavesAPlayableFile) {
   const int frames = std::atoi(facts["nb_read_frames"].c_str());
   EXPECT_GE(frames, 1);
   EXPECT_LE(frames, 20);
+}
+
+// Aborted from inside the frame callback, as a cancelled run does, the encoder writes nothing more:
+// the file of the target's name keeps what it had, no temporary file is left, and the end says so.
+TEST(Encoder, AbortKeepsThePreviousFile) {
+  TestSupport::TempHome home;
+  const std::string file = home / "kept.mp4";
+  TestSupport::WriteRaw(file, "previous");
+  Encoding e;
+  e.frames = 100000;
+  e.inCallback = [&e](int32_t call) {
+    if (call == 20) e.encoder.Abort(false);
+  };
+  ASSERT_TRUE(e.Start(file, "-c:v libx264rgb -r 25/1 -s 64x48 -vsync -1"));
+  ASSERT_TRUE(e.WaitForEnd());
+  EXPECT_FALSE(e.encoder.Running());
+  ASSERT_EQ(e.ends.size(), 2u);
+  EXPECT_TRUE(e.ends[0].Cancelled);
+  EXPECT_FALSE(e.ends[0].Exception);
+  EXPECT_EQ(TestSupport::ReadRaw(file), "previous");
+  EXPECT_FALSE(FileExists(file + ".part"));
+}
+
+// A frame input that fails (here by running out of memory at frame 5) is an error of the task, and
+// the video it did not finish does not replace the file there was.
+TEST(Encoder, AFailingFrameInputKeepsThePreviousFile) {
+  TestSupport::TempHome home;
+  const std::string file = home / "kept.avi";
+  TestSupport::WriteRaw(file, "previous");
+  Encoding e;
+  e.frames = 100;
+  e.inCallback = [](int32_t call) {
+    if (call == 5) throw std::bad_alloc();
+  };
+  ASSERT_TRUE(e.Start(file, "-c:v libxvid -r 25/1 -s 64x48 -b:v 0k"));
+  ASSERT_TRUE(e.WaitForEnd());
+  ASSERT_EQ(e.ends.size(), 2u);
+  EXPECT_TRUE(e.ends[0].Exception);
+  EXPECT_FALSE(e.ends[0].Cancelled);
+  EXPECT_NE(e.ends[0].ExceptionMsg.find("Frame input failed"), std::string::npos) << e.ends[0].ExceptionMsg;
+  EXPECT_EQ(TestSupport::ReadRaw(file), "previous");
+  EXPECT_FALSE(FileExists(file + ".part"));
 }
 
 // Stopping from outside while frames are still coming, and destroying the encoder right after, ends

@@ -279,6 +279,33 @@ TEST_F(VideoInputTest, CounterToTimeTextAndThePanelFit) {
   EXPECT_EQ(r.Height(), 212);
 }
 
+// A simulation from movie frame 10 shows the frames a movie run encodes, each through the camera of
+// its own movie frame: frames 10 to 14 for a run of five, as the encoder pairs them.
+TEST_F(VideoInputTest, SimulationPreviewsTheFramesAndCamerasThatAreEncoded) {
+  Open(movie_);
+  CameraPath::InitPathGrid();
+  CameraPath::AppendKeyPoint(40, CameraPath::TClickPoint{50, 50, 200, 0.5f, 0.5f});
+  form_->PathImg->Picture = TBitmap32(320, 240);
+  CameraPath::PathFrameBitmap = TBitmap32(320, 240);
+  form_->CBSmooth->SetChecked(false);
+  form_->FirstFrameBar->SetPosition(10);
+  form_->MovieCountBar->SetPosition(5);
+  form_->LogBook->ClearLines();
+  VI::SimulateFrames(nullptr);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  // The linear zoom from 100 at frame 1 to 200 at frame 40: 100 + 100 (k - 1) / 39 at frame k.
+  std::vector<std::string> simulated;
+  for (const std::string& line : form_->LogBook->Lines())
+    if (line.find("vidw=") != std::string::npos) simulated.push_back(line.substr(line.find("frame=")));
+  std::vector<std::string> expected;
+  for (int k = 10; k <= 14; ++k)
+    expected.push_back(Format("frame=%d frames[0,frame]=%f", k, double(float(100 + 100.0 * (k - 1) / 39))));
+  EXPECT_EQ(simulated, expected);
+  // The last frame shown is the one the encoder shows for movie frame 14: the frame after it.
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 15));
+  EXPECT_EQ(form_->MovieGauge->Progress(), 14);
+}
+
 TEST_F(VideoInputTest, SimulationNeedsTwoKeyPointsAndAMovie) {
   VI::SimulateFrames(nullptr);
   EXPECT_EQ(recorder_->LastText(), "There is nothing to process!   ");

@@ -166,7 +166,7 @@ TEST_F(VideoOutputTest, NoCodecChosenWarnsThatTheCodecIsNotInitialized) {
 }
 
 // Closing the window while the encoder runs (here from inside the frame callback) stops it, waiting;
-// no event reaches the window afterwards and the file is complete.
+// no event reaches the window afterwards, and the unfinished video is not left behind.
 TEST_F(VideoOutputTest, ClosingStopsARunningEncoderAndDetachesItsEvents) {
   TestSupport::TempHome home;
   VO::SaveVideoFile = home / "long.mp4";
@@ -181,9 +181,8 @@ TEST_F(VideoOutputTest, ClosingStopsARunningEncoderAndDetachesItsEvents) {
   EXPECT_EQ(delivered_, 8);
   EXPECT_EQ(form_->StatusBar->PanelText(1), statusAtClose_);
   EXPECT_NE(form_->StatusBar->PanelText(1), "Video completed");
-  const int frames = std::atoi(VideoFixtures::Probe(home / "long.mp4")["nb_read_frames"].c_str());
-  EXPECT_GE(frames, 1);
-  EXPECT_LE(frames, 8);
+  EXPECT_FALSE(FileExists(home / "long.mp4"));
+  EXPECT_FALSE(FileExists(home / "long.mp4.part"));
 }
 
 }  // namespace
