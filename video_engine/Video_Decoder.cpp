@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 
 #include <climits>
+#include <cstring>
 #include <deque>
+#include <vector>
 
 #include "video_engine/Video.h"
 #include "video_engine/Video_Private.h"
@@ -45,6 +47,7 @@ struct TFFDecoder::Impl {
   static constexpr size_t kLookAhead = 16;
   std::deque<Ahead> ahead;
   SwsContext* sws = nullptr;
+  std::vector<uint8_t> scaled;  // the scaler's output, rows of a padded stride (CopyToBitmap)
 
   ~Impl() {
     DropAhead();
@@ -501,15 +504,25 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
                        f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
   sws_setColorspaceDetails(d_->sws, sws_getCoefficients(colorspace), srcRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                            0, 1 << 16, 1 << 16);
+  // The scaler writes whole SIMD blocks past the end of a row: it gets rows of a padded, aligned
+  // stride and a spare row, and the picture is copied into the bitmap row by row.
+  const int rowBytes = f->width * 4;
+  const int stride = FFALIGN(rowBytes, 64) + 64;
+  const size_t bytes = size_t(stride) * size_t(f->height + 1) + 64;  // and room to align the start
   try {
+    if (d_->scaled.size() < bytes) d_->scaled.assign(bytes, 0);
     bitmap.SetSize(f->width, f->height);
   } catch (const std::bad_alloc&) {
     lastErrMsg_ = "Out of memory";
     return false;
   }
-  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(bitmap.Bits()), nullptr, nullptr, nullptr};
-  int dstStride[4] = {f->width * 4, 0, 0, 0};
+  uint8_t* base = d_->scaled.data();
+  uint8_t* const aligned = base + (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
+  uint8_t* dst[4] = {aligned, nullptr, nullptr, nullptr};
+  int dstStride[4] = {stride, 0, 0, 0};
   sws_scale(d_->sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+  uint8_t* out = reinterpret_cast<uint8_t*>(bitmap.Bits());
+  for (int y = 0; y < f->height; ++y) std::memcpy(out + size_t(y) * rowBytes, aligned + size_t(y) * stride, size_t(rowBytes));
   // Pictures with an alpha channel of their own keep it; all others are opaque.
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
   if (desc == nullptr || !(desc->flags & AV_PIX_FMT_FLAG_ALPHA)) bitmap.ResetAlpha(255);
