@@ -136,11 +136,31 @@ class TFFDecoder {
   // has been decoded yet.
   bool CopyToBitmap(TBitmap32& bitmap);
 
+  // Where the stream really has pictures, read from its packets without decoding them. Both leave
+  // the decoder at the start of the stream, as after LoadFile.
+  // The time of the first packet at or after target (microseconds from the start of the stream);
+  // when the stream ends before the target, the end of its last packet; NoTimeValue when that
+  // part of the file cannot be read.
+  int64_t PacketTimeFrom(int64_t target);
+  // The packets of the video stream from its start, at most limit, and the end of the last one
+  // (microseconds from the start, NoTimeValue when none has a time).
+  int32_t CountPackets(int32_t limit, int64_t* end = nullptr);
+
+  // Frames of more pixels than this are refused before any is decoded (LoadFile fails and
+  // RefusedFrameWidth/Height give their size): the default is the largest picture whose 32-bit copy
+  // the programs' picture test accepts (100 MB).
+  int64_t MaxFramePixels = DefaultMaxFramePixels;
+  static constexpr int64_t DefaultMaxFramePixels = 25728000;
+  int32_t RefusedFrameWidth() const { return refusedWidth_; }
+  int32_t RefusedFrameHeight() const { return refusedHeight_; }
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d_;
+  bool RewindToStart();
   std::string fileName_;
   std::string lastErrMsg_;
+  int32_t refusedWidth_ = 0, refusedHeight_ = 0;
 };
 
 // ---- Encoder ----

@@ -1,5 +1,7 @@
 #include "video_engine/VideoInput.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "foundation/Support.h"
@@ -53,6 +55,41 @@ int64_t DecoderPosition() {
   if (FIsBytes) return FFDecoder->FramePosition();
   const int64_t pts = FFDecoder->FramePTS();
   return pts == NoTimeValue ? 0 : pts;
+}
+
+// A frame count taken from the file's header is checked against the packets the file really has:
+// at a quarter, half and three quarters of the stated length and at its last frame, the stream must
+// have a packet near that time. A header that disagrees (a damaged length, a clock that starts hours
+// in, a jump of the time stamps) would size every per-frame table by frames that are not there; the
+// frames are counted from the packets instead and the duration follows from the count. True when
+// the count replaced the header's.
+bool CheckFrameCount() {
+  if (FFrames <= 0 || FIsBytes || FFDecoder->DecodeStream() < 0) return false;
+  StopReadingAhead();  // the checks move the decoder
+  const Video::TVideoStreamInfo v = FFDecoder->FirstVideoStreamInfo();
+  if (v.FrameRate.Num <= 0 || v.FrameRate.Den <= 0) return false;
+  const double rate = double(v.FrameRate.Num) / v.FrameRate.Den;
+  const double stated = FFrames / rate * double(TimeBase);
+  const double tolerance = std::max(2.0 * double(TimeBase), stated / 50);
+  bool holds = true;
+  for (double part : {0.25, 0.5, 0.75, 1.0}) {
+    const int64_t target = int64_t(part == 1.0 ? stated - double(TimeBase) / rate : stated * part);
+    const int64_t found = FFDecoder->PacketTimeFrom(target);
+    if (found != NoTimeValue && std::abs(double(found - target)) > tolerance) {
+      holds = false;
+      AddLogLine(Format("Frame count of the header (%d) does not hold: a packet at %lld for %lld", int(FFrames),
+                        static_cast<long long>(found), static_cast<long long>(target)));
+      break;
+    }
+  }
+  if (holds) return false;
+  // At most a day of frames at 60 per second: a damaged file cannot make the count run away either.
+  const int32_t count = FFDecoder->CountPackets(60 * 60 * 60 * 24);
+  if (count <= 0) return false;
+  FFrames = count;
+  FDuration = int64_t(Round(count / rate * double(TimeBase)));
+  AddLogLine(Format("Frames counted: %d", int(count)));
+  return true;
 }
 
 }  // namespace
@@ -144,9 +181,19 @@ void OpenMovie(TObject*) {
   // The previous movie's player and path state go.
   StopPlayer();
   CameraPath::ResetMovie();
-  FFPlayer->TryOpen(moviefile, Form().VideoPanel, true);
+  // The decoder first: a movie whose frames are too large is refused before anything decodes one.
   StopReadingAhead();
-  if (!FFDecoder->LoadFile(moviefile)) AddLogLine("***File load error: " + FFDecoder->LastErrMsg());
+  const bool loaded = FFDecoder->LoadFile(moviefile);
+  if (!loaded && FFDecoder->RefusedFrameWidth() > 0) {
+    AddLogLine("***File load error: " + FFDecoder->LastErrMsg());
+    Support::WarnPictureTooLarge(
+        Round(double(FFDecoder->RefusedFrameWidth()) * 4 / 1000 * FFDecoder->RefusedFrameHeight() / 1024));
+    moviefile.clear();
+    Form().VideoEdit->SetText("");
+    return;
+  }
+  FFPlayer->TryOpen(moviefile, Form().VideoPanel, true);
+  if (!loaded) AddLogLine("***File load error: " + FFDecoder->LastErrMsg());
 }
 
 void FFPlayerFileOpen(TObject*) {
@@ -212,6 +259,11 @@ void FFPlayerFileOpen(TObject*) {
   } else {
     FIsBytes = false;
   }
+  const bool counted = CheckFrameCount();
+  if (counted) {
+    CameraPath::mfr = FFrames;
+    f.DurLbl->SetCaption(CounterToTimeText(FDuration));
+  }
   f.MovieGauge->SetMaxValue(FFrames);
   AddLogLine(Format("FFrames=%d mfr=%d wmov=%d hmov=%d", int(FFrames), int(CameraPath::mfr), int(wmov), int(hmov)));
   if (FFDecoder->VideoStreamCount() > 0) ReadAndDrawNextFrame();
@@ -222,6 +274,9 @@ void FFPlayerFileOpen(TObject*) {
     ShowMessageDlg(Interactive(366), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
     return;
   }
+  if (counted)
+    ShowMessageDlg(Interactive(392) + "   \r" + Format("%s: %d", Interactive(321).c_str(), int(FFrames)) + "   ",
+                   TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
   if (SelectVideoType) SelectVideoType();
   f.LoadLbl->SetEnabled(false);
   f.LoadLbl->SetVisible(false);

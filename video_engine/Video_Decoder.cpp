@@ -210,7 +210,27 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
     lastErrMsg_ = "Cannot open " + fileName + ": " + AvError(r);
     return false;
   }
-  r = avformat_find_stream_info(d->fmt, nullptr);
+  // Frames too large are refused before any is decoded: reading the stream information decodes
+  // one, and a small file can hold frames of gigabytes.
+  auto tooLarge = [&](const AVCodecParameters* p) {
+    if (p->codec_type != AVMEDIA_TYPE_VIDEO || MaxFramePixels <= 0 || int64_t(p->width) * p->height <= MaxFramePixels)
+      return false;
+    refusedWidth_ = p->width;
+    refusedHeight_ = p->height;
+    lastErrMsg_ = "The frames of " + fileName + " are too large: " + std::to_string(p->width) + " x " +
+                  std::to_string(p->height);
+    return true;
+  };
+  refusedWidth_ = refusedHeight_ = 0;
+  for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
+    if (tooLarge(d->fmt->streams[i]->codecpar)) return false;
+  std::vector<AVDictionary*> streamOptions(d->fmt->nb_streams, nullptr);
+  if (MaxFramePixels > 0)
+    for (AVDictionary*& o : streamOptions) av_dict_set_int(&o, "max_pixels", MaxFramePixels, 0);
+  r = avformat_find_stream_info(d->fmt, streamOptions.empty() ? nullptr : streamOptions.data());
+  for (AVDictionary*& o : streamOptions) av_dict_free(&o);
+  for (unsigned i = 0; r >= 0 && i < d->fmt->nb_streams; ++i)
+    if (tooLarge(d->fmt->streams[i]->codecpar)) return false;
   if (r < 0) {
     lastErrMsg_ = "Cannot read the streams of " + fileName + ": " + AvError(r);
     return false;
@@ -225,6 +245,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
       return false;
     }
     d->dec->thread_count = 0;  // as many as the machine has
+    if (MaxFramePixels > 0) d->dec->max_pixels = MaxFramePixels;  // a frame larger than its header said
     d->dec->pkt_timebase = vs->time_base;
     r = avcodec_open2(d->dec, codec, nullptr);
     if (r < 0) {
@@ -527,6 +548,65 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
   if (desc == nullptr || !(desc->flags & AV_PIX_FMT_FLAG_ALPHA)) bitmap.ResetAlpha(255);
   return true;
+}
+
+bool TFFDecoder::RewindToStart() {
+  int r = avformat_seek_file(d_->fmt, d_->stream, INT64_MIN, d_->start, d_->start, 0);
+  if (r < 0) r = av_seek_frame(d_->fmt, d_->stream, d_->start, AVSEEK_FLAG_BACKWARD);
+  if (r < 0) r = av_seek_frame(d_->fmt, -1, 0, AVSEEK_FLAG_BYTE);
+  d_->Restart();
+  d_->hasFrame = false;
+  av_frame_unref(d_->frame);
+  return r >= 0;
+}
+
+int64_t TFFDecoder::PacketTimeFrom(int64_t target) {
+  lastErrMsg_.clear();
+  if (!d_ || d_->stream < 0) return NoTimeValue;
+  AVStream* s = d_->Stream();
+  const int64_t ts = d_->start + av_rescale_q(std::max<int64_t>(target, 0), AVRational{1, int(TimeBase)}, s->time_base);
+  int r = avformat_seek_file(d_->fmt, d_->stream, INT64_MIN, ts, ts, 0);
+  if (r < 0) r = av_seek_frame(d_->fmt, d_->stream, ts, AVSEEK_FLAG_BACKWARD);
+  int64_t found = NoTimeValue, lastEnd = NoTimeValue;
+  bool ended = false;
+  // A key frame interval of packets is read at most; a seek that lands further back tells nothing.
+  for (int32_t n = 0; r >= 0 && n < 20000; ++n) {
+    if (av_read_frame(d_->fmt, d_->packet) < 0) {
+      ended = true;
+      break;
+    }
+    if (d_->packet->stream_index == d_->stream) {
+      const int64_t t = d_->packet->pts != AV_NOPTS_VALUE ? d_->packet->pts : d_->packet->dts;
+      if (t != AV_NOPTS_VALUE) {
+        lastEnd = std::max(lastEnd, t + std::max<int64_t>(d_->packet->duration, 0));
+        if (t >= ts) found = t;
+      }
+    }
+    av_packet_unref(d_->packet);
+    if (found != NoTimeValue) break;
+  }
+  RewindToStart();
+  if (found == NoTimeValue && ended) found = lastEnd;
+  return found == NoTimeValue ? NoTimeValue : ToMicroseconds(found - d_->start, s->time_base);
+}
+
+int32_t TFFDecoder::CountPackets(int32_t limit, int64_t* end) {
+  lastErrMsg_.clear();
+  if (end != nullptr) *end = NoTimeValue;
+  if (!d_ || d_->stream < 0 || !RewindToStart()) return 0;
+  int32_t count = 0;
+  int64_t lastEnd = NoTimeValue;
+  while (count < limit && av_read_frame(d_->fmt, d_->packet) >= 0) {
+    if (d_->packet->stream_index == d_->stream) {
+      ++count;
+      const int64_t t = d_->packet->pts != AV_NOPTS_VALUE ? d_->packet->pts : d_->packet->dts;
+      if (t != AV_NOPTS_VALUE) lastEnd = std::max(lastEnd, t + std::max<int64_t>(d_->packet->duration, 0));
+    }
+    av_packet_unref(d_->packet);
+  }
+  RewindToStart();
+  if (end != nullptr && lastEnd != NoTimeValue) *end = ToMicroseconds(lastEnd - d_->start, d_->Stream()->time_base);
+  return count;
 }
 
 }  // namespace Video

@@ -264,6 +264,95 @@ TEST_F(VideoInputTest, FrameCountFromTheFileDurationWhenTheStreamHasNone) {
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 13));
 }
 
+// Headers whose frame count runs away from the frames the file holds: the count comes from the
+// packets, the duration from the count, the user is told, and the frames are where they belong.
+struct RunawayCase {
+  const char* name;
+  std::string (*make)(const std::string& dir);
+  int32_t frames;  // really in the file
+  int64_t duration;
+};
+class RunawayFrameCount : public VideoInputTest, public ::testing::WithParamInterface<RunawayCase> {};
+
+TEST_P(RunawayFrameCount, IsCountedFromThePacketsAndTheUserIsTold) {
+  const std::string dir = *home_ / GetParam().name;
+  std::filesystem::create_directories(dir);
+  const std::string file = GetParam().make(dir);
+  ASSERT_FALSE(file.empty());
+  InteractiveTexts[321] = "Nr. of frames";
+  InteractiveTexts[392] = "The length is uncertain.";
+  Open(file);
+  EXPECT_EQ(VI::FFrames, GetParam().frames);
+  EXPECT_EQ(CameraPath::mfr, GetParam().frames);
+  EXPECT_EQ(form_->MovieGauge->MaxValue(), GetParam().frames);
+  EXPECT_EQ(VI::FDuration, GetParam().duration);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text,
+            "The length is uncertain.   \r" + Format("Nr. of frames: %d   ", int(GetParam().frames)));
+  EXPECT_TRUE(form_->FirstFrameBar->Enabled());
+  // The last frames are found where the count puts them.
+  VI::ReadAndDrawFrame(GetParam().frames - 2);
+  EXPECT_EQ(VI::FCurrentPTS, (GetParam().frames - 1) * 40000);
+}
+
+std::string MakeMovie(const std::string& path, const QStringList& args) {
+  bool ok = false;
+  QStringList all{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25"};
+  all << args << QString::fromStdString(path);
+  VideoFixtures::RunTool("ffmpeg", all, &ok);
+  return ok ? path : std::string();
+}
+
+// The little-endian 32-bit value at offset `at` of the chunk `chunk` of a RIFF file is replaced.
+bool PatchRiff(const std::string& path, const char* chunk, size_t at, uint32_t value) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t i = bytes.find(chunk);
+  if (i == std::string::npos || i + 8 + at + 4 > bytes.size()) return false;
+  for (int k = 0; k < 4; ++k) bytes[i + 8 + at + size_t(k)] = char((value >> (8 * k)) & 0xFF);
+  TestSupport::WriteRaw(path, bytes);
+  return true;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RunawayFrameCount,
+    ::testing::Values(
+        // The stream header's length of a 49-frame XviD file damaged to 8,388,658 frames.
+        RunawayCase{"AviWithADamagedLength",
+                    [](const std::string& dir) {
+                      const std::string f = MakeMovie(dir + "/xvid.avi", {"-t", "1.96", "-c:v", "libxvid"});
+                      return !f.empty() && PatchRiff(f, "strh", 32, 8388658) ? f : std::string();
+                    },
+                    49, 1960000},
+        // A Matroska file whose clock starts at 10 h states a duration of 10 h 1 s.
+        RunawayCase{"MatroskaStartingAtTenHours",
+                    [](const std::string& dir) {
+                      return MakeMovie(dir + "/late.mkv", {"-t", "1", "-c:v", "libx264", "-preset", "ultrafast",
+                                                           "-output_ts_offset", "36000"});
+                    },
+                    25, 1000000}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A movie of frames too large for the program is refused before any frame is decoded, with the
+// picture-size message, and nothing of it stays open.
+TEST_F(VideoInputTest, FramesTooLargeAreRefusedBeforeDecoding) {
+  InteractiveTexts[138] = "This source image is too large";
+  InteractiveTexts[139] = "to process in 32bit";
+  InteractiveTexts[140] = "Please use a smaller picture.";
+  const std::string file = MakeMovie(*home_ / "huge.avi", {"-t", "0.04", "-vf", "scale=6000:6000", "-c:v", "mjpeg"});
+  ASSERT_FALSE(file.empty());
+  Open(file);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  // 6000 x 4 / 1000 x 6000 / 1024 = 140.6 MB.
+  EXPECT_EQ(recorder_->Messages[0].text,
+            "This source image is too large (141 MB) to process in 32bit   \rPlease use a smaller picture.   ");
+  EXPECT_FALSE(VI::FFDecoder->FileLoaded());
+  EXPECT_TRUE(VI::moviefile.empty());
+  EXPECT_FALSE(Logged("FFPlayerFileOpen"));
+  EXPECT_EQ(VI::FrameBitmap.Width(), 0);
+  EXPECT_FALSE(form_->FirstFrameBar->Enabled());
+}
+
 TEST_F(VideoInputTest, CounterToTimeTextAndThePanelFit) {
   EXPECT_EQ(VI::CounterToTimeText(0), "00:00,000");
   EXPECT_EQ(VI::CounterToTimeText(61234567), "01:01,234");
