@@ -49,6 +49,7 @@ const char* const VideoEnglishText = R"LAN([Interface]
 361=The output frame size is over 3.5 million pixels, more than this codec may be able to encode.
 391=Analyzing the movie
 392=The length that this movie file states does not match its pictures: its frames were counted instead, and its length may be uncertain.
+394=The output size is too small for the cells of the mosaic to show a tile. Please choose a larger output size or fewer cells.
 
 [tooltips]
 106=Force the end mosaic in a grayscale (no colours)

@@ -137,6 +137,13 @@ struct TTileMemo {
 
 inline int32_t Cells() { return std::max(0, XCells) * std::max(0, YCells); }
 
+// A cell of the run's size has a colour signature: smaller than its blocks, it reads as empty.
+bool CellsShowTiles() {
+  if (CellWidth <= 0 || CellHeight <= 0) return false;
+  const TBitmap32 cell(CellWidth, CellHeight, clWhite32);
+  return LibraryIO::AnalyseBitmapBlocks(cell, 0, 1) && LibraryIO::CellMeanA > 0;
+}
+
 // The per-frame optimiser of the video engine's method. The cells that kept their colour keep their
 // tiles (a tile that changes without cause flickers), yet the changed cells around them see them.
 void OptimiseFrameTiles(std::vector<int32_t>& tiles, int32_t cells) {
@@ -299,8 +306,15 @@ bool InitiateDecoding() {
   AddLogLine(Format("final sizes: nframe=%d,frb=%d,fre=%d,wid0=%d,hgt0=%d,xpix=%d,ypix=%d,vidw=%d vidh=%d",
                     int(fre - frb), int(frb), int(fre), int(wid0), int(hgt0), int(xpix), int(ypix), int(f.vidw),
                     int(f.vidh)));
-  if (fre <= frb || f.vidw < 16 || f.vidh < 16 || Cells() == 0) {
+  if (fre <= frb) {
     AddLogLine("Error with initialization: nothing to encode");
+    return false;
+  }
+  // Cells too small to describe get no tile: the movie would be the background alone, announced as
+  // completed.
+  if (f.vidw < 16 || f.vidh < 16 || Cells() == 0 || !CellsShowTiles()) {
+    AddLogLine(Format("Error with initialization: cells of %d x %d show no tile", int(CellWidth), int(CellHeight)));
+    MessageDlg(Interactive(394) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return false;
   }
 

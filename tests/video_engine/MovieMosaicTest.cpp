@@ -815,6 +815,38 @@ TEST_F(MovieEncodingTest, AnEncoderThatCannotStartEndsTheRun) {
   EXPECT_FALSE(form6_->Visible());
 }
 
+// Cells too small to have a colour signature would give a movie of the background alone: the run
+// is refused with a message before the output file is asked for.
+struct TinyCase {
+  const char* name;
+  int32_t width, height, amount;
+};
+class TinyCellsTest : public MovieEncodingTest, public ::testing::WithParamInterface<TinyCase> {};
+
+TEST_P(TinyCellsTest, AreRefusedWithAMessage) {
+  Prepare(10);
+  InteractiveTexts[394] = "The output size is too small.";
+  form_->vidw = GetParam().width;
+  form_->vidh = GetParam().height;
+  form_->AmountBar->SetPosition(GetParam().amount);
+  form_->CodecCombo->SetItemIndex(0);
+  recorder_->FileAnswers.push_back(home_ / "tiny.mp4");
+  VO::StartDecoding(nullptr);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text, "The output size is too small.   ");
+  EXPECT_EQ(recorder_->FileAnswers.size(), 1u);  // no output file was asked for
+  EXPECT_FALSE(bgo);
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_FALSE(VO::FFEncoder->Running());
+  EXPECT_FALSE(FileExists(home_ / "tiny.mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TinyCellsTest,
+                         ::testing::Values(TinyCase{"CellsOf3PixelsIn64x48", 64, 48, 24},  // 24 x 18 cells
+                                           TinyCase{"CellsOf4PixelsIn64x48", 64, 48, 16},
+                                           TinyCase{"OutputNarrowerThan16", 15, 48, 4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // The file written carries the codec's extension: another file of that name is replaced only when
 // the user says so.
 struct ReplaceCase {
