@@ -23,7 +23,7 @@ const char* const VideoEnglishText = R"LAN([Interface]
 362=Warning: frame number too high
 363=Warning: the first frame must be 1
 364=Warning: zoom below 100
-365=Warning: please check the movie path
+365=Warning: zoom above 10000
 366=Warning: not a number
 506=Frames
 510=Movie
@@ -49,6 +49,7 @@ const char* const VideoEnglishText = R"LAN([Interface]
 361=The output frame size is over 3.5 million pixels, more than this codec may be able to encode.
 391=Analyzing the movie
 392=The length that this movie file states does not match its pictures: its frames were counted instead, and its length may be uncertain.
+393=Zoom must be < or = 10000
 394=The output size is too small for the cells of the mosaic to show a tile. Please choose a larger output size or fewer cells.
 
 [tooltips]

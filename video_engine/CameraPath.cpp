@@ -30,6 +30,8 @@ Tvect PathSamples;
 std::string PathFileName;
 std::function<void()> StopMoviePlayer;
 std::function<TBitmap32(int32_t fr)> ReadMovieFrame;
+int32_t PathErrorRow = 0;
+std::string PathErrorValue;
 
 namespace {
 
@@ -207,6 +209,8 @@ void ResetState() {
   frames.assign(1, std::vector<float>(1, 0.0f));
   PathSamples.clear();
   PathFileName.clear();
+  PathErrorRow = 0;
+  PathErrorValue.clear();
 }
 
 void InitPathGrid() {
@@ -298,10 +302,23 @@ int16_t ValidateKeyPoints(int32_t viewWidth, int32_t viewHeight) {
   if (ipad == 1) return 0;
   if (mfr == 0) return 99;
   int16_t err = 0;
+  PathErrorRow = 0;
+  PathErrorValue.clear();
   const int32_t W = viewWidth, H = viewHeight;
+  // The column whose value each code tests: 1 frame, 2 X, 3 Y, 4 zoom.
+  auto testedColumn = [](int16_t code) {
+    switch (code) {
+      case 2: case 4: return 2;
+      case 3: case 5: return 3;
+      case 11: case 12: return 4;
+      default: return 1;
+    }
+  };
   auto fail = [&](int32_t row, int16_t code, int32_t text) {
     KeyPoints.SetCell(5, row, Interactive(text));
     err = code;
+    PathErrorRow = row;
+    PathErrorValue = KeyPoints.Cell(testedColumn(code), row);
     Log(Format("Err=%d", err));
   };
   for (int32_t i = 1; i <= std::min(ipad, MaxKeyPoints); ++i) {
@@ -311,6 +328,9 @@ int16_t ValidateKeyPoints(int32_t viewWidth, int32_t viewHeight) {
     if (!numbers) {
       KeyPoints.SetCell(5, i, Interactive(383));
       err = 13;
+      PathErrorRow = i;
+      for (int32_t c = 4; c >= 1; --c)  // the first cell that is no number
+        if (!CellInteger(c, i, v[c - 1])) PathErrorValue = KeyPoints.Cell(c, i);
       continue;
     }
     for (int32_t c = 0; c < 4; ++c) PathPoints[size_t(c + 1)][size_t(i)] = v[c];
@@ -334,11 +354,16 @@ int16_t ValidateKeyPoints(int32_t viewWidth, int32_t viewHeight) {
     if (err == 0 && i > 1 && PathPoints[1][size_t(i - 1)] >= frame) fail(i, 7, 377);
     if (err == 0 && frame > mfr) fail(i, 9, 379);
     if (err == 0 && PathPoints[1][1] != 1) {
+      const std::string first = KeyPoints.Cell(1, 1);
       KeyPoints.SetCell(1, 1, "1");
       PathPoints[1][1] = 1;
       fail(i, 10, 380);
+      PathErrorRow = 1;
+      PathErrorValue = first;
     }
     if (err == 0 && zoom < 100) fail(i, 11, 381);
+    // A deeper zoom draws tiles of gigabytes and shows less than one cell.
+    if (err == 0 && zoom > MaxPathZoom) fail(i, 12, 393);
 
     // The widest window centred on the point that stays inside the frame.
     const float m = float(X / 100.0 * W), u = float(Y / 100.0 * H);

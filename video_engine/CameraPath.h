@@ -68,6 +68,10 @@ extern std::string PathFileName;  // the path file last saved or loaded
 // player, and decoding movie frame fr (0-based) into the picture answered (empty when none decodes).
 extern std::function<void()> StopMoviePlayer;
 extern std::function<TBitmap32(int32_t fr)> ReadMovieFrame;
+// Where the last validation failed: the key point (grid row) and the cell text that failed the test
+// of its code; 0 and "" when it passed.
+extern int32_t PathErrorRow;
+extern std::string PathErrorValue;
 
 void ResetState();
 

@@ -393,7 +393,9 @@ void SimulateFrames(TObject*) {
     return;
   }
   if (c != 0) {
-    ShowMessageDlg(Interactive(367) + "\r" + Interactive(368) + "\r" + "Error code: " + IntToStr(c),
+    // Which key point and which value: the code alone does not tell the user what to mend.
+    ShowMessageDlg(Interactive(367) + "\r" + Interactive(368) + "\r" + "Error code: " + IntToStr(c) +
+                       Format(" (line %d: \"%s\")", int(CameraPath::PathErrorRow), CameraPath::PathErrorValue.c_str()),
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return;
   }

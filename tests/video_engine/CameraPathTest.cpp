@@ -46,6 +46,7 @@ class CameraPathTest : public ::testing::Test {
     InteractiveTexts[381] = "Zoom must be > or = 100";
     InteractiveTexts[383] = "Not a number";
     InteractiveTexts[384] = "Zoom factor corrected";
+    InteractiveTexts[393] = "Zoom must be < or = 10000";
     CP::InitPathGrid();
   }
   // The key points as the user would type them into the grid.
@@ -284,7 +285,19 @@ INSTANTIATE_TEST_SUITE_P(
                        .mfr = 100,
                        .code = 0,
                        .remarkRow = 2,
-                       .remark = "Zoom factor corrected 100->10000)"}),
+                       .remark = "Zoom factor corrected 100->10000)"},
+        ValidationCase{.name = "ZoomAtTheLargest",
+                       .rows = {{"1", "50", "50", "100"}, {"20", "50", "50", "10000"}},
+                       .mfr = 100,
+                       .code = 0,
+                       .remarkRow = 2,
+                       .remark = ""},
+        ValidationCase{.name = "ZoomBeyondTheLargest",
+                       .rows = {{"1", "50", "50", "100"}, {"20", "50", "50", "1000000"}},
+                       .mfr = 100,
+                       .code = 12,
+                       .remarkRow = 2,
+                       .remark = "Zoom must be < or = 10000"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CameraPathTest, ValidationReadsTheKeyPointsAndFixesTheFirstFrame) {

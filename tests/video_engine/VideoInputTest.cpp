@@ -402,6 +402,47 @@ TEST_F(VideoInputTest, SimulationNeedsTwoKeyPointsAndAMovie) {
   EXPECT_FALSE(VI::SimulationRunning);
 }
 
+// A key-point table the simulation refuses: the message names the code, the key point and the value
+// that failed.
+struct PathErrorCase {
+  const char* name;
+  std::vector<std::vector<const char*>> rows;
+  const char* tail;  // after "Error code: "
+};
+class PathErrorMessage : public VideoInputTest, public ::testing::WithParamInterface<PathErrorCase> {};
+
+TEST_P(PathErrorMessage, NamesTheLineAndTheValue) {
+  InteractiveTexts[367] = "Some values in the table are incorrect.";
+  InteractiveTexts[368] = "Please check if the values are correct.";
+  CameraPath::InitPathGrid();
+  const auto& rows = GetParam().rows;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) CameraPath::KeyPoints.SetCell(int32_t(c) + 1, int32_t(r) + 1, rows[r][c]);
+  CameraPath::ipad = int32_t(rows.size());
+  CameraPath::mfr = 100;
+  VI::FFrames = 100;
+  VI::SimulateFrames(nullptr);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text,
+            std::string("Some values in the table are incorrect.\rPlease check if the values are correct.\rError code: ") +
+                GetParam().tail);
+  EXPECT_FALSE(VI::SimulationRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, PathErrorMessage,
+    ::testing::Values(
+        PathErrorCase{"NotANumber", {{"1", "50", "50", "100"}, {"20", "5O", "50", "100"}}, "13 (line 2: \"5O\")"},
+        PathErrorCase{"EmptyCell", {{"1", "50", "50", "100"}, {"20", "50", "50", ""}}, "13 (line 2: \"\")"},
+        PathErrorCase{"FrameOrder",
+                      {{"1", "50", "50", "100"}, {"60", "50", "50", "100"}, {"50", "50", "50", "100"}},
+                      "7 (line 3: \"50\")"},
+        PathErrorCase{"ZoomTooDeep", {{"1", "50", "50", "100"}, {"20", "50", "50", "100000000"}},
+                      "12 (line 2: \"100000000\")"},
+        PathErrorCase{"FirstFrameNotOne", {{"5", "50", "50", "100"}, {"20", "50", "50", "100"}},
+                      "10 (line 1: \"5\")"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // A simulation over the movie; a click on the simulate button while it runs stops it and the
 // buttons come back.
 TEST_F(VideoInputTest, ClickingSimulateDuringTheRunStopsItAndRestoresTheButtons) {
