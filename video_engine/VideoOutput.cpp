@@ -1,5 +1,6 @@
 #include "video_engine/VideoOutput.h"
 
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -54,6 +55,24 @@ void AbandonRun() {
   bgo = false;
   bmosa = false;
   if (Form6 != nullptr) Form6->Hide();
+}
+
+// The warning of a run whose encoding cannot start: what was not rendered, the stage, and why.
+void WarnNotRendered(const std::string& stage, const std::string& cause) {
+  const bool movie = VideoForm1 != nullptr && !VideoForm1->AnimationMode;
+  std::string text =
+      std::string("Warning: the ") + (movie ? "movie" : "animation") + " could not be rendered (video codec " + stage + ")";
+  if (!cause.empty()) text += "   \r" + cause + "   ";
+  ShowMessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+}
+
+// A run killed before its end (a file-size limit, a crash) leaves its temporary file; the next run
+// of that name removes what an earlier one left under any codec's extension.
+void RemoveLeftovers(const std::string& chosen) {
+  for (const TOutputCodec& c : OutputCodecs) {
+    const std::string part = ChangeFileExt(chosen, c.Extension) + ".part";
+    if (FileExists(part) && std::remove(part.c_str()) == 0) AddLogLine("removed " + part);
+  }
 }
 
 void DrawMovieFrame(TBitmap32& canvas) {
@@ -164,8 +183,7 @@ void InitiateFFDecoder() {
   } catch (const std::exception& e) {
     AddLogLine(std::string("Message: ") + e.what());
     AbandonRun();
-    ShowMessageDlg("Warning: the animation could not be rendered (video codec not initialized)",
-                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    WarnNotRendered("not initialized", "");
     return;
   }
   if (FFEncoder->SetOutput(task, outputName, outputOptions) < 0) {
@@ -174,10 +192,10 @@ void InitiateFFDecoder() {
     FFEncoder->RemoveTask(task);
     // A video that is not made is never only logged.
     AbandonRun();
-    ShowMessageDlg("Warning: the animation could not be rendered (video codec not initialized)",
-                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    WarnNotRendered("not initialized", FFEncoder->LastErrMsg());
     return;
   }
+  RemoveLeftovers(SaveVideoFile);
   FrameCounter = 0;
   LastMovieFrame = -1;
   try {
@@ -188,8 +206,7 @@ void InitiateFFDecoder() {
   } catch (const std::exception& e) {
     AddLogLine(std::string("Message: ") + e.what());
     AbandonRun();
-    ShowMessageDlg("Warning: the animation could not be rendered (video codec now activated)",
-                   TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    WarnNotRendered("now activated", e.what());
   }
 }
 

@@ -335,7 +335,11 @@ bool TFFEncoder::StartTask(size_t index) {
 
   // The name is always a plain local path.
   r = avio_open2(&run->oc->pb, ("file:" + run->temp).c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
-  if (r < 0) return fail("Cannot write " + run->temp, r);
+  if (r < 0) {
+    // The folder is what the user can mend (a missing or read-only one), not our temporary name.
+    const size_t slash = run->target.find_last_of('/');
+    return fail("Cannot write in the folder " + (slash == std::string::npos ? std::string(".") : run->target.substr(0, slash)), r);
+  }
   r = avformat_write_header(run->oc, nullptr);
   if (r < 0) {
     avio_closep(&run->oc->pb);

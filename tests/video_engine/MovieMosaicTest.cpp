@@ -810,7 +810,9 @@ TEST_F(MovieEncodingTest, AnEncoderThatCannotStartEndsTheRun) {
   VO::SaveVideoFile = "/no/such/folder/film.mp4";
   VO::nframe = 3;
   VO::InitiateFFDecoder();
-  EXPECT_EQ(recorder_->LastText(), "Warning: the animation could not be rendered (video codec now activated)");
+  EXPECT_EQ(recorder_->LastText(),
+            "Warning: the movie could not be rendered (video codec now activated)   \r"
+            "Cannot write in the folder /no/such/folder: No such file or directory   ");
   EXPECT_FALSE(bgo);
   EXPECT_FALSE(form6_->Visible());
 }

@@ -150,19 +150,76 @@ TEST_F(VideoOutputTest, AFailedTaskIsLoggedAndToldNotCompleted) {
   EXPECT_EQ(form_->StatusBar->PanelText(1), "");
 }
 
-TEST_F(VideoOutputTest, AnOutputThatCannotBeOpenedWarnsTheUser) {
-  VO::SaveVideoFile = "/no/such/folder/film.mp4";
+// An encoding that cannot start says what was not rendered, a movie or an animation, and why: the
+// folder and the system's reason.
+struct NotRenderedCase {
+  const char* name;
+  bool animation;
+  int32_t codec;
+  std::string (*output)(const std::string& home);  // the file chosen
+  std::string (*text)(const std::string& home);     // the warning
+};
+class NotRenderedMessage : public VideoOutputTest, public ::testing::WithParamInterface<NotRenderedCase> {};
+
+TEST_P(NotRenderedMessage, NamesWhatAndWhy) {
+  TestSupport::TempHome home;
+  TestSupport::WriteRaw(home / "plain.txt", "a file, not a folder");
+  form_->AnimationMode = GetParam().animation;
+  form_->CodecCombo->SetItemIndex(GetParam().codec);
+  VO::SaveVideoFile = GetParam().output(home.Path());
   VO::nframe = 3;
   VO::InitiateFFDecoder();
-  EXPECT_EQ(recorder_->LastText(), "Warning: the animation could not be rendered (video codec now activated)");
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text, GetParam().text(home.Path()));
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
   EXPECT_FALSE(VO::FFEncoder->Running());
 }
 
-TEST_F(VideoOutputTest, NoCodecChosenWarnsThatTheCodecIsNotInitialized) {
-  form_->CodecCombo->SetItemIndex(-1);
-  VO::SaveVideoFile = "/tmp/film.mp4";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotRenderedMessage,
+    ::testing::Values(
+        NotRenderedCase{"MovieToAMissingFolder", false, 0,
+                        [](const std::string& h) { return h + "/gone/film.mp4"; },
+                        [](const std::string& h) {
+                          return "Warning: the movie could not be rendered (video codec now activated)   \r"
+                                 "Cannot write in the folder " + h + "/gone: No such file or directory   ";
+                        }},
+        NotRenderedCase{"AnimationToAMissingFolder", true, 0,
+                        [](const std::string& h) { return h + "/gone/anim.mp4"; },
+                        [](const std::string& h) {
+                          return "Warning: the animation could not be rendered (video codec now activated)   \r"
+                                 "Cannot write in the folder " + h + "/gone: No such file or directory   ";
+                        }},
+        NotRenderedCase{"MovieIntoAFileTakenForAFolder", false, 1,
+                        [](const std::string& h) { return h + "/plain.txt/film.avi"; },
+                        [](const std::string& h) {
+                          return "Warning: the movie could not be rendered (video codec now activated)   \r"
+                                 "Cannot write in the folder " + h + "/plain.txt: Not a directory   ";
+                        }},
+        NotRenderedCase{"MovieWithoutACodec", false, -1,
+                        [](const std::string& h) { return h + "/film.mp4"; },
+                        [](const std::string&) {
+                          return std::string("Warning: the movie could not be rendered (video codec not initialized)");
+                        }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A run killed before its end leaves its temporary file: the next run of the same name removes what
+// was left under any codec's extension.
+TEST_F(VideoOutputTest, TheNextRunOfTheSameNameRemovesLeftTemporaryFiles) {
+  TestSupport::TempHome home;
+  TestSupport::WriteRaw(home / "film.mp4.part", "killed at the file-size limit");
+  TestSupport::WriteRaw(home / "film.mov.part", "killed too");
+  TestSupport::WriteRaw(home / "other.mp4.part", "another name: not ours to remove");
+  form_->CodecCombo->SetItemIndex(1);
+  VO::SaveVideoFile = home / "film.mp4";
+  VO::nframe = 3;
   VO::InitiateFFDecoder();
-  EXPECT_EQ(recorder_->LastText(), "Warning: the animation could not be rendered (video codec not initialized)");
+  ASSERT_TRUE(WaitForStatus("Video completed")) << recorder_->LastText();
+  EXPECT_TRUE(FileExists(home / "film.avi"));
+  EXPECT_FALSE(FileExists(home / "film.mp4.part"));
+  EXPECT_FALSE(FileExists(home / "film.mov.part"));
+  EXPECT_FALSE(FileExists(home / "film.avi.part"));
+  EXPECT_TRUE(FileExists(home / "other.mp4.part"));
 }
 
 // Closing the window while the encoder runs (here from inside the frame callback) stops it, waiting;
