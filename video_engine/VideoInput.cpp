@@ -59,7 +59,7 @@ int64_t DecoderPosition() {
 
 // A frame count taken from the file's header is checked against the packets the file really has:
 // at a quarter, half and three quarters of the stated length and at its last frame, the stream must
-// have a packet near that time. A header that disagrees (a damaged length, a clock that starts hours
+// have a packet near that time, found by seeking there. A header that disagrees (a damaged length, a clock that starts hours
 // in, a jump of the time stamps) would size every per-frame table by frames that are not there; the
 // frames are counted from the packets instead and the duration follows from the count. True when
 // the count replaced the header's.
@@ -75,7 +75,8 @@ bool CheckFrameCount() {
   for (double part : {0.25, 0.5, 0.75, 1.0}) {
     const int64_t target = int64_t(part == 1.0 ? stated - double(TimeBase) / rate : stated * part);
     const int64_t found = FFDecoder->PacketTimeFrom(target);
-    if (found != NoTimeValue && std::abs(double(found - target)) > tolerance) {
+    // A stated length that cannot be looked at (the file does not seek there) is not taken on trust.
+    if (found == NoTimeValue || std::abs(double(found - target)) > tolerance) {
       holds = false;
       AddLogLine(Format("Frame count of the header (%d) does not hold: a packet at %lld for %lld", int(FFrames),
                         static_cast<long long>(found), static_cast<long long>(target)));
