@@ -10,7 +10,6 @@
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
-#include "video_engine/VideoInput.h"
 #include "video_engine/VideoSupport.h"
 
 namespace CameraPath {
