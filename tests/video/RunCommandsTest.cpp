@@ -147,13 +147,14 @@ TEST_F(VideoRunCommands, WhileEncodingTheRunCommandsRestAndClosingStopsItWithout
   QElapsedTimer closing;
   closing.start();
   bool canClose = false;
+  recorder_->Answers.push_back(mrYes);  // stop the video being made
   form_->FormCloseQuery(form_.get(), canClose);
   form_->FormClose(form_.get());
   EXPECT_LT(closing.elapsed(), 5000);
   EXPECT_TRUE(canClose);
   EXPECT_FALSE(form_->EncodingActive());
-  // A stopped encoding still finishes its file.
-  EXPECT_TRUE(FileExists(home_ / "endless.mp4"));
+  // A stopped encoding keeps nothing under the video's name.
+  EXPECT_FALSE(FileExists(home_ / "endless.mp4"));
   // The start counted itself, and the settings written at the close kept the count.
   EXPECT_EQ(TIniFile(FileIO::SettingsFileName()).ReadInteger("Settings", "Starts", 0), startsBefore);
   EXPECT_EQ(startsBefore, 1);

@@ -216,6 +216,7 @@ TEST_P(MovieFramesKept, EveryEncodedFrameAsBefore) {
     return answer;
   };
   recorder_->FileAnswers.push_back(home_ / "run.mov");
+  recorder_->Answers.push_back(mrNo);  // keep the 12 frames set, not the path's reach
   VO::StartDecoding(nullptr);
   ASSERT_EQ(VO::nframe, 12);
   QElapsedTimer t;
