@@ -51,7 +51,7 @@ int64_t Differences(const TBitmap32& a, const TBitmap32& b, bool compareAlpha) {
 
 QByteArray ReadAll(const std::string& path) { return QByteArray::fromStdString(TestSupport::ReadRaw(path)); }
 
-// CRC-32 as the PNG specification gives it (polynomial 0xEDB88320), computed bit by bit.
+// CRC-32 as the PNG format defines it (polynomial 0xEDB88320), computed bit by bit.
 uint32_t Crc32(const QByteArray& data) {
   uint32_t c = 0xFFFFFFFFu;
   for (const char ch : data) {
