@@ -52,7 +52,9 @@ TEST_P(VideoMosaicMethods, EveryCellShowsALibraryTile) {
     EXPECT_EQ(Candidates[0][n], t) << "row 0 holds the placed tile";
     EXPECT_EQ(CellCentre(n), ToColour(kColours[size_t(t) - 1])) << "cell " << n << " shows tile " << t;
   }
-  if (*row.log) EXPECT_TRUE(LogHas(row.log)) << row.log;
+  if (*row.log) {
+    EXPECT_TRUE(LogHas(row.log)) << row.log;
+  }
   EXPECT_TRUE(CellEditReady);
 }
 

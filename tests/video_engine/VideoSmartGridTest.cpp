@@ -61,8 +61,12 @@ TEST_F(VideoSmartRun, RecordsOneEntryPerLeafThatGotATile) {
     EXPECT_EQ(p.Width, p.Height);
     ASSERT_GE(p.Tile, 1);
     ASSERT_LE(p.Tile, 5);
-    if (p.Width == 80) EXPECT_GE(p.X, 160) << "the large cells lie on the calm half";
-    if (p.Width == 40) EXPECT_LT(p.X, 160);
+    if (p.Width == 80) {
+      EXPECT_GE(p.X, 160) << "the large cells lie on the calm half";
+    }
+    if (p.Width == 40) {
+      EXPECT_LT(p.X, 160);
+    }
     EXPECT_EQ(shown.Pixel(p.X + p.Width / 2, p.Y + p.Height / 2), ToColour(kColours[size_t(p.Tile) - 1]))
         << "entry " << i << " at " << p.X << "," << p.Y;
   }
