@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/Parallel.h"
 
@@ -417,11 +418,13 @@ bool ResampleRowsTwoPasses(const TBitmap32& src, int32_t dstW, int32_t dstH, con
   }
   const size_t rowInts = size_t(cw) * 4;
   if (size_t(hi - lo) * rowInts * sizeof(int32_t) > (size_t(64) << 20)) return false;
-  std::vector<int32_t> rows(size_t(hi - lo) * rowInts);
+  // Every row is written before it is read: no zeroing, which on a large picture would cost as much
+  // as the pass itself, on one thread.
+  const auto rows = std::make_unique_for_overwrite<int32_t[]>(size_t(hi - lo) * rowInts);
   Parallel::ForBands(hi - lo, std::max(1, 16384 / std::max(1, cw * hx.maxSpan)), [&](int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i) HorizontalPass(src.ScanLine(lo + i), hx, cw, rows.data() + size_t(i) * rowInts);
+    for (int32_t i = from; i < to; ++i) HorizontalPass(src.ScanLine(lo + i), hx, cw, rows.get() + size_t(i) * rowInts);
   });
-  auto rowAt = [&](int32_t sy) -> const int32_t* { return rows.data() + size_t(sy - lo) * rowInts; };
+  auto rowAt = [&](int32_t sy) -> const int32_t* { return rows.get() + size_t(sy - lo) * rowInts; };
   Parallel::ForBands(ch, std::max(1, 16384 / std::max(1, cw * vy.maxSpan)), [&](int32_t from, int32_t to) {
     std::vector<int32_t> acc(rowInts);
     std::vector<TColor32> out(size_t(cw), 0u);
