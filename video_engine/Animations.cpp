@@ -58,6 +58,14 @@ TVideoFormBase& Form() {
 
 int32_t RoundI(double x) { return int32_t(Round(x)); }
 
+// std::lround without the library call, for the per-pixel loops: halves away from zero. The
+// fraction v - trunc(v) is exact, so every value rounds as lround does.
+inline int32_t RoundHalfAway(double v) {
+  const int64_t whole = int64_t(v);
+  const double fraction = v - double(whole);
+  return int32_t(whole + (fraction >= 0.5) - (fraction <= -0.5));
+}
+
 // The share of the straight-line and spiral paths still to go (1 = at the start position). A cyclic
 // run goes out and comes back: after half time the share runs back the way it came, for an implode
 // too (from the place back out to the start) so that the tile never jumps.
@@ -196,8 +204,15 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   if (!atOutputSize) {
     static constexpr TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
                                                TResamplerKind::Lanczos};
+    const TResamplerKind kind = kinds[std::clamp(quality, 0, 3)];
     canvas.SetSize(xpix, ypix);
-    work.StretchDrawTo(canvas, canvas.BoundsRect(), kinds[std::clamp(quality, 0, 3)]);
+    // Band by band from the frame rows each band reaches: the pixels of one resample of the whole
+    // frame, without that resample's buffer of every row in between, which would be new memory for
+    // every frame.
+    Parallel::ForBands(ypix, 8, [&](int32_t from, int32_t to) {
+      Bitmap32Ops::ResampleWindow(work, 0, 0, work.Width(), work.Height(), xpix, ypix, Rect(0, from, xpix, to), kind,
+                                  canvas, 0, from);
+    });
   }
 }
 
@@ -482,8 +497,8 @@ void RotateTile(TBitmap32& tile, float angle) {
     for (int32_t x = 0; x < side; ++x) {
       const double px = x + 0.5 - centre;
       // In 1/256 of a tile pixel.
-      const int32_t U = int32_t(std::lround((centre - 0.5 + c * px - s * py - ox) * 256));
-      const int32_t V = int32_t(std::lround((centre - 0.5 + s * px + c * py - oy) * 256));
+      const int32_t U = RoundHalfAway((centre - 0.5 + c * px - s * py - ox) * 256);
+      const int32_t V = RoundHalfAway((centre - 0.5 + s * px + c * py - oy) * 256);
       const int32_t iu = U >> 8, iv = V >> 8;
       if (iu < -1 || iv < -1 || iu >= w || iv >= h) continue;
       const uint32_t fu = uint32_t(U & 255), fv = uint32_t(V & 255);
