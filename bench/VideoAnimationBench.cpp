@@ -1,7 +1,7 @@
 // Time of the fly-in animation's frames: quick and production frames of a full-HD mosaic, the
 // production background and one step of the blend toward the original; then a whole production
 // animation encoded as "Create animation" runs it, against the ffmpeg command that encodes that
-// animation's own output again with the same codec and options.
+// animation's own output again with the same codec and options; and the peak memory of both.
 // Usage: bench_VideoAnimationBench <folder of JPEG tiles> [frames] [threads (0: all)] [seconds (default 5)]
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -33,6 +33,7 @@ namespace A = Animations;
 
 namespace {
 
+using BenchLibrary::PeakMemoryMB;
 using BenchLibrary::Seconds;
 
 void Pump(int ms) {
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   start = std::chrono::steady_clock::now();
   for (int f = 1; f <= frames; ++f) A::BlendBackgroundToOriginal(f, frames);
   std::printf("blend_to_original_step_1080p: %.1f ms\n", Seconds(start) * 1000 / frames);
+  std::printf("peak_memory_of_the_frames: %.0f MB\n", PeakMemoryMB());
 
   // A whole production animation at 1920 x 1072, 25 frames per second, H.264 RGB.
   TForm6 progress(true);
@@ -168,6 +170,7 @@ int main(int argc, char** argv) {
   std::printf("animation_frames: %d at %d x %d\n", encoded, form->vidw, form->vidh);
   std::printf("animation_whole: %.2f s\n", ours);
   std::printf("animation_fps: %.2f frames/s\n", encoded / ours);
+  std::printf("peak_memory: %.0f MB\n", PeakMemoryMB());
   double ff = 0, ffMB = 0;
   const std::string command = "ffmpeg -v error -y -i '" + output + "' -c:v libx264rgb -r 25.00/1 -s " +
                               Format("%dx%d", int(form->vidw), int(form->vidh)) + " -vsync -1 '" + TmpPath +
@@ -175,6 +178,7 @@ int main(int argc, char** argv) {
   if (TimeCommand(command, TmpPath + "/ffmpeg_time.txt", ff, ffMB)) {
     std::printf("ffmpeg_reencode: %.2f s\n", ff);
     std::printf("ffmpeg_reencode_fps: %.2f frames/s\n", encoded / ff);
+    std::printf("ffmpeg_reencode_peak_memory: %.0f MB\n", ffMB);
     std::printf("animation_ratio: %.2f (ffmpeg time / ours)\n", ff / ours);
   }
   VideoOutput::FreeComponents();
