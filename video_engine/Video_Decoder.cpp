@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/Parallel.h"
 #include "video_engine/Video.h"
 #include "video_engine/Video_Private.h"
 
@@ -47,11 +48,14 @@ struct TFFDecoder::Impl {
   static constexpr size_t kLookAhead = 16;
   std::deque<Ahead> ahead;
   SwsContext* sws = nullptr;
+  int swsWidth = 0, swsHeight = 0, swsFormat = AV_PIX_FMT_NONE;  // what sws converts
+  AVFrame* output = nullptr;    // the scaler's output frame over `scaled`
   std::vector<uint8_t> scaled;  // the scaler's output, rows of a padded stride (CopyToBitmap)
 
   ~Impl() {
     DropAhead();
     sws_freeContext(sws);
+    av_frame_free(&output);
     av_frame_free(&pending);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -504,10 +508,17 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
     lastErrMsg_ = "Invalid frame size";
     return false;
   }
-  d_->sws = sws_getCachedContext(d_->sws, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
-                                 AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                                 nullptr, nullptr);
-  if (d_->sws == nullptr) {
+  // A movie frame is converted in slices on the scaler's threads.
+  if (d_->sws == nullptr || d_->swsWidth != f->width || d_->swsHeight != f->height || d_->swsFormat != f->format) {
+    sws_freeContext(d_->sws);
+    d_->sws = NewSlicedScaler(f->width, f->height, AVPixelFormat(f->format), f->width, f->height, AV_PIX_FMT_BGRA,
+                              SWS_BICUBIC, Parallel::ThreadCount());
+    d_->swsWidth = f->width;
+    d_->swsHeight = f->height;
+    d_->swsFormat = f->format;
+  }
+  if (d_->output == nullptr) d_->output = av_frame_alloc();
+  if (d_->sws == nullptr || d_->output == nullptr) {
     lastErrMsg_ = "Cannot convert the frame's pixel format";
     return false;
   }
@@ -539,14 +550,26 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
   }
   uint8_t* base = d_->scaled.data();
   uint8_t* const aligned = base + (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
-  uint8_t* dst[4] = {aligned, nullptr, nullptr, nullptr};
-  int dstStride[4] = {stride, 0, 0, 0};
-  sws_scale(d_->sws, f->data, f->linesize, 0, f->height, dst, dstStride);
-  uint8_t* out = reinterpret_cast<uint8_t*>(bitmap.Bits());
-  for (int y = 0; y < f->height; ++y) std::memcpy(out + size_t(y) * rowBytes, aligned + size_t(y) * stride, size_t(rowBytes));
+  int r = WrapPlane(d_->output, aligned, bytes - size_t(aligned - base), stride, AV_PIX_FMT_BGRA, f->width, f->height,
+                    false);
+  if (r >= 0) r = sws_scale_frame(d_->sws, d_->output, f);
+  av_frame_unref(d_->output);
+  if (r < 0) {
+    lastErrMsg_ = "Cannot convert the frame: " + AvError(r);
+    return false;
+  }
   // Pictures with an alpha channel of their own keep it; all others are opaque.
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
-  if (desc == nullptr || !(desc->flags & AV_PIX_FMT_FLAG_ALPHA)) bitmap.ResetAlpha(255);
+  const bool opaque = desc == nullptr || !(desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+  uint8_t* out = reinterpret_cast<uint8_t*>(bitmap.Bits());
+  Parallel::ForBands(f->height, 64, [&](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      TColor32* row = reinterpret_cast<TColor32*>(out + size_t(y) * rowBytes);
+      std::memcpy(row, aligned + size_t(y) * stride, size_t(rowBytes));
+      if (opaque)
+        for (int32_t x = 0; x < f->width; ++x) row[x] |= 0xFF000000u;
+    }
+  });
   return true;
 }
 

@@ -127,16 +127,10 @@ struct TFFEncoder::Run {
   // The canvas in buffer into frame, in the codec's format. The scaler takes the buffer by a
   // reference that frees nothing: the queue owns it.
   int Convert(std::vector<uint32_t>& buffer) {
-    AVBufferRef* ref = av_buffer_create(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * sizeof(uint32_t),
-                                        [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
-    if (ref == nullptr) return AVERROR(ENOMEM);
-    input->format = canvasFormat;
-    input->width = canvasW;
-    input->height = canvasH;
-    input->buf[0] = ref;
-    input->data[0] = ref->data;
-    input->linesize[0] = canvasW * 4;
-    const int r = sws_scale_frame(sws, frame, input);
+    int r = WrapPlane(input, reinterpret_cast<uint8_t*>(buffer.data()), buffer.size() * sizeof(uint32_t), canvasW * 4,
+                      canvasFormat, canvasW, canvasH, true);
+    if (r < 0) return r;
+    r = sws_scale_frame(sws, frame, input);
     av_frame_unref(input);
     return r;
   }
@@ -348,18 +342,8 @@ bool TFFEncoder::StartTask(size_t index) {
   }
   // The conversion to the codec's format runs on the encoder's side, cut into slices by the scaler's
   // own threads.
-  run->sws = sws_alloc_context();
-  if (run->sws != nullptr &&
-      (av_opt_set_int(run->sws, "srcw", run->canvasW, 0) < 0 || av_opt_set_int(run->sws, "srch", run->canvasH, 0) < 0 ||
-       av_opt_set_int(run->sws, "src_format", run->canvasFormat, 0) < 0 ||
-       av_opt_set_int(run->sws, "dstw", enc->width, 0) < 0 || av_opt_set_int(run->sws, "dsth", enc->height, 0) < 0 ||
-       av_opt_set_int(run->sws, "dst_format", enc->pix_fmt, 0) < 0 ||
-       av_opt_set_int(run->sws, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, 0) < 0 ||
-       av_opt_set_int(run->sws, "threads", Parallel::ThreadCount(), 0) < 0 ||
-       sws_init_context(run->sws, nullptr, nullptr) < 0)) {
-    sws_freeContext(run->sws);
-    run->sws = nullptr;
-  }
+  run->sws = NewSlicedScaler(run->canvasW, run->canvasH, run->canvasFormat, enc->width, enc->height, enc->pix_fmt,
+                             SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, Parallel::ThreadCount());
   run->frame = av_frame_alloc();
   run->input = av_frame_alloc();
   run->packet = av_packet_alloc();

@@ -7,6 +7,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/video_engine/VideoFixtures.h"
+#include "platform/Parallel.h"
 #include "platform/SysUtils.h"
 #include "video_engine/Video.h"
 
@@ -249,6 +250,53 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& dir, const std::string& movie) { return Truncated(dir, movie, false); }},
         BadFileCase{"TruncatedIndexAtStart",
                     [](const std::string& dir, const std::string& movie) { return Truncated(dir, movie, true); }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The conversion to BGRA runs in slices on several threads: every pixel as one thread makes it, for
+// the colour matrices and ranges the decoder passes on to the scaler.
+struct ThreadsCase { const char* name; QStringList tags; };
+class DecoderThreads : public ::testing::TestWithParam<ThreadsCase> {};
+
+TEST_P(DecoderThreads, TheFramesDoNotDependOnTheNumberOfThreads) {
+  TestSupport::TempHome home;
+  const std::string movie = home / "detail.mp4";
+  bool ok = false;
+  QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25:duration=0.2",
+                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+  args << GetParam().tags << QString::fromStdString(movie);
+  VideoFixtures::RunTool("ffmpeg", args, &ok);
+  ASSERT_TRUE(ok);
+  std::vector<std::vector<TBitmap32>> decoded;
+  for (int32_t threads : {1, 0}) {
+    Parallel::Threads = threads;
+    TFFDecoder dec;
+    ASSERT_TRUE(dec.LoadFile(movie));
+    decoded.emplace_back();
+    for (TBitmap32 b; dec.Decode();) {
+      ASSERT_TRUE(dec.CopyToBitmap(b)) << dec.LastErrMsg();
+      decoded.back().push_back(b);
+    }
+  }
+  Parallel::Threads = 0;
+  ASSERT_EQ(decoded[0].size(), 5u);
+  ASSERT_EQ(decoded[1].size(), 5u);
+  for (size_t k = 0; k < 5; ++k) {
+    const TBitmap32 &a = decoded[0][k], &b = decoded[1][k];
+    ASSERT_EQ(a.Width(), 352);
+    ASSERT_EQ(a.Height(), 288);
+    ASSERT_EQ(b.Width(), 352);
+    ASSERT_EQ(b.Height(), 288);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < a.Height(); ++y)
+      for (int32_t x = 0; x < a.Width(); ++x) differing += a.Pixel(x, y) != b.Pixel(x, y);
+    EXPECT_EQ(differing, 0) << "frame " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, DecoderThreads,
+    ::testing::Values(ThreadsCase{"Untagged", {}}, ThreadsCase{"Bt709", {"-colorspace", "bt709"}},
+                      ThreadsCase{"FullRange", {"-color_range", "pc"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
