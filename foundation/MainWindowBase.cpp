@@ -1,5 +1,11 @@
 #include "foundation/MainWindowBase.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMainWindow>
+#include <QPoint>
+#include <QWidget>
+
 #include <exception>
 #include <utility>
 
@@ -10,6 +16,8 @@
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
+#include "foundation/Texts.h"
+#include "foundation/TipForm.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
@@ -196,6 +204,16 @@ void TMainWindowBase::BindResultHandlers() {
   f.ZoomBar->OnChange = zoom;
 }
 
+void TMainWindowBase::FloatCellFrame() {
+  TMainFormBase& f = form_;
+  auto* result = qobject_cast<QAbstractScrollArea*>(Widgets::WidgetOf(f.Viewer32));
+  QWidget* frame = Widgets::WidgetOf(f.EditPosImg);
+  if (result == nullptr || frame == nullptr) return;
+  frame->setParent(result->viewport());
+  f.EditPosImg->Floating = true;
+  f.EditPosImg->SetVisible(false);
+}
+
 void TMainWindowBase::Viewer32MouseDown(TObject* Sender, int32_t Button, int32_t X, int32_t Y) {
   auto* view = dynamic_cast<TImageView*>(Sender);
   if (view == nullptr || Button != 0) return;  // right and middle: the view's own menu and panning
@@ -288,4 +306,94 @@ void TMainWindowBase::SetVisualStyle(TObject*) {
   } catch (const std::exception&) {
     AddLogLine("Error in changing the visual style");
   }
+}
+
+// ---- Help on group boxes ----
+
+void TMainWindowBase::GroupBoxMouseMove(TObject* Sender, int32_t X, int32_t Y) {
+  auto* group = dynamic_cast<TGroupBox*>(Sender);
+  if (group == nullptr) return;
+  using Support::ScaleForDPI;
+  const bool onIcon = X >= ScaleForDPI(10) && X <= ScaleForDPI(30) && Y >= 0 && Y <= ScaleForDPI(20);
+  const int32_t cursor = onIcon ? crHandPoint : crDefault;
+  if (group->Cursor != cursor) SetCursor(group, cursor);
+}
+
+void TMainWindowBase::GroupBoxMouseDown(TObject* Sender, int32_t, int32_t Y) {
+  auto* group = dynamic_cast<TGroupBox*>(Sender);
+  if (group == nullptr || Y >= 20 || Form4 == nullptr) return;  // only the caption line asks for help
+  int32_t ox = 0, oy = 0, right = 0;
+  ScreenPlace(group, ox, oy, right);
+  Form4->ShowHelpBeside(group, traits_.TrimHelpTitle ? Trim(group->Caption()) : group->Caption(), ox, oy, right);
+}
+
+void TMainWindowBase::GroupButtonMouseDown(TObject* Sender) {
+  TMainFormBase& f = form_;
+  std::string title;
+  if (Sender == f.TabHelpBtn) {
+    // The page's caption without its two leading and two trailing blanks.
+    const TTabSheet* page = f.PageControl1->ActivePage();
+    const std::string caption = page != nullptr ? page->Caption() : std::string();
+    title = caption.size() > 4 ? caption.substr(2, caption.size() - 4) : std::string();
+  } else if (Sender == f.EditHelpBtn) {
+    title = Interface(58);
+  } else {
+    return;
+  }
+  if (Form4 == nullptr) return;
+  int32_t ox = 0, oy = 0, right = 0;
+  ScreenPlace(dynamic_cast<TControl*>(Sender), ox, oy, right);
+  Form4->ShowHelpBeside(Sender, title, ox, oy, right);
+}
+
+void TMainWindowBase::QuestionMarkHelp(TObject* Sender) {
+  if (Form4 == nullptr) return;
+  Form4->SetCaption(Interactive(169) + " " + Interactive(176));
+  Form4->AddTextToWebBrowser(Form4->ShowInformation(Sender));
+  int32_t ox = 0, oy = 0, right = 0, panelWidth = 0;
+  ScreenPlace(nullptr, ox, oy, right);
+  if (QWidget* panel = Widgets::WidgetOf(form_.Panel7)) panelWidth = panel->width();
+  Form4->Left = ox + Support::ScaleForDPI(panelWidth);
+  Form4->Top = oy + Support::ScaleForDPI(32);
+  if (Form4->Sync) Form4->Sync();
+  Form4->Show();
+}
+
+void TMainWindowBase::ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const {
+  x = form_.Left;
+  y = form_.Top;
+  right = form_.Left + form_.Width;
+  QMainWindow* window = Window();
+  if (window == nullptr) return;
+  right = window->geometry().right();
+  QWidget* w = control != nullptr ? Widgets::WidgetOf(control) : window;
+  if (w == nullptr) return;
+  const QPoint p = w->mapToGlobal(QPoint(0, 0));
+  x = p.x();
+  y = p.y();
+}
+
+std::vector<TGroupBox*> TMainWindowBase::HelpGroups() const {
+  return traits_.HelpGroups ? traits_.HelpGroups() : std::vector<TGroupBox*>();
+}
+
+
+void TMainWindowBase::BindHelpHandlers() {
+  TMainFormBase& f = form_;
+  f.EditHelpBtn->OnClick = f.TabHelpBtn->OnClick = [this](TObject* s) { GroupButtonMouseDown(s); };
+  f.MainHelpBtn->OnClick = [this](TObject* s) { QuestionMarkHelp(s); };
+  static bool installed = false;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (installed || app == nullptr) return;
+  // The running window at each event: the filter outlives any one window.
+  const auto running = [] { return dynamic_cast<TMainWindowBase*>(Form1); };
+  app->installEventFilter(Widgets::MakeGroupMouseFilter(
+      app,
+      [running] {
+        TMainWindowBase* window = running();
+        return window != nullptr ? window->HelpGroups() : std::vector<TGroupBox*>();
+      },
+      [running](TGroupBox* group, int32_t x, int32_t y) { running()->GroupBoxMouseDown(group, x, y); },
+      [running](TGroupBox* group, int32_t x, int32_t y) { running()->GroupBoxMouseMove(group, x, y); }));
+  installed = true;
 }

@@ -5,9 +5,11 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Vcl.h"
 
+class QMainWindow;
 class TMainFormBase;
 
 // What one program's main window does its own way in the shared handlers.
@@ -31,6 +33,10 @@ struct TMainWindowTraits {
   // ---- Style ----
   // The settings file that keeps the chosen style.
   std::function<std::string()> SettingsFile;
+  // ---- Help ----
+  // The group boxes that carry a help icon on their caption line.
+  std::function<std::vector<TGroupBox*>()> HelpGroups;
+  bool TrimHelpTitle = false;  // the help window names the group without the blanks around its caption
 };
 
 class TMainWindowBase {
@@ -82,8 +88,25 @@ class TMainWindowBase {
   // its name in the settings file.
   void SetVisualStyle(TObject* Sender);
 
+  // ---- Help on group boxes ----
+  // X, Y relative to the box. A press on its caption line (Y < 20) shows its help page beside it;
+  // over the help icon at the left end of the caption the cursor becomes a hand.
+  void GroupBoxMouseDown(TObject* Sender, int32_t X, int32_t Y);
+  void GroupBoxMouseMove(TObject* Sender, int32_t X, int32_t Y);
+  // The group boxes that carry a help icon on their caption line.
+  std::vector<TGroupBox*> HelpGroups() const;
+  // TabHelpBtn (the active page's help) and EditHelpBtn (the tile editor's).
+  void GroupButtonMouseDown(TObject* Sender);
+  // The "?" menu: the program's help page beside the left column, just below the menu.
+  void QuestionMarkHelp(TObject* Sender);
+  // The screen position of a control's top-left corner (of the window's client area for null) and
+  // the window's right edge; the form's own place while there are no widgets.
+  void ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const;
+
   // A run that reads the library is under way; loading another library must wait for it.
   virtual bool RunActive() const = 0;
+  // The real window; null until it is built.
+  virtual QMainWindow* Window() const = 0;
 
  protected:
   TMainWindowBase(TMainFormBase& form, TMainWindowTraits traits);
@@ -95,6 +118,11 @@ class TMainWindowBase {
   void BuildLibraryWidgets();
   // Binds the result and example views' drags and the zoom controls to the handlers above.
   void BindResultHandlers();
+  // After the result page is laid out: the cell editor's frame floats over the result picture.
+  void FloatCellFrame();
+  // Binds the help buttons and the "?" menu, and hands the mouse events of the help groups' widgets
+  // to the group-box handlers.
+  void BindHelpHandlers();
   // The program's own colours and views after the style changed (StyleFaceColour is set).
   virtual void TakeStyleColours() {}
   // Sets a control's cursor and shows it on its widget.

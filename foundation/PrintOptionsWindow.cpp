@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -62,31 +61,6 @@ class PreviewWidget : public QWidget {
 
  private:
   TPreviewImage* model_;
-};
-
-// Hands the presses and moves on the two group boxes to the form's help handlers.
-class GroupFilter : public QObject {
- public:
-  GroupFilter(TForm2* form, QObject* parent) : QObject(parent), form_(form) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove) return false;
-    for (TGroupBox* group : {form_->OrientationGroup, form_->PositionGroup}) {
-      if (Widgets::WidgetOf(group) != watched) continue;
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      const QPoint pos = mouse->position().toPoint();
-      if (type == QEvent::MouseMove)
-        form_->GroupBoxMouseMove(group, pos.x(), pos.y());
-      else if (mouse->button() == Qt::LeftButton)
-        form_->GroupBoxMouseDown(group, pos.x(), pos.y());
-    }
-    return false;
-  }
-
- private:
-  TForm2* form_;
 };
 
 class PrintWindow : public QWidget {
@@ -165,7 +139,10 @@ QWidget* BuildPrintWindow(TForm2* form) {
   buttons->addWidget(Widgets::CreateWidget(form->CancelBtn, win));
   right->addLayout(buttons);
 
-  auto* filter = new GroupFilter(form, win);
+  QObject* filter = Widgets::MakeGroupMouseFilter(
+      win, [form] { return std::vector<TGroupBox*>{form->OrientationGroup, form->PositionGroup}; },
+      [form](TGroupBox* group, int32_t x, int32_t y) { form->GroupBoxMouseDown(group, x, y); },
+      [form](TGroupBox* group, int32_t x, int32_t y) { form->GroupBoxMouseMove(group, x, y); });
   for (TGroupBox* group : {form->OrientationGroup, form->PositionGroup}) {
     QWidget* w = Widgets::WidgetOf(group);
     w->setMouseTracking(true);  // the cursor follows the help icon without a button down

@@ -1,6 +1,5 @@
 #include "photo/MainProgram.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -104,7 +103,17 @@ TForm1::TForm1()
                                     if (CellEditReady) Functions::ShowCellUnderCursor(x, y);
                                   },
                               .ShowCellPosition = [](int32_t x, int32_t y) { Functions::ShowCellPosition(x, y); },
-                              .SettingsFile = FileIO::SettingsFileName}) {
+                              .SettingsFile = FileIO::SettingsFileName,
+                              .HelpGroups =
+                                  [this] {
+                                    return std::vector<TGroupBox*>{
+                                        BotGroup,       CircularsGroup, DensityGroup,  ExplorerGroup,
+                                        FineGroup,      FinetuneGroup,  FolderGroup,   GeneralGroup,
+                                        LibraryGroup,   LeftGroup,      LibMatchGroup, LibResizeGroup,
+                                        MasksGroup,     NewLibGroup,    PatternGroup,  AdvancedGroup,
+                                        QualityGroup,   QualSizeGroup,  RandomGroup,   RightGroup,
+                                        SmartGroup,     SuperGroup,     TextureGroup,  TranspGroup};
+                                  }}) {
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
   // An empty box until a single-cell picture is chosen.
   SingleView->SetVisible(false);
@@ -274,13 +283,7 @@ void TForm1::ArrangeWindow() {
 
   // Mosaic result: zoom row on top, the result view and the tile editor beside it.
   Arrange(W(TabResult), {{Panel5, 0, 0, 1, 2}, {Viewer32, 1, 0}, {EditPanel, 1, 1}}, {1}, {0});
-  // The cell editor's frame floats over the result picture.
-  if (auto* result = qobject_cast<QAbstractScrollArea*>(W(Viewer32)))
-    if (QWidget* frame = W(EditPosImg)) {
-      frame->setParent(result->viewport());
-      EditPosImg->Floating = true;
-      EditPosImg->SetVisible(false);
-    }
+  FloatCellFrame();
   if (QWidget* w = W(EditPanel)) w->setFixedWidth(190);
   Arrange(W(Panel5),
           {{ZoomBtn0, 0, 0}, {ZoomBtn1, 0, 1}, {ZoomBtn2, 0, 2}, {Label10, 0, 3}, {ZoomBar, 0, 4}, {ZoomLbl, 0, 5},

@@ -26,7 +26,7 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   // Makes the real window: menu, pages, groups, status bar and the running one-second timer,
   // every widget named after its control. Only the running program and window tests call it.
   void BuildWindow();
-  QMainWindow* Window() const { return window_.get(); }
+  QMainWindow* Window() const override { return window_.get(); }
 
   // ---- Start and first activation ----
   // Derives the folders, makes the work bitmaps, reads the settings, texts and library and brings the
@@ -124,13 +124,6 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   void ShowUpdateForm(TObject* Sender);
   // The four Folders menu items.
   void OpenFolderExplorer(TObject* Sender);
-  // Help on a group box: X, Y relative to the box (its caption line is Y < 20).
-  void GroupBoxMouseDown(TObject* Sender, int32_t X, int32_t Y);
-  void GroupBoxMouseMove(TObject* Sender, int32_t X, int32_t Y);
-  // Help on the buttons TabHelpBtn and EditHelpBtn.
-  void GroupButtonMouseDown(TObject* Sender);
-  // The "?" menu.
-  void QuestionMarkhelp(TObject* Sender);
 
   // The picture dialogs; they open where the last picture was chosen.
   TFileDialogRequest OpenSourceDlg, OpenSingleDlg;

@@ -4,12 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QMainWindow>
-#include <QMouseEvent>
-#include <QObject>
-#include <QPoint>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -142,70 +137,6 @@ void PreparePictureDialog(TFileDialogRequest& dialog) {
   if (dialog.initialDir.empty()) dialog.initialDir = GetSpecialFolder(TSpecialFolder::MyPictures);
 }
 
-// The control's client origin on the screen; (0, 0) while it has no widget.
-void ScreenOrigin(const TControl* control, int32_t& x, int32_t& y) {
-  x = y = 0;
-  if (QWidget* w = Widgets::WidgetOf(control)) {
-    const QPoint p = w->mapToGlobal(QPoint(0, 0));
-    x = p.x();
-    y = p.y();
-  }
-}
-
-// Shows the help text of sender in Form4 beside the point (ox, oy) on the screen, moved left by the
-// window's width when it would pass the main window's right edge.
-void ShowHelpWindow(TObject* sender, const std::string& title, int32_t ox, int32_t oy, int32_t mainRight) {
-  if (Form4 != nullptr) Form4->ShowHelpBeside(sender, title, ox, oy, mainRight);
-}
-
-// The group boxes that carry a help icon on their caption line.
-std::vector<TGroupBox*> HelpGroups(TForm1* f) {
-  return {f->BotGroup,       f->CircularsGroup, f->DensityGroup,  f->ExplorerGroup, f->FineGroup,
-          f->FinetuneGroup,  f->FolderGroup,    f->GeneralGroup,  f->LibraryGroup,  f->LeftGroup,
-          f->LibMatchGroup,  f->LibResizeGroup, f->MasksGroup,    f->NewLibGroup,   f->PatternGroup,
-          f->AdvancedGroup,  f->QualityGroup,   f->QualSizeGroup, f->RandomGroup,   f->RightGroup,
-          f->SmartGroup,     f->SuperGroup,     f->TextureGroup,  f->TranspGroup};
-}
-
-// Group boxes have no mouse events of their own in the control models: this filter hands the presses
-// and moves on a help group's widget to the main window's handlers.
-class GroupHelpFilter : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::Enter) return false;
-    if (!watched->isWidgetType()) return false;
-    TForm1* f = MainForm1();
-    if (f == nullptr) return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    for (TGroupBox* group : HelpGroups(f)) {
-      if (Widgets::WidgetOf(group) != widget) continue;
-      if (type == QEvent::Enter) {
-        widget->setMouseTracking(true);  // the cursor follows the help icon without a button down
-      } else {
-        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (type == QEvent::MouseMove)
-          f->GroupBoxMouseMove(group, p.x(), p.y());
-        else if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-          f->GroupBoxMouseDown(group, p.x(), p.y());
-      }
-      break;
-    }
-    return false;
-  }
-};
-
-void InstallGroupHelpFilter() {
-  static bool installed = false;
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (installed || app == nullptr) return;
-  app->installEventFilter(new GroupHelpFilter(app));
-  installed = true;
-}
-
 }  // namespace
 
 // ---- Wiring ----
@@ -236,8 +167,6 @@ void TForm1::BindViewAndMenuHandlers() {
   UpdateBtn->OnClick = [this](TObject* s) { ShowUpdateForm(s); };
   for (TMenuItem* item : {Opensavefolder1, Openprojectfolder1, Openmaskfolder1, Opensourcefolder1})
     item->OnClick = [this](TObject* s) { OpenFolderExplorer(s); };
-  EditHelpBtn->OnClick = TabHelpBtn->OnClick = [this](TObject* s) { GroupButtonMouseDown(s); };
-  MainHelpBtn->OnClick = [this](TObject* s) { QuestionMarkhelp(s); };
 
   // The project commands and "I feel lucky" belong to the projects module.
   FileIO::OnProjectOpenOrSave = Projects::ProjectOpenOrSave;
@@ -245,7 +174,7 @@ void TForm1::BindViewAndMenuHandlers() {
   SaveProject1->OnClick = Resettodefault1->OnClick = Projects::ProjectOpenOrSave;
   LuckyBtn->OnClick = Projects::IFeelLucky;
 
-  InstallGroupHelpFilter();
+  BindHelpHandlers();
 }
 
 // ---- Source picture ----
@@ -517,59 +446,4 @@ void TForm1::OpenFolderExplorer(TObject* Sender) {
     if (!MainProgram::OpenLocalPath || !MainProgram::OpenLocalPath(*folder)) AddLogLine("Cannot open the folder " + *folder);
     return;
   }
-}
-
-// ---- Help ----
-
-void TForm1::GroupBoxMouseMove(TObject* Sender, int32_t X, int32_t Y) {
-  auto* group = dynamic_cast<TGroupBox*>(Sender);
-  if (group == nullptr) return;
-  const bool onIcon = X >= ScaleForDPI(10) && X <= ScaleForDPI(30) && Y >= 0 && Y <= ScaleForDPI(20);
-  const int32_t cursor = onIcon ? crHandPoint : crDefault;
-  if (group->Cursor != cursor) SetCursor(group, cursor);
-}
-
-void TForm1::GroupBoxMouseDown(TObject* Sender, int32_t, int32_t Y) {
-  auto* group = dynamic_cast<TGroupBox*>(Sender);
-  if (group == nullptr || Y >= 20) return;
-  int32_t ox = 0, oy = 0;
-  ScreenOrigin(group, ox, oy);
-  const int32_t mainRight = window_ ? window_->geometry().right() : Width;
-  ShowHelpWindow(group, group->Caption(), ox, oy, mainRight);
-}
-
-void TForm1::GroupButtonMouseDown(TObject* Sender) {
-  std::string title;
-  if (Sender == TabHelpBtn) {
-    // The page's caption without its two leading and two trailing blanks.
-    const TTabSheet* page = PageControl1->ActivePage();
-    const std::string caption = page != nullptr ? page->Caption() : std::string();
-    title = caption.size() > 4 ? caption.substr(2, caption.size() - 4) : std::string();
-  } else if (Sender == EditHelpBtn) {
-    title = Interface(58);
-  } else {
-    return;
-  }
-  int32_t ox = 0, oy = 0;
-  ScreenOrigin(dynamic_cast<TControl*>(Sender), ox, oy);
-  const int32_t mainRight = window_ ? window_->geometry().right() : Width;
-  ShowHelpWindow(Sender, title, ox, oy, mainRight);
-}
-
-void TForm1::QuestionMarkhelp(TObject* Sender) {
-  if (Form4 == nullptr) return;
-  Form4->SetCaption(Interactive(169) + " " + Interactive(176));
-  Form4->AddTextToWebBrowser(Form4->ShowInformation(Sender));
-  // Beside the left column of the main window, just below its menu.
-  int32_t panelWidth = 0, ox = 0, oy = 0;
-  if (QWidget* panel = Widgets::WidgetOf(Panel7)) panelWidth = panel->width();
-  if (window_) {
-    const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
-    ox = origin.x();
-    oy = origin.y();
-  }
-  Form4->Left = ox + ScaleForDPI(panelWidth);
-  Form4->Top = oy + ScaleForDPI(32);
-  if (Form4->Sync) Form4->Sync();
-  Form4->Show();
 }

@@ -90,6 +90,14 @@ struct TGridCell {
 void ArrangeGrid(QWidget* container, const std::vector<TGridCell>& cells, const std::vector<int>& stretchRows,
                  const std::vector<int>& stretchCols);
 
+// Group boxes have no mouse events of their own in the control models: this filter hands the left
+// presses and the moves of the mouse over the widgets of the boxes that groups() answers (asked at
+// each event) to mouseDown and mouseMove, X and Y relative to the box. A box's widget starts tracking
+// the mouse when the mouse enters it. Install it on those widgets or on the application.
+QObject* MakeGroupMouseFilter(QObject* parent, std::function<std::vector<TGroupBox*>()> groups,
+                              std::function<void(TGroupBox*, int32_t X, int32_t Y)> mouseDown,
+                              std::function<void(TGroupBox*, int32_t X, int32_t Y)> mouseMove);
+
 // Window colour (R | G << 8 | B << 16) as a Qt style-sheet colour "#rrggbb".
 std::string ColorName(uint32_t winColor);
 

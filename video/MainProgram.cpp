@@ -82,7 +82,17 @@ TForm1::TForm1()
                               .ShowCellUnderCursor = [](int32_t x,
                                                         int32_t y) { VideoCellEditor::ShowCellUnderCursor(x, y); },
                               .ShowCellPosition = nullptr,
-                              .SettingsFile = FileIO::SettingsFileName}) {
+                              .SettingsFile = FileIO::SettingsFileName,
+                              // The groups that have a help page.
+                              .HelpGroups =
+                                  [this] {
+                                    std::vector<TGroupBox*> groups;
+                                    for (const TipForm::HelpPage& page : LanguageIO::HelpSenderPages)
+                                      if (auto* group = dynamic_cast<TGroupBox*>(FindControl(page.sender)))
+                                        groups.push_back(group);
+                                    return groups;
+                                  },
+                              .TrimHelpTitle = true}) {
   // Status panels: 0 memory, 1 spare, 2 crop, 3 size, 4 library, 5 spare, 6 date and time.
   constexpr int32_t kStatusPanelWidths[] = {150, 320, 150, 120, 170, 100, 180};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);

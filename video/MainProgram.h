@@ -27,7 +27,7 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   // Makes the real window: menu, pages, groups and status bar, every widget named after its
   // control. Only the running program and window tests call it.
   void BuildWindow();
-  QMainWindow* Window() const { return window_.get(); }
+  QMainWindow* Window() const override { return window_.get(); }
 
   // Windows menu: toggles the clicked item's check mark and keeps the four page digits.
   void ChangeWinView(TObject* Sender);
@@ -140,11 +140,6 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
 
   void PreViewerMouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
   void PreViewerSelectionChanging(TObject* Sender);
-  // Dragging the result view and the example views; X, Y in view pixels; Button 0 is the left one.
-  void GroupButtonMouseDown(TObject* Sender);
-  // A press on a group box that has a help page; X, Y relative to the box (its caption line is Y < 20).
-  void GroupBoxMouseDown(TObject* Sender, int32_t X, int32_t Y);
-  void QuestionMarkHelp(TObject* Sender);
   void ChangeBrtCtrSat(TObject* Sender);
   void ResetBSCAndCrop(TObject* Sender);
   void ColorShapeMouseUp(TObject* Sender);
@@ -177,9 +172,6 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
 
  private:
   TForm* FindDialogForm(const std::string& name) const;
-  // The screen position of a control's top-left corner (of the window's client area for null) and
-  // the window's right edge; the form's own place while there are no widgets.
-  void ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const;
   void BindHandlers();
   void ArrangeWindow();
   // Moves the frame-rate panel's widget into the group its ParentName names.

@@ -1,9 +1,7 @@
 // The video main window's handlers of views, help, menus, status bar and the video-only controls,
 // and the language switch.
-#include <QApplication>
 #include <QDesktopServices>
 #include <QMainWindow>
-#include <QMouseEvent>
 #include <QUrl>
 #include <QWidget>
 
@@ -68,8 +66,6 @@ using Support::AddLogLine;
 
 constexpr int32_t kMutedImage = 29, kSoundImage = 28;  // MuteImg's pictures in the image list
 
-void InstallGroupHelpFilter();
-
 }  // namespace
 
 // ---- Wiring ----
@@ -85,8 +81,6 @@ void TForm1::BindWindowHandlers() {
 
   BindResultHandlers();
 
-  EditHelpBtn->OnClick = TabHelpBtn->OnClick = [this](TObject* s) { GroupButtonMouseDown(s); };
-  MainHelpBtn->OnClick = [this](TObject* s) { QuestionMarkHelp(s); };
 
   const TNotifyEvent bcs = [this](TObject* s) { ChangeBrtCtrSat(s); };
   BrightBar->OnChange = CntrBar->OnChange = SatnBar->OnChange = bcs;
@@ -124,7 +118,7 @@ void TForm1::BindWindowHandlers() {
   TestView->OnImageSelect = [this](TObject* s, int32_t index) { TestViewImageSelect(s, index); };
   LanguageCombo->OnChange = [this](TObject* s) { ChangeLanguage(s); };
   StyleCombo->OnChange = [this](TObject* s) { SetVisualStyle(s); };
-  InstallGroupHelpFilter();
+  BindHelpHandlers();
 }
 
 // ---- Language ----
@@ -192,49 +186,6 @@ void TForm1::PreViewerSelectionChanging(TObject*) {
 // ---- Result views: drag and zoom ----
 
 // ---- Help ----
-
-void TForm1::GroupButtonMouseDown(TObject* Sender) {
-  std::string title;
-  if (Sender == TabHelpBtn) {
-    // The page's caption without its two leading and two trailing blanks.
-    const TTabSheet* page = PageControl1->ActivePage();
-    title = page != nullptr ? Trim(page->Caption()) : std::string();
-  } else if (Sender == EditHelpBtn) {
-    title = Interface(58);
-  } else {
-    return;
-  }
-  if (Form4 == nullptr) return;
-  int32_t ox = 0, oy = 0, right = 0;
-  ScreenPlace(dynamic_cast<TControl*>(Sender), ox, oy, right);
-  Form4->ShowHelpBeside(Sender, title, ox, oy, right);
-}
-
-void TForm1::QuestionMarkHelp(TObject* Sender) {
-  if (Form4 == nullptr) return;
-  Form4->SetCaption(Interactive(169) + " " + Interactive(176));
-  Form4->AddTextToWebBrowser(Form4->ShowInformation(Sender));
-  int32_t ox = 0, oy = 0, right = 0, panelWidth = 0;
-  ScreenPlace(nullptr, ox, oy, right);
-  if (QWidget* panel = Widgets::WidgetOf(Panel7)) panelWidth = panel->width();
-  Form4->Left = ox + Support::ScaleForDPI(panelWidth);
-  Form4->Top = oy + Support::ScaleForDPI(32);
-  if (Form4->Sync) Form4->Sync();
-  Form4->Show();
-}
-
-void TForm1::ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const {
-  x = Left;
-  y = Top;
-  right = Left + Width;
-  if (!window_) return;
-  right = window_->geometry().right();
-  QWidget* w = control != nullptr ? Widgets::WidgetOf(control) : window_.get();
-  if (w == nullptr) return;
-  const QPoint p = w->mapToGlobal(QPoint(0, 0));
-  x = p.x();
-  y = p.y();
-}
 
 // ---- Pre-process page ----
 
@@ -442,47 +393,3 @@ void TForm1::TestViewImageSelect(TObject*, int32_t index) { TestBar->SetPosition
 
 void TForm1::TakeStyleColours() { StyleTextColour = Styles::TextColour(); }
 
-// ---- Help on group boxes ----
-
-namespace {
-
-// Group boxes have no mouse events of their own in the control models: this filter hands a left
-// press on the widget of a group that has a help page to the main window's handler.
-class GroupHelpFilter : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    auto* f = dynamic_cast<TForm1*>(VideoForm1);
-    if (f == nullptr || mouse->button() != Qt::LeftButton) return false;
-    for (const TipForm::HelpPage& page : LanguageIO::HelpSenderPages) {
-      TControl* group = f->FindControl(page.sender);
-      if (group == nullptr || Widgets::WidgetOf(group) != watched) continue;
-      const QPoint p = mouse->position().toPoint();
-      f->GroupBoxMouseDown(group, p.x(), p.y());
-      break;
-    }
-    return false;
-  }
-};
-
-void InstallGroupHelpFilter() {
-  static bool installed = false;
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (installed || app == nullptr) return;
-  app->installEventFilter(new GroupHelpFilter(app));
-  installed = true;
-}
-
-}  // namespace
-
-void TForm1::GroupBoxMouseDown(TObject* Sender, int32_t, int32_t Y) {
-  auto* group = dynamic_cast<TControl*>(Sender);
-  if (group == nullptr || Y >= 20 || Form4 == nullptr) return;  // only the caption line asks for help
-  int32_t ox = 0, oy = 0, right = 0;
-  ScreenPlace(group, ox, oy, right);
-  Form4->ShowHelpBeside(group, Trim(group->Caption()), ox, oy, right);
-}

@@ -1,7 +1,6 @@
 // The arrangement of the video window: which control stands beside which, and what stretches. The
 // binder stacks each container's controls in one column; here every value label goes beside its bar,
 // every switch beside the label that names it, and the window fits a 1366 x 768 screen.
-#include <QAbstractScrollArea>
 #include <QFont>
 #include <QLabel>
 #include <QLayout>
@@ -75,12 +74,7 @@ void TForm1::ArrangeWindow() {
 
   // Mosaic result: zoom row on top, the result view and the tile editor beside it.
   Arrange(TabResult, {{Panel5, 0, 0, 1, 2}, {Viewer32, 1, 0}, {EditPanel, 1, 1}}, {1}, {0});
-  if (auto* result = qobject_cast<QAbstractScrollArea*>(W(Viewer32)))
-    if (QWidget* frame = W(EditPosImg)) {
-      frame->setParent(result->viewport());
-      EditPosImg->Floating = true;
-      EditPosImg->SetVisible(false);
-    }
+  FloatCellFrame();
   if (QWidget* w = W(EditPanel)) w->setFixedWidth(190);
   // The editor: its title, the current and the chosen tile side by side, the substitutes below.
   Arrange(EditPanel,
@@ -218,10 +212,11 @@ void TForm1::ArrangeWindow() {
            {RateLbl, 3, 0}, {BitCombo, 3, 1}},
           {}, {1});
 
-  // Open and info: the library list, its two previews, then its facts, each beside its caption.
+  // Open and info: the library list, its pictures and its colour scatter, each under its caption, then
+  // its facts, each beside its caption.
   Arrange(OpenLibGroup,
           {{Label20, 0, 0, 1, 2}, {Panel14, 1, 0, 1, 2}, {CancelLibBtn, 2, 0}, {DeleteLibBtn, 2, 1},
-           {Label22, 3, 0, 1, 2}, {LibPrev32, 4, 0, 1, 2}, {Label25, 5, 0, 1, 2}, {LibPreview, 6, 0, 1, 2},
+           {Label22, 3, 0, 1, 2}, {LibPreview, 4, 0, 1, 2}, {Label25, 5, 0, 1, 2}, {LibPrev32, 6, 0, 1, 2},
            {Label38, 7, 0}, {Label41, 7, 1}, {Label39, 8, 0}, {LibMinLbl2, 8, 1}, {Label84, 9, 0},
            {LibMaxLbl2, 9, 1}, {Label43, 10, 0}, {Label45, 10, 1}, {Label24, 11, 0, 1, 2}},
           {4, 6}, {1});

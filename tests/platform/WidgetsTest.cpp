@@ -436,6 +436,43 @@ TEST(FormLayout, ControlsLandInTheContainerTheirParentNames) {
   EXPECT_EQ(Widgets::WidgetOf(pc)->parentWidget(), &root);
 }
 
+// A group box's widget hands a left press and a move, with the point relative to the box, to its
+// handlers; a right press, a release and the events of another widget reach neither.
+TEST(FormLayout, TheGroupMouseFilterHandsPressesAndMovesToTheBoxesHandlers) {
+  TForm form("Form1");
+  auto* help = form.Make<TPanel>("HelpGroup");
+  help->SetCaption("Help");
+  auto* other = form.Make<TPanel>("OtherGroup");
+  other->SetCaption("Other");
+  QWidget root;
+  Widgets::BuildFormContents(&form, &root);
+  std::vector<std::string> seen;
+  const auto record = [&seen](const char* what) {
+    return [&seen, what](TGroupBox* group, int32_t x, int32_t y) {
+      seen.push_back(std::string(what) + " " + group->Name + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+  };
+  QObject* filter = Widgets::MakeGroupMouseFilter(
+      &root, [help] { return std::vector<TGroupBox*>{help}; }, record("down"), record("move"));
+  for (TPanel* group : {help, other}) Widgets::WidgetOf(group)->installEventFilter(filter);
+
+  const auto send = [](TPanel* group, QEvent::Type type, Qt::MouseButton button, int x, int y) {
+    QWidget* w = Widgets::WidgetOf(group);
+    const QPointF pos(x, y);
+    QMouseEvent ev(type, pos, w->mapToGlobal(pos), button, Qt::MouseButtons(button), Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+  };
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(Widgets::WidgetOf(help), &enter);
+  EXPECT_TRUE(Widgets::WidgetOf(help)->hasMouseTracking());
+  send(help, QEvent::MouseButtonPress, Qt::LeftButton, 12, 7);
+  send(help, QEvent::MouseMove, Qt::NoButton, 20, 9);
+  send(help, QEvent::MouseButtonPress, Qt::RightButton, 12, 7);
+  send(help, QEvent::MouseButtonRelease, Qt::LeftButton, 12, 7);
+  send(other, QEvent::MouseButtonPress, Qt::LeftButton, 12, 7);
+  EXPECT_EQ(seen, (std::vector<std::string>{"down HelpGroup 12,7", "move HelpGroup 20,9"}));
+}
+
 // An 84-character library name in a label, a combo box and a status panel: the window keeps its width
 // (no horizontal scroll bar), the texts are cut, and the last status panel (the date) keeps its text.
 TEST(FormLayout, LongNamesAreCutAndNeverWidenTheWindow) {

@@ -199,7 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"Label10", "ShowTypeCombo", TPlace::Beside}, PairCase{"Label23", "LibOneCombo", TPlace::Above},
         PairCase{"Label27", "LibTwoCombo", TPlace::Above}, PairCase{"Label34", "NewLibEdit", TPlace::Above},
         PairCase{"Label31", "OldImage", TPlace::Above}, PairCase{"Label32", "NewImage", TPlace::Above},
-        PairCase{"Label33", "EditImage", TPlace::Above}),
+        PairCase{"Label33", "EditImage", TPlace::Above},
+        // Open and info: the library's pictures and its colour scatter, each under its own caption.
+        PairCase{"Label22", "LibPreview", TPlace::Above}, PairCase{"Label25", "LibPrev32", TPlace::Above}),
     [](const auto& row) { return std::string(row.param.label) + "_" + row.param.control; });
 
 // Every visible switch, check box, radio and push button of a container, and whether a label in the
