@@ -279,6 +279,16 @@ std::string LibraryListFolder(int32_t item);
 void SetImageFileTypes();
 // Appends the thumbnails of the files to the view, decoded on all cores, in the files' order.
 void AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files);
+// The same for a folder's worth of pictures. While the event loop runs, the pictures are decoded off
+// its thread and join the view a few at a time from its turns, so the window answers meanwhile; bar
+// (when given) shows how far it got. Without a running loop it returns with the view filled. A new
+// scan of a view replaces the one under way.
+void ScanThumbnails(TThumbnailView& view, const std::vector<std::string>& files, TGauge* bar = nullptr);
+bool ThumbnailScanRunning(const TThumbnailView& view);
+// Lets a scan of the view end before the caller reads the view (pumping messages meanwhile).
+void FinishThumbnailScan(const TThumbnailView& view);
+// Stops every scan; the thumbnails added so far stay.
+void StopThumbnailScans();
 
 void ShowSelectedImagesInfo();
 // logPictures: also logs "libmaxcount=<n>" and "<index> <width> <height> <file>" per kept picture.

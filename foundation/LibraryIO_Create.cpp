@@ -211,13 +211,17 @@ void AnalysePicture(const std::string& file, const TPreviewLayout& layout, TAnal
   }
 }
 
-enum class TAnalysis { Done, NoPictures, NotWritten };
+enum class TAnalysis { Done, NoPictures, NotWritten, Cancelled };
 
-// AnalyseLibraryPictures with two extras: keepMemory leaves the library in memory as it was (its
-// files are written all the same), and beforeCommit runs once the new files are staged, just before
-// they replace the old ones.
+// The user stops the making of a library with the progress window's Cancel or with Escape.
+bool MakingStopped() { return !bgo || (Form1 != nullptr && Form1->EscapePressed); }
+
+// AnalyseLibraryPictures with three extras: keepMemory leaves the library in memory as it was (its
+// files are written all the same); cancellable lets the user stop it before anything is written,
+// which leaves the files and the library in memory as they were; and beforeCommit runs once the new
+// files are staged, just before they replace the old ones.
 TAnalysis AnalyseInto(const std::string& name, const std::vector<std::string>& files, TGauge* bar, bool keepMemory,
-                      const std::function<void()>& beforeCommit = {}) {
+                      bool cancellable, const std::function<void()>& beforeCommit = {}) {
   const int32_t n = int32_t(files.size());
   if (n < 1) {
     AddLogLine(Format("analyselibrarypictures: %s: no pictures", name.c_str()));
@@ -235,11 +239,17 @@ TAnalysis AnalyseInto(const std::string& name, const std::vector<std::string>& f
   int64_t largestArea = 0, smallestArea = 100000000;
 
   std::vector<TAnalysedPicture> results(static_cast<size_t>(n));
+  bool cancelled = false;
   RunInPictureOrder(
       n, [&](int32_t e) { AnalysePicture(files[size_t(e)], layout, results[size_t(e)]); },
       [&](int32_t e) {
         TAnalysedPicture picture = std::move(results[size_t(e)]);
         ProcessMessages();
+        if (cancellable && MakingStopped()) {
+          cancelled = true;
+          return false;
+        }
+        if (cancellable) SetRunProgress(e + 1);
         if (picture.load == TPictureLoad::TooLarge) Support::WarnPictureTooLarge(picture.estimatedMB);
         if (picture.load != TPictureLoad::Loaded || !picture.analysed) return true;
         const int32_t t = int32_t(accepted.size()) + 1;
@@ -261,6 +271,11 @@ TAnalysis AnalyseInto(const std::string& name, const std::vector<std::string>& f
         return true;
       });
 
+  if (cancelled) {
+    AddLogLine(Format("analyselibrarypictures: %s: cancelled, nothing written", name.c_str()));
+    if (bar != nullptr) bar->SetProgress(0);
+    return TAnalysis::Cancelled;
+  }
   const int32_t count = int32_t(accepted.size());
   if (count < 1) {
     AddLogLine(Format("analyselibrarypictures: %s: none of %d pictures can be read", name.c_str(), int(n)));
@@ -295,7 +310,9 @@ TAnalysis AnalyseInto(const std::string& name, const std::vector<std::string>& f
 }
 
 void TellNotMade(TAnalysis result, const std::string& name) {
-  if (result == TAnalysis::NoPictures)
+  if (result == TAnalysis::Cancelled)
+    Inform("The making of the library \"" + name + "\" was cancelled; no library file was changed.");
+  else if (result == TAnalysis::NoPictures)
     Warn("No library was made: none of the chosen pictures can be read." + std::string("   \r") +
          "The library \"" + name + "\" was not changed.");
   else
@@ -546,11 +563,12 @@ void ResizeLibraryPictures(const std::string& folder, TStringList& list) {
 }
 
 bool AnalyseLibraryPictures(const std::string& name, const TStringList& list, TGauge* bar) {
-  return AnalyseInto(name, list.Lines, bar, false) == TAnalysis::Done;
+  return AnalyseInto(name, list.Lines, bar, false, false) == TAnalysis::Done;
 }
 
 void CreateLibrary() {
   if (Form1 == nullptr || Form1->LibImgFiles == nullptr) return;
+  FinishThumbnailScan(*Form1->LibImgFiles);
   TStringList list;
   list.Lines = Form1->LibImgFiles->FileNames();
   if (list.Count() == 0) {
@@ -574,7 +592,23 @@ void CreateLibrary() {
   }
   // A library that is not the current one keeps the current one's tiles in memory.
   const bool keepMemory = replacement && LibraryName != name + ".lst";
-  const TAnalysis result = AnalyseInto(name, list.Lines, Form1->LibCountBar, keepMemory);
+  TAnalysis result = TAnalysis::NotWritten;
+  {
+    bgo = true;
+    Form1->EscapePressed = false;  // an Escape from before the making does not stop it
+    if (Form6 != nullptr) {
+      Form6->ShowProgPanel(Interactive(172), Interactive(58), list.Count(), 0);
+      Form6->EscapeCancels = true;
+    }
+    ScopeExit cleanUp([] {
+      if (Form6 != nullptr) {
+        Form6->EscapeCancels = false;
+        Form6->Hide();
+      }
+      bgo = true;
+    });
+    result = AnalyseInto(name, list.Lines, Form1->LibCountBar, keepMemory, true);
+  }
   if (result != TAnalysis::Done) {
     TellNotMade(result, name);
     return;
@@ -650,7 +684,7 @@ void RepairLibrary(const TStringList& missing) {
         if (FileExists(from) && !FileExists(to) && RenameFile(from, to)) keptAside.emplace_back(to, from);
       }
     };
-    result = AnalyseInto(name, kept, Form6 != nullptr ? Form6->ProgGauge : nullptr, false, keepOldFiles);
+    result = AnalyseInto(name, kept, Form6 != nullptr ? Form6->ProgGauge : nullptr, false, false, keepOldFiles);
     // A repair that could not be written leaves the library as it was found.
     if (result != TAnalysis::Done)
       for (const auto& [backup, original] : keptAside) RenameFile(backup, original);

@@ -1,7 +1,16 @@
 // The library page: the folder tree and lists, the file types, the pictures chosen for a new library
 // with their counts and sizes, and the shape preview of the resized copies.
+#include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -37,6 +46,7 @@ std::vector<std::string> TreeItemFolders, ListItemFolders;
 
 // Here because the page's folder lists are private to this file.
 void ResetState() {
+  StopThumbnailScans();
   LibraryName.clear();
   LibraryLists.assign(1, std::string());
   LibraryListIndex = LibraryListCount = 0;
@@ -191,31 +201,183 @@ void SetImageFileTypes() {
   UpdateImageCount();
 }
 
+// ---- Thumbnails of a folder, off the event loop's thread ----
+
+namespace {
+
+// Thumbnails that join a view in one turn of the event loop: few enough that a click waits no longer
+// than a frame or two, and fewer than any folder worth a scan, so the loop always turns in between.
+constexpr size_t kThumbnailsPerTurn = 24;
+
+// The picture of one file as a thumbnail item, or nothing when it cannot be read.
+std::optional<TThumbnailView::TThumbItem> ReadThumbnail(const std::string& file, int32_t width, int32_t height) {
+  // A view of its own per picture, so the decoding runs off the shown view.
+  TThumbnailView one("thumbnail");
+  one.ThumbWidth = width;
+  one.ThumbHeight = height;
+  try {
+    if (one.AddFile(file)) return one.Item(0);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+bool EventLoopRunning() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread() && QThread::currentThread()->loopLevel() > 0;
+}
+
+// One view's scan: a driver thread decodes the pictures on all cores in their order and hands them
+// over; the event loop's thread moves them into the view (only it touches the view and the bar).
+class TThumbnailScan {
+ public:
+  TThumbnailScan(uint64_t id, TThumbnailView* view, std::vector<std::string> files, TGauge* bar)
+      : id_(id), view_(view), bar_(bar), files_(std::move(files)), width_(view->ThumbWidth),
+        height_(view->ThumbHeight), read_(files_.size()) {
+    driver_ = std::thread([this] { Drive(); });
+  }
+  ~TThumbnailScan() { Stop(); }
+  TThumbnailScan(const TThumbnailScan&) = delete;
+  TThumbnailScan& operator=(const TThumbnailScan&) = delete;
+
+  void Stop() {
+    stop_ = true;
+    if (driver_.joinable()) driver_.join();
+  }
+  // Moves a turn's worth of thumbnails into the view; true once every picture has been handed over.
+  bool Deliver(bool& more) {
+    std::vector<std::optional<TThumbnailView::TThumbItem>> batch;
+    bool complete = false;
+    {
+      std::lock_guard lock(mutex_);
+      while (!ready_.empty() && batch.size() < kThumbnailsPerTurn) {
+        batch.push_back(std::move(ready_.front()));
+        ready_.pop_front();
+      }
+      more = !ready_.empty();
+      if (!more) posted_ = false;
+      complete = driven_ && !more;
+    }
+    for (auto& item : batch)
+      if (item) view_->AddItem(std::move(*item));
+    delivered_ += int32_t(batch.size());
+    if (bar_ != nullptr && !batch.empty()) bar_->SetProgress(delivered_);
+    return complete;
+  }
+  TGauge* Bar() const { return bar_; }
+  uint64_t Id() const { return id_; }
+  static void PostDelivery(uint64_t id);
+
+ private:
+  void Drive() {
+    RunInPictureOrder(
+        int32_t(files_.size()), [this](int32_t i) { read_[size_t(i)] = ReadThumbnail(files_[size_t(i)], width_, height_); },
+        [this](int32_t i) {
+          Hand([&] { ready_.push_back(std::move(read_[size_t(i)])); });
+          return !stop_;
+        });
+    Hand([this] { driven_ = true; });
+  }
+  // Changes the shared state and asks the event loop for a delivery unless one is on its way.
+  void Hand(const std::function<void()>& change) {
+    bool post = false;
+    {
+      std::lock_guard lock(mutex_);
+      change();
+      post = !posted_;
+      posted_ = true;
+    }
+    if (post) PostDelivery(id_);
+  }
+
+  const uint64_t id_;
+  TThumbnailView* const view_;
+  TGauge* const bar_;
+  const std::vector<std::string> files_;
+  const int32_t width_, height_;
+  std::vector<std::optional<TThumbnailView::TThumbItem>> read_;  // by the workers, one slot each
+  std::mutex mutex_;
+  std::deque<std::optional<TThumbnailView::TThumbItem>> ready_;  // decoded, in file order
+  bool posted_ = false, driven_ = false;
+  std::atomic<bool> stop_{false};
+  int32_t delivered_ = 0;
+  std::thread driver_;
+};
+
+// The scans under way by view; only the event loop's thread touches this.
+std::map<const TThumbnailView*, std::unique_ptr<TThumbnailScan>> ThumbnailScans;
+uint64_t LastScanId = 0;
+
+void EndScan(std::map<const TThumbnailView*, std::unique_ptr<TThumbnailScan>>::iterator it) {
+  std::unique_ptr<TThumbnailScan> scan = std::move(it->second);
+  ThumbnailScans.erase(it);
+  scan->Stop();
+  if (TGauge* bar = scan->Bar()) {
+    bar->SetProgress(0);
+    bar->SetEnabled(false);
+  }
+}
+
+void DeliverThumbnails(uint64_t id) {
+  auto it = std::find_if(ThumbnailScans.begin(), ThumbnailScans.end(),
+                         [id](const auto& entry) { return entry.second->Id() == id; });
+  if (it == ThumbnailScans.end()) return;  // stopped meanwhile
+  bool more = false;
+  if (it->second->Deliver(more)) EndScan(it);
+  else if (more) TThumbnailScan::PostDelivery(id);
+}
+
+void StopThumbnailScan(const TThumbnailView& view) {
+  auto running = ThumbnailScans.find(&view);
+  if (running != ThumbnailScans.end()) EndScan(running);
+}
+
+void TThumbnailScan::PostDelivery(uint64_t id) {
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, [id] { DeliverThumbnails(id); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
 void AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files) {
   const int32_t n = int32_t(files.size());
   const int32_t tw = view.ThumbWidth, th = view.ThumbHeight;
-  std::vector<TThumbnailView::TThumbItem> items(static_cast<size_t>(n));
-  std::vector<char> read(static_cast<size_t>(n), 0);
+  std::vector<std::optional<TThumbnailView::TThumbItem>> items(static_cast<size_t>(n));
   RunInPictureOrder(
-      n,
+      n, [&](int32_t i) { items[size_t(i)] = ReadThumbnail(files[size_t(i)], tw, th); },
       [&](int32_t i) {
-        // A view of its own per picture, so the decoding runs off the shown view.
-        TThumbnailView one("thumbnail");
-        one.ThumbWidth = tw;
-        one.ThumbHeight = th;
-        try {
-          if (one.AddFile(files[size_t(i)])) {
-            items[size_t(i)] = one.Item(0);
-            read[size_t(i)] = 1;
-          }
-        } catch (const std::exception&) {
-        }
-      },
-      [&](int32_t i) {
-        if (read[size_t(i)] != 0) view.AddItem(std::move(items[size_t(i)]));
+        if (items[size_t(i)]) view.AddItem(std::move(*items[size_t(i)]));
         if (i % 8 == 0) ProcessMessages();
         return true;
       });
+}
+
+void ScanThumbnails(TThumbnailView& view, const std::vector<std::string>& files, TGauge* bar) {
+  StopThumbnailScan(view);
+  if (files.empty()) return;
+  if (!EventLoopRunning()) {
+    AddThumbnails(view, files);
+    return;
+  }
+  if (bar != nullptr) {
+    bar->SetMaxValue(int32_t(files.size()));
+    bar->SetProgress(0);
+    bar->SetEnabled(true);
+  }
+  ThumbnailScans[&view] = std::make_unique<TThumbnailScan>(++LastScanId, &view, files, bar);
+}
+
+bool ThumbnailScanRunning(const TThumbnailView& view) { return ThumbnailScans.count(&view) != 0; }
+
+void FinishThumbnailScan(const TThumbnailView& view) {
+  while (ThumbnailScanRunning(view)) {
+    ProcessMessages();
+    if (ThumbnailScanRunning(view)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void StopThumbnailScans() {
+  while (!ThumbnailScans.empty()) EndScan(ThumbnailScans.begin());
 }
 
 // ---- The pictures of a new library ----
@@ -225,6 +387,7 @@ void ShowSelectedImagesInfo() { ShowSelectedImagesInfo(false); }
 void ShowSelectedImagesInfo(bool logPictures) {
   if (Form1 == nullptr) return;
   TThumbnailView* view = Form1->LibImgFiles;
+  FinishThumbnailScan(*view);
   TGauge* bar = Form1->LibCountBar;
   bar->SetMaxValue(view->Count());
   bar->SetEnabled(true);
@@ -276,12 +439,13 @@ void ShowImageListView() {
 void ShowShellView() {
   if (Form1 == nullptr) return;
   TThumbnailView* browser = Form1->LibBrowser;
+  StopThumbnailScan(*browser);
   browser->ThumbWidth = browser->ThumbHeight = kShellIconSize;
   browser->Clear();
   browser->SetVisible(true);
   Form1->LibImgFiles->SetVisible(false);
   Form1->RemoveFileBtn->SetEnabled(false);
-  AddThumbnails(*browser, FolderPictures(LibraryFolder));
+  ScanThumbnails(*browser, FolderPictures(LibraryFolder));
 }
 
 void DeleteSelectedImages() {
@@ -304,9 +468,11 @@ void UpdateImageCount() {
   Form1->Label6->SetEnabled(true);
   Form1->AvailBmpLbl->SetEnabled(true);
   Form1->RemoveFileBtn->SetEnabled(true);
+  // The pictures of the folder chosen before must not join the new folder's.
+  StopThumbnailScan(*Form1->LibImgFiles);
   Form1->LibImgFiles->Clear();
   ProcessMessages();
-  AddThumbnails(*Form1->LibImgFiles, FolderPictures(LibraryFolder));
+  ScanThumbnails(*Form1->LibImgFiles, FolderPictures(LibraryFolder), Form1->LibCountBar);
   // Image 4 marks a selection of a size that is quick to analyse.
   Form1->AddLibBtn->SetImageIndex(files <= 100 ? 4 : 2);
 }

@@ -134,6 +134,9 @@ void TForm6::ExitForm6(TObject*) {
 }
 
 void TForm6::FormKeyUp(int32_t key) {
-  // Escape only hides the window; the run goes on.
-  if (key == VirtualKeyEscape) Hide();
+  if (key != VirtualKeyEscape) return;
+  if (EscapeCancels)
+    ExitForm6(this);
+  else
+    Hide();  // the run goes on
 }

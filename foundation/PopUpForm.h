@@ -40,6 +40,9 @@ class TForm6 : public TForm {
   // Set each time the window is to be centred on the main window; the Qt window centres itself
   // and clears it.
   bool CentreOnMainWindow = false;
+  // Set by a run that Escape stops as Cancel does (the making of a library); otherwise Escape only
+  // hides the window.
+  bool EscapeCancels = false;
 
   void SetInitialFormSettings();
   void ShowProgPanel(const std::string& cpt1, const std::string& cpt2, int32_t mx, int32_t valu);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <algorithm>
 #include <memory>
@@ -481,6 +484,62 @@ TEST_P(FailingCommit, OldLibraryStaysWholeAndTheUserIsTold) {
 INSTANTIATE_TEST_SUITE_P(Renames, FailingCommit, ::testing::Values(1, 3, 4, 6),
                          [](const auto& row) { return "FailingRename" + std::to_string(row.param); });
 
+// The user stops the making of a library halfway: no library file changes, nothing is listed or
+// loaded, and the user is told.
+enum class TStop { CancelButton, EscapeOnMainWindow, EscapeOnProgressWindow };
+struct StopCase {
+  TStop stop;
+  bool replacing;  // the new library takes the name of an existing one
+  const char* name;
+};
+class StoppedMaking : public LibraryCreate, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedMaking, LeavesEveryLibraryFileAsItWas) {
+  MakeLibrary("Keep", UniformPictures("k", {60, 90}));
+  const std::vector<std::string> before = ListFiles(LibPath);
+  std::vector<std::string> bytes;
+  for (const std::string& f : before) bytes.push_back(ReadAll(Lib(f)));
+  const std::vector<std::string> tiles = TileFiles;
+  const std::vector<int32_t> keys = TileKeys;
+
+  for (int k = 0; k < 8; ++k) ASSERT_TRUE(Form1->LibImgFiles->AddFile(WriteJpeg(Pic(Format("m%d.jpg", k)), Pattern(80, 60, k))));
+  Form6->OnRepaint = [](TObject*) {};
+  Form1->EscapePressed = true;  // left from before: it must not stop the making
+  const TStop stop = GetParam().stop;
+  Form6->ProgGauge->Sync = [stop] {
+    if (Form6->ProgGauge->Progress() != 3 || !bgo) return;
+    if (stop == TStop::CancelButton) Form6->ExitForm6(nullptr);
+    if (stop == TStop::EscapeOnMainWindow) Form1->EscapePressed = true;
+    if (stop == TStop::EscapeOnProgressWindow) Form6->FormKeyUp(TForm6::VirtualKeyEscape);
+  };
+  const std::string name = GetParam().replacing ? "Keep" : "Fresh";
+  recorder_->InputAnswers.push_back(name);
+  if (GetParam().replacing) recorder_->Answers.push_back(mrYes);
+  CreateLibrary();
+  Form6->ProgGauge->Sync = nullptr;
+
+  EXPECT_EQ(Form6->ProgGauge->Progress(), 3) << "the making went no further than where it was stopped";
+  ASSERT_EQ(ListFiles(LibPath), before) << "no file added, none removed, no staging file left";
+  for (size_t k = 0; k < before.size(); ++k) EXPECT_EQ(ReadAll(Lib(before[k])), bytes[k]) << before[k];
+  EXPECT_EQ(TileFiles, tiles);
+  EXPECT_EQ(TileKeys, keys);
+  EXPECT_EQ(LibraryName, "Keep.lst");
+  EXPECT_EQ(LibraryListCount, 1);
+  EXPECT_EQ(recorder_->LastText(), "The making of the library \"" + name + "\" was cancelled; no library file was changed.   ");
+  EXPECT_FALSE(Told("ready for use"));
+  EXPECT_FALSE(Form6->Visible());
+  EXPECT_TRUE(bgo) << "the next run starts with the flag set";
+  EXPECT_FALSE(Form6->EscapeCancels) << "Escape only hides the window again after the making";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StoppedMaking,
+    ::testing::Values(StopCase{.stop = TStop::CancelButton, .replacing = true, .name = "CancelWhileReplacing"},
+                      StopCase{.stop = TStop::EscapeOnMainWindow, .replacing = true, .name = "EscapeWhileReplacing"},
+                      StopCase{.stop = TStop::EscapeOnProgressWindow, .replacing = false, .name = "EscapeOnProgressNew"},
+                      StopCase{.stop = TStop::CancelButton, .replacing = false, .name = "CancelWhileNew"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 struct NameCase {
   const char* name;
   bool plain;
@@ -855,6 +914,77 @@ TEST_F(LibraryCreate, FolderTreeFileTypesAndImageCount) {
   UpdateImageCount();
   EXPECT_FALSE(Form1->Label6->Enabled());
   EXPECT_FALSE(Form1->AvailBmpLbl->Enabled());
+}
+
+// The pictures of a chosen folder join the view from the turns of the event loop, which keeps
+// answering meanwhile; a command that reads the view waits for the whole folder.
+class FolderScan : public LibraryCreate {
+ protected:
+  void TearDown() override {
+    StopThumbnailScans();
+    LibraryCreate::TearDown();
+  }
+  std::vector<std::string> Folder(const std::string& folder, int count) {
+    std::vector<std::string> files;
+    for (int k = 0; k < count; ++k)
+      files.push_back(WriteJpeg(home_ / Format("%s/p%03d.jpg", folder.c_str(), k), Pattern(64, 48, k)));
+    return files;
+  }
+  // Runs the event loop; first runs in its first turn, then (if given) in the turn after.
+  void InTheEventLoop(const std::function<void()>& first, const std::function<void()>& then) {
+    QEventLoop loop;
+    QMetaObject::invokeMethod(qApp, [&] {
+      first();
+      QMetaObject::invokeMethod(qApp, [&] {
+        if (then) then();
+        loop.quit();
+      }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a hung scan fails below instead of blocking
+    loop.exec();
+  }
+};
+
+TEST_F(FolderScan, TheEventLoopTurnsBeforeTheFolderIsInTheView) {
+  const std::vector<std::string> files = Folder("many", 60);
+  ShowLibraryFolder(home_ / "many");
+  int32_t onReturn = -1, onNextTurn = -1;
+  bool scanning = false;
+  InTheEventLoop(
+      [&] {
+        UpdateImageCount();
+        onReturn = Form1->LibImgFiles->Count();
+      },
+      [&] {
+        onNextTurn = Form1->LibImgFiles->Count();
+        scanning = ThumbnailScanRunning(*Form1->LibImgFiles);
+        EXPECT_TRUE(Form1->LibCountBar->Enabled()) << "the bar shows how far the scan got";
+        EXPECT_EQ(Form1->LibCountBar->MaxValue(), 60);
+        ShowSelectedImagesInfo();  // reads the view, so it waits for the rest of the folder
+      });
+  EXPECT_EQ(onReturn, 0) << "the choice returns at once";
+  EXPECT_TRUE(scanning);
+  EXPECT_LT(onNextTurn, 60);
+  EXPECT_FALSE(ThumbnailScanRunning(*Form1->LibImgFiles));
+  EXPECT_EQ(Form1->LibImgFiles->FileNames(), files);
+  EXPECT_EQ(Form1->Label6->Caption(), "60 (60)");
+  EXPECT_EQ(Form1->LibMaxLbl->Caption(), "64 x 48");
+  EXPECT_FALSE(Form1->LibCountBar->Enabled());
+}
+
+TEST_F(FolderScan, AFolderChosenDuringAScanReplacesIt) {
+  Folder("many", 60);
+  const std::vector<std::string> few = Folder("few", 3);
+  ShowLibraryFolder(home_ / "many");
+  InTheEventLoop(
+      [&] { UpdateImageCount(); },
+      [&] {
+        ShowLibraryFolder(home_ / "few");
+        UpdateImageCount();
+        FinishThumbnailScan(*Form1->LibImgFiles);
+      });
+  EXPECT_EQ(Form1->LibImgFiles->FileNames(), few) << "nothing of the folder chosen before";
+  EXPECT_EQ(Form1->LibCountBar->Progress(), 0);
 }
 
 TEST_F(LibraryCreate, ShapePreviewShowsTheCopiesShape) {
