@@ -94,18 +94,83 @@ void PathOffset(int32_t i, int32_t t, int32_t T, int32_t& dx, int32_t& dy) {
 }
 
 
-// One flying tile of a time step, drawn and turned, and where it goes.
-struct TFlyingTile {
-  TBitmap32 Picture;
-  int32_t X = 0, Y = 0;
-  bool Shown = false;
+// A tile turned about its centre onto a transparent square that holds it: where each pixel of the
+// square samples the tile.
+struct TTurn {
+  int32_t Width = 0, Height = 0;  // the tile
+  int32_t Side = 0;               // the square
+  int32_t Ox = 0, Oy = 0;         // the tile's top-left corner on the square
+  double Sin = 0, Cos = 1, Centre = 0;
 };
-// Tiles drawn per round: enough to keep every thread busy, few enough to keep their pictures small.
-constexpr int32_t kTilesPerRound = 256;
+
+TTurn MakeTurn(int32_t w, int32_t h, float angle) {
+  TTurn turn;
+  turn.Width = w;
+  turn.Height = h;
+  const double b = -double(angle) * kPi / 180;
+  const double cb = std::abs(std::cos(b)), sb = std::abs(std::sin(b));
+  turn.Side = std::max({RoundI(w * cb + h * sb), RoundI(w * sb + h * cb), 1});
+  turn.Ox = (turn.Side - w) / 2;
+  turn.Oy = (turn.Side - h) / 2;
+  // Target pixel centre -> square pixel index, turning by -angle degrees counter-clockwise.
+  const double r = -double(angle) * kPi / 180;
+  turn.Sin = std::sin(r);
+  turn.Cos = std::cos(r);
+  turn.Centre = turn.Side / 2.0;
+  return turn;
+}
+
+// Pixel (x, y) of the turned square, from the tile's pixels (rows stride apart). Only the tile shrunk
+// by one pixel is opaque, so the turned edge does not drag a seam along: every pixel outside that inner
+// rectangle is transparent and lends no colour.
+inline TColor32 TurnedPixel(const TTurn& turn, const TColor32* tile, int32_t stride, int32_t x, int32_t y) {
+  const int32_t w = turn.Width, h = turn.Height;
+  const double c = turn.Cos, s = turn.Sin, centre = turn.Centre;
+  const double py = y + 0.5 - centre, px = x + 0.5 - centre;
+  // In 1/256 of a tile pixel.
+  const int32_t U = RoundHalfAway((centre - 0.5 + c * px - s * py - turn.Ox) * 256);
+  const int32_t V = RoundHalfAway((centre - 0.5 + s * px + c * py - turn.Oy) * 256);
+  const int32_t iu = U >> 8, iv = V >> 8;
+  if (iu < -1 || iv < -1 || iu >= w || iv >= h) return 0;
+  const uint32_t fu = uint32_t(U & 255), fv = uint32_t(V & 255);
+  const bool col0 = iu >= 1 && iu <= w - 2, col1 = iu + 1 >= 1 && iu + 1 <= w - 2;
+  const bool row0 = iv >= 1 && iv <= h - 2, row1 = iv + 1 >= 1 && iv + 1 <= h - 2;
+  const uint32_t wts[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
+  const bool in[4] = {col0 && row0, col1 && row0, col0 && row1, col1 && row1};
+  const int32_t xs[4] = {iu, iu + 1, iu, iu + 1}, ys[4] = {iv, iv, iv + 1, iv + 1};
+  uint32_t a = 0, rr = 0, gg = 0, bb = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (!in[k] || wts[k] == 0) continue;
+    const TColor32 p = tile[size_t(ys[k]) * size_t(stride) + size_t(xs[k])];
+    a += wts[k];
+    rr += wts[k] * ((p >> 16) & 255), gg += wts[k] * ((p >> 8) & 255), bb += wts[k] * (p & 255);
+  }
+  if (a == 0) return 0;
+  const uint32_t alpha = (a * 255 + 32768) >> 16;
+  // Inside the tile the weights add up to one pixel: a shift divides as the division would.
+  if (a == 65536) return (alpha << 24) | (((rr + 32768) >> 16) << 16) | (((gg + 32768) >> 16) << 8) | ((bb + 32768) >> 16);
+  return (alpha << 24) | (((rr + a / 2) / a) << 16) | (((gg + a / 2) / a) << 8) | ((bb + a / 2) / a);
+}
+
+// One flying tile of a time step: its picture sized but not turned, how it turns, and where it goes.
+// Kept from frame to frame (one per tile), so a tile whose size stays the same reuses its memory.
+struct TFlyingTile {
+  TBitmap32 Picture;                 // when the tile is not a plain part of the background
+  const TColor32* Pixels = nullptr;  // Width x Height, rows Stride apart: Picture's or the background's
+  int32_t Stride = 0, Width = 0, Height = 0;
+  bool Turned = false;
+  TTurn Turn;
+  int32_t X = 0, Y = 0;  // where the tile, or the square it turns on, goes
+  bool Shown = false;
+
+  TRect Place() const {
+    return Turned ? Rect(X, Y, X + Turn.Side, Y + Turn.Side) : Rect(X, Y, X + Width, Y + Height);
+  }
+};
 std::vector<TFlyingTile> FlyingTiles;
 
-// Tile i at time t of T, at k times the shown size: its picture cut from the background, scaled and
-// turned, and its place. Reads only the run's settings, so the tiles of a round are made in parallel.
+// Tile i at time t of T, at k times the shown size: its picture cut from the background and scaled, its
+// turn and its place. Reads only the run's settings, so the tiles are made in parallel.
 void MakeFlyingTile(TFlyingTile& out, TBitmap32& cell, const TBitmap32& background, int32_t i, int32_t count,
                     int32_t t, int32_t T, int32_t k, TColor32 back) {
   const TPlaced& P = PlacedTiles[size_t(i)];
@@ -130,44 +195,62 @@ void MakeFlyingTile(TFlyingTile& out, TBitmap32& cell, const TBitmap32& backgrou
   const int32_t h = k * std::max(1, RoundI(s / 100.0 * ch));
   const TRect cut = Rect(k * P.X, k * P.Y, k * (P.X + cw), k * (P.Y + ch));
   TBitmap32& tile = out.Picture;
-  if (w == k * cw && h == k * ch) {
-    tile.SetSize(w, h);
-    tile.Clear(back);
-    background.DrawTo(tile, 0, 0, cut);
+  if (w == k * cw && h == k * ch && IntersectRect(cut, background.BoundsRect()) == cut) {
+    out.Pixels = background.ScanLine(cut.Top) + cut.Left;
+    out.Stride = background.Width();
   } else {
-    cell.SetSize(k * cw, k * ch);
-    cell.Clear(back);
-    background.DrawTo(cell, 0, 0, cut);
-    tile.SetSize(w, h);
-    cell.StretchDrawTo(tile, tile.BoundsRect(), TResamplerKind::Linear);
+    if (w == k * cw && h == k * ch) {
+      tile.SetSize(w, h);
+      tile.Clear(back);
+      background.DrawTo(tile, 0, 0, cut);
+    } else {
+      cell.SetSize(k * cw, k * ch);
+      cell.Clear(back);
+      background.DrawTo(cell, 0, 0, cut);
+      tile.SetSize(w, h);
+      cell.StretchDrawTo(tile, tile.BoundsRect(), TResamplerKind::Linear);
+    }
+    out.Pixels = tile.Bits();
+    out.Stride = w;
   }
+  out.Width = w;
+  out.Height = h;
   int32_t dx = 0, dy = 0;
   PathOffset(i, t, T, dx, dy);
   out.X = k * (P.X + dx);
   out.Y = k * (P.Y + dy);
-  if (alpha != 0) RotateTile(tile, float(alpha));
+  out.Turned = alpha != 0;
+  if (out.Turned) out.Turn = MakeTurn(w, h, float(alpha));
   out.Shown = true;
 }
 
-// PasteTileAlpha limited to the canvas rows [top, bottom).
-void PasteTileAlphaRows(TBitmap32& canvas, const TBitmap32& tile, const TRect& place, int32_t top, int32_t bottom) {
-  TRect r = IntersectRect(IntersectRect(place, canvas.BoundsRect()),
-                          Rect(place.Left, place.Top, place.Left + tile.Width(), place.Top + tile.Height()));
+// The tile drawn by its alpha over the canvas rows [top, bottom), turned where it turns.
+void PasteFlyingTileRows(TBitmap32& canvas, const TFlyingTile& tile, int32_t top, int32_t bottom) {
+  const TRect place = tile.Place();
+  TRect r = IntersectRect(place, canvas.BoundsRect());
   r.Top = std::max(r.Top, top);
   r.Bottom = std::min(r.Bottom, bottom);
   for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    const TColor32* src = tile.ScanLine(y - place.Top) - place.Left;
     TColor32* dst = canvas.ScanLine(y);
-    for (int32_t x = r.Left; x < r.Right; ++x) {
-      const TColor32 p = src[x];
-      if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
+    if (tile.Turned) {
+      for (int32_t x = r.Left; x < r.Right; ++x) {
+        const TColor32 p = TurnedPixel(tile.Turn, tile.Pixels, tile.Stride, x - place.Left, y - place.Top);
+        if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
+      }
+    } else {
+      const TColor32* src = tile.Pixels + size_t(y - place.Top) * size_t(tile.Stride) - place.Left;
+      for (int32_t x = r.Left; x < r.Right; ++x) {
+        const TColor32 p = src[x];
+        if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
+      }
     }
   }
 }
 
-// The tiles are made a round at a time on worker threads; then each thread pastes every tile of the
-// round, in order, into a strip of canvas rows of its own, so a pixel under several tiles gets them
-// in the same order as one tile after the other would.
+// The tiles are made on worker threads; then each thread clears a strip of canvas rows of its own and
+// pastes every tile over it, in order, so a pixel under several tiles gets them in the same order as
+// one tile after the other would. A turned tile is sampled where it is pasted, pixel by pixel as its
+// turned picture would hold it.
 void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t T, int32_t k) {
   const TVideoFormBase& f = Form();
   const TColor32 back = f.BackColour;
@@ -175,32 +258,21 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   const bool atOutputSize = k * AnimMosaicWidth == xpix && k * AnimMosaicHeight == ypix;
   TBitmap32& work = atOutputSize ? canvas : StepCanvas;
   work.SetSize(k * AnimMosaicWidth, k * AnimMosaicHeight);
-  const int32_t rows = work.Height();
-  Parallel::ForBands(rows, 16, [&](int32_t from, int32_t to) {
-    for (int32_t y = from; y < to; ++y) std::fill_n(work.ScanLine(y), work.Width(), back);
-  });
   const int32_t placed = int32_t(PlacedTiles.size()) - 1;
   int32_t count = f.SmartGridActive ? placed : XCells * YCells;
-  count = std::min({count, placed, int32_t(StartPlacements.size()) - 1});
+  count = std::max(0, std::min({count, placed, int32_t(StartPlacements.size()) - 1}));
   if (T <= 0) T = 1;
-  if (int32_t(FlyingTiles.size()) < kTilesPerRound) FlyingTiles.resize(size_t(kTilesPerRound));
-  for (int32_t first = 1; first <= count; first += kTilesPerRound) {
-    const int32_t n = std::min(kTilesPerRound, count - first + 1);
-    Parallel::ForBands(n, 4, [&](int32_t from, int32_t to) {
-      TBitmap32 cell;
-      for (int32_t j = from; j < to; ++j)
-        MakeFlyingTile(FlyingTiles[size_t(j)], cell, background, first + j, count, t, T, k, back);
-    });
-    Parallel::ForBands(rows, 16, [&](int32_t top, int32_t bottom) {
-      for (int32_t j = 0; j < n; ++j) {
-        const TFlyingTile& tile = FlyingTiles[size_t(j)];
-        if (!tile.Shown) continue;
-        PasteTileAlphaRows(work, tile.Picture,
-                           Rect(tile.X, tile.Y, tile.X + tile.Picture.Width(), tile.Y + tile.Picture.Height()), top,
-                           bottom);
-      }
-    });
-  }
+  FlyingTiles.resize(size_t(count));
+  Parallel::ForBands(count, 4, [&](int32_t from, int32_t to) {
+    TBitmap32 cell;
+    for (int32_t j = from; j < to; ++j)
+      MakeFlyingTile(FlyingTiles[size_t(j)], cell, background, j + 1, count, t, T, k, back);
+  });
+  Parallel::ForBands(work.Height(), 16, [&](int32_t top, int32_t bottom) {
+    for (int32_t y = top; y < bottom; ++y) std::fill_n(work.ScanLine(y), work.Width(), back);
+    for (const TFlyingTile& tile : FlyingTiles)
+      if (tile.Shown) PasteFlyingTileRows(work, tile, top, bottom);
+  });
   if (!atOutputSize) {
     static constexpr TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
                                                TResamplerKind::Lanczos};
@@ -477,52 +549,24 @@ void DrawAnimationStepFine(TBitmap32& canvas, const TBitmap32& background, int32
 void RotateTile(TBitmap32& tile, float angle) {
   const int32_t w = tile.Width(), h = tile.Height();
   if (w <= 0 || h <= 0) return;
-  const double b = -double(angle) * kPi / 180;
-  const double cb = std::abs(std::cos(b)), sb = std::abs(std::sin(b));
-  const int32_t side = std::max({RoundI(w * cb + h * sb), RoundI(w * sb + h * cb), 1});
-  // The tile sits centred on the square; only the tile shrunk by one pixel is opaque, so the turned
-  // edge does not drag a seam along. The square is sampled straight from the tile: every pixel
-  // outside that inner rectangle is transparent and lends no colour.
-  const int32_t ox = (side - w) / 2, oy = (side - h) / 2;
+  const TTurn turn = MakeTurn(w, h, angle);
   const TBitmap32 source = tile;
-  tile.SetSize(side, side);
-  tile.Clear(0);
-  // Target pixel centre -> square pixel index, turning by -angle degrees counter-clockwise.
-  const double r = -double(angle) * kPi / 180;
-  const double s = std::sin(r), c = std::cos(r);
-  const double centre = side / 2.0;
-  for (int32_t y = 0; y < side; ++y) {
-    const double py = y + 0.5 - centre;
+  tile.SetSize(turn.Side, turn.Side);
+  for (int32_t y = 0; y < turn.Side; ++y) {
     TColor32* out = tile.ScanLine(y);
-    for (int32_t x = 0; x < side; ++x) {
-      const double px = x + 0.5 - centre;
-      // In 1/256 of a tile pixel.
-      const int32_t U = RoundHalfAway((centre - 0.5 + c * px - s * py - ox) * 256);
-      const int32_t V = RoundHalfAway((centre - 0.5 + s * px + c * py - oy) * 256);
-      const int32_t iu = U >> 8, iv = V >> 8;
-      if (iu < -1 || iv < -1 || iu >= w || iv >= h) continue;
-      const uint32_t fu = uint32_t(U & 255), fv = uint32_t(V & 255);
-      const bool col0 = iu >= 1 && iu <= w - 2, col1 = iu + 1 >= 1 && iu + 1 <= w - 2;
-      const bool row0 = iv >= 1 && iv <= h - 2, row1 = iv + 1 >= 1 && iv + 1 <= h - 2;
-      const uint32_t wts[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
-      const bool in[4] = {col0 && row0, col1 && row0, col0 && row1, col1 && row1};
-      const int32_t xs[4] = {iu, iu + 1, iu, iu + 1}, ys[4] = {iv, iv, iv + 1, iv + 1};
-      uint32_t a = 0, rr = 0, gg = 0, bb = 0;
-      for (int k = 0; k < 4; ++k) {
-        if (!in[k] || wts[k] == 0) continue;
-        const TColor32 p = source.Pixel(xs[k], ys[k]);
-        a += wts[k];
-        rr += wts[k] * ((p >> 16) & 255), gg += wts[k] * ((p >> 8) & 255), bb += wts[k] * (p & 255);
-      }
-      if (a == 0) continue;
-      const uint32_t alpha = (a * 255 + 32768) >> 16;
-      out[x] = (alpha << 24) | (((rr + a / 2) / a) << 16) | (((gg + a / 2) / a) << 8) | ((bb + a / 2) / a);
-    }
+    for (int32_t x = 0; x < turn.Side; ++x) out[x] = TurnedPixel(turn, source.Bits(), w, x, y);
   }
 }
 
 void PasteTileAlpha(TBitmap32& canvas, const TBitmap32& tile, const TRect& place) {
-  PasteTileAlphaRows(canvas, tile, place, 0, canvas.Height());
+  TFlyingTile flat;
+  flat.Pixels = tile.Bits();
+  flat.Stride = tile.Width();
+  flat.Width = std::min(place.Width(), tile.Width());
+  flat.Height = std::min(place.Height(), tile.Height());
+  flat.X = place.Left;
+  flat.Y = place.Top;
+  PasteFlyingTileRows(canvas, flat, 0, canvas.Height());
 }
 
 void RenderMosaic2x(TBitmap32& picture) {
