@@ -58,12 +58,12 @@ TVideoFormBase& Form() {
 
 int32_t RoundI(double x) { return int32_t(Round(x)); }
 
-// std::lround without the library call, for the per-pixel loops: halves away from zero. The
-// fraction v - trunc(v) is exact, so every value rounds as lround does.
+// std::lround for |v| < 2^31 without the library call, for the per-pixel loops: halves away from
+// zero. The fraction v - trunc(v) is exact, so every value rounds as lround does.
 inline int32_t RoundHalfAway(double v) {
-  const int64_t whole = int64_t(v);
+  const int32_t whole = int32_t(v);
   const double fraction = v - double(whole);
-  return int32_t(whole + (fraction >= 0.5) - (fraction <= -0.5));
+  return whole + int32_t(fraction >= 0.5) - int32_t(fraction <= -0.5);
 }
 
 // The share of the straight-line and spiral paths still to go (1 = at the start position). A cyclic
@@ -120,19 +120,33 @@ TTurn MakeTurn(int32_t w, int32_t h, float angle) {
   return turn;
 }
 
-// Pixel (x, y) of the turned square, from the tile's pixels (rows stride apart). Only the tile shrunk
-// by one pixel is opaque, so the turned edge does not drag a seam along: every pixel outside that inner
-// rectangle is transparent and lends no colour.
-inline TColor32 TurnedPixel(const TTurn& turn, const TColor32* tile, int32_t stride, int32_t x, int32_t y) {
-  const int32_t w = turn.Width, h = turn.Height;
+// Where pixel (x, y) of the turned square samples the tile, in 1/256 of a tile pixel.
+inline void TurnedSamplePoint(const TTurn& turn, int32_t x, int32_t y, int32_t& U, int32_t& V) {
   const double c = turn.Cos, s = turn.Sin, centre = turn.Centre;
   const double py = y + 0.5 - centre, px = x + 0.5 - centre;
-  // In 1/256 of a tile pixel.
-  const int32_t U = RoundHalfAway((centre - 0.5 + c * px - s * py - turn.Ox) * 256);
-  const int32_t V = RoundHalfAway((centre - 0.5 + s * px + c * py - turn.Oy) * 256);
+  U = RoundHalfAway((centre - 0.5 + c * px - s * py - turn.Ox) * 256);
+  V = RoundHalfAway((centre - 0.5 + s * px + c * py - turn.Oy) * 256);
+}
+
+// The turned square's pixel that samples the tile's pixels (rows stride apart) at (U, V). Only the
+// tile shrunk by one pixel is opaque, so the turned edge does not drag a seam along: every pixel
+// outside that inner rectangle is transparent and lends no colour.
+inline TColor32 TurnedSample(const TTurn& turn, const TColor32* tile, int32_t stride, int32_t U, int32_t V) {
+  const int32_t w = turn.Width, h = turn.Height;
   const int32_t iu = U >> 8, iv = V >> 8;
   if (iu < -1 || iv < -1 || iu >= w || iv >= h) return 0;
   const uint32_t fu = uint32_t(U & 255), fv = uint32_t(V & 255);
+  if (iu >= 1 && iu <= w - 3 && iv >= 1 && iv <= h - 3) {
+    // All four pixels inside: their weights make one whole pixel, which is opaque, and a shift divides
+    // as the division would.
+    const TColor32* p = tile + size_t(iv) * size_t(stride) + size_t(iu);
+    const TColor32 q[4] = {p[0], p[1], p[stride], p[stride + 1]};
+    const uint32_t wq[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
+    uint32_t rr = 32768, gg = 32768, bb = 32768;
+    for (int k = 0; k < 4; ++k)
+      rr += wq[k] * ((q[k] >> 16) & 255), gg += wq[k] * ((q[k] >> 8) & 255), bb += wq[k] * (q[k] & 255);
+    return 0xFF000000u | ((rr >> 16) << 16) | ((gg >> 16) << 8) | (bb >> 16);
+  }
   const bool col0 = iu >= 1 && iu <= w - 2, col1 = iu + 1 >= 1 && iu + 1 <= w - 2;
   const bool row0 = iv >= 1 && iv <= h - 2, row1 = iv + 1 >= 1 && iv + 1 <= h - 2;
   const uint32_t wts[4] = {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv};
@@ -147,9 +161,40 @@ inline TColor32 TurnedPixel(const TTurn& turn, const TColor32* tile, int32_t str
   }
   if (a == 0) return 0;
   const uint32_t alpha = (a * 255 + 32768) >> 16;
-  // Inside the tile the weights add up to one pixel: a shift divides as the division would.
-  if (a == 65536) return (alpha << 24) | (((rr + 32768) >> 16) << 16) | (((gg + 32768) >> 16) << 8) | ((bb + 32768) >> 16);
   return (alpha << 24) | (((rr + a / 2) / a) << 16) | (((gg + a / 2) / a) << 8) | ((bb + a / 2) / a);
+}
+
+inline TColor32 TurnedPixel(const TTurn& turn, const TColor32* tile, int32_t stride, int32_t x, int32_t y) {
+  int32_t U = 0, V = 0;
+  TurnedSamplePoint(turn, x, y, U, V);
+  return TurnedSample(turn, tile, stride, U, V);
+}
+
+// The columns [from, to) of row y of the turned square outside which every pixel is transparent: those
+// whose sample falls more than a pixel off the tile. Found from the straight lines the sample follows
+// along a row, with two pixels to spare for the rounding.
+void TurnedRowSpan(const TTurn& turn, int32_t y, int32_t& from, int32_t& to) {
+  const double py = y + 0.5 - turn.Centre;
+  // Along the row the sample is (u0 + c px, v0 + s px), px = x + 0.5 - centre.
+  const double u0 = turn.Centre - 0.5 - turn.Sin * py - turn.Ox, v0 = turn.Centre - 0.5 + turn.Cos * py - turn.Oy;
+  double lo = -1e9, hi = 1e9;
+  const auto keep = [&](double start, double slope, double least, double most) {
+    if (std::abs(slope) < 1e-9) {
+      if (start < least || start > most) lo = 1, hi = 0;
+      return;
+    }
+    const double a = (least - start) / slope, b = (most - start) / slope;
+    lo = std::max(lo, std::min(a, b));
+    hi = std::min(hi, std::max(a, b));
+  };
+  keep(u0, turn.Cos, -2, turn.Width + 1);
+  keep(v0, turn.Sin, -2, turn.Height + 1);
+  if (lo > hi) {
+    from = to = 0;
+    return;
+  }
+  from = std::clamp(int32_t(std::floor(lo + turn.Centre - 0.5)) - 2, 0, turn.Side);
+  to = std::clamp(int32_t(std::ceil(hi + turn.Centre - 0.5)) + 3, from, turn.Side);
 }
 
 // One flying tile of a time step: its picture sized but not turned, how it turns, and where it goes.
@@ -233,9 +278,20 @@ void PasteFlyingTileRows(TBitmap32& canvas, const TFlyingTile& tile, int32_t top
   for (int32_t y = r.Top; y < r.Bottom; ++y) {
     TColor32* dst = canvas.ScanLine(y);
     if (tile.Turned) {
-      for (int32_t x = r.Left; x < r.Right; ++x) {
-        const TColor32 p = TurnedPixel(tile.Turn, tile.Pixels, tile.Stride, x - place.Left, y - place.Top);
-        if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
+      int32_t from = 0, to = 0;
+      TurnedRowSpan(tile.Turn, y - place.Top, from, to);
+      const int32_t left = std::max(r.Left, place.Left + from), right = std::min(r.Right, place.Left + to);
+      // The sample points of a piece of the row first, in a loop of plain arithmetic the compiler
+      // can run on vector registers.
+      constexpr int32_t kPiece = 128;
+      int32_t us[kPiece], vs[kPiece];
+      for (int32_t x0 = left; x0 < right; x0 += kPiece) {
+        const int32_t n = std::min(kPiece, right - x0);
+        for (int32_t i = 0; i < n; ++i) TurnedSamplePoint(tile.Turn, x0 + i - place.Left, y - place.Top, us[i], vs[i]);
+        for (int32_t i = 0; i < n; ++i) {
+          const TColor32 p = TurnedSample(tile.Turn, tile.Pixels, tile.Stride, us[i], vs[i]);
+          if (p >> 24) dst[x0 + i] = Bitmap32Ops::BlendOver(p, dst[x0 + i]);
+        }
       }
     } else {
       const TColor32* src = tile.Pixels + size_t(y - place.Top) * size_t(tile.Stride) - place.Left;
