@@ -93,6 +93,30 @@ bool CheckFrameCount() {
   return true;
 }
 
+// A header's length that holds can still be a frame or two short: MPEG program streams give the
+// last frames no time stamp of their own, and their length runs to the last one stated. The last
+// frame a decode gives fixes the count, so that a run can reach it. True when the count changed.
+bool SettleLastFrame() {
+  if (FFrames <= 0 || FIsBytes || FFDecoder->DecodeStream() < 0) return false;
+  StopReadingAhead();
+  const Video::TVideoStreamInfo v = FFDecoder->FirstVideoStreamInfo();
+  if (v.FrameRate.Num <= 0 || v.FrameRate.Den <= 0) return false;
+  const double rate = double(v.FrameRate.Num) / v.FrameRate.Den;
+  // Past the stated end the seek keeps the last frame.
+  const int64_t beyond = int64_t((FFrames + 2) / rate * double(TimeBase));
+  const bool found = FFDecoder->Seek(beyond) && FFDecoder->Decode() && FFDecoder->FramePTS() != NoTimeValue;
+  const int64_t last = found ? FFDecoder->FramePTS() : NoTimeValue;
+  FFDecoder->Seek(0);  // the first frame is next again, as after opening
+  if (!found) return false;
+  const int32_t count = int32_t(Round(double(last) / double(TimeBase) * rate)) + 1;
+  // Within what the check of the header lets pass: a header further off was replaced by counting.
+  if (count == FFrames || count < 1 || std::abs(count - FFrames) > std::max(2.0 * rate, FFrames / 50.0)) return false;
+  AddLogLine(Format("Frames to the last frame: %d (the header: %d)", int(count), int(FFrames)));
+  FFrames = count;
+  FDuration = int64_t(Round(count / rate * double(TimeBase)));
+  return true;
+}
+
 }  // namespace
 
 void ResetState() {
@@ -261,7 +285,7 @@ void FFPlayerFileOpen(TObject*) {
     FIsBytes = false;
   }
   const bool counted = CheckFrameCount();
-  if (counted) {
+  if (counted || SettleLastFrame()) {
     CameraPath::mfr = FFrames;
     f.DurLbl->SetCaption(CounterToTimeText(FDuration));
   }

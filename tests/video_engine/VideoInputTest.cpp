@@ -333,6 +333,71 @@ INSTANTIATE_TEST_SUITE_P(
                     25, 1000000}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Movies whose header's length holds within a frame or two, or whose clock does something unusual:
+// the frame count is the number of frames FFmpeg decodes from the file, the last of them is where
+// the count puts it, and nothing is said about an uncertain length.
+struct LastFrameCase {
+  const char* name;
+  std::string (*make)(const std::string& dir);
+};
+class FrameCountToTheLastFrame : public VideoInputTest, public ::testing::WithParamInterface<LastFrameCase> {};
+
+TEST_P(FrameCountToTheLastFrame, CountsEveryFrameADecodeGives) {
+  const std::string dir = *home_ / GetParam().name;
+  std::filesystem::create_directories(dir);
+  const std::string file = GetParam().make(dir);
+  ASSERT_FALSE(file.empty());
+  const int32_t frames = std::stoi(VideoFixtures::Probe(file)["nb_read_frames"]);
+  ASSERT_GT(frames, 10);
+  Open(file);
+  EXPECT_EQ(VI::FFrames, frames);
+  EXPECT_EQ(CameraPath::mfr, frames);
+  EXPECT_EQ(form_->MovieGauge->MaxValue(), frames);
+  EXPECT_EQ(VI::FDuration, int64_t(frames) * 40000);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  VI::ReadAndDrawFrame(frames - 2);
+  EXPECT_EQ(VI::FCurrentPTS, (frames - 1) * 40000);
+  // After opening the decoder is at the first frame again.
+  VI::ReadAndDrawFrame(0);
+  EXPECT_EQ(VI::FCurrentPTS, 40000);
+}
+
+// The second half of a transport stream: it starts between key frames.
+std::string CutTransportStream(const std::string& dir) {
+  const std::string whole = MakeMovie(dir + "/whole.ts", {"-frames:v", "47", "-c:v", "libx264", "-preset", "ultrafast",
+                                                          "-g", "8", "-bf", "2", "-output_ts_offset", "95442"});
+  if (whole.empty()) return "";
+  const std::string bytes = TestSupport::ReadRaw(whole);
+  const size_t half = bytes.size() / 2 / 188 * 188;
+  TestSupport::WriteRaw(dir + "/cut.ts", bytes.substr(half));
+  return dir + "/cut.ts";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FrameCountToTheLastFrame,
+    ::testing::Values(
+        // The program stream states 1.88 s for 50 frames: its last frames carry no time stamp.
+        LastFrameCase{"MpegProgramStreamStartingLate",
+                      [](const std::string& dir) {
+                        return MakeMovie(dir + "/late.mpg", {"-frames:v", "50", "-c:v", "mpeg2video", "-bf", "2",
+                                                             "-output_ts_offset", "0.54"});
+                      }},
+        // A shorter multiplexing delay: 1.88 s stated for 50 frames.
+        LastFrameCase{"MpegProgramStreamWithAShortMuxDelay",
+                      [](const std::string& dir) {
+                        return MakeMovie(dir + "/delay.mpg",
+                                         {"-frames:v", "50", "-c:v", "mpeg2video", "-bf", "2", "-muxdelay", "0.3"});
+                      }},
+        // The 33-bit clock of a transport stream wraps a third of a second after its start.
+        LastFrameCase{"TransportStreamAcrossTheClockWrap",
+                      [](const std::string& dir) {
+                        return MakeMovie(dir + "/wrap.ts", {"-frames:v", "47", "-c:v", "libx264", "-preset",
+                                                            "ultrafast", "-g", "8", "-bf", "2", "-output_ts_offset",
+                                                            "95442"});
+                      }},
+        LastFrameCase{"TransportStreamCutInTheMiddle", CutTransportStream}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // A movie of frames too large for the program is refused before any frame is decoded, with the
 // picture-size message, and nothing of it stays open.
 TEST_F(VideoInputTest, FramesTooLargeAreRefusedBeforeDecoding) {
