@@ -158,6 +158,7 @@ class TFFDecoder {
   struct Impl;
   std::unique_ptr<Impl> d_;
   bool RewindToStart();
+  bool SeekBySequence(int64_t target, int64_t ts);
   std::string fileName_;
   std::string lastErrMsg_;
   int32_t refusedWidth_ = 0, refusedHeight_ = 0;

@@ -40,6 +40,11 @@ struct TFFDecoder::Impl {
   bool hasFrame = false, hasPending = false;
   bool flushing = false;  // the end of the file has been passed to the decoder
   int64_t last = AV_NOPTS_VALUE;  // the time of the frame handed out last in this decode
+  // Streams joined end to end restart or leap their clock: after such a jump the frames go on one
+  // frame's duration after the frame before it (shift is added to their stamps), and a seek by time
+  // cannot find them, so seeks decode from the start (jumps).
+  int64_t shift = 0;
+  bool jumps = false;
   // Frames decoded ahead to find the time of the first frame of a decode, with the times found.
   struct Ahead {
     AVFrame* frame;
@@ -129,8 +134,14 @@ struct TFFDecoder::Impl {
   }
 
   int Timed(AVFrame* f, int64_t time) {
-    if (f->pts != AV_NOPTS_VALUE) time = f->pts;
-    else if (time == AV_NOPTS_VALUE && last != AV_NOPTS_VALUE) time = last + Step(f);
+    if (f->pts != AV_NOPTS_VALUE) time = f->pts + shift;
+    else if (time != AV_NOPTS_VALUE) time += shift;
+    else if (last != AV_NOPTS_VALUE) time = last + Step(f);
+    if (time != AV_NOPTS_VALUE && last != AV_NOPTS_VALUE && IsJump(time - last)) {
+      shift += last + Step(f) - time;
+      time = last + Step(f);
+      jumps = true;
+    }
     f->best_effort_timestamp = time;
     last = time;
     return 0;
@@ -151,10 +162,18 @@ struct TFFDecoder::Impl {
     return std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), s->time_base));
   }
 
+  // A gap between two frames that only a jump of the clock explains, in containers that allow one.
+  bool IsJump(int64_t gap) const {
+    if (fmt->iformat == nullptr || !(fmt->iformat->flags & AVFMT_TS_DISCONT)) return false;
+    const int64_t limit = av_rescale_q(10 * TimeBase, AVRational{1, int(TimeBase)}, Stream()->time_base);
+    return gap > limit || gap < -limit;
+  }
+
   void Restart() {
     avcodec_flush_buffers(dec);
     DropAhead();
     last = AV_NOPTS_VALUE;
+    shift = 0;
     flushing = false;
     hasPending = false;
     av_frame_unref(pending);
@@ -373,6 +392,7 @@ bool TFFDecoder::Seek(int64_t target, TSeekFlags flags) {
   }
   AVStream* s = d_->Stream();
   const int64_t ts = d_->start + av_rescale_q(std::max<int64_t>(target, 0), AVRational{1, int(TimeBase)}, s->time_base);
+  if (d_->jumps) return SeekBySequence(target, ts);
   // When the key frame at or before the target lies behind the current frame, decoding on from here
   // reaches the same frame sooner than going back to that key frame.
   bool forward = false;
@@ -444,6 +464,37 @@ bool TFFDecoder::Seek(int64_t target, TSeekFlags flags) {
       back = back == 0 ? av_rescale_q(TimeBase, AVRational{1, int(TimeBase)}, s->time_base) : back * 2;
       back = std::min(back, ts - d_->start);
     }
+  }
+  av_frame_free(&scratch);
+  if (!kept) {
+    lastErrMsg_ = r == AVERROR_EOF ? std::string("No frame at or after the target") : "Decoding failed: " + AvError(r);
+    return false;
+  }
+  d_->hasPending = true;
+  return true;
+}
+
+bool TFFDecoder::SeekBySequence(int64_t target, int64_t ts) {
+  // On from the current frame when it lies before the target, else from the file's first byte.
+  const bool onward = d_->hasFrame && !d_->hasPending && !d_->flushing &&
+                      d_->frame->best_effort_timestamp != AV_NOPTS_VALUE && d_->frame->best_effort_timestamp < ts;
+  if (!onward) {
+    if (d_->Rewind(1) < 0 && d_->Rewind(0) < 0) {
+      lastErrMsg_ = "Seek to " + std::to_string(target) + " failed: the file cannot be read from its start";
+      return false;
+    }
+    d_->Restart();
+  }
+  bool kept = onward && av_frame_ref(d_->pending, d_->frame) == 0;
+  AVFrame* scratch = av_frame_alloc();
+  int r = scratch == nullptr ? AVERROR(ENOMEM) : 0;
+  // Past the last frame the last one is kept.
+  while (r == 0 && (r = d_->ReceiveNext(scratch)) == 0) {
+    av_frame_unref(d_->pending);
+    av_frame_move_ref(d_->pending, scratch);
+    kept = true;
+    const int64_t t = d_->pending->best_effort_timestamp;
+    if (t == AV_NOPTS_VALUE || t >= ts) break;
   }
   av_frame_free(&scratch);
   if (!kept) {
@@ -574,7 +625,9 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
 }
 
 bool TFFDecoder::RewindToStart() {
-  int r = avformat_seek_file(d_->fmt, d_->stream, INT64_MIN, d_->start, d_->start, 0);
+  // A clock that jumps may put later frames before the start's time: the first byte is the start.
+  int r = d_->jumps ? d_->Rewind(1) : -1;
+  if (r < 0) r = avformat_seek_file(d_->fmt, d_->stream, INT64_MIN, d_->start, d_->start, 0);
   if (r < 0) r = av_seek_frame(d_->fmt, d_->stream, d_->start, AVSEEK_FLAG_BACKWARD);
   if (r < 0) r = av_seek_frame(d_->fmt, -1, 0, AVSEEK_FLAG_BYTE);
   d_->Restart();
@@ -618,12 +671,16 @@ int32_t TFFDecoder::CountPackets(int32_t limit, int64_t* end) {
   if (end != nullptr) *end = NoTimeValue;
   if (!d_ || d_->stream < 0 || !RewindToStart()) return 0;
   int32_t count = 0;
-  int64_t lastEnd = NoTimeValue;
+  int64_t lastEnd = NoTimeValue, lastDts = AV_NOPTS_VALUE;
   while (count < limit && av_read_frame(d_->fmt, d_->packet) >= 0) {
     if (d_->packet->stream_index == d_->stream) {
       ++count;
       const int64_t t = d_->packet->pts != AV_NOPTS_VALUE ? d_->packet->pts : d_->packet->dts;
       if (t != AV_NOPTS_VALUE) lastEnd = std::max(lastEnd, t + std::max<int64_t>(d_->packet->duration, 0));
+      // A clock that jumps is known before the first seek needs to know it.
+      const int64_t dts = d_->packet->dts;
+      if (dts != AV_NOPTS_VALUE && lastDts != AV_NOPTS_VALUE && d_->IsJump(dts - lastDts)) d_->jumps = true;
+      if (dts != AV_NOPTS_VALUE) lastDts = dts;
     }
     av_packet_unref(d_->packet);
   }

@@ -88,6 +88,21 @@ inline const ColourMovie& SharedColourMovie() {
   return movie;
 }
 
+// The frames of a width x height movie as FFmpeg decodes the file from its start to its end, as
+// BGRA rows, and a picture's pixels in the same form.
+inline std::vector<std::string> SequentialFrames(const std::string& movie, int width, int height) {
+  bool ok = false;
+  const std::string raw = RunTool(
+      "ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie), "-f", "rawvideo", "-pix_fmt", "bgra", "-"}, &ok);
+  std::vector<std::string> frames;
+  const size_t size = size_t(width) * size_t(height) * 4;
+  for (size_t at = 0; ok && at + size <= raw.size(); at += size) frames.push_back(raw.substr(at, size));
+  return frames;
+}
+inline std::string Pixels(const TBitmap32& b) {
+  return std::string(reinterpret_cast<const char*>(b.Bits()), size_t(b.Width()) * size_t(b.Height()) * 4);
+}
+
 // ffprobe's facts about the first video stream ("codec_name", "profile", "codec_tag_string",
 // "width", "height", "r_frame_rate", "nb_read_frames", ...), counting the frames.
 inline std::map<std::string, std::string> Probe(const std::string& path) {

@@ -290,9 +290,12 @@ TEST_P(RunawayFrameCount, IsCountedFromThePacketsAndTheUserIsTold) {
   EXPECT_EQ(recorder_->Messages[0].text,
             "The length is uncertain.   \r" + Format("Nr. of frames: %d   ", int(GetParam().frames)));
   EXPECT_TRUE(form_->FirstFrameBar->Enabled());
-  // The last frames are found where the count puts them.
+  // The last frames are found where the count puts them: the last frame of FFmpeg's decode.
   VI::ReadAndDrawFrame(GetParam().frames - 2);
   EXPECT_EQ(VI::FCurrentPTS, (GetParam().frames - 1) * 40000);
+  const std::vector<std::string> reference = VideoFixtures::SequentialFrames(file, 64, 48);
+  ASSERT_EQ(reference.size(), size_t(GetParam().frames));
+  EXPECT_TRUE(VideoFixtures::Pixels(VI::FrameBitmap) == reference.back());
 }
 
 std::string MakeMovie(const std::string& path, const QStringList& args) {
@@ -330,7 +333,21 @@ INSTANTIATE_TEST_SUITE_P(
                       return MakeMovie(dir + "/late.mkv", {"-t", "1", "-c:v", "libx264", "-preset", "ultrafast",
                                                            "-output_ts_offset", "36000"});
                     },
-                    25, 1000000}),
+                    25, 1000000},
+        // Two transport streams joined end to end, the second one's clock 23 h on: 83,000 s stated
+        // for 47 frames.
+        RunawayCase{"TransportStreamsJoinedWithAJumpOfTheClock",
+                    [](const std::string& dir) {
+                      const std::string a = MakeMovie(dir + "/a.ts", {"-frames:v", "24", "-c:v", "libx264", "-preset",
+                                                                      "ultrafast", "-g", "8"});
+                      const std::string b = MakeMovie(dir + "/b.ts", {"-frames:v", "23", "-c:v", "libx264", "-preset",
+                                                                      "ultrafast", "-g", "8", "-output_ts_offset",
+                                                                      "83000"});
+                      if (a.empty() || b.empty()) return std::string();
+                      TestSupport::WriteRaw(dir + "/joined.ts", TestSupport::ReadRaw(a) + TestSupport::ReadRaw(b));
+                      return dir + "/joined.ts";
+                    },
+                    47, 1880000}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Movies whose header's length holds within a frame or two, or whose clock does something unusual:
@@ -347,7 +364,7 @@ TEST_P(FrameCountToTheLastFrame, CountsEveryFrameADecodeGives) {
   std::filesystem::create_directories(dir);
   const std::string file = GetParam().make(dir);
   ASSERT_FALSE(file.empty());
-  const int32_t frames = std::stoi(VideoFixtures::Probe(file)["nb_read_frames"]);
+  const int32_t frames = std::stoi("0" + VideoFixtures::Probe(file)["nb_read_frames"]);
   ASSERT_GT(frames, 10);
   Open(file);
   EXPECT_EQ(VI::FFrames, frames);
@@ -355,11 +372,14 @@ TEST_P(FrameCountToTheLastFrame, CountsEveryFrameADecodeGives) {
   EXPECT_EQ(form_->MovieGauge->MaxValue(), frames);
   EXPECT_EQ(VI::FDuration, int64_t(frames) * 40000);
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  const std::vector<std::string> reference = VideoFixtures::SequentialFrames(file, 64, 48);
+  ASSERT_EQ(reference.size(), size_t(frames));
   VI::ReadAndDrawFrame(frames - 2);
   EXPECT_EQ(VI::FCurrentPTS, (frames - 1) * 40000);
-  // After opening the decoder is at the first frame again.
+  EXPECT_TRUE(VideoFixtures::Pixels(VI::FrameBitmap) == reference.back());
   VI::ReadAndDrawFrame(0);
   EXPECT_EQ(VI::FCurrentPTS, 40000);
+  EXPECT_TRUE(VideoFixtures::Pixels(VI::FrameBitmap) == reference[1]);
 }
 
 // The second half of a transport stream: it starts between key frames.

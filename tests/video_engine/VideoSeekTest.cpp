@@ -29,21 +29,6 @@ struct ContainerCase {
   bool startsLate = false;         // the container's clock starts well after 0
 };
 
-// The frames as FFmpeg decodes the file from its start to its end, as BGRA rows.
-std::vector<std::string> ReferenceFrames(const std::string& movie) {
-  bool ok = false;
-  const std::string raw = VideoFixtures::RunTool(
-      "ffmpeg", {"-v", "error", "-i", QString::fromStdString(movie), "-f", "rawvideo", "-pix_fmt", "bgra", "-"}, &ok);
-  std::vector<std::string> frames;
-  const size_t size = size_t(kWidth) * kHeight * 4;
-  for (size_t at = 0; ok && at + size <= raw.size(); at += size) frames.push_back(raw.substr(at, size));
-  return frames;
-}
-
-std::string Pixels(const TBitmap32& b) {
-  return std::string(reinterpret_cast<const char*>(b.Bits()), size_t(b.Width()) * b.Height() * 4);
-}
-
 class ContainerSeek : public ::testing::TestWithParam<ContainerCase> {
  protected:
   void SetUp() override {
@@ -61,7 +46,7 @@ class ContainerSeek : public ::testing::TestWithParam<ContainerCase> {
     bool ok = false;
     VideoFixtures::RunTool("ffmpeg", args, &ok);
     ASSERT_TRUE(ok) << "ffmpeg could not make " << movie_;
-    reference_ = ReferenceFrames(movie_);
+    reference_ = VideoFixtures::SequentialFrames(movie_, kWidth, kHeight);
     ASSERT_EQ(reference_.size(), size_t(kFrames));
     // Every frame differs from the one before it, so a frame off by one cannot pass.
     for (size_t k = 1; k < reference_.size(); ++k) ASSERT_NE(reference_[k], reference_[k - 1]) << "frame " << k;
@@ -83,7 +68,7 @@ TEST_P(ContainerSeek, DecodesInSequenceAsFFmpegDoesFromTimeZero) {
     ASSERT_TRUE(dec.Decode()) << "frame " << k << ": " << dec.LastErrMsg();
     EXPECT_EQ(dec.FramePTS(), k * kFrameTime) << "frame " << k;
     ASSERT_TRUE(dec.CopyToBitmap(b));
-    EXPECT_TRUE(Pixels(b) == reference_[size_t(k)]) << "frame " << k;
+    EXPECT_TRUE(VideoFixtures::Pixels(b) == reference_[size_t(k)]) << "frame " << k;
   }
   EXPECT_FALSE(dec.Decode());
 }
@@ -102,14 +87,14 @@ TEST_P(ContainerSeek, EveryFrameSoughtInRandomOrderIsThatFrame) {
       ASSERT_TRUE(dec.Seek(target)) << "frame " << k << ": " << dec.LastErrMsg();
       ASSERT_TRUE(dec.Decode()) << "frame " << k << ": " << dec.LastErrMsg();
       ASSERT_TRUE(dec.CopyToBitmap(b));
-      const bool same = dec.FramePTS() == k * kFrameTime && Pixels(b) == reference_[size_t(k)];
+      const bool same = dec.FramePTS() == k * kFrameTime && VideoFixtures::Pixels(b) == reference_[size_t(k)];
       EXPECT_TRUE(same) << "target " << target << " gave the frame at " << dec.FramePTS() << " for frame " << k;
       wrong += same ? 0 : 1;
       // Decoding on from there gives the next frame of the sequence.
       if (k + 1 < kFrames) {
         ASSERT_TRUE(dec.Decode()) << "after frame " << k << ": " << dec.LastErrMsg();
         ASSERT_TRUE(dec.CopyToBitmap(b));
-        EXPECT_TRUE(Pixels(b) == reference_[size_t(k) + 1]) << "the frame after frame " << k;
+        EXPECT_TRUE(VideoFixtures::Pixels(b) == reference_[size_t(k) + 1]) << "the frame after frame " << k;
       }
     }
   }
@@ -118,7 +103,7 @@ TEST_P(ContainerSeek, EveryFrameSoughtInRandomOrderIsThatFrame) {
   ASSERT_TRUE(dec.Seek(kFrames * kFrameTime + 500000)) << dec.LastErrMsg();
   ASSERT_TRUE(dec.Decode());
   ASSERT_TRUE(dec.CopyToBitmap(b));
-  EXPECT_TRUE(Pixels(b) == reference_.back());
+  EXPECT_TRUE(VideoFixtures::Pixels(b) == reference_.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(
