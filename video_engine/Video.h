@@ -159,6 +159,7 @@ class TFFDecoder {
   std::unique_ptr<Impl> d_;
   bool RewindToStart();
   bool SeekBySequence(int64_t target, int64_t ts);
+  bool KeepSought(bool kept, int avError);
   std::string fileName_;
   std::string lastErrMsg_;
   int32_t refusedWidth_ = 0, refusedHeight_ = 0;

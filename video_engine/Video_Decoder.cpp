@@ -466,11 +466,15 @@ bool TFFDecoder::Seek(int64_t target, TSeekFlags flags) {
     }
   }
   av_frame_free(&scratch);
+  return KeepSought(kept, r);
+}
+
+bool TFFDecoder::KeepSought(bool kept, int r) {
   if (!kept) {
     lastErrMsg_ = r == AVERROR_EOF ? std::string("No frame at or after the target") : "Decoding failed: " + AvError(r);
     return false;
   }
-  d_->hasPending = true;
+  d_->hasPending = true;  // the frame found is handed out by the next Decode
   return true;
 }
 
@@ -497,12 +501,7 @@ bool TFFDecoder::SeekBySequence(int64_t target, int64_t ts) {
     if (t == AV_NOPTS_VALUE || t >= ts) break;
   }
   av_frame_free(&scratch);
-  if (!kept) {
-    lastErrMsg_ = r == AVERROR_EOF ? std::string("No frame at or after the target") : "Decoding failed: " + AvError(r);
-    return false;
-  }
-  d_->hasPending = true;
-  return true;
+  return KeepSought(kept, r);
 }
 
 bool TFFDecoder::Decode(int32_t stream) {
