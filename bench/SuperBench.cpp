@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   }
   BenchLibrary::UseOffscreenPlatform();
   QGuiApplication app(argc, argv);
-  Pictures::RaiseAllocationLimit();
+  BenchLibrary::PreparePictures();  // as the program start does
   const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
   const int32_t across = std::atoi(argv[3]), cellSize = std::atoi(argv[4]), threshold = std::atoi(argv[5]);
   const std::string out = argc > 6 ? argv[6] : "/tmp/SuperBench";

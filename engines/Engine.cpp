@@ -82,6 +82,7 @@ void ResetState() {
   RunSwitches = TRunSwitches();
   CellSignatures.clear();
   AssemblyThreads = 0;
+  TileDecodeBudget = 0;
   LibraryCoverage = -1;
   UncorrectedWork = LastCorrectedWork = TBitmap32();
   FlagAtStart = false;

@@ -190,6 +190,11 @@ extern int32_t AssemblyThreads;
 // AssemblyThreads resolved to a number of threads.
 int32_t AssemblyThreadCount();
 
+// Bytes that the threads decoding tile pictures may hold between them (0: no limit); fewer threads
+// decode when the pictures are large. A super mosaic sets it for its run, so that the decoders add
+// little to the one part canvas in memory.
+extern size_t TileDecodeBudget;
+
 // Brightness, contrast and saturation applied to WorkBitmap once: a run that finds its own earlier
 // correction there starts again from the picture the source gave.
 void CorrectWorkingSource();

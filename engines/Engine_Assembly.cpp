@@ -30,6 +30,7 @@
 namespace Engine {
 
 int32_t AssemblyThreads = 0;
+size_t TileDecodeBudget = 0;
 
 namespace {
 std::vector<uint8_t> MissingTileFlags;  // by tile number
@@ -124,6 +125,13 @@ bool PrepareTilePicture(const std::string& file, bool resample, int32_t width, i
   if (resample) Support::ResampleBitmap32(picture, width, height, quality);
   out = std::move(picture);
   return true;
+}
+
+// The bytes of the picture in the file once decoded (0 when its header cannot be read).
+size_t DecodedBytes(const std::string& file) {
+  int32_t w = 0, h = 0;
+  if (file.empty() || !Pictures::ReadPictureSize(file, w, h)) return 0;
+  return size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * sizeof(TColor32);
 }
 
 }  // namespace
@@ -547,6 +555,13 @@ void TTileSource::Plan(const std::vector<int32_t>& placementTiles, bool everyPla
     }
     if (everyPlacementPrepares || t != previous) ++missesLeft_[size_t(t)];
     if (!everyPlacementPrepares) previous = t;
+  }
+  if (TileDecodeBudget > 0 && threads > 1) {
+    // A decoding thread holds the picture, its copy and its crop, and its heap keeps them for the
+    // next picture: as many threads as the largest picture fits into the budget that often.
+    size_t largest = 0;
+    for (const std::string& file : files) largest = std::max(largest, DecodedBytes(file));
+    if (largest > 0) threads = int32_t(std::clamp<size_t>(TileDecodeBudget / (3 * largest), 1, size_t(threads)));
   }
   resample_ = resample;
   width_ = width;

@@ -295,8 +295,13 @@ void CreateRectangularMosaic() {
   int32_t wholeX = xpix, wholeY = ypix;
   const int32_t H = std::max(SuperPartsH, 1), V = std::max(SuperPartsV, 1);
   const int32_t userCellsize = f->CellsizeBar->Position();
+  // A part's canvas is the one large picture of the run: the tile decoders (in the whole pass too)
+  // may hold an eighth of it more.
+  const double partBytes = (double(xpix) / H + 2.0 * CellWidth) * (double(ypix) / V + 2.0 * CellHeight) * 4.0;
+  Engine::TileDecodeBudget = size_t(std::max(partBytes / 8.0, 1.0));
   // Whatever happens, the program leaves the super mosaic's state behind it.
   ScopeExit finish([&] {
+    Engine::TileDecodeBudget = 0;
     f->CellsizeBar->SetMin(24);
     Candidates.Clear();
     SmartGrid::SmartTileChoice.Clear();

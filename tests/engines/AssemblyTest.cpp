@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/Engine.h"
@@ -111,7 +112,7 @@ TEST_P(WholeRun, EveryCellHoldsExactlyItsTileColour) {
 INSTANTIATE_TEST_SUITE_P(ResampleQualities, WholeRun, ::testing::Values(0, 1, 2, 3),
                          [](const auto& info) { return "ResampleQ" + std::to_string(info.param); });
 
-TEST_F(AssemblyRun, TheSameMosaicWhateverTheDecodingThreads) {
+TEST_F(AssemblyRun, TheSameMosaicWhateverTheDecodingThreadsAndTheirMemory) {
   PaintSource(6);
   Form1->CBRandSeq->SetChecked(true);  // random placement order: tiles recur out of their groups
   Form1->CBAlsoRotate->SetChecked(true);
@@ -119,12 +120,16 @@ TEST_F(AssemblyRun, TheSameMosaicWhateverTheDecodingThreads) {
   Form1->CBColorize->SetChecked(true);
   Form1->ColBar->SetPosition(30);
   std::vector<TBitmap32> results;
-  for (int32_t threads : {1, 3, 8}) {
+  // A budget of one byte leaves one decoding thread, whatever the machine has.
+  const std::pair<int32_t, size_t> cases[] = {{1, 0}, {3, 0}, {8, 0}, {8, 1}};
+  for (const auto& [threads, budget] : cases) {
     Engine::AssemblyThreads = threads;
+    Engine::TileDecodeBudget = budget;
     RandSeed = 42;
     Run();
     results.push_back(Form1->Viewer32->Picture);
   }
+  Engine::TileDecodeBudget = 0;
   ASSERT_FALSE(results[0].Empty());
   for (size_t i = 1; i < results.size(); ++i) {
     ASSERT_EQ(results[i].Width(), results[0].Width());
