@@ -15,9 +15,26 @@
 
 namespace FileLists {
 
+int32_t SourceMax = 8;
+std::vector<std::string> SourceFiles(ListSlots);
+int32_t SourceCount = 0, SourceIndex = 0;
+TNotifyEvent OnSourceChange;
+
+void ResetState() {
+  SourceMax = 8;
+  SourceFiles.assign(ListSlots, std::string());
+  SourceCount = SourceIndex = 0;
+  OnSourceChange = nullptr;
+}
+
 namespace {
 const char* const kFiles = "Files";
 std::string SourceKey(int32_t n) { return Format("Source_%d", int(n)); }
+
+// The recent-source menu item k as the sender of OnSourceChange.
+void ChooseSource(int32_t k) {
+  if (Form1 != nullptr) ChooseListItem(Form1->Open1, k, OnSourceChange);
+}
 }  // namespace
 
 std::string ListCaption(int32_t k, const std::string& name) { return Format("%2d.  %s", int(k), name.c_str()); }
@@ -130,12 +147,52 @@ void MoveToTop(std::vector<std::string>& files, int32_t& count, int32_t index, c
   count = std::max(count, 1);
 }
 
-TMenuItem* FillSourceMenu(TMainFormBase* f, TNotifyEvent* handler, const std::vector<std::string>& files,
-                          int32_t count) {
-  if (f == nullptr) return nullptr;
+TMenuItem* FillSourceMenu() {
+  if (Form1 == nullptr) return nullptr;
   std::vector<std::string> captions;
-  for (int32_t k = 1; k <= count; ++k) captions.push_back(ListCaption(k, ExtractFileName(files[size_t(k)])));
-  return FillListMenu(f, f->Open1, "SourceItem", handler, captions, 1);
+  for (int32_t k = 1; k <= SourceCount; ++k)
+    captions.push_back(ListCaption(k, ExtractFileName(SourceFiles[size_t(k)])));
+  return FillListMenu(Form1, Form1->Open1, "SourceItem", &OnSourceChange, captions, 1);
+}
+
+TMenuItem* LoadSourceHistory(TIniFile& ini, const std::string& backup, bool firstStart,
+                             const std::function<void()>& noneFound) {
+  SourceMax = 8;
+  SourceCount = ReadSourceKeys(ini, SourceFiles, SourceMax);
+  if (SourceCount == 0) {
+    if (noneFound) noneFound();
+    SourceFiles[1] = backup;
+    SourceCount = 1;
+    if (firstStart) ini.WriteString(kFiles, SourceKey(1), SourceFiles[1]);
+  }
+  TMenuItem* made = FillSourceMenu();
+  SourceIndex = 1;
+  SourceFileName = SourceFiles[1];
+  return made;
+}
+
+TMenuItem* AddSourceToHistory(const std::string& fileName, const std::string& settingsFile,
+                              const std::string& backup) {
+  if (Form1 == nullptr || fileName.empty()) return nullptr;
+  const int32_t listed = AddToHistory(SourceFiles, SourceCount, SourceMax, fileName, backup);
+  if (listed > 0) {
+    ChooseSource(listed);
+    return nullptr;
+  }
+  TMenuItem* made = FillSourceMenu();
+  StoreSourceKeys(settingsFile, SourceFiles, SourceCount);
+  SourceIndex = 1;
+  SourceFileName = SourceFiles[1];
+  ChooseSource(1);
+  return made;
+}
+
+TMenuItem* MoveSourceToTop() {
+  if (Form1 == nullptr || !Form1->FormActivated) return nullptr;
+  MoveToTop(SourceFiles, SourceCount, SourceIndex, SourceFileName);
+  TMenuItem* made = FillSourceMenu();
+  SourceIndex = 1;
+  return made;
 }
 
 TMenuItem* FillProjectMenu(TMainFormBase* f, TNotifyEvent* handler, const std::vector<std::string>& files,
@@ -171,6 +228,46 @@ int32_t CountStart(TIniFile& ini, const std::string& settingsFile) {
   const int32_t next = starts < std::numeric_limits<int32_t>::max() ? starts + 1 : starts;
   if (!ini.WriteInteger("Settings", "Starts", next)) Support::AddLogLine("Cannot write " + settingsFile);
   return starts;
+}
+
+bool ReadSettingsFile(const std::string& settingsFile, bool& firstStart, int32_t& starts,
+                      const std::function<void(TIniFile& ini)>& read) {
+  bool complete = false;
+  try {
+    firstStart = !FileExists(settingsFile);
+    if (firstStart) {
+      if (!ForceDirectories(ExtractFileDir(settingsFile)))
+        Support::AddLogLine("Cannot create the folder " + ExtractFileDir(settingsFile));
+      Support::AddLogLine("No settings file: starting with the defaults");
+    }
+    TIniFile ini(settingsFile);
+    starts = CountStart(ini, settingsFile);
+    read(ini);
+    complete = true;
+  } catch (const std::exception& e) {
+    Support::AddLogLine(std::string("Error in reading the settings: ") + e.what());
+  }
+  firstStart = false;
+  return complete;
+}
+
+bool SaveSettingsFile(const std::string& settingsFile, const std::function<void(TIniFile& ini)>& write) {
+  using namespace LibraryIO;
+  try {
+    ForceDirectories(ExtractFileDir(settingsFile));
+    TIniFile ini(settingsFile);
+    ini.BeginUpdate();
+    write(ini);
+    if (LibraryListCount > 0 && LibraryListIndex >= 1 && size_t(LibraryListIndex) < LibraryLists.size())
+      ini.WriteString(kFiles, "Library", LibraryLists[size_t(LibraryListIndex)]);
+    WriteSourceKeys(ini, SourceFiles, SourceCount);
+    if (ini.EndUpdate()) return true;
+    Support::AddLogLine("Cannot write " + settingsFile);
+  } catch (const std::exception& e) {
+    Support::AddLogLine(std::string("Error in saving the settings: ") + e.what());
+  }
+  ReportSettingsNotSaved(settingsFile);
+  return false;
 }
 
 void ReportSettingsNotSaved(const std::string& settingsFile) {

@@ -35,7 +35,34 @@ TMenuItem* FillListMenu(TForm* form, TMenuItem* parent, const char* prefix, TNot
 // Radio behaviour: item k (1-based) checked, the others cleared.
 void CheckListItem(TMenuItem* parent, int32_t k);
 
-// Recent sources, slots 1..count of files.
+// ---- Recent sources ----
+// The running program's list: slots 1..SourceCount, full paths, slot 1 the current source
+// (SourceFileName); at most SourceMax (8).
+extern int32_t SourceMax;
+extern std::vector<std::string> SourceFiles;
+extern int32_t SourceCount, SourceIndex;
+// The click handler of the recent-source menu items (the main window's SourceChange).
+extern TNotifyEvent OnSourceChange;
+// Empty list, no handler.
+void ResetState();
+
+// Reads the list from ini's [Files] Source_ keys. With none left, noneFound runs (it writes the
+// backup picture and tells the user) and backup stands in as the only entry, kept in ini at once on a
+// first start: a first run that is killed rather than closed never saves its settings. Then File >
+// Open is made again and entry 1 becomes the current source. Answers the last menu item newly made.
+TMenuItem* LoadSourceHistory(TIniFile& ini, const std::string& backup, bool firstStart,
+                             const std::function<void()>& noneFound);
+// fileName, chosen in the open dialog, goes on top of the list (and into settingsFile at once), and
+// its menu item is chosen; a file listed already only has its item chosen. Answers the last menu
+// item newly made.
+TMenuItem* AddSourceToHistory(const std::string& fileName, const std::string& settingsFile,
+                              const std::string& backup);
+// Puts SourceFileName at the top after the user chose entry SourceIndex; nothing before the first
+// activation of the main window (the settings file is written at exit). Answers the last menu item
+// newly made.
+TMenuItem* MoveSourceToTop();
+
+// The list primitives, on slots 1..count of files.
 // Reads [Files] "Source_1".."Source_<max>" into files, dropping (and deleting the keys of) files that
 // no longer exist; answers the count.
 int32_t ReadSourceKeys(TIniFile& ini, std::vector<std::string>& files, int32_t max);
@@ -51,10 +78,9 @@ int32_t AddToHistory(std::vector<std::string>& files, int32_t& count, int32_t ma
 void MoveToTop(std::vector<std::string>& files, int32_t& count, int32_t index, const std::string& fileName);
 
 // ---- The menus and lists that both main windows keep ----
-// File > Open of f: one radio item per recent source (its file name with extension), item 1 checked.
-// Answers the last item newly made, or nullptr.
-TMenuItem* FillSourceMenu(TMainFormBase* f, TNotifyEvent* handler, const std::vector<std::string>& files,
-                          int32_t count);
+// File > Open of the main window: one radio item per recent source (its file name with extension),
+// item 1 checked. Answers the last item newly made, or nullptr.
+TMenuItem* FillSourceMenu();
 // Projects > Open project of f: one radio item per project (its name without folder and extension),
 // item checked (1-based, 0 none) checked. Answers the last item newly made, or nullptr.
 TMenuItem* FillProjectMenu(TMainFormBase* f, TNotifyEvent* handler, const std::vector<std::string>& files,
@@ -69,6 +95,15 @@ void StoreSourceKeys(const std::string& settingsFile, const std::vector<std::str
 // start, which stops at the largest number the file can hold rather than wrapping to a negative one.
 // A failed write is logged. Answers the count read.
 int32_t CountStart(TIniFile& ini, const std::string& settingsFile);
+// Reads settingsFile with read, after counting this start into starts (CountStart). firstStart is set
+// while read runs: the file was missing, so the folders are being filled for the first time (its
+// folder is made). False when the reading stopped halfway (the error is logged).
+bool ReadSettingsFile(const std::string& settingsFile, bool& firstStart, int32_t& starts,
+                      const std::function<void(TIniFile& ini)>& read);
+// Writes settingsFile whole (its folder made when missing): the keys write puts in, then [Files]
+// Library (the current library) and the recent sources. False, logged and the user told, when it
+// cannot be written.
+bool SaveSettingsFile(const std::string& settingsFile, const std::function<void(TIniFile& ini)>& write);
 // Tells the user that the settings could not be saved in settingsFile: otherwise the session's changes
 // would be lost without a word.
 void ReportSettingsNotSaved(const std::string& settingsFile);

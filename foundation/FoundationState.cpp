@@ -1,5 +1,6 @@
 #include "foundation/FoundationState.h"
 
+#include "foundation/FileLists.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -22,6 +23,7 @@ void ResetFoundationState() {
   Geometry::ResetState();
   Support::ResetState();
   LibraryIO::ResetState();
+  FileLists::ResetState();
   LayoutInfoState::ResetState();
   Functions::ResetState();
 }

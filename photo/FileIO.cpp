@@ -21,9 +21,6 @@
 
 namespace FileIO {
 
-int32_t SourceMax = 8;
-std::vector<std::string> SourceFiles(ListSlots);
-int32_t SourceCount = 0, SourceIndex = 0;
 std::vector<std::string> MaskFiles(ListSlots);
 int32_t MaskCount = 0, MaskIndex = 0;
 std::vector<std::string> TextureFiles(ListSlots);
@@ -38,7 +35,6 @@ TMenuItem* LastMenuItem = nullptr;
 int32_t Starts = 0;
 bool AdminNoticeSeen = false;
 
-TNotifyEvent OnSourceChange;
 TNotifyEvent OnProjectOpenOrSave;
 std::function<void()> OnDefaultProjectMissing;
 
@@ -57,15 +53,11 @@ const char* const kXML = "XML";
 // so writing the default files is the normal course and not a broken installation.
 bool FirstStart = false;
 
-std::string SourceKey(int32_t n) { return Format("Source_%d", int(n)); }
-
 }  // namespace
 
 void ResetState() {
-  SourceMax = 8;
-  for (std::vector<std::string>* list : {&SourceFiles, &MaskFiles, &TextureFiles, &ProjectFiles, &LanguageFiles})
+  for (std::vector<std::string>* list : {&MaskFiles, &TextureFiles, &ProjectFiles, &LanguageFiles})
     list->assign(ListSlots, std::string());
-  SourceCount = SourceIndex = 0;
   MaskCount = MaskIndex = 0;
   TextureCount = TextureIndex = 0;
   ProjectCount = ProjectIndex = 0;
@@ -74,7 +66,7 @@ void ResetState() {
   LastMenuItem = nullptr;
   Starts = 0;
   AdminNoticeSeen = false;
-  OnSourceChange = OnProjectOpenOrSave = nullptr;
+  OnProjectOpenOrSave = nullptr;
   OnDefaultProjectMissing = nullptr;
   FirstStart = false;
 }
@@ -84,8 +76,6 @@ namespace {
 void RememberMade(TMenuItem* made) {
   if (made != nullptr) LastMenuItem = made;
 }
-
-void WriteSourceKeys(TIniFile& ini) { FileLists::WriteSourceKeys(ini, SourceFiles, SourceCount); }
 
 void ShowInstallFilesMissing(const std::string& what) {
   if (FirstStart) {
@@ -108,13 +98,6 @@ bool SaveResourcePicture(const std::string& resource, const std::string& fileNam
     return false;
   }
   return true;
-}
-
-void FillSourceMenu() { RememberMade(FileLists::FillSourceMenu(Form1, &OnSourceChange, SourceFiles, SourceCount)); }
-
-// The recent-source menu item k as the sender of SourceChange.
-void ChooseSource(int32_t k) {
-  if (Form1 != nullptr) FileLists::ChooseListItem(Form1->Open1, k, OnSourceChange);
 }
 
 bool MatchesPattern(const std::string& name, const std::string& prefix, const std::string& ext) {
@@ -212,19 +195,9 @@ bool ReadSettings() {
   AddLogLine("Z: " + fileName);
   if (Form1 == nullptr) return false;
   TMainFormBase* f = Form1;
-  bool complete = false;
-  try {
-    // The language file is read after the settings; the messages below need texts before that.
-    if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
-
-    FirstStart = !FileExists(fileName);
-    if (FirstStart) {
-      ForceDirectories(ExtractFileDir(fileName));
-      AddLogLine("No settings file: starting with the defaults");
-    }
-    TIniFile ini(fileName);
-    Starts = FileLists::CountStart(ini, fileName);
-
+  // The language file is read after the settings; the messages met on the way need texts before that.
+  if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
+  return FileLists::ReadSettingsFile(fileName, FirstStart, Starts, [&](TIniFile& ini) {
     PrintDPI = float(ini.ReadInteger(kSettings, "DPI", 300));
     WindowViews = ini.ReadString(kSettings, "Windows", "100000");
     f->ResampleQuality = ini.ReadInteger(kSettings, "ResampleQuality", 1);
@@ -278,22 +251,13 @@ bool ReadSettings() {
 
     f->MskCombo->SetItemIndex(MaskIndex - 1);
     f->TxtCombo->SetItemIndex(TextureIndex - 1);
-    complete = true;
-  } catch (const std::exception& e) {
-    AddLogLine(std::string("Error in reading the settings: ") + e.what());
-  }
-  FirstStart = false;
-  return complete;
+  });
 }
 
 bool SaveSettings() {
   if (Form1 == nullptr) return false;
   TMainFormBase* f = Form1;
-  const std::string fileName = SettingsFileName();
-  try {
-    ForceDirectories(ExtractFileDir(fileName));
-    TIniFile ini(fileName);
-    ini.BeginUpdate();
+  return FileLists::SaveSettingsFile(SettingsFileName(), [f](TIniFile& ini) {
     ini.WriteString(kSettings, "Windows", WindowViews);
     ini.WriteInteger(kSettings, "ResampleQuality", f->ResampleQuality);
     // An empty language would make the next start look for ".lan".
@@ -314,57 +278,23 @@ bool SaveSettings() {
     ini.WriteBool(kSettings, "StartWithImage", f->SWStartImg->IsOn());
     ini.WriteBool(kSettings, "UseHighDPI", f->SWHighDPI->IsOn());
     ini.WriteBool(kSettings, "Metric", f->RBMetric->Checked());
-    if (LibraryListCount > 0 && LibraryListIndex >= 1 && size_t(LibraryListIndex) < LibraryLists.size())
-      ini.WriteString(kFiles, "Library", LibraryLists[size_t(LibraryListIndex)]);
-    WriteSourceKeys(ini);
-    if (ini.EndUpdate()) return true;
-    AddLogLine("Cannot write " + fileName);
-  } catch (const std::exception& e) {
-    AddLogLine(std::string("Error in saving the settings: ") + e.what());
-  }
-  FileLists::ReportSettingsNotSaved(fileName);
-  return false;
+  });
 }
 
 // ---- Recent sources ----
 
 void LoadSourceHistory(TIniFile& ini) {
-  SourceMax = 8;
-  SourceCount = FileLists::ReadSourceKeys(ini, SourceFiles, SourceMax);
-  if (SourceCount == 0) {
+  RememberMade(FileLists::LoadSourceHistory(ini, BackupPictureFile(), FirstStart, [] {
     SaveResourcePicture("Emergency", BackupPictureFile());
-    SourceFiles[1] = BackupPictureFile();
     ShowInstallFilesMissing("the backup source picture");
-    SourceCount = 1;
-    // Kept at once on a first start: a first run that is killed rather than closed never saves its
-    // settings, and its next start would take the empty list for a broken installation.
-    if (FirstStart) ini.WriteString(kFiles, SourceKey(1), SourceFiles[1]);
-  }
-  FillSourceMenu();
-  SourceIndex = 1;
-  SourceFileName = SourceFiles[1];
+  }));
 }
 
 void AddSourceToHistory(const std::string& fileName) {
-  if (Form1 == nullptr || fileName.empty()) return;
-  const int32_t listed = FileLists::AddToHistory(SourceFiles, SourceCount, SourceMax, fileName, BackupPictureFile());
-  if (listed > 0) {
-    ChooseSource(listed);
-    return;
-  }
-  FillSourceMenu();
-  FileLists::StoreSourceKeys(SettingsFileName(), SourceFiles, SourceCount);
-  SourceIndex = 1;
-  SourceFileName = SourceFiles[1];
-  ChooseSource(1);
+  RememberMade(FileLists::AddSourceToHistory(fileName, SettingsFileName(), BackupPictureFile()));
 }
 
-void MoveSourceToTop() {
-  if (Form1 == nullptr || !Form1->FormActivated) return;
-  FileLists::MoveToTop(SourceFiles, SourceCount, SourceIndex, SourceFileName);
-  FillSourceMenu();
-  SourceIndex = 1;
-}
+void MoveSourceToTop() { RememberMade(FileLists::MoveSourceToTop()); }
 
 // ---- Libraries ----
 

@@ -17,10 +17,11 @@ namespace FileIO {
 
 using FileLists::ListSlots;  // slots 0..250 of every list
 
-// Recent sources: slots 1..SourceCount, full paths, slot 1 the current source.
-extern int32_t SourceMax;  // 8
-extern std::vector<std::string> SourceFiles;
-extern int32_t SourceCount, SourceIndex;
+// Recent sources (kept beside the list code, which both programs share).
+using FileLists::SourceCount;
+using FileLists::SourceFiles;
+using FileLists::SourceIndex;
+using FileLists::SourceMax;
 // Library lists live beside the library code (LibraryLists, LibraryListIndex, LibraryListCount and
 // LibraryName in foundation/LibraryIO.h).
 // Masks (sorted without regard to case), textures and projects: slots 1..count, file names.
@@ -42,7 +43,7 @@ extern bool AdminNoticeSeen;
 
 // Click handlers of the menu items made here: the recent-source choice (SourceChange) and the project
 // choice (ProjectOpenOrSave). The main window sets them before ReadSettings.
-extern TNotifyEvent OnSourceChange;
+using FileLists::OnSourceChange;
 extern TNotifyEvent OnProjectOpenOrSave;
 // Writes PrjPath + "/DefaultZel.mpr" from the built-in default project and loads it into the controls
 // (the projects module's LoadProject(2)); ScanProjects runs it when the folder lacks that file. The

@@ -22,9 +22,6 @@ namespace FileIO {
 const char* const DefaultProjectName = "DefaultVideo.mpr";
 const char* const MoviePathBrowseItem = "MoviePathBrowse";
 
-int32_t SourceMax = 8;
-std::vector<std::string> SourceFiles(ListSlots);
-int32_t SourceCount = 0, SourceIndex = 0;
 std::vector<std::string> ProjectFiles(ListSlots);
 int32_t ProjectCount = 0, ProjectIndex = 0;
 std::vector<std::string> MoviePathFiles(ListSlots);
@@ -37,7 +34,7 @@ std::string WindowViews = "100";
 int32_t Starts = 0;
 bool AdminNoticeSeen = false;
 
-TNotifyEvent OnSourceChange, OnProjectOpenOrSave, OnManageMoviePaths;
+TNotifyEvent OnProjectOpenOrSave, OnManageMoviePaths;
 TNotifyEvent OnMuteSound, OnSelectVideoType, OnSelectVideoSize, OnParamChange, OnActivateSmartGrid;
 
 namespace {
@@ -87,13 +84,6 @@ TVideoFormBase* Window() { return VideoForm1; }
 
 void Fire(const TNotifyEvent& handler) {
   if (handler) handler(nullptr);
-}
-
-void FillSourceMenu() { FileLists::FillSourceMenu(Window(), &OnSourceChange, SourceFiles, SourceCount); }
-
-// The recent-source menu item k as the sender of SourceChange.
-void ChooseSource(int32_t k) {
-  if (TVideoFormBase* f = Window()) FileLists::ChooseListItem(f->Open1, k, OnSourceChange);
 }
 
 void ScanProjectsPass(bool mayWriteDefault) {
@@ -163,15 +153,9 @@ bool ReadSettings() {
   TVideoFormBase* f = Window();
   if (f == nullptr) return false;
   const std::string fileName = SettingsFileName();
-  bool complete = false;
-  try {
-    // The language file is read after the settings; the messages below need texts before that.
-    if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
-    FirstStart = !FileExists(fileName);
-    if (FirstStart && !ForceDirectories(ExtractFileDir(fileName)))
-      AddLogLine("Cannot create the folder " + ExtractFileDir(fileName));
-    TIniFile ini(fileName);
-    Starts = FileLists::CountStart(ini, fileName);
+  // The language file is read after the settings; the messages met on the way need texts before that.
+  if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
+  return FileLists::ReadSettingsFile(fileName, FirstStart, Starts, [&](TIniFile& ini) {
     WindowViews = ini.ReadString(kSettings, "Windows", "100");
     f->ResampleQuality = ini.ReadInteger(kSettings, "ResampleQuality", 1);
     (void)ini.ReadInteger(kSettings, "Codec", 0);  // not applied: the codec comes from the project
@@ -202,23 +186,13 @@ bool ReadSettings() {
     ScanMoviePaths();
     f->OpenSourceDlg.initialDir = GetSpecialFolder(TSpecialFolder::MyPictures);
     f->OpenVideoDlg.initialDir = GetSpecialFolder(TSpecialFolder::MyPictures);
-    complete = true;
-  } catch (const std::exception& e) {
-    AddLogLine(std::string("Error in reading the settings: ") + e.what());
-  }
-  FirstStart = false;
-  return complete;
+  });
 }
 
 bool SaveSettings() {
   TVideoFormBase* f = Window();
   if (f == nullptr) return false;
-  const std::string fileName = SettingsFileName();
-  bool saved = false;
-  try {
-    ForceDirectories(ExtractFileDir(fileName));
-    TIniFile ini(fileName);
-    ini.BeginUpdate();
+  const bool saved = FileLists::SaveSettingsFile(SettingsFileName(), [f](TIniFile& ini) {
     ini.WriteString(kSettings, "Windows", WindowViews);
     ini.WriteInteger(kSettings, "ResampleQuality", f->ResampleQuality);
     // The last codec is never kept as the preference.
@@ -235,16 +209,7 @@ bool SaveSettings() {
     ini.WriteInteger(kSettings, "ResizeQuality", f->ResizeQCombo->ItemIndex());
     ini.WriteInteger(kSettings, "DefaultFrameInterval", f->IntervalBar->Position());
     ini.WriteBool(kSettings, "UseHighDPI", f->SWHighDPI->IsOn());
-    if (LibraryListCount > 0 && LibraryListIndex >= 1 &&
-        size_t(LibraryListIndex) < LibraryLists.size())
-      ini.WriteString(kFiles, "Library", LibraryLists[size_t(LibraryListIndex)]);
-    FileLists::WriteSourceKeys(ini, SourceFiles, SourceCount);
-    saved = ini.EndUpdate();
-    if (!saved) AddLogLine("Cannot write " + fileName);
-  } catch (const std::exception& e) {
-    AddLogLine(std::string("Error in saving the settings: ") + e.what());
-  }
-  if (!saved) FileLists::ReportSettingsNotSaved(fileName);
+  });
   // The log goes to the desktop, never to the root of the file system.
   if (f->LogEnabled && !DeskPath.empty() && DeskPath != "/") {
     TStringList log;
@@ -257,48 +222,23 @@ bool SaveSettings() {
 // ---- Recent sources ----
 
 void LoadSourceHistory(TIniFile& ini) {
-  SourceMax = 8;
-  SourceCount = FileLists::ReadSourceKeys(ini, SourceFiles, SourceMax);
-  if (SourceCount == 0) {
+  FileLists::LoadSourceHistory(ini, BackupPictureFile(), FirstStart, [] {
     TBitmap32 picture;
     if (!Artwork::LoadResourcePicture("Emergency", picture) ||
         !Pictures::SavePicture(picture, BackupPictureFile(), TPictureFormat::Jpeg, 90))
       AddLogLine("Cannot write " + BackupPictureFile());
-    SourceFiles[1] = BackupPictureFile();
-    SourceCount = 1;
-    if (FirstStart) {
+    if (FirstStart)
       AddLogLine("First start: the backup source picture written");
-      // Kept at once: a first run that is killed rather than closed never saves its settings.
-      ini.WriteString(kFiles, "Source_1", SourceFiles[1]);
-    } else {
+    else
       MessageDlg(Text(347) + "\r\n" + Text(349) + "\r\n" + Text(350), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
-    }
-  }
-  FillSourceMenu();
-  SourceIndex = 1;
-  SourceFileName = SourceFiles[1];
+  });
 }
 
 void AddSourceToHistory(const std::string& fileName) {
-  if (Window() == nullptr || fileName.empty()) return;
-  const int32_t listed = FileLists::AddToHistory(SourceFiles, SourceCount, SourceMax, fileName, BackupPictureFile());
-  if (listed > 0) {
-    ChooseSource(listed);
-    return;
-  }
-  FillSourceMenu();
-  FileLists::StoreSourceKeys(SettingsFileName(), SourceFiles, SourceCount);
-  SourceIndex = 1;
-  SourceFileName = SourceFiles[1];
-  ChooseSource(1);
+  FileLists::AddSourceToHistory(fileName, SettingsFileName(), BackupPictureFile());
 }
 
-void MoveSourceToTop() {
-  if (Window() == nullptr || !Window()->FormActivated) return;
-  FileLists::MoveToTop(SourceFiles, SourceCount, SourceIndex, SourceFileName);
-  FillSourceMenu();
-  SourceIndex = 1;
-}
+void MoveSourceToTop() { FileLists::MoveSourceToTop(); }
 
 // ---- Libraries, projects, languages, camera paths ----
 
@@ -591,9 +531,6 @@ void StoreWindowViews() {
 }
 
 void ResetState() {
-  SourceMax = 8;
-  SourceFiles.assign(ListSlots, std::string());
-  SourceCount = SourceIndex = 0;
   ProjectFiles.assign(ListSlots, std::string());
   ProjectCount = ProjectIndex = 0;
   MoviePathFiles.assign(ListSlots, std::string());
@@ -605,7 +542,7 @@ void ResetState() {
   WindowViews = "100";
   Starts = 0;
   AdminNoticeSeen = false;
-  OnSourceChange = OnProjectOpenOrSave = OnManageMoviePaths = nullptr;
+  OnProjectOpenOrSave = OnManageMoviePaths = nullptr;
   OnMuteSound = OnSelectVideoType = OnSelectVideoSize = OnParamChange = OnActivateSmartGrid = nullptr;
   FirstStart = false;
 }

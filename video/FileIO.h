@@ -20,10 +20,11 @@ extern const char* const DefaultProjectName;  // "DefaultVideo.mpr"
 // The last item of Projects > Open movie path: a path file chosen in a file dialog.
 extern const char* const MoviePathBrowseItem;
 
-// Recent sources: slots 1..SourceCount, full paths, slot 1 the current source.
-extern int32_t SourceMax;  // 8
-extern std::vector<std::string> SourceFiles;
-extern int32_t SourceCount, SourceIndex;
+// Recent sources (kept beside the list code, which both programs share).
+using FileLists::SourceCount;
+using FileLists::SourceFiles;
+using FileLists::SourceIndex;
+using FileLists::SourceMax;
 // Projects and camera-path files of PrjPath: slots 1..count, file names.
 extern std::vector<std::string> ProjectFiles;
 extern int32_t ProjectCount, ProjectIndex;  // ProjectIndex 0: the default project is not listed
@@ -46,7 +47,8 @@ extern bool AdminNoticeSeen;
 
 // Handlers of the main window that these routines call or give to the menu items they make; the
 // window sets them. Unset ones are skipped.
-extern TNotifyEvent OnSourceChange, OnProjectOpenOrSave, OnManageMoviePaths;
+using FileLists::OnSourceChange;
+extern TNotifyEvent OnProjectOpenOrSave, OnManageMoviePaths;
 extern TNotifyEvent OnMuteSound, OnSelectVideoType, OnSelectVideoSize, OnParamChange, OnActivateSmartGrid;
 
 // Derives the folder paths (AppPath from appPath, the others from the special folders) and creates
