@@ -111,6 +111,23 @@ void DecideMirrorFlags(const std::vector<int32_t>& tiles, std::vector<int32_t>& 
   }
 }
 
+namespace {
+
+TCellSignature SignatureOf(const LibraryIO::TCellBlocks& r, const LibraryIO::TCellBlocks& g,
+                           const LibraryIO::TCellBlocks& b, int32_t meanR, int32_t meanA) {
+  TCellSignature sig;
+  for (int32_t k = 1; k <= 9; ++k) {
+    sig.Blocks[3 * (k - 1)] = uint8_t(std::clamp(r.v[k], 0, 255));
+    sig.Blocks[3 * (k - 1) + 1] = uint8_t(std::clamp(g.v[k], 0, 255));
+    sig.Blocks[3 * (k - 1) + 2] = uint8_t(std::clamp(b.v[k], 0, 255));
+  }
+  sig.MeanR = std::clamp(meanR, 0, 255);
+  sig.Empty = meanA == 0;
+  return sig;
+}
+
+}  // namespace
+
 void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int32_t offset) {
   const TCellPosition pos = CellPositions[size_t(n)];
   const TRect src = Rect(pos.X + offset, pos.Y + offset, pos.X + offset + CellWidth, pos.Y + offset + CellHeight);
@@ -121,13 +138,13 @@ void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int
   TCellSignature& sig = CellSignatures[size_t(n)];
   sig = TCellSignature{};
   if (!LibraryIO::AnalyseBitmapBlocks(cellBitmap, 0, 1)) return;  // no mean: treated as empty
-  for (int32_t k = 1; k <= 9; ++k) {
-    sig.Blocks[3 * (k - 1)] = uint8_t(std::clamp(LibraryIO::CellR.v[k], 0, 255));
-    sig.Blocks[3 * (k - 1) + 1] = uint8_t(std::clamp(LibraryIO::CellG.v[k], 0, 255));
-    sig.Blocks[3 * (k - 1) + 2] = uint8_t(std::clamp(LibraryIO::CellB.v[k], 0, 255));
-  }
-  sig.MeanR = std::clamp(LibraryIO::CellMeanR, 0, 255);
-  sig.Empty = LibraryIO::CellMeanA == 0;
+  sig = SignatureOf(LibraryIO::CellR, LibraryIO::CellG, LibraryIO::CellB, LibraryIO::CellMeanR, LibraryIO::CellMeanA);
+}
+
+void DescribeCellPicture(const TBitmap32& cellPicture, TCellSignature& sig) {
+  LibraryIO::TCellDescription cell;
+  sig = LibraryIO::DescribeCellBlocks(cellPicture, cell) ? SignatureOf(cell.R, cell.G, cell.B, cell.MeanR, cell.MeanA)
+                                                         : TCellSignature{};
 }
 
 void ShowPreparationFailure() {

@@ -180,6 +180,9 @@ void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top);
 // Copies cell n's rectangle (CellPositions[n] + offset, CellWidth x CellHeight) of the canvas into
 // cellBitmap (white where it leaves the canvas) and describes it in CellSignatures[n].
 void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int32_t offset);
+// The signature DescribeCell stores for a cell showing cellPicture, touching no shared state, so
+// worker threads can describe cells.
+void DescribeCellPicture(const TBitmap32& cellPicture, TCellSignature& sig);
 
 // ---- Tile assembly and the drawing routines every engine shares ----
 

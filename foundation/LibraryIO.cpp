@@ -267,46 +267,66 @@ bool AnalyseBitmapBlocks(const TBitmap32& bitmap, int32_t index, int32_t mode) {
   if (mode == 0 && (index < 1 || index > TileR.Tiles() || index > TileG.Tiles() || index > TileB.Tiles() ||
                     size_t(index) >= TileKeys.size()))
     return false;
-  int32_t bw = 0, bh = 0, sx = 1, sy = 1;
-  BlockGeometry(bitmap, S, bw, bh, sx, sy);
-
-  int64_t keySum = 0;
-  int64_t sumR = 0, sumG = 0, sumB = 0, sumA = 0;
   CellMeanR = CellMeanG = CellMeanB = CellMeanA = CellLum = 0;
   try {
+    if (mode != 0) {
+      TCellDescription cell;
+      if (!DescribeCellBlocks(bitmap, cell)) return false;
+      CellR = cell.R;
+      CellG = cell.G;
+      CellB = cell.B;
+      CellA = cell.A;
+      CellMeanR = cell.MeanR;
+      CellMeanG = cell.MeanG;
+      CellMeanB = cell.MeanB;
+      CellMeanA = cell.MeanA;
+      CellLum = CellMeanG;
+      return true;
+    }
+    int32_t bw = 0, bh = 0, sx = 1, sy = 1;
+    BlockGeometry(bitmap, S, bw, bh, sx, sy);
+    int64_t keySum = 0;
     for (int32_t i = 1; i <= S; ++i) {
       for (int32_t j = 1; j <= S; ++j) {
         float mr = 0, mg = 0, mb = 0, ma = 0;
         BlockMeans(bitmap, i, j, bw, bh, sx, sy, mr, mg, mb, ma);
         if (!std::isfinite(mr) || !std::isfinite(mg) || !std::isfinite(mb) || !std::isfinite(ma)) return false;
-        if (mode == 0) {
-          TileR[index][i][j] = int32_t(Round(mr));
-          TileG[index][i][j] = int32_t(Round(mg));
-          TileB[index][i][j] = int32_t(Round(mb));
-          keySum += Round(double(mg) * 100.0);
-        } else {
-          CellR[i][j] = int32_t(Round(mr));
-          CellG[i][j] = int32_t(Round(mg));
-          CellB[i][j] = int32_t(Round(mb));
-          CellA[i][j] = int32_t(Round(ma));
-          sumR += CellR[i][j];
-          sumG += CellG[i][j];
-          sumB += CellB[i][j];
-          sumA += CellA[i][j];
-        }
+        TileR[index][i][j] = int32_t(Round(mr));
+        TileG[index][i][j] = int32_t(Round(mg));
+        TileB[index][i][j] = int32_t(Round(mb));
+        keySum += Round(double(mg) * 100.0);
       }
     }
+    TileKeys[size_t(index)] = int32_t(Round(keySum / (double(S) * S)));
   } catch (const std::exception& e) {
     AddLogLine(Format("AnalyseBitmapBlocks: %s", e.what()));
     return false;
   }
+  return true;
+}
+
+bool DescribeCellBlocks(const TBitmap32& bitmap, TCellDescription& cell) {
+  const int32_t S = ClampedGridSize();
+  int32_t bw = 0, bh = 0, sx = 1, sy = 1;
+  BlockGeometry(bitmap, S, bw, bh, sx, sy);
+  cell = TCellDescription{};
+  int64_t sumR = 0, sumG = 0, sumB = 0, sumA = 0;
+  for (int32_t i = 1; i <= S; ++i) {
+    for (int32_t j = 1; j <= S; ++j) {
+      float mr = 0, mg = 0, mb = 0, ma = 0;
+      BlockMeans(bitmap, i, j, bw, bh, sx, sy, mr, mg, mb, ma);
+      if (!std::isfinite(mr) || !std::isfinite(mg) || !std::isfinite(mb) || !std::isfinite(ma)) return false;
+      sumR += cell.R[i][j] = int32_t(Round(mr));
+      sumG += cell.G[i][j] = int32_t(Round(mg));
+      sumB += cell.B[i][j] = int32_t(Round(mb));
+      sumA += cell.A[i][j] = int32_t(Round(ma));
+    }
+  }
   const double blocks = double(S) * S;
-  if (mode == 0) TileKeys[size_t(index)] = int32_t(Round(keySum / blocks));
-  CellMeanR = int32_t(Round(sumR / blocks));
-  CellMeanG = int32_t(Round(sumG / blocks));
-  CellMeanB = int32_t(Round(sumB / blocks));
-  CellMeanA = int32_t(Round(sumA / blocks));
-  CellLum = CellMeanG;
+  cell.MeanR = int32_t(Round(sumR / blocks));
+  cell.MeanG = int32_t(Round(sumG / blocks));
+  cell.MeanB = int32_t(Round(sumB / blocks));
+  cell.MeanA = int32_t(Round(sumA / blocks));
   return true;
 }
 

@@ -112,6 +112,15 @@ void ResetState();
 
 bool AnalyseBitmapBlocks(const TBitmap32& bitmap, int32_t index, int32_t mode);
 
+// The mode-1 signature of a picture without touching any shared state, so worker threads can
+// describe cells: what AnalyseBitmapBlocks(picture, 0, 1) leaves in CellR, CellG, CellB, CellA and
+// the cell means. False when a mean could not be computed.
+struct TCellDescription {
+  TCellBlocks R, G, B, A;
+  int32_t MeanR = 0, MeanG = 0, MeanB = 0, MeanA = 0;
+};
+bool DescribeCellBlocks(const TBitmap32& bitmap, TCellDescription& cell);
+
 // The mode-0 signature of a picture without touching any shared state, so worker threads can compute
 // it: R, G, B [k] as TileR.Tile(t)[k] (k = (i - 1) * 3 + j, slot 0 and unused blocks 0) and the key.
 // StoreTileSignature(t, s) then leaves exactly what AnalyseBitmapBlocks(picture, t, 0) leaves.

@@ -11,6 +11,7 @@
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/IniFiles.h"
+#include "platform/Parallel.h"
 #include "platform/SysUtils.h"
 #include "video_engine/uDynArrUtils.h"
 #include "video_engine/uDynObjAlg.h"
@@ -673,7 +674,7 @@ bool ReadMoviePath(const std::string& fileName) {
 
 // ---- Pictures ----
 
-void CenterCropBitmap32(TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+TBitmap32 CenterCropped(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const int32_t w = std::max(x1 - x0, 0), h = std::max(y1 - y0, 0);
   const int32_t W = bitmap.Width(), H = bitmap.Height();
   const int32_t left = int32_t(Round((W - w) / 2.0)), top = int32_t(Round((H - h) / 2.0));
@@ -682,15 +683,21 @@ void CenterCropBitmap32(TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, i
   // Halves rounded to even can make the source a pixel wider than the target: it is then squeezed.
   std::vector<int32_t> xs(static_cast<size_t>(w));
   for (int32_t x = 0; x < w; ++x) xs[size_t(x)] = left + int32_t(int64_t(x) * sw / w);
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t sy = top + int32_t(int64_t(y) * sh / h);
-    if (sy < 0 || sy >= H) continue;
-    const TColor32* src = bitmap.ScanLine(sy);
-    TColor32* dst = out.ScanLine(y);
-    for (int32_t x = 0; x < w; ++x)
-      if (xs[size_t(x)] >= 0 && xs[size_t(x)] < W) dst[x] = src[xs[size_t(x)]];
-  }
-  bitmap = std::move(out);
+  Parallel::ForBands(h, 64, [&](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      const int32_t sy = top + int32_t(int64_t(y) * sh / h);
+      if (sy < 0 || sy >= H) continue;
+      const TColor32* src = bitmap.ScanLine(sy);
+      TColor32* dst = out.ScanLine(y);
+      for (int32_t x = 0; x < w; ++x)
+        if (xs[size_t(x)] >= 0 && xs[size_t(x)] < W) dst[x] = src[xs[size_t(x)]];
+    }
+  });
+  return out;
+}
+
+void CenterCropBitmap32(TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  bitmap = CenterCropped(bitmap, x0, y0, x1, y1);
 }
 
 }  // namespace CameraPath

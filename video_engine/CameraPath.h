@@ -190,6 +190,8 @@ bool LoadMoviePath(const std::string& name);
 void SimulateFrame(const TBitmap32& bitmap, int32_t n);
 
 // ---- Pictures ----
+// The centre part of (x1 - x0) x (y1 - y0) pixels of a bitmap.
+TBitmap32 CenterCropped(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // The bitmap becomes its centre part of (x1 - x0) x (y1 - y0) pixels.
 void CenterCropBitmap32(TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Window bitmaps are 32-bit bitmaps here, so both forms are one.

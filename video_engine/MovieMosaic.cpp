@@ -179,6 +179,28 @@ bool CameraAt(int32_t p, float& zoom, float& x, float& y) {
   return zoom != 0;
 }
 
+// The size of the centre part of a picture that has the output aspect vidw : vidh; false when the
+// picture has it already (or there is nothing to cut).
+bool VideoAspectCut(const TBitmap32& bitmap, int32_t& cw, int32_t& ch) {
+  const TVideoFormBase* f = VideoForm1;
+  if (f == nullptr || f->vidw <= 0 || f->vidh <= 0 || bitmap.Empty()) return false;
+  const int32_t w = bitmap.Width(), h = bitmap.Height();
+  cw = w;
+  ch = h;
+  if (double(w) / h > double(f->vidw) / f->vidh)
+    cw = int32_t(Round(double(h) * f->vidw / f->vidh));
+  else
+    ch = int32_t(Round(double(w) * f->vidh / f->vidw));
+  if (cw == w && ch == h) return false;
+  cw = std::max(cw, 1);
+  ch = std::max(ch, 1);
+  return true;
+}
+
+TBitmap32 AspectCut(const TBitmap32& frame);
+void DetectChangedCellsIn(int32_t i, const TBitmap32& cut);
+void ChooseFrameTilesIn(int32_t i, const TBitmap32& cut);
+
 }  // namespace
 
 void ResetState() {
@@ -379,8 +401,9 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
     }
     AddLogLine(Format("analyse frame: %d [%d]", int(i), int(frame)));
     WorkBitmap = VideoInput::FrameBitmap;
-    DetectChangedCells(i);
-    ChooseFrameTiles(i);
+    const TBitmap32 cut = AspectCut(WorkBitmap);
+    DetectChangedCellsIn(i, cut);
+    ChooseFrameTilesIn(i, cut);
     AnalysedFrames = i;
     AddLogLine(Format("ca: %d (%d-%d)", int(frame), int(a), int(b)));
     SetRunProgress(i);
@@ -390,16 +413,23 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
   AddLogLine("AnalyzeMovieColours completed");
 }
 
-void DetectChangedCells(int32_t i) {
+void DetectChangedCells(int32_t i) { DetectChangedCellsIn(i, AspectCut(WorkBitmap)); }
+
+void ChooseFrameTiles(int32_t i) { ChooseFrameTilesIn(i, AspectCut(WorkBitmap)); }
+
+namespace {
+
+TBitmap32 AspectCut(const TBitmap32& frame) {
+  int32_t cw = 0, ch = 0;
+  return VideoAspectCut(frame, cw, ch) ? CameraPath::CenterCropped(frame, 0, 0, cw, ch) : frame;
+}
+
+void DetectChangedCellsIn(int32_t i, const TBitmap32& cut) {
   const int32_t cells = Cells();
   if (int32_t(CellUnchanged.size()) < cells + 1) CellUnchanged.assign(size_t(cells) + 1, 0);
   if (int32_t(Functions::CellHSL.size()) < cells + 1) Functions::CellHSL.resize(size_t(cells) + 1);
-  // The cells are taken from the picture as the mosaic shows it (cut to the output aspect), so a
-  // cell's colour is the colour of the cell it decides about.
-  TBitmap32 small = WorkBitmap;
-  CropToVideoAspect(small);
-  if (small.Empty() || cells == 0) return;
-  Support::ResampleBitmap32(small, XCells, YCells, 3);
+  if (cut.Empty() || cells == 0) return;
+  const TBitmap32 small = Bitmap32Ops::Resample(cut, XCells, YCells, TResamplerKind::Lanczos);
   const float threshold = ChangeThreshold(VideoLayout::LayoutInfo.Sensitivity);
   for (int32_t col = 1, n = 1; col <= XCells; ++col) {
     for (int32_t row = 1; row <= YCells; ++row, ++n) {
@@ -419,29 +449,45 @@ void DetectChangedCells(int32_t i) {
   }
 }
 
-void ChooseFrameTiles(int32_t i) {
+void ChooseFrameTilesIn(int32_t i, const TBitmap32& cut) {
   const int32_t cells = Cells();
   if (i < 1 || i >= int32_t(FrameTiles.size())) return;
   const std::vector<int32_t>& previous = FrameTiles[size_t(i) - 1];
   std::vector<int32_t> tiles(size_t(cells) + 1, 0);
-  bool anyChanged = false;
+  std::vector<int32_t> changed;
   for (int32_t n = 1; n <= cells; ++n) {
     if (CellUnchanged[size_t(n)] == 1)
       tiles[size_t(n)] = previous[size_t(n)];
     else
-      anyChanged = true;
+      changed.push_back(n);
   }
-  if (anyChanged) {
-    TBitmap32 picture = WorkBitmap;
-    CropToVideoAspect(picture);
-    Support::ResampleBitmap32(picture, xpix, ypix, 3);
+  if (!changed.empty()) {
     ProcessMessages();
-
-    // Only the changed cells are described and ranked; the others read as empty to the matcher.
+    // Only the changed cells are described and ranked; the others read as empty to the matcher. A
+    // changed cell is the part of the cut picture resampled to xpix x ypix that it covers: only
+    // that part is resampled, cell by cell on worker threads.
     Engine::CellSignatures.assign(size_t(cells) + 1, Engine::TCellSignature{});
-    TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
-    for (int32_t n = 1; n <= cells; ++n)
-      if (CellUnchanged[size_t(n)] == 0) Engine::DescribeCell(n, cellBitmap, picture, 0);
+    TBitmap32 whole;
+    const bool windows = !cut.Empty() && (cut.Width() != xpix || cut.Height() != ypix);
+    if (!windows) whole = Bitmap32Ops::Resample(cut, xpix, ypix, TResamplerKind::Lanczos);
+    const TRect picture = Rect(0, 0, xpix, ypix);
+    Parallel::ForBands(int32_t(changed.size()), 4, [&](int32_t from, int32_t to) {
+      TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
+      for (int32_t k = from; k < to; ++k) {
+        const int32_t n = changed[size_t(k)];
+        const TCellPosition pos = CellPositions[size_t(n)];
+        const TRect src = Rect(pos.X, pos.Y, pos.X + CellWidth, pos.Y + CellHeight);
+        const TRect inside = IntersectRect(src, picture);
+        cellBitmap.Clear(clWhite32);
+        if (windows && !inside.IsEmpty())
+          Bitmap32Ops::ResampleWindow(cut, 0, 0, cut.Width(), cut.Height(), xpix, ypix, inside,
+                                      TResamplerKind::Lanczos, cellBitmap, inside.Left - src.Left,
+                                      inside.Top - src.Top);
+        else if (!inside.IsEmpty())
+          whole.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
+        Engine::DescribeCellPicture(cellBitmap, Engine::CellSignatures[size_t(n)]);
+      }
+    });
     const int32_t topX = std::max(VideoEngine::TopX, 1);
     Engine::TMatchOptions options;
     options.Quality = VideoEngine::BrightnessTolerance;
@@ -479,21 +525,15 @@ void ChooseFrameTiles(int32_t i) {
   FrameTiles[size_t(i)] = std::move(tiles);
 }
 
+}  // namespace
+
 // ---- Pictures ----
 
 int32_t PathFrameOf(int32_t n) { return std::max(FirstAnalysedFrame, 1) + n - 1; }
 
 void CropToVideoAspect(TBitmap32& bitmap) {
-  const TVideoFormBase* f = VideoForm1;
-  if (f == nullptr || f->vidw <= 0 || f->vidh <= 0 || bitmap.Empty()) return;
-  const int32_t w = bitmap.Width(), h = bitmap.Height();
-  int32_t cw = w, ch = h;
-  if (double(w) / h > double(f->vidw) / f->vidh)
-    cw = int32_t(Round(double(h) * f->vidw / f->vidh));
-  else
-    ch = int32_t(Round(double(w) * f->vidh / f->vidw));
-  if (cw == w && ch == h) return;
-  CameraPath::CenterCropBitmap32(bitmap, 0, 0, std::max(cw, 1), std::max(ch, 1));
+  int32_t cw = 0, ch = 0;
+  if (VideoAspectCut(bitmap, cw, ch)) CameraPath::CenterCropBitmap32(bitmap, 0, 0, cw, ch);
 }
 
 void CropToCameraWindow(TBitmap32& frame, int32_t n) {
