@@ -5,7 +5,11 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <numeric>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engines/Engine.h"
 #include "foundation/Functions.h"
@@ -126,6 +130,39 @@ inline void TurnedSamplePoint(const TTurn& turn, int32_t x, int32_t y, int32_t& 
   const double py = y + 0.5 - centre, px = x + 0.5 - centre;
   U = RoundHalfAway((centre - 0.5 + c * px - s * py - turn.Ox) * 256);
   V = RoundHalfAway((centre - 0.5 + s * px + c * py - turn.Oy) * 256);
+}
+
+// The sample points of the pixels x0 .. x0 + n - 1 of row y, two at a time where the processor has
+// vector registers for doubles: each lane does the same operations in the same order, so the points
+// are those of TurnedSamplePoint to the bit.
+void TurnedSamplePoints(const TTurn& turn, int32_t x0, int32_t y, int32_t n, int32_t* us, int32_t* vs) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const double py = y + 0.5 - turn.Centre;
+  const __m128d base = _mm_set1_pd(turn.Centre - 0.5), centre = _mm_set1_pd(turn.Centre);
+  const __m128d c = _mm_set1_pd(turn.Cos), s = _mm_set1_pd(turn.Sin);
+  const __m128d spy = _mm_set1_pd(turn.Sin * py), cpy = _mm_set1_pd(turn.Cos * py);
+  const __m128d ox = _mm_set1_pd(double(turn.Ox)), oy = _mm_set1_pd(double(turn.Oy));
+  const __m128d scale = _mm_set1_pd(256), half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+  // RoundHalfAway on both lanes; the comparisons' all-ones lanes are -1 as integers.
+  const auto round = [&](__m128d v) {
+    const __m128i whole = _mm_cvttpd_epi32(v);
+    const __m128d fraction = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
+    const auto lanes = [](__m128d mask) {
+      return _mm_shuffle_epi32(_mm_castpd_si128(mask), _MM_SHUFFLE(3, 3, 2, 0));
+    };
+    const __m128i up = lanes(_mm_cmpge_pd(fraction, half)), down = lanes(_mm_cmple_pd(fraction, minusHalf));
+    return _mm_add_epi32(_mm_sub_epi32(whole, up), down);
+  };
+  for (; i + 2 <= n; i += 2) {
+    const __m128d px = _mm_sub_pd(_mm_add_pd(_mm_set_pd(x0 + i + 1, x0 + i), half), centre);
+    const __m128d u = _mm_mul_pd(_mm_sub_pd(_mm_sub_pd(_mm_add_pd(base, _mm_mul_pd(c, px)), spy), ox), scale);
+    const __m128d v = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_add_pd(base, _mm_mul_pd(s, px)), cpy), oy), scale);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(us + i), round(u));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(vs + i), round(v));
+  }
+#endif
+  for (; i < n; ++i) TurnedSamplePoint(turn, x0 + i, y, us[i], vs[i]);
 }
 
 // The turned square's pixel that samples the tile's pixels (rows stride apart) at (U, V). Only the
@@ -281,13 +318,12 @@ void PasteFlyingTileRows(TBitmap32& canvas, const TFlyingTile& tile, int32_t top
       int32_t from = 0, to = 0;
       TurnedRowSpan(tile.Turn, y - place.Top, from, to);
       const int32_t left = std::max(r.Left, place.Left + from), right = std::min(r.Right, place.Left + to);
-      // The sample points of a piece of the row first, in a loop of plain arithmetic the compiler
-      // can run on vector registers.
+      // The sample points of a piece of the row first, then the samples.
       constexpr int32_t kPiece = 128;
       int32_t us[kPiece], vs[kPiece];
       for (int32_t x0 = left; x0 < right; x0 += kPiece) {
         const int32_t n = std::min(kPiece, right - x0);
-        for (int32_t i = 0; i < n; ++i) TurnedSamplePoint(tile.Turn, x0 + i - place.Left, y - place.Top, us[i], vs[i]);
+        TurnedSamplePoints(tile.Turn, x0 - place.Left, y - place.Top, n, us, vs);
         for (int32_t i = 0; i < n; ++i) {
           const TColor32 p = TurnedSample(tile.Turn, tile.Pixels, tile.Stride, us[i], vs[i]);
           if (p >> 24) dst[x0 + i] = Bitmap32Ops::BlendOver(p, dst[x0 + i]);
@@ -324,10 +360,20 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
     for (int32_t j = from; j < to; ++j)
       MakeFlyingTile(FlyingTiles[size_t(j)], cell, background, j + 1, count, t, T, k, back);
   });
-  Parallel::ForBands(work.Height(), 16, [&](int32_t top, int32_t bottom) {
-    for (int32_t y = top; y < bottom; ++y) std::fill_n(work.ScanLine(y), work.Width(), back);
-    for (const TFlyingTile& tile : FlyingTiles)
-      if (tile.Shown) PasteFlyingTileRows(work, tile, top, bottom);
+  // Tiles crowd where they start or end (a big bang's centre): the strips of rows a thread takes are
+  // spread over the frame, a step coprime to their number apart, so that no thread gets all the crowd.
+  constexpr int32_t kStripRows = 8;
+  const int32_t strips = (work.Height() + kStripRows - 1) / kStripRows;
+  int32_t step = std::max(1, int32_t(strips * 0.618));
+  while (std::gcd(step, strips) != 1) ++step;
+  Parallel::ForBands(strips, 2, [&](int32_t from, int32_t to) {
+    for (int32_t j = from; j < to; ++j) {
+      const int32_t top = int32_t(int64_t(j) * step % strips) * kStripRows;
+      const int32_t bottom = std::min(top + kStripRows, work.Height());
+      for (int32_t y = top; y < bottom; ++y) std::fill_n(work.ScanLine(y), work.Width(), back);
+      for (const TFlyingTile& tile : FlyingTiles)
+        if (tile.Shown) PasteFlyingTileRows(work, tile, top, bottom);
+    }
   });
   if (!atOutputSize) {
     static constexpr TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
