@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
+  BenchLibrary::PreparePictures();
   const std::string folder = argv[1];
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
   if (argc > 3) Parallel::Threads = std::atoi(argv[3]);
