@@ -277,19 +277,21 @@ void MakeFlyingTile(TFlyingTile& out, TBitmap32& cell, const TBitmap32& backgrou
   const int32_t h = k * std::max(1, RoundI(s / 100.0 * ch));
   const TRect cut = Rect(k * P.X, k * P.Y, k * (P.X + cw), k * (P.Y + ch));
   TBitmap32& tile = out.Picture;
-  if (w == k * cw && h == k * ch && IntersectRect(cut, background.BoundsRect()) == cut) {
+  const bool inside = IntersectRect(cut, background.BoundsRect()) == cut;
+  if (inside && w == k * cw && h == k * ch) {
     out.Pixels = background.ScanLine(cut.Top) + cut.Left;
     out.Stride = background.Width();
   } else {
-    if (w == k * cw && h == k * ch) {
-      tile.SetSize(w, h);
-      tile.Clear(back);
-      background.DrawTo(tile, 0, 0, cut);
+    tile.SetSize(w, h);
+    if (inside) {
+      // Scaled straight from the background, which holds the cell where the cut says.
+      Bitmap32Ops::ResampleWindow(background, -cut.Left, -cut.Top, k * cw, k * ch, w, h, tile.BoundsRect(),
+                                  TResamplerKind::Linear, tile, 0, 0);
     } else {
+      // Past the background's edge the cell shows the background colour.
       cell.SetSize(k * cw, k * ch);
       cell.Clear(back);
       background.DrawTo(cell, 0, 0, cut);
-      tile.SetSize(w, h);
       cell.StretchDrawTo(tile, tile.BoundsRect(), TResamplerKind::Linear);
     }
     out.Pixels = tile.Bits();
