@@ -364,7 +364,7 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   });
   // Tiles crowd where they start or end (a big bang's centre): the strips of rows a thread takes are
   // spread over the frame, a step coprime to their number apart, so that no thread gets all the crowd.
-  constexpr int32_t kStripRows = 8;
+  constexpr int32_t kStripRows = 32;
   const int32_t strips = (work.Height() + kStripRows - 1) / kStripRows;
   int32_t step = std::max(1, int32_t(strips * 0.618));
   while (std::gcd(step, strips) != 1) ++step;
