@@ -385,6 +385,9 @@ void ShowCircularSize() {
   MosaicSizeMB = float(xpix / 1000.0 * ypix / 1024.0 * 4.0);
   f->StatusBar->SetPanelText(3, Functions::MosaicSizeText());
   f->Label15->SetCaption(Format("%s: %d x %d = %d", Interactive(46).c_str(), XCells, YCells, XCells * YCells));
+  // The ratio and the print sizes describe this pattern's cells, not those the rectangular grid left.
+  Functions::ShowLibraryRatio();
+  Functions::ShowPrintSize(f->CellsizeBar->Position(), f->CellsizeBar->Position(), 1.0f);
   f->SuperBtn->SetCaption(Interactive(134) + "\r" + Interactive(135));
   const bool tooLarge = MosaicSizeMB > f->SuperSizeBar->Position();
   f->StartBtn->SetImageIndex(tooLarge ? 3 : 2);

@@ -167,6 +167,11 @@ void DrawColourChartBackground(TBitmap32& bitmap, int32_t width, int32_t height)
 // MosaicSizeMB, PrintDPI and the size texts (status panel 3, Label7, Label15, PaperLbl, TileLbl) and
 // the too-few-tiles sign WarnImg.
 void CalculateAndShowSize();
+// The parts of it that every pattern shows from the mosaic as it is now: Label7's ratio of library
+// tiles to XCells x YCells, and PrintDPI with the print size of xpix x ypix (PaperLbl) and of a cell
+// of cellWidth x cellHeight pixels times multiplier (TileLbl).
+void ShowLibraryRatio();
+void ShowPrintSize(int32_t cellWidth, int32_t cellHeight, float multiplier);
 // The status bar's size text of MosaicSizeMB (" Size: 1.1 MB", " Size: 2.35 GB").
 std::string MosaicSizeText();
 // The same with another label (the video program's).

@@ -395,6 +395,33 @@ std::string MosaicSizeText(const std::string& label) {
   return Format(" %s: %3.1f MB", label.c_str(), mb);
 }
 
+void ShowLibraryRatio() {
+  TMainFormBase* f = Form1;
+  if (f == nullptr) return;
+  const int64_t cells = int64_t(XCells) * YCells;
+  if (cells != 0)
+    f->Label7->SetCaption(
+        Format("%s: %2.1fx", Interface(75).c_str(), double(LibraryIO::TileCount) / double(cells)));
+}
+
+void ShowPrintSize(int32_t cellWidth, int32_t cellHeight, float multiplier) {
+  TMainFormBase* f = Form1;
+  if (f == nullptr) return;
+  PrintDPI = float(f->DPISpin->Value());
+  if (PrintDPI <= 0) return;
+  const double dpi = PrintDPI;
+  const std::string paper = Support::PaperSizeName();
+  if (f->RBMetric->Checked()) {
+    f->PaperLbl->SetCaption(
+        Format("%d x %d cm  (%s)", int(Round(xpix * 2.54 / dpi)), int(Round(ypix * 2.54 / dpi)), paper.c_str()));
+    f->TileLbl->SetCaption(
+        Format("%.2f x %.2f cm", cellWidth * 2.54 * multiplier / dpi, cellHeight * 2.54 * multiplier / dpi));
+  } else {
+    f->PaperLbl->SetCaption(Format("%.2f\" x %.2f\"  (%s)", xpix / dpi, ypix / dpi, paper.c_str()));
+    f->TileLbl->SetCaption(Format("%.2f\" x %.2f\"", cellWidth * multiplier / dpi, cellHeight * multiplier / dpi));
+  }
+}
+
 void CalculateAndShowSize() {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
@@ -406,8 +433,7 @@ void CalculateAndShowSize() {
 
     const int64_t cells = int64_t(XCells) * YCells;
     const int32_t tiles = LibraryIO::TileCount;
-    if (cells != 0)
-      f->Label7->SetCaption(Format("%s: %2.1fx", Interface(75).c_str(), double(tiles) / double(cells)));
+    ShowLibraryRatio();
 
     const int64_t rows = Round(double(XCells) * SourceAspect * CellShape);
     f->Label15->SetCaption(Format("%s: %d x %d = %lld", Interactive(46).c_str(), XCells, int(rows),
@@ -423,20 +449,7 @@ void CalculateAndShowSize() {
       f->WarnImg->SetVisible(false);
     }
 
-    if (PrintDPI > 0) {
-      const double dpi = PrintDPI;
-      const std::string paper = Support::PaperSizeName();
-      if (f->RBMetric->Checked()) {
-        f->PaperLbl->SetCaption(Format("%d x %d cm  (%s)", int(Round(xpix * 2.54 / dpi)),
-                                       int(Round(ypix * 2.54 / dpi)), paper.c_str()));
-        f->TileLbl->SetCaption(Format("%.2f x %.2f cm", CellWidth * 2.54 * TileMultiplier / dpi,
-                                      CellHeight * 2.54 * TileMultiplier / dpi));
-      } else {
-        f->PaperLbl->SetCaption(Format("%.2f\" x %.2f\"  (%s)", xpix / dpi, ypix / dpi, paper.c_str()));
-        f->TileLbl->SetCaption(
-            Format("%.2f\" x %.2f\"", CellWidth * TileMultiplier / dpi, CellHeight * TileMultiplier / dpi));
-      }
-    }
+    ShowPrintSize(CellWidth, CellHeight, TileMultiplier);
   } catch (const std::exception& e) {
     AddLogLine(std::string("CalculateAndShowSize: ") + e.what());
   }

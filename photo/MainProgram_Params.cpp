@@ -68,10 +68,13 @@ void TForm1::CircParamChange(TObject* Sender) {
 void TForm1::SelectPattern(TObject* Sender) {
   Functions::UpdatePatternPanel();
   Circulars::CircCenterX = Circulars::CircCenterY = 0.5f;  // the circular layouts are centred again
-  if (RBRectangular->Checked())
+  if (RBRectangular->Checked()) {
     Functions::DrawPatternPreviewLayer();
-  else
+    // The circular layout left its own cell count, size and split in the read-outs.
+    ParamChange(Sender);
+  } else {
     Circulars::PreviewCircularPattern(Sender);
+  }
   PageControl1->SetActivePage(TabPreproc);
 }
 
@@ -185,7 +188,11 @@ void TForm1::SWSmartChangeState(TObject* Sender) {
   const bool off = !SWSmart->IsOn();
   // Generating the grid fitted the working source to whole cells: leaving adaptive mode gives the
   // source (or its crop) back as it was.
-  if (off && Sender == SWSmart && SourceLoaded && !Loading) Functions::ApplySourceCrop();
+  if (off && Sender == SWSmart && SourceLoaded && !Loading) {
+    Functions::ApplySourceCrop();
+    // The grid's figures and its pattern give way to those of the plain grid.
+    if (RBRectangular->Checked()) ParamChange(Sender);
+  }
   PatternBtn->SetEnabled(off);
   MaskBtn->SetEnabled(off);
   EditBtn->SetEnabled(off);
@@ -314,6 +321,8 @@ void TForm1::WireRunHandlers() {
                           AngBar2, AngBar3, DensityBar, RandomBar, ShadeSizeBar, ShadeDepthBar, SuperSizeBar})
     bar->OnChange = paramChange;
   RBAnsi->OnClick = RBMetric->OnClick = paramChange;
+  // Random placement adds cells, so the size and the super-mosaic split follow it.
+  CBRandom->OnClick = paramChange;
   DPISpin->OnChange = paramChange;
   // The pattern panel switches CellsizeBar between the two handlers. They outlive this window, and
   // Form1 may be a plain parameter store in tools and tests: they act only on a photo main window.

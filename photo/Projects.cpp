@@ -683,11 +683,15 @@ bool SaveProjectAs() {
   const std::string fileName = FileLists::AskProjectFileName();
   if (fileName.empty()) return false;
 
+  const std::string before = ProjectFileName;
   ProjectFileName = fileName;
   if (!WriteProject(fileName)) {
+    ProjectFileName = before;
     MessageDlg("The project could not be saved:   \r" + fileName + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return false;
   }
+  // The saved project is the one in use now.
+  ShowProjectStatus();
   // Saving over a listed project keeps its entry.
   int32_t slot = ListedSlot(fileName);
   if (slot == 0) {

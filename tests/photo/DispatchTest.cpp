@@ -991,6 +991,49 @@ TEST_F(Dispatch, LeavingAdaptiveModeGivesTheSourceBack) {
   EXPECT_EQ(WorkBitmap.Pixel(249, 169), kRegions[3]);
 }
 
+// The size read-outs describe the grid the controls give now, also after a change that leaves the
+// scroll bars where they were. Source 240 x 160, amount 24, cell size 36, 300 dpi, metric.
+struct FigureCase {
+  const char* name;
+  std::function<void(TForm1&)> before, change;
+  const char* tiles;     // Label15, or nullptr when the row does not look at it
+  const char* cellSize;  // TileLbl
+};
+class Figures : public Dispatch, public ::testing::WithParamInterface<FigureCase> {};
+
+TEST_P(Figures, FollowTheStateTheyDescribe) {
+  LoadSource(Quarters(240, 160));
+  PreviewWidth = 240;
+  PreviewHeight = 160;
+  SourceAspect = 160.0f / 240.0f;
+  form_->AmountBar->SetPosition(24);
+  GetParam().before(*form_);
+  GetParam().change(*form_);
+  if (GetParam().tiles != nullptr) {
+    EXPECT_EQ(form_->Label15->Caption(), GetParam().tiles);
+  }
+  EXPECT_EQ(form_->TileLbl->Caption(), GetParam().cellSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, Figures,
+    ::testing::Values(
+        // Random placement with density 20 makes 1.6 times the cells across: 80 x 53.
+        FigureCase{.name = "RandomPlacementSwitchedOff",
+                   .before = [](TForm1& f) { f.CBRandom->SetChecked(true); f.AmountBar->SetPosition(50); },
+                   .change = [](TForm1& f) { f.CBRandom->SetChecked(false); },
+                   .tiles = "Tiles: 50 x 33 = 1650", .cellSize = "0.30 x 0.30 cm"},
+        FigureCase{.name = "RectangularPatternAfterCircles",
+                   .before = [](TForm1& f) { f.RBCircle->SetChecked(true); },
+                   .change = [](TForm1& f) { f.RBRectangular->SetChecked(true); },
+                   .tiles = "Tiles: 24 x 16 = 384", .cellSize = "0.30 x 0.30 cm"},
+        // A circle's cell is the cell-size bar's width: 60 px at 300 dpi is 0.508 cm.
+        FigureCase{.name = "CellSizeOfCircles",
+                   .before = [](TForm1& f) { f.RBCircle->SetChecked(true); },
+                   .change = [](TForm1& f) { f.CellsizeBar->SetPosition(60); },
+                   .tiles = nullptr, .cellSize = "0.51 x 0.51 cm"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(Dispatch, TooFewTilesForTheLevelsShowsTheTextsInsteadOfAGrid) {
   LoadSource(Quarters(1200, 800));
   PreviewWidth = 300;

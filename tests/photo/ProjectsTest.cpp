@@ -229,6 +229,13 @@ TEST_F(ProjectsTest, SaveAndLoadRestoreEveryControl) {
   EXPECT_EQ(DamageMessages(), 0);
 }
 
+TEST_F(ProjectsTest, TheStatusBarNamesTheProjectJustSaved) {
+  Projects::LoadProject(2);
+  ASSERT_EQ(form_->StatusBar->PanelText(5), "Project: DefaultZel");
+  ASSERT_TRUE(SaveAs(PrjPath + "/Garden.mpr"));
+  EXPECT_EQ(form_->StatusBar->PanelText(5), "Project: Garden");
+}
+
 TEST_F(ProjectsTest, PatternButtonsAndAdaptiveGridRoundTrip) {
   struct Case {
     TRadioButton* TForm1::*pattern;
