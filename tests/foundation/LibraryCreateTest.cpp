@@ -759,6 +759,26 @@ TEST_F(LibraryCreate, TheLibraryRatioFollowsAMerge) {
   EXPECT_EQ(Form1->Label7->Caption(), Interface(75) + ": 0.8x");  // 6 tiles
 }
 
+TEST_F(LibraryCreate, TheLibraryRatioFollowsDeletingTheCurrentLibrary) {
+  Functions::CreateViewLayers();
+  Form1->SourceLoaded = true;
+  MakeLibrary("LibA", UniformPictures("a", {20, 40, 60, 80}));
+  MakeLibrary("LibB", UniformPictures("b", {100, 120}));
+  XCells = 2;
+  YCells = 4;
+  Functions::CalculateAndShowSize();
+  ASSERT_EQ(Form1->Label7->Caption(), Interface(75) + ": 0.2x");  // LibB's 2 tiles for 8 cells
+  Form1->OpenLibCombo->SetItemIndex(1);
+  RescanLibraryLists = [] {
+    LibraryLists = {"", "LibA.lst"};
+    LibraryListCount = 1;
+    LibraryName = "LibA.lst";
+  };
+  recorder_->Answers.push_back(mrYes);
+  DeleteLibrary();
+  EXPECT_EQ(Form1->Label7->Caption(), Interface(75) + ": 0.5x");  // LibA's 4 tiles
+}
+
 TEST_F(LibraryCreate, MergeUnderANameThatIsNoFileNameIsRefusedAndWritesNothing) {
   MakeLibrary("One", UniformPictures("a", {20, 40}));
   MakeLibrary("Two", UniformPictures("b", {60}));
