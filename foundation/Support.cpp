@@ -449,11 +449,14 @@ void Bitmap32ToImageEnLayer(const TBitmap32& bitmap, TImageView& view, int32_t l
   view.Update();
 }
 
-void ResampleBitmap32(TBitmap32& bitmap, int32_t width, int32_t height, int32_t quality) {
+TResamplerKind ResamplerOfQuality(int32_t quality) {
   static constexpr TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
                                              TResamplerKind::Lanczos};
-  const TResamplerKind kind = kinds[std::clamp(quality, 0, 3)];
-  bitmap = Bitmap32Ops::Resample(bitmap, width, height, kind);
+  return kinds[std::clamp(quality, 0, 3)];
+}
+
+void ResampleBitmap32(TBitmap32& bitmap, int32_t width, int32_t height, int32_t quality) {
+  bitmap = Bitmap32Ops::Resample(bitmap, width, height, ResamplerOfQuality(quality));
 }
 
 void StretchBitmap32(TBitmap32& bitmap, int32_t width, int32_t height) {

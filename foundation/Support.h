@@ -134,6 +134,8 @@ void Bitmap32ToImageEnView(const TBitmap32& bitmap, TImageView& view, bool keepA
 void Bitmap32ToImageEnLayer(const TBitmap32& bitmap, TImageView& view, int32_t layer);
 // quality 0 draft, 1 box, 2 linear, 3 Lanczos.
 void ResampleBitmap32(TBitmap32& bitmap, int32_t width, int32_t height, int32_t quality);
+// The resampler that ResampleBitmap32 uses for a quality (0 draft, 1 box, 2 linear, 3 Lanczos).
+TResamplerKind ResamplerOfQuality(int32_t quality);
 // Nearest-neighbour stretch to the new size.
 void StretchBitmap32(TBitmap32& bitmap, int32_t width, int32_t height);
 void StretchBitmap32Copy(TBitmap32& bitmap, int32_t width, int32_t height);

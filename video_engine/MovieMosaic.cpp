@@ -39,6 +39,7 @@ std::vector<std::vector<int32_t>> FrameTiles;
 int32_t wid0 = 0, hgt0 = 0;
 int32_t FirstAnalysedFrame = 1;
 int32_t AnalysedFrames = 0;
+int64_t LargestWholeTile = DefaultLargestWholeTile;
 std::function<bool()> LoadSourcePicture;
 
 namespace {
@@ -67,11 +68,11 @@ struct TTileMemo {
     Height = h;
   }
   static size_t BytesOf(const TBitmap32& b) { return size_t(b.Width()) * size_t(b.Height()) * 4; }
-  // The library tiles of a frame (distinct, in drawing order) at the current size into pictures[k]:
-  // nullptr for a picture that cannot be loaded. The pictures missing here are loaded, cut to the
-  // cell shape and resampled on worker threads; what the budgets cannot keep stays in spare for
-  // this frame only.
-  void Prepare(const std::vector<int32_t>& tiles, int32_t quality, std::vector<const TBitmap32*>& pictures,
+  // The library tiles of a frame (distinct, in drawing order) at the current size (whole) or only
+  // cut to the cell shape into pictures[k]: nullptr for a picture that cannot be loaded. The
+  // pictures missing here are loaded, cut to the cell shape and resampled on worker threads; what
+  // the budgets cannot keep stays in spare for this frame only.
+  void Prepare(const std::vector<int32_t>& tiles, int32_t quality, bool whole, std::vector<const TBitmap32*>& pictures,
                std::deque<TBitmap32>& spare) {
     struct TMissing {
       int32_t Index = 0, Tile = 0;
@@ -85,7 +86,7 @@ struct TTileMemo {
     std::vector<TMissing> missing;
     for (size_t k = 0; k < tiles.size(); ++k) {
       const int32_t t = tiles[k];
-      if (auto sized = Sized.find(t); sized != Sized.end()) {
+      if (auto sized = Sized.find(t); whole && sized != Sized.end()) {
         pictures[k] = &sized->second;
         continue;
       }
@@ -94,6 +95,10 @@ struct TTileMemo {
       m.Index = int32_t(k);
       m.Tile = t;
       if (auto source = Sources.find(t); source != Sources.end()) m.Source = &source->second;
+      if (!whole && m.Source != nullptr) {
+        pictures[k] = m.Source;
+        continue;
+      }
       missing.push_back(std::move(m));
     }
     Parallel::ForBands(int32_t(missing.size()), 1, [&](int32_t from, int32_t to) {
@@ -106,6 +111,7 @@ struct TTileMemo {
             if (m.Result != Support::TPictureLoad::Loaded) continue;
             Functions::CropToCellShape(m.Loaded);
           }
+          if (!whole) continue;
           m.Sized = m.Source != nullptr ? *m.Source : m.Loaded;
           Support::ResampleBitmap32(m.Sized, Width, Height, quality);
         } catch (const std::exception& e) {  // nothing may leave a worker: the cell shows the background
@@ -122,7 +128,12 @@ struct TTileMemo {
       if (m.Result != Support::TPictureLoad::Loaded) continue;
       if (m.Source == nullptr && SourceBytes + BytesOf(m.Loaded) <= kSourceBudget) {
         SourceBytes += BytesOf(m.Loaded);
-        Sources.emplace(m.Tile, std::move(m.Loaded));
+        m.Source = &Sources.emplace(m.Tile, std::move(m.Loaded)).first->second;
+      }
+      if (!whole) {
+        if (m.Source == nullptr) m.Source = &spare.emplace_back(std::move(m.Loaded));
+        pictures[size_t(m.Index)] = m.Source;
+        continue;
       }
       if (SizedBytes + BytesOf(m.Sized) <= kSizedBudget) {
         SizedBytes += BytesOf(m.Sized);
@@ -209,6 +220,7 @@ void ResetState() {
   wid0 = hgt0 = 0;
   FirstAnalysedFrame = 1;
   AnalysedFrames = 0;
+  LargestWholeTile = DefaultLargestWholeTile;
   TileMemo.Clear();
   LoadSourcePicture = nullptr;
   ConnectEncoder();
@@ -586,6 +598,8 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
   if (run.ClearBackground) canvas.Clear(f.BackColour);
 
   TileMemo.UseSize(cw, ch);
+  // Library tiles larger than that are drawn window by window, each only where the frame shows it.
+  const bool whole = run.SelfTiles || int64_t(cw) * ch <= LargestWholeTile;
   // The cells inside the camera window, in tile order: the others cost no tile work.
   std::vector<int32_t> shown;
   shown.reserve(size_t(cells));
@@ -623,7 +637,7 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
       pictureIndex[k] = tiles.size() - 1;
     }
     std::vector<const TBitmap32*> pictures;
-    TileMemo.Prepare(tiles, f.ResampleQuality, pictures, made);
+    TileMemo.Prepare(tiles, f.ResampleQuality, whole, pictures, made);
     for (size_t k = 0; k < shown.size(); ++k) pictureOf[k] = pictures[pictureIndex[k]];
   }
   // The cells do not overlap: worker threads paste them in any order.
@@ -633,7 +647,19 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
       if (picture == nullptr) continue;  // a tile that cannot be loaded leaves the background
       const int32_t cell = cellOf[size_t(shown[size_t(k)])];
       const int32_t cx = ((cell - 1) / YCells) * cw, cy = ((cell - 1) % YCells) * ch;
-      VideoEngine::PasteTile(canvas, *picture, Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch));
+      const TRect place = Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch);
+      if (whole || (picture->Width() == cw && picture->Height() == ch)) {
+        VideoEngine::PasteTile(canvas, *picture, place);
+        continue;
+      }
+      const TRect seen = IntersectRect(place, canvas.BoundsRect());
+      if (seen.IsEmpty()) continue;
+      TBitmap32 part(seen.Width(), seen.Height());
+      Bitmap32Ops::ResampleWindow(*picture, 0, 0, picture->Width(), picture->Height(), cw, ch,
+                                  Rect(seen.Left - place.Left, seen.Top - place.Top, seen.Right - place.Left,
+                                       seen.Bottom - place.Top),
+                                  Support::ResamplerOfQuality(f.ResampleQuality), part, 0, 0);
+      VideoEngine::PasteTile(canvas, part, seen);
     }
   });
   // The run's colour passes, toward this frame of the movie.

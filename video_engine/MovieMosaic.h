@@ -25,6 +25,11 @@ extern int32_t wid0, hgt0;
 extern int32_t FirstAnalysedFrame;
 // Analysed frames that hold tiles (the analysis stops early when cancelled).
 extern int32_t AnalysedFrames;
+// Tile pictures of more pixels than this at a frame's cell size are not made whole: only the part
+// that the frame shows is drawn, from the tile's picture. A deep zoom makes tiles many times the
+// size of the frame.
+constexpr int64_t DefaultLargestWholeTile = int64_t(4) << 20;
+extern int64_t LargestWholeTile;
 
 // Makes the movie's first frame the source picture; set by the window (the source-picture routine
 // belongs to it). Unset, the picture is only saved.

@@ -102,12 +102,15 @@ bool SettleLastFrame() {
   const Video::TVideoStreamInfo v = FFDecoder->FirstVideoStreamInfo();
   if (v.FrameRate.Num <= 0 || v.FrameRate.Den <= 0) return false;
   const double rate = double(v.FrameRate.Num) / v.FrameRate.Den;
-  // Past the stated end the seek keeps the last frame.
-  const int64_t beyond = int64_t((FFrames + 2) / rate * double(TimeBase));
-  const bool found = FFDecoder->Seek(beyond) && FFDecoder->Decode() && FFDecoder->FramePTS() != NoTimeValue;
-  const int64_t last = found ? FFDecoder->FramePTS() : NoTimeValue;
+  // From two seconds before the stated end on to the last frame: the frames without a stamp of their
+  // own follow a frame whose time is known.
+  const int64_t from = std::max<int64_t>(0, int64_t((FFrames / rate - 2.0) * double(TimeBase)));
+  int64_t last = NoTimeValue;
+  if (FFDecoder->Seek(from))
+    for (int32_t n = 0; n < 100000 && FFDecoder->Decode(); ++n)
+      if (FFDecoder->FramePTS() != NoTimeValue) last = FFDecoder->FramePTS();
   FFDecoder->Seek(0);  // the first frame is next again, as after opening
-  if (!found) return false;
+  if (last == NoTimeValue) return false;
   const int32_t count = int32_t(Round(double(last) / double(TimeBase) * rate)) + 1;
   // Within what the check of the header lets pass: a header further off was replaced by counting.
   if (count == FFrames || count < 1 || std::abs(count - FFrames) > std::max(2.0 * rate, FFrames / 50.0)) return false;

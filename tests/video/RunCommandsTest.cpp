@@ -20,6 +20,7 @@
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video_engine/VideoFixtures.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
 #include "video/ProgramState.h"
@@ -161,6 +162,69 @@ TEST_F(VideoRunCommands, WhileEncodingTheRunCommandsRestAndClosingStopsItWithout
 
   form_->UpdateRunCommands();
   for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn}) EXPECT_TRUE(b->Enabled()) << b->Name;
+}
+
+// "Create movie" of an MPEG program stream whose clock starts at 0.54 s and whose header states 1.64 s
+// for its 50 frames: the movie runs from the frame after the first frame of the range to the last
+// frame of the stream, each frame once, as FFmpeg decodes them one after another. The tile pictures
+// cannot be loaded, so each output frame shows its movie frame; every movie frame has a colour of
+// its own.
+TEST_F(VideoRunCommands, AMovieOfAnMpegStreamRunsToItsLastFrameWithoutARepeat) {
+  const std::string mpg = home_ / "colours.mpg";
+  bool made = false;
+  VideoFixtures::RunTool(
+      "ffmpeg",
+      {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=2", "-vf",
+       "format=rgb24,geq=r='mod(N*37+20,256)':g='mod(N*91+60,256)':b='mod(N*53+100,256)',format=yuv420p", "-c:v",
+       "mpeg2video", "-bf", "2", "-output_ts_offset", "0.54", QString::fromStdString(mpg)},
+      &made);
+  ASSERT_TRUE(made);
+  const std::vector<std::string> movie = VideoFixtures::SequentialFrames(mpg, 64, 48);
+  ASSERT_EQ(movie.size(), 50u);
+  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
+  recorder_->FileAnswers.push_back(mpg);
+  form_->OpenVideoBtn->Click();
+  QElapsedTimer opening;
+  opening.start();
+  while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_EQ(CameraPath::mfr, 50);
+  const char* rows[2][4] = {{"1", "50", "50", "100"}, {"48", "50", "50", "100"}};
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
+  CameraPath::ipad = 2;
+  form_->SetOutputSize(64, 48);
+  form_->AmountBar->SetPosition(4);  // cells of 16 x 16
+  form_->FirstFrameBar->SetPosition(1);
+  form_->MovieCountBar->SetPosition(form_->MovieCountBar->Max());
+  form_->CodecCombo->SetItemIndex(2);   // ProRes: colours kept closely
+  form_->CBBackCol->SetChecked(false);  // the frame stays under the tiles
+  form_->MosaicReady = true;
+  recorder_->Messages.clear();
+  recorder_->FileAnswers.push_back(home_ / "mosaic.mov");
+  form_->MovieBtn->Click();
+  QElapsedTimer running;
+  running.start();
+  while (form_->StatusBar->PanelText(1) != "Video completed" && running.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(form_->StatusBar->PanelText(1), "Video completed") << recorder_->LastText();
+
+  // Each output frame is matched with the movie frame nearest in colour.
+  auto centre = [](const std::string& pixels) {
+    const size_t at = (size_t(24) * 64 + 32) * 4;
+    return Color32(uint8_t(pixels[at + 2]), uint8_t(pixels[at + 1]), uint8_t(pixels[at]));
+  };
+  std::vector<int> shown;
+  for (const std::string& frame : VideoFixtures::SequentialFrames(home_ / "mosaic.mov", 64, 48)) {
+    int best = 0;
+    for (int k = 1; k < int(movie.size()); ++k)
+      if (VideoFixtures::ColourDistance(centre(frame), centre(movie[size_t(k)])) <
+          VideoFixtures::ColourDistance(centre(frame), centre(movie[size_t(best)])))
+        best = k;
+    shown.push_back(best);
+  }
+  std::vector<int> expected;
+  for (int k = 2; k <= 49; ++k) expected.push_back(k);
+  EXPECT_EQ(shown, expected);
 }
 
 // A run that pumps messages: while it is under way every other run command rests, and its handler

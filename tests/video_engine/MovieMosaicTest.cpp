@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <array>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -501,6 +502,80 @@ TEST_F(RenderFrameTest, TheRunsBlendTakesTheFrameItself) {
   EXPECT_TRUE(Shows(frame, 8, 8, Color32(128, 128, 128)));
   EXPECT_TRUE(Shows(frame, 56, 40, Color32(128, 128, 128)));
   VideoLayout::LayoutInfo.Blend = false;
+}
+
+// Tiles of many times the frame's size (a deep zoom) are drawn only where the frame shows them,
+// straight from the tile's picture: the pixels are those of the tile made whole and pasted.
+struct DeepZoomCase {
+  const char* name;
+  float zoom, x, y;
+  int32_t quality;
+};
+class DeepZoomTest : public RenderFrameTest, public ::testing::WithParamInterface<DeepZoomCase> {
+ protected:
+  // Tiles with a pattern of their own, so that a pixel taken from the wrong place shows.
+  void PatternedTiles(int32_t size) {
+    for (int32_t t = 1; t <= 12; ++t) {
+      TBitmap32 tile(size, size);
+      for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x)
+          tile.SetPixel(x, y, Color32(uint8_t(x * 7 + t * 20), uint8_t(y * 5 + x * x), uint8_t((x ^ y) * 3 + t)));
+      ASSERT_TRUE(Pictures::SavePicture(tile, LibraryIO::TileFiles[size_t(t)], TPictureFormat::Png));
+    }
+  }
+  TBitmap32 Render(int64_t largestWholeTile) {
+    MM::LargestWholeTile = largestWholeTile;
+    TBitmap32 frame(form_->vidw, form_->vidh, Color32(128, 128, 128));
+    MM::RenderMosaicFrame(frame, 1);
+    return frame;
+  }
+};
+
+TEST_P(DeepZoomTest, DrawsTheSamePixelsAsTheWholeTiles) {
+  const DeepZoomCase c = GetParam();
+  PatternedTiles(32);
+  form_->ResampleQuality = c.quality;
+  SteadyCamera(c.zoom, c.x, c.y);
+  const TBitmap32 whole = Render(INT64_MAX), windowed = Render(0);
+  ASSERT_EQ(windowed.Width(), 64);
+  ASSERT_EQ(windowed.Height(), 48);
+  EXPECT_TRUE(VideoFixtures::Pixels(windowed) == VideoFixtures::Pixels(whole));
+  // The tiles really are in the picture: it is no flat background.
+  EXPECT_NE(windowed.Pixel(5, 5), windowed.Pixel(40, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, DeepZoomTest,
+                         ::testing::Values(DeepZoomCase{"CentreLinear", 500, 50, 50, 2},
+                                           DeepZoomCase{"AcrossACellCornerLanczos", 700, 25, 33, 3},
+                                           DeepZoomCase{"NearTheEdgeBox", 300, 10, 90, 1},
+                                           DeepZoomCase{"DeepDraft", 2000, 62, 41, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+long PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// At the deepest zoom a path allows, a 256 x 192 frame of 64-pixel cells would make tiles of
+// 6,400 x 6,400 (164 MB each); the frame is drawn in a few megabytes.
+TEST_F(DeepZoomTest, TheDeepestZoomDrawsInLittleMemory) {
+  form_->vidw = 256;
+  form_->vidh = 192;
+  Geometry(30);
+  ASSERT_EQ(CellWidth, 64);
+  MM::wid0 = CellWidth;
+  MM::hgt0 = CellHeight;
+  PatternedTiles(32);
+  SteadyCamera(float(CameraPath::MaxPathZoom), 50, 50);
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const long before = PeakKilobytes();
+  ASSERT_GT(before, 0);
+  const TBitmap32 frame = Render(MM::DefaultLargestWholeTile);
+  EXPECT_LT(PeakKilobytes() - before, 48 * 1024);
+  ASSERT_EQ(frame.Width(), 256);
+  EXPECT_NE(frame.Pixel(10, 10), frame.Pixel(200, 150));
 }
 
 // ---- The encoded movie ----
