@@ -351,6 +351,12 @@ bool InitiateDecoding() {
     MessageDlg(Interactive(394) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     return false;
   }
+  // Without a tile every frame is the background alone (a new user has no library yet).
+  if (!VideoLayout::LayoutInfo.SelfTiles && LibraryIO::TileCount <= 0) {
+    AddLogLine("Error with initialization: the library holds no tiles");
+    MessageDlg("The current library holds no tiles.   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    return false;
+  }
 
   if (!VideoOutput::SelectOutputFile()) return false;
   try {

@@ -918,6 +918,20 @@ TEST_P(TinyCellsTest, AreRefusedWithAMessage) {
   EXPECT_FALSE(FileExists(home_ / "tiny.mp4"));
 }
 
+// No library loaded (a new user's first start): no video of the background alone.
+TEST_F(MovieEncodingTest, AnEmptyLibraryIsRefusedWithAMessage) {
+  Prepare(10);
+  LibraryIO::TileCount = 0;
+  form_->CodecCombo->SetItemIndex(0);
+  recorder_->FileAnswers.push_back(home_ / "empty.mp4");
+  VO::StartDecoding(nullptr);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text, "The current library holds no tiles.   ");
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_FALSE(VO::FFEncoder->Running());
+  EXPECT_FALSE(FileExists(home_ / "empty.mp4"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, TinyCellsTest,
                          ::testing::Values(TinyCase{"CellsOf3PixelsIn64x48", 64, 48, 24},  // 24 x 18 cells
                                            TinyCase{"CellsOf4PixelsIn64x48", 64, 48, 16},
