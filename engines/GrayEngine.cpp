@@ -546,6 +546,9 @@ void CreateGrayScaleMosaic() {
     }
   }
 
+  // The coverage label speaks of the library of this run, as after the colour engines (no tile is
+  // mirrored here).
+  Engine::LogMosaicStatistics(CellTiles, {});
   if (!failed) Engine::ShowFinishedMosaic(mosaic, "CreateGrayScaleMosaic");
 
   if (MosaicSizeMB < 100) {

@@ -420,8 +420,11 @@ void CreateRectangularMosaic() {
     }
   }
 
+  // The parts are done: the closing message stands alone, not over a progress window still at work.
+  if (Form6) Form6->Hide();
   if (!failure.empty()) {
     // The parts after the failed one were not made: the user learns which and where the others are.
+    Engine::RunFailure = told;
     if (!f->StressTestActive)
       MessageDlg(told + "   " + "\r" + Format("%d / %d", saved, int(H * V)) + " -> " + SavPath + "   ",
                  TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});

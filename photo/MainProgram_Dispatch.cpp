@@ -192,12 +192,13 @@ bool TForm1::StartMosaicCreation() {
   std::string failure;  // set when the run made no mosaic; its reason may stay empty
   bool failed = false;
   bool superCancelled = false;  // a super mosaic's parts stop where Cancel came: the status says so
+  bool partFailed = false;      // a super mosaic's part could not be made; its message said which
   {
     TRunLock lock(*this);
     TBusyCursor cursor;
     ScopeExit cleanUp([&] {
       if (Form6) Form6->Hide();
-      StatusBar->SetPanelText(1, StatusText(failed           ? Interactive(131)
+      StatusBar->SetPanelText(1, StatusText(failed || partFailed ? Interactive(131)
                                             : superCancelled ? std::string("The super mosaic was cancelled.")
                                                              : Interface(154)));
       RenderLbl->SetCaption(Support::ElapsedTimeText(start));
@@ -231,6 +232,7 @@ bool TForm1::StartMosaicCreation() {
         MosaicReady = false;
         SuperMosaic::CreateRectangularMosaic();
         superCancelled = RunCancelled;
+        partFailed = !Engine::RunFailure.empty();
         failed = !MosaicReady && !RunCancelled;  // a cancelled run is no failure
       } else {
         CellEditReady = false;

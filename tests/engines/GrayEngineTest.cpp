@@ -394,6 +394,18 @@ TEST_F(GrayRun, BlackAreasGetNoTileAndShowTheSource) {
   }
 }
 
+TEST_F(GrayRun, TheCoverageLabelCountsTheTilesOfTheRun) {
+  // Half the source black: only the five light tiles of the ten are dealt.
+  InteractiveTexts[120] = "Library coverage";
+  MakeGrayLibrary({0, 0, 0, 0, 0, 200, 200, 200, 200, 200});
+  WorkBitmap = TBitmap32(400, 300, Gray(200));
+  WorkBitmap.FillRect(Rect(0, 0, 200, 300), Gray(0));
+  Form1->Label17->SetCaption("Library coverage: 90%");  // an earlier run's figure
+  GrayEngine::CreateGrayScaleMosaic();
+  ASSERT_TRUE(Form1->MosaicReady);
+  EXPECT_EQ(Form1->Label17->Caption(), "Library coverage: 50%");
+}
+
 TEST_F(GrayRun, AKeyPastTheLastLevelCountsAsTheBrightestLevel) {
   // A library in memory whose brightest key lies far beyond 25500 (as a damaged colour data file
   // would give): its tile counts at level 255 and the run ends with a mosaic.

@@ -149,6 +149,15 @@ class Dispatch : public ::testing::Test {
     Engine::SetMosaicGeometry();
   }
   std::string Status() const { return form_->StatusBar->PanelText(1); }
+  // A 480 x 480 source over the quads library, at a size that makes it a super mosaic.
+  void LoadSuperMosaic(bool lowRes) {
+    MakeLibrary(home_ / "tiles", "Quads", TileColours());
+    LoadSource(Quarters(480, 480));
+    form_->CBLowRes->SetChecked(lowRes);
+    form_->SuperSizeBar->SetPosition(25);
+    form_->CellsizeBar->SetPosition(72);
+    form_->AmountBar->SetPosition(40);
+  }
 
   TempHome home_;
   std::shared_ptr<TDialogRecorder> recorder_;
@@ -686,12 +695,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OversizedGrid,
 // its whole pass draws the low-resolution copy: nothing half made is shown or written, and the status
 // says so.
 TEST_F(Dispatch, ACancelledSuperMosaicShowsAndWritesNothingHalfMadeAndSaysSo) {
-  MakeLibrary(home_ / "tiles", "Quads", TileColours());
-  LoadSource(Quarters(480, 480));
-  form_->CBLowRes->SetChecked(true);
-  form_->SuperSizeBar->SetPosition(25);
-  form_->CellsizeBar->SetPosition(72);
-  form_->AmountBar->SetPosition(40);
+  LoadSuperMosaic(true);
   ASSERT_TRUE(form_->SuperInfo->Visible());
   ASSERT_TRUE(ForceDirectories(SavPath));
   const std::string phase = Interactive(106) + "...";
@@ -715,6 +719,52 @@ TEST_F(Dispatch, ACancelledSuperMosaicShowsAndWritesNothingHalfMadeAndSaysSo) {
   EXPECT_TRUE(bgo);
   EXPECT_TRUE(form_->StartBtn->Enabled());
 }
+
+// Records, with every message, whether the progress window was still showing under it.
+class TProgressWatchingRecorder : public TDialogRecorder {
+ public:
+  std::vector<bool> OverProgress;
+  int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) override {
+    OverProgress.push_back(Form6 != nullptr && Form6->Visible());
+    return TDialogRecorder::MessageDlg(text, type, buttons);
+  }
+};
+
+struct SuperEndCase {
+  const char* name;
+  bool folderBlocked;  // the output folder lies under a file: no part can be written
+  const char* status;
+  const char* message;  // how the one closing message begins
+};
+class SuperMosaicEnd : public Dispatch, public ::testing::WithParamInterface<SuperEndCase> {};
+
+TEST_P(SuperMosaicEnd, SaysSoInTheStatusAndInOneMessageOverNoProgressWindow) {
+  const SuperEndCase& c = GetParam();
+  auto recorder = std::make_shared<TProgressWatchingRecorder>();
+  SetDialogHandler(recorder);
+  recorder_ = recorder;
+  LoadSuperMosaic(false);
+  ASSERT_TRUE(form_->SuperInfo->Visible());
+  if (c.folderBlocked) {
+    TestSupport::WriteRaw(home_ / "blocked", "a file");
+    SavPath = home_ / "blocked/out";
+  } else {
+    ASSERT_TRUE(ForceDirectories(SavPath));
+  }
+  form_->StartBtn->Click();
+
+  EXPECT_EQ(Status(), std::string(" ") + c.status);
+  ASSERT_EQ(recorder->Messages.size(), 1u) << recorder->LastText();
+  EXPECT_EQ(recorder->LastText().rfind(c.message, 0), 0u) << recorder->LastText();
+  EXPECT_FALSE(recorder->OverProgress[0]);
+  EXPECT_TRUE(form_->StartBtn->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SuperMosaicEnd,
+    ::testing::Values(SuperEndCase{"AllPartsSaved", false, "Ready", "The super-mosaic has been saved in:"},
+                      SuperEndCase{"NoPartWritten", true, "Mosaic creation is aborted.", "Part 1 / "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dispatch, TilesCutFromTheSourceNeedNoUsableLibrary) {
   LoadSource(Quarters(240, 160));
