@@ -66,9 +66,29 @@ void CreateMosaic();
 // tile into row 0 through Candidates.SetPlacedTile, so the layout record knows when every cell holds
 // its tile. Answers whether it produced a result.
 bool AssembleMosaic();
+// A window (in mosaic pixels, within the mosaic) of the blend source that MakeBlendSource would make
+// from a source at wholeWidth x wholeHeight, pixel for pixel the same. It keeps only the blurred source
+// pixels the window reaches and resamples a cell's rectangle when the cell asks, so a super mosaic's
+// part never holds a blend picture of its own size.
+class TBlendWindow {
+ public:
+  // blur: the radius MakeBlendSource blurs the source with; quality: ResampleQuality.
+  void Make(const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight, const TRect& window, int32_t quality,
+            uint8_t blur);
+  // The whole window (at least 1 x 1; white without a source).
+  void DrawAll(TBitmap32& blend) const;
+  // What CopyBlendRect reads at (x, y) of the whole window drawn by DrawAll, CellWidth x CellHeight.
+  void Copy(TBitmap32& out, int32_t x, int32_t y) const;
+
+ private:
+  TBitmap32 piece_;  // the blurred source pixels under the window; empty: the window is white
+  TRect need_{}, window_{};
+  int32_t sourceWidth_ = 0, sourceHeight_ = 0, wholeWidth_ = 0, wholeHeight_ = 0;
+  TResamplerKind kind_ = TResamplerKind::Linear;
+};
 // Makes the blend source of a super mosaic's part: the window of the whole mosaic's blend source that
 // the part reads, blurred by blur; (x, y) := the window's top-left in the part's coordinates.
-using TBlendWindowMaker = std::function<void(TBitmap32& blend, uint8_t blur, int32_t& x, int32_t& y)>;
+using TBlendWindowMaker = std::function<void(TBlendWindow& blend, uint8_t blur, int32_t& x, int32_t& y)>;
 // A part of a super mosaic: replays SuperMosaic::Placements onto MosaicCanvas (which holds the part
 // canvas, CanvasOffset its offset), every cell moved by (-shiftX, -shiftY), with the mask, shade and
 // effects of a run prepared at the part's size (xpix x ypix) and the blend source makeBlend gives.
@@ -209,9 +229,10 @@ void RestoreUncorrectedWork();
 void MakeBlendSource(TBitmap32& blend, int32_t quality, uint8_t blur, bool gauge);
 // The same at width x height.
 void MakeBlendSource(TBitmap32& blend, int32_t width, int32_t height, int32_t quality, uint8_t blur, bool gauge);
-// The window (in mosaic pixels) of the blend source that MakeBlendSource would make from source at
-// wholeWidth x wholeHeight, pixel for pixel the same, from only the source pixels the window reaches
-// (blurred with the margin the blur needs). A super mosaic's parts join without seams this way.
+// The window (in mosaic pixels, within the mosaic) of the blend source that MakeBlendSource would make
+// from source at wholeWidth x wholeHeight, pixel for pixel the same, from only the source pixels the
+// window reaches (blurred with the margin the blur needs). A super mosaic's parts join without seams
+// this way.
 void MakeBlendWindow(TBitmap32& blend, const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight,
                      const TRect& window, int32_t quality, uint8_t blur);
 // The warning that the mosaic picture is too large to be made (the preparation failed).

@@ -65,7 +65,9 @@ struct TAssemblyRun {
   int32_t Quality = 1;      // ResampleQuality of the run
   int32_t MaskIndex = 0;    // CBMultiMask: the RightView picture in use
   TBitmap32 BlendSource;    // xpix x ypix, only with colorize or blend
-  int32_t BlendX = 0, BlendY = 0;  // its top-left where the cells are placed (a part's window)
+  TBlendWindow BlendWindow;  // a part's window of the blend source, in place of BlendSource
+  bool ReadsBlendWindow = false;
+  int32_t BlendX = 0, BlendY = 0;  // the blend source's top-left where the cells are placed (a part's window)
   TBitmap32 Mask, Shade;
   std::vector<TBitmap32> MaskVariants, ShadeVariants;
   TBitmap32 KeptMask, KeptMaskTurned;  // CBAltMaskRot: the mask and its turned copy for even cells
@@ -310,7 +312,10 @@ void PlaceTiles(int32_t cells, const TPartShift* part = nullptr) {
           if (mirrored) tile.FlipHorz();
           if (RunSwitches.RotateWithMask && angle != 0.0f) Support::RotateBitmap32(tile, angle);
           if (Run.ColorizeOn || Run.BlendOn) {
-            CopyBlendRect(Run.BlendSource, output, x - Run.BlendX, y - Run.BlendY);
+            if (Run.ReadsBlendWindow)
+              Run.BlendWindow.Copy(output, x - Run.BlendX, y - Run.BlendY);
+            else
+              CopyBlendRect(Run.BlendSource, output, x - Run.BlendX, y - Run.BlendY);
             if (Run.ColorizeOn) Functions::ColorizeTile(output, tile, Run.BlendOn);
             if (Run.BlendOn) Functions::BlendTile(output, tile);
           } else {
@@ -646,25 +651,65 @@ void MakeBlendSource(TBitmap32& blend, int32_t width, int32_t height, int32_t qu
   if (gauge) SetRunProgress(5);
 }
 
-void MakeBlendWindow(TBitmap32& blend, const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight,
-                     const TRect& window, int32_t quality, uint8_t blur) {
+void TBlendWindow::Make(const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight, const TRect& window,
+                        int32_t quality, uint8_t blur) {
   // As MakeBlendSource: linear with a resample quality, the draft stretch without.
-  const TResamplerKind kind = quality != 0 ? TResamplerKind::Linear : TResamplerKind::Draft;
-  blend = TBitmap32();
-  blend.SetSize(std::max(window.Width(), 1), std::max(window.Height(), 1));
-  blend.Clear(clWhite32);
+  kind_ = quality != 0 ? TResamplerKind::Linear : TResamplerKind::Draft;
+  window_ = window;
+  sourceWidth_ = source.Width();
+  sourceHeight_ = source.Height();
+  wholeWidth_ = wholeWidth;
+  wholeHeight_ = wholeHeight;
+  piece_ = TBitmap32();
   if (source.Empty() || window.IsEmpty()) return;
   // The source pixels the window reads, and as many again as the blur reaches around them.
   const int32_t reach = blur > 0 ? int32_t(blur) + 1 : 0;
-  TRect need = Bitmap32Ops::ResampleReach(source.Width(), source.Height(), wholeWidth, wholeHeight, window, kind);
+  TRect need = Bitmap32Ops::ResampleReach(source.Width(), source.Height(), wholeWidth, wholeHeight, window, kind_);
   need = IntersectRect(Rect(need.Left - reach, need.Top - reach, need.Right + reach, need.Bottom + reach),
                        source.BoundsRect());
   if (need.IsEmpty()) return;
-  TBitmap32 piece(need.Width(), need.Height(), clWhite32);
-  source.DrawTo(piece, 0, 0, need, TDrawMode::dmOpaque);
-  Support::GaussianBlur32(piece, blur);
-  Bitmap32Ops::ResampleWindow(piece, need.Left, need.Top, source.Width(), source.Height(), wholeWidth, wholeHeight,
-                              window, kind, blend, 0, 0);
+  need_ = need;
+  piece_ = TBitmap32(need.Width(), need.Height(), clWhite32);
+  source.DrawTo(piece_, 0, 0, need, TDrawMode::dmOpaque);
+  Support::GaussianBlur32(piece_, blur);
+}
+
+void TBlendWindow::DrawAll(TBitmap32& blend) const {
+  blend = TBitmap32();
+  blend.SetSize(std::max(window_.Width(), 1), std::max(window_.Height(), 1));
+  blend.Clear(clWhite32);
+  if (piece_.Empty()) return;
+  Bitmap32Ops::ResampleWindow(piece_, need_.Left, need_.Top, sourceWidth_, sourceHeight_, wholeWidth_, wholeHeight_,
+                              window_, kind_, blend, 0, 0);
+}
+
+void TBlendWindow::Copy(TBitmap32& out, int32_t x, int32_t y) const {
+  out.SetSize(CellWidth, CellHeight);
+  if (piece_.Empty()) {
+    out.Clear(clWhite32);
+    return;
+  }
+  // Every pixel of the rectangle reads the window's nearest pixel, as CopyBlendRect reads the drawn
+  // window; each target pixel is resampled on its own, so a part of the window equals it there.
+  const int32_t w = std::max(window_.Width(), 1), h = std::max(window_.Height(), 1);
+  const int32_t x0 = std::clamp(x, 0, w - 1), x1 = std::clamp(x + CellWidth - 1, 0, w - 1);
+  const int32_t y0 = std::clamp(y, 0, h - 1), y1 = std::clamp(y + CellHeight - 1, 0, h - 1);
+  TBitmap32 read(x1 - x0 + 1, y1 - y0 + 1, clWhite32);
+  Bitmap32Ops::ResampleWindow(piece_, need_.Left, need_.Top, sourceWidth_, sourceHeight_, wholeWidth_, wholeHeight_,
+                              Rect(window_.Left + x0, window_.Top + y0, window_.Left + x1 + 1, window_.Top + y1 + 1),
+                              kind_, read, 0, 0);
+  for (int32_t r = 0; r < CellHeight; ++r) {
+    const TColor32* s = read.ScanLine(std::clamp(y + r, 0, h - 1) - y0);
+    TColor32* d = out.ScanLine(r);
+    for (int32_t c = 0; c < CellWidth; ++c) d[c] = s[std::clamp(x + c, 0, w - 1) - x0];
+  }
+}
+
+void MakeBlendWindow(TBitmap32& blend, const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight,
+                     const TRect& window, int32_t quality, uint8_t blur) {
+  TBlendWindow made;
+  made.Make(source, wholeWidth, wholeHeight, window, quality, blur);
+  made.DrawAll(blend);
 }
 
 void PrepareAssembly(const TBlendWindowMaker& makeBlend) {
@@ -693,9 +738,10 @@ void PrepareAssembly(const TBlendWindowMaker& makeBlend) {
     const uint8_t blur = uint8_t(std::clamp(BlendBlurRadius, 0, 255));
 
     // Blend source.
-    if ((Run.ColorizeOn || Run.BlendOn) && makeBlend)
-      makeBlend(Run.BlendSource, blur, Run.BlendX, Run.BlendY);
-    else if (Run.ColorizeOn || Run.BlendOn)
+    if ((Run.ColorizeOn || Run.BlendOn) && makeBlend) {
+      makeBlend(Run.BlendWindow, blur, Run.BlendX, Run.BlendY);
+      Run.ReadsBlendWindow = true;
+    } else if (Run.ColorizeOn || Run.BlendOn)
       MakeBlendSource(Run.BlendSource, Run.Quality, blur, true);
     // Mask and shade.
     LoadRunMask(MaskFileName, true);

@@ -209,8 +209,8 @@ void RenderSuperPartEngine(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t
   const int32_t reach = margin + std::abs(offset) + 4 * std::abs(ShadeSize) + 3 * longer + 2;
   const TRect window = BlendWindow(pw, ph, sx, sy, wholeW, wholeH, reach);
   const int32_t quality = f->ResampleQuality;
-  Engine::RenderRecordedPlacements(sx, sy, [&](TBitmap32& blend, uint8_t blur, int32_t& x, int32_t& y) {
-    Engine::MakeBlendWindow(blend, WorkBitmap, wholeW, wholeH, window, quality, blur);
+  Engine::RenderRecordedPlacements(sx, sy, [&](Engine::TBlendWindow& blend, uint8_t blur, int32_t& x, int32_t& y) {
+    blend.Make(WorkBitmap, wholeW, wholeH, window, quality, blur);
     x = window.Left - sx;
     y = window.Top - sy;
   });

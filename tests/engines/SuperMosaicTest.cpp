@@ -96,6 +96,49 @@ TEST(SuperPrimes, TheTableHoldsThePrimesFromFiveTo199) {
   EXPECT_FALSE(SuperMosaic::IsListedPrime(201));
 }
 
+// ---- A part's blend window ----
+
+struct BlendWindowCase {
+  const char* name;
+  int32_t quality, blur;
+  TRect window;  // of a 1000 x 750 mosaic
+};
+class BlendWindowCells : public ::testing::TestWithParam<BlendWindowCase> {};
+
+// Read cell by cell, the window gives what the whole window drawn at once gives, also for cells that
+// reach past it.
+TEST_P(BlendWindowCells, EqualTheWindowDrawnWhole) {
+  const BlendWindowCase& c = GetParam();
+  TBitmap32 source(120, 90, clWhite32);
+  for (int32_t y = 0; y < 90; ++y)
+    for (int32_t x = 0; x < 120; ++x)
+      source.SetPixel(x, y, Color32(uint8_t(x * 2), uint8_t((x * y) % 251), uint8_t(y * 2 + (x % 7) * 9)));
+  Engine::TBlendWindow window;
+  window.Make(source, 1000, 750, c.window, c.quality, uint8_t(c.blur));
+  TBitmap32 whole;
+  window.DrawAll(whole);
+  ASSERT_EQ(whole.Width(), c.window.Width());
+  CellWidth = 37;
+  CellHeight = 29;
+  const int32_t w = c.window.Width(), h = c.window.Height();
+  for (const int32_t x : {-50, -10, 0, 13, w - 20, w + 5})
+    for (const int32_t y : {-40, 0, 17, h - 10, h + 3}) {
+      TBitmap32 cell, expected;
+      window.Copy(cell, x, y);
+      Engine::CopyBlendRect(whole, expected, x, y);
+      ASSERT_EQ(cell.Width(), CellWidth);
+      EXPECT_TRUE(std::equal(cell.Bits(), cell.Bits() + size_t(CellWidth) * CellHeight, expected.Bits()))
+          << "cell at " << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlendWindowCells,
+    ::testing::Values(BlendWindowCase{"LinearInside", 2, 3, Rect(300, 200, 520, 410)},
+                      BlendWindowCase{"DraftAtTheCorner", 0, 0, Rect(0, 0, 180, 150)},
+                      BlendWindowCase{"WideBlurAtTheFarEdges", 1, 8, Rect(820, 600, 1000, 750)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- The run ----
 
 TColor32 ToColor(const Rgb& c) { return Color32(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)); }
