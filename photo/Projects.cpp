@@ -27,10 +27,12 @@ namespace Projects {
 
 std::string ProjectFileName;
 std::string StressPictureFolder;
+int64_t StressPixelLimit = 0;
 
 void ResetState() {
   ProjectFileName.clear();
   StressPictureFolder.clear();
+  StressPixelLimit = 0;
 }
 
 namespace {
@@ -560,6 +562,9 @@ bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const s
   }
   if (!failed) {
     try {
+      if (StressPixelLimit > 0 && int64_t(xpix) * ypix > StressPixelLimit)
+        throw std::runtime_error(Format("the mosaic of %d x %d is larger than the limit of %lld pixels", int(xpix),
+                                        int(ypix), static_cast<long long>(StressPixelLimit)));
       StartMosaicCreation();
       SaveStressPicture(f->Viewer32->Picture, StressFile(run, "bmp"));
       if (!bgo) {

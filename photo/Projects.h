@@ -34,7 +34,10 @@ class TProjectWindow {
 extern std::string ProjectFileName;
 // Where the stress test takes its .jpg pictures from; "" means SrcPath.
 extern std::string StressPictureFolder;
-// No project loaded, the stress test's pictures from SrcPath.
+// The most pixels a stress test's mosaic may have: a draw past it is recorded, and its log says so,
+// but no mosaic is made. 0: no limit.
+extern int64_t StressPixelLimit;
+// No project loaded, the stress test's pictures from SrcPath, no limit.
 void ResetState();
 
 constexpr int32_t StressRunCount = 250;

@@ -80,7 +80,8 @@ std::string State(const std::string& home) {
     << FileIO::LanguageFiles.size() << " " << FileIO::WindowViews << " " << FileIO::Starts << " "
     << FileIO::AdminNoticeSeen << " " << bool(FileIO::OnSourceChange) << "\n";
   s << "program " << LanguageIO::LanguageName << " " << Projects::ProjectFileName << " "
-    << Projects::StressPictureFolder << " " << bool(MainProgram::OpenLocalPath) << "\n";
+    << Projects::StressPictureFolder << " " << Projects::StressPixelLimit << " " << bool(MainProgram::OpenLocalPath)
+    << "\n";
 
   // The settings as the writer makes them from the state above and a new window.
   FileIO::DeriveFolders(home + "/app");
@@ -185,6 +186,7 @@ void ChangeEveryModule(TMainFormBase& window, TForm6& progress) {
   LanguageIO::LanguageName = "Deutsch";
   Projects::ProjectFileName = "Mine.mpr";
   Projects::StressPictureFolder = "/elsewhere";
+  Projects::StressPixelLimit = 1000;
   MainProgram::OpenLocalPath = nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -608,6 +609,9 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
   TestSupport::WriteUniformPng(pictures + "/a.jpg", 60, 150, Color32(200, 60, 40));
   TestSupport::WriteUniformPng(pictures + "/b.jpg", 50, 150, Color32(40, 160, 90));
   Projects::StressPictureFolder = pictures;
+  // The draws stay as they are, but a draw past 25 megapixels (up to 390 were seen, gigabytes and most
+  // of a minute) is recorded without its mosaic, so the test stays lean on any machine.
+  Projects::StressPixelLimit = 25'000'000;
   FileIO::ReadSettings();  // a library to make mosaics from (the emergency library at first start)
   form_->LogEnabled = true;
   ForceDirectories(DeskPath + "/temp");
@@ -631,6 +635,14 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
     EXPECT_EQ(project.ReadInteger("project", "var34", -1), 1);  // always the rectangular pattern
     std::string log;
     EXPECT_TRUE(ReadFileText(base + ".txt", log));
+    const size_t large = log.find("ERROR in mosaic creation: the mosaic of ");
+    if (large != std::string::npos) {
+      int w = 0, h = 0;
+      ASSERT_EQ(std::sscanf(log.c_str() + large, "ERROR in mosaic creation: the mosaic of %d x %d", &w, &h), 2);
+      EXPECT_GT(int64_t(w) * h, Projects::StressPixelLimit);
+      EXPECT_FALSE(FileExists(base + ".bmp"));
+      continue;
+    }
     // A draw may make a picture of a gigabyte. Where the temporary folder cannot hold it, the test must
     // say so, and be right.
     const size_t full = log.find("not enough free space for " + base + ".bmp");
