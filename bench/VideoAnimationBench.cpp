@@ -174,7 +174,11 @@ int main(int argc, char** argv) {
   std::printf("peak_memory: %.0f MB\n", PeakMemoryMB());
   double ff = 0, ffMB = 0;
   const std::string command = "ffmpeg -v error -y -i '" + output + "' -c:v libx264rgb -r 25.00/1 -s " +
-                              Format("%dx%d", int(form->vidw), int(form->vidh)) + " -vsync -1 '" + TmpPath +
+                              Format("%dx%d", int(form->vidw), int(form->vidh)) +
+                              // the x264 settings our encoder adds to bound its memory
+                              Format(" -threads %d -rc-lookahead %d", int(Parallel::ThreadCount()),
+                                     int(Video::TFFEncoder::X264Lookahead)) +
+                              " -vsync -1 '" + TmpPath +
                               "/reencoded.mp4'";
   if (TimeCommand(command, TmpPath + "/ffmpeg_time.txt", ff, ffMB)) {
     std::printf("ffmpeg_reencode: %.2f s\n", ff);

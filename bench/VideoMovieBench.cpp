@@ -28,6 +28,7 @@
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
+#include "platform/Parallel.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
@@ -209,6 +210,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> reencode = {"-v", "error", "-y", "-i", written, "-c:v",
                                        VideoOutput::OutputCodecs[size_t(codec)].Codec, "-r", "25.00/1", "-s", size};
   if (codec != 0) reencode.insert(reencode.end(), {"-b:v", "0k"});
+  // The x264 settings our encoder adds to bound its memory.
+  if (codec == 0)
+    reencode.insert(reencode.end(), {"-threads", std::to_string(Parallel::ThreadCount()), "-rc-lookahead",
+                                     std::to_string(Video::TFFEncoder::X264Lookahead)});
   reencode.insert(reencode.end(), {"-vsync", "-1", work + "/reencoded" + VideoOutput::OutputCodecs[size_t(codec)].Extension});
   double ffEncode = 0, ffEncodeMB = 0, ffDecode = 0, ffDecodeMB = 0;
   if (TimeFfmpeg(reencode, work, ffEncode, ffEncodeMB)) {

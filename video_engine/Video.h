@@ -252,6 +252,8 @@ class TFFEncoder : public TObject {
 
   // Frames the queue between the adapter and the encoder thread holds at most.
   static constexpr int32_t QueueLength = 4;
+  // Frames x264 looks ahead (its own default is 40), and x264's threads: Parallel::ThreadCount().
+  static constexpr int32_t X264Lookahead = 20;
 
  private:
   struct Task;

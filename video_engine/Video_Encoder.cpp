@@ -311,6 +311,15 @@ bool TFFEncoder::StartTask(size_t index) {
   if (run->oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
   for (const auto& [name, value] : t.output.Extra) av_dict_set(&opts, name.c_str(), value.c_str(), 0);
+  // x264 holds every frame of its lookahead and of each frame thread, with its reference planes: a
+  // 1080p RGB frame is tens of MB, and the defaults (half again as many threads as cores, 40 frames
+  // ahead) take well over a gigabyte. One thread per core and 20 frames ahead keep it near 800 MB
+  // at the same pace; the rate control (CRF) and the preset stay the codec's own.
+  if (std::string(t.codec->name).rfind("libx264", 0) == 0) {
+    enc->thread_count = Parallel::ThreadCount();
+    if (av_dict_get(opts, "rc-lookahead", nullptr, 0) == nullptr)
+      av_dict_set_int(&opts, "rc-lookahead", X264Lookahead, 0);
+  }
   r = avcodec_open2(enc, t.codec, &opts);
   std::string unused;
   for (const AVDictionaryEntry* e = nullptr; (e = av_dict_get(opts, "", e, AV_DICT_IGNORE_SUFFIX)) != nullptr;)

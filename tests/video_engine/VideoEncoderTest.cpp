@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/support/TestSupport.h"
@@ -159,6 +161,28 @@ TEST(Encoder, AZeroBitRateIsTheCodecsOwnChoice) {
     sizes[i] = FileSize(file);
   }
   EXPECT_GT(sizes[0], 2 * sizes[1]) << sizes[0] << " vs " << sizes[1];
+}
+
+// x264 notes the settings it encoded with in the stream: one frame thread per core and a 20-frame
+// lookahead bound its memory, while the rate control and the preset are the codec's defaults.
+TEST(Encoder, BoundsTheMemoryOfX264AndKeepsItsQualitySettings) {
+  TestSupport::TempHome home;
+  const std::string file = home / "bounded.mp4";
+  Encoding e;
+  e.frames = 3;
+  ASSERT_TRUE(e.Start(file, "-c:v libx264rgb -r 25.00/1 -s 64x48 -vsync -1", "64x48", "25.00/1"))
+      << e.encoder.LastErrMsg();
+  ASSERT_TRUE(e.WaitForEnd());
+  ASSERT_FALSE(e.ends[0].Exception) << e.ends[0].ExceptionMsg;
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t at = bytes.find("x264 - core");
+  ASSERT_NE(at, std::string::npos);
+  const std::string settings = bytes.substr(at, bytes.find('\0', at) - at);
+  for (const std::string& expected :
+       {" threads=" + std::to_string(Parallel::ThreadCount()) + " ", " rc_lookahead=" + std::to_string(TFFEncoder::X264Lookahead) + " ",
+        std::string(" rc=crf "), std::string(" crf=23.0 "), std::string(" subme=7 "), std::string(" ref=3 ")})
+    EXPECT_NE(settings.find(expected), std::string::npos) << expected << " not in " << settings;
 }
 
 // The output size may differ from the canvas: the frames are scaled.
