@@ -6,6 +6,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "platform/Parallel.h"
 
 TRect IntersectRect(const TRect& a, const TRect& b) {
@@ -308,9 +312,45 @@ void ShiftTaps(TapTable& t, int32_t offset, int32_t length) {
   t = std::move(moved);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// HorizontalPass with the four channels of two taps in one AVX2 register: the same integer sums.
+__attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const TapTable& hx, int32_t cw,
+                                                         int32_t* r) {
+  constexpr int kDrop = kWeightBits - kBetweenBits;
+  const __m128i half = _mm_set1_epi32(1 << (kDrop - 1));
+  const __m256i pairs = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  for (int32_t x = 0; x < cw; ++x) {
+    const int32_t* w = hx.weights.data() + hx.offset[size_t(x)];
+    const TColor32* p = s + hx.first[size_t(x)];
+    const int32_t n = hx.count[size_t(x)];
+    __m256i acc = _mm256_setzero_si256();
+    int32_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+      const __m256i px = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)));
+      const __m256i wk =
+          _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), pairs);
+      acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(px, wk));
+    }
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    if (k < n) {
+      const __m128i px = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(p[k])));
+      sum = _mm_add_epi32(sum, _mm_mullo_epi32(px, _mm_set1_epi32(w[k])));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 4 * x), _mm_srai_epi32(_mm_add_epi32(sum, half), kDrop));
+  }
+}
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // One source row through the horizontal taps into r: four channels per target column, scaled by
 // 1 << kBetweenBits.
 void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* r) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasAvx2 && Bitmap32Ops::VectorPasses) {
+    HorizontalPassAvx2(s, hx, cw, r);
+    return;
+  }
+#endif
   for (int32_t x = 0; x < cw; ++x) {
     const int32_t* w = hx.weights.data() + hx.offset[size_t(x)];
     const TColor32* p = s + hx.first[size_t(x)];
@@ -495,6 +535,8 @@ void TBitmap32::StretchDrawTo(TBitmap32& dst, const TRect& dstRect, TResamplerKi
 }
 
 namespace Bitmap32Ops {
+
+bool VectorPasses = true;
 
 TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind) {
   TBitmap32 result;

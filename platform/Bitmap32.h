@@ -165,6 +165,9 @@ void IntensityToAlpha(TBitmap32& dst, const TBitmap32& src);
 
 // Whole source drawn onto a whole target of the given size.
 TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind);
+// The resampler's passes use the processor's vector instructions where it has them (the pixels are
+// the same either way); false keeps them to plain code.
+extern bool VectorPasses;
 // The clip (in target pixels) of the width x height picture that Resample of a sourceWidth x
 // sourceHeight source would give, drawn onto dst with its top-left at (x, y), made from a piece of
 // that source whose top-left pixel is (pieceLeft, pieceTop) of it. Each pixel equals the whole

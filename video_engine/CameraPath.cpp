@@ -689,6 +689,10 @@ TBitmap32 CenterCropped(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t
       if (sy < 0 || sy >= H) continue;
       const TColor32* src = bitmap.ScanLine(sy);
       TColor32* dst = out.ScanLine(y);
+      if (sw == w && left >= 0 && left + w <= W) {  // a plain cut
+        std::copy_n(src + left, w, dst);
+        continue;
+      }
       for (int32_t x = 0; x < w; ++x)
         if (xs[size_t(x)] >= 0 && xs[size_t(x)] < W) dst[x] = src[xs[size_t(x)]];
     }
