@@ -472,8 +472,9 @@ void TForm1::CreateMovie(TObject* Sender) {
     return;
   }
   if (CameraPath::ipad <= 1) {
-    MessageDlg("The camera path needs at least two key points: add them with a click on the movie frame or "
-               "with \"Add\".   ",
+    // Clicks add key points only while the movie view shows the path.
+    MessageDlg("The camera path needs at least two key points: choose \"Path design\" as the type of output, "
+               "then click on the movie frame where the camera should look.   ",
                TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     return;
   }
