@@ -247,15 +247,17 @@ bool ParseLibraryData(const TStringList& lines, int32_t tiles, TLibraryData& dat
   return true;
 }
 
+void ShowPreviewSheet(TBitmap32 sheet) {
+  if (Form1 == nullptr || Form1->LibPreview == nullptr) return;
+  Form1->LibPreview->Picture = std::move(sheet);
+  Form1->LibPreview->Update();
+}
+
 namespace {
 
 void LoadPreviewPicture(const std::string& file) {
-  if (Form1 == nullptr || Form1->LibPreview == nullptr) return;
   TBitmap32 sheet;
-  if (Support::LoadPictureAnySize(file, sheet)) {
-    Form1->LibPreview->Picture = std::move(sheet);
-    Form1->LibPreview->Update();
-  }
+  if (Support::LoadPictureAnySize(file, sheet)) ShowPreviewSheet(std::move(sheet));
 }
 
 }  // namespace

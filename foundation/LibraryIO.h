@@ -161,6 +161,8 @@ void ShowLibraryDetails(const std::string& entry);
 // Builds the preview sheet from TileFiles, measures the pictures, rewrites the .dat and updates the
 // size labels; true when the sheet was saved.
 bool RebuildLibraryPreview(const std::string& listFile);
+// Shows a library's preview sheet under "The images in the library".
+void ShowPreviewSheet(TBitmap32 sheet);
 
 // Sizes every array of the library in memory for `tiles` tiles, all empty and zero (LumIndex all 1),
 // and clears LibraryDataMissing: whoever resets the arrays fills them.

@@ -304,7 +304,11 @@ TAnalysis AnalyseInto(const std::string& name, const std::vector<std::string>& f
     committed = CommitStaged(stage, name, true);
   }
   if (!committed || keepMemory) previous.Restore();
-  if (committed && !keepMemory) RedrawLibrary();
+  if (committed && !keepMemory) {
+    // The new library is the one in memory now, so its sheet replaces the one shown before.
+    ShowPreviewSheet(std::move(sheet));
+    RedrawLibrary();
+  }
   if (bar != nullptr) bar->SetProgress(0);
   return committed ? TAnalysis::Done : TAnalysis::NotWritten;
 }

@@ -105,6 +105,49 @@ TEST_F(VideoLibraryPanel, CloseHidesTheToolWindowAndKeepsTheLibrary) {
   EXPECT_EQ(LibraryIO::TileCount, 3);
 }
 
+// A library made in the window shows its own sheet under "The images in the library" when it becomes
+// the current one; a remade library that is not the current one leaves the current sheet in place.
+struct MadeSheetCase {
+  const char* name;
+  const char* libraryName;
+  TColor32 shown;
+};
+
+class MadeLibrarySheet : public VideoLibraryPanel, public ::testing::WithParamInterface<MadeSheetCase> {};
+
+TEST_P(MadeLibrarySheet, ShowsTheSheetOfTheLibraryInMemory) {
+  MakeAlphaAndBeta();
+  form_->BuildWindow();
+  form_->FormCreate();
+  ASSERT_EQ(LibraryName, "Alpha.lst");
+  const std::string pics = home_ / "Pictures/green";
+  for (int k = 1; k <= 4; ++k)
+    TestSupport::WriteUniformPng(pics + Format("/g%d.png", k), 80, 60, Color32(20, 200, 20));
+  LibraryIO::LibraryFolder = pics;
+  LibraryIO::FileTypeChecked = {true, true, false, false, false, false};
+  LibraryIO::SetImageFileTypes();
+  ASSERT_EQ(form_->LibImgFiles->Count(), 4);
+
+  recorder_->InputAnswers.push_back(GetParam().libraryName);
+  recorder_->Answers.push_back(mrYes);  // replacing Beta
+  form_->AddLibBtn->Click();
+  ASSERT_TRUE(FileExists(LibPath + "/" + GetParam().libraryName + ".jpg"));
+
+  form_->ChangeTab(form_->LibInfoBtn);
+  const TBitmap32& sheet = form_->LibPreview->Picture;
+  ASSERT_FALSE(sheet.Empty());
+  const TColor32 corner = sheet.Pixel(5, 5);
+  const TColor32 want = GetParam().shown;
+  EXPECT_NEAR(RedComponent(corner), RedComponent(want), 8);
+  EXPECT_NEAR(GreenComponent(corner), GreenComponent(want), 8);
+  EXPECT_NEAR(BlueComponent(corner), BlueComponent(want), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MadeLibrarySheet,
+                         ::testing::Values(MadeSheetCase{"NewLibrary", "Green", Color32(20, 200, 20)},
+                                           MadeSheetCase{"RemadeOtherLibrary", "Beta", Color32(200, 40, 40)}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 struct TypesCase {
   const char* name;
   std::vector<bool> checked;
