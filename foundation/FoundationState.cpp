@@ -3,6 +3,7 @@
 #include "foundation/FileLists.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
+#include "foundation/LanguageFiles.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
@@ -20,6 +21,7 @@ void ResetFoundationState() {
   PopUpForm::ResetState();
   Globals::ResetState();
   Texts::ResetState();
+  LanguageFiles::ResetState();
   Geometry::ResetState();
   Support::ResetState();
   LibraryIO::ResetState();

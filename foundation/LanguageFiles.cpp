@@ -13,6 +13,10 @@
 
 namespace LanguageFiles {
 
+std::string LanguageName = "English";
+
+void ResetState() { LanguageName = "English"; }
+
 namespace {
 
 constexpr TTextSection kI = TTextSection::Interface;
@@ -281,6 +285,11 @@ bool WriteLanguageFile(const std::string& fileName, const std::string& text) {
   TStringList lines;
   lines.Lines = SplitString(text, '\n');
   return lines.SaveToFile(fileName);
+}
+
+bool WriteDefaultLanguageFile(const std::string& builtInText) {
+  const std::string folder = UserLanguageFolder();
+  return !folder.empty() && WriteLanguageFile(folder + "/Default.lan", builtInText);
 }
 
 std::string Text(TTextSection s, int32_t n) {

@@ -53,6 +53,13 @@ TLanguageEntries ParseLanguageText(const std::string& text);
 // "information", keys rising, lines separated by "\n".
 std::string FormatLanguageText(const TLanguageEntries& entries);
 
+// The chosen language: the language file's name without ".lan" (settings key Language). The settings
+// reader and the language selector set it; LoadLanguageFile may replace it by the file it fell back
+// to, so that the selector, the texts and the saved setting agree.
+extern std::string LanguageName;
+// English chosen.
+void ResetState();
+
 // Fills the four tables from a language text at the given sizes; keys beyond a table are ignored
 // and every entry is overwritten, so no text of an earlier language survives.
 void ReadLanguageText(const std::string& text, const TTableSizes& sizes);
@@ -72,6 +79,9 @@ std::string LanguageFilePath(const std::string& fileName);
 void LoadLanguageFile(std::string& languageName, const TTableSizes& sizes, const std::string& builtInText);
 // Writes a language text as a file (CR LF line ends, no byte-order mark); false on failure.
 bool WriteLanguageFile(const std::string& fileName, const std::string& text);
+// Writes a program's built-in text as Default.lan in the user's languages folder (creating it), as
+// the program beside it may be read-only. False on failure.
+bool WriteDefaultLanguageFile(const std::string& builtInText);
 
 // Entry n of a section's table; "" outside the table.
 std::string Text(TTextSection section, int32_t n);

@@ -9,10 +9,6 @@
 
 namespace LanguageIO {
 
-std::string LanguageName = "English";
-
-void ResetState() { LanguageName = "English"; }
-
 namespace {
 
 constexpr TTextSection kI = TTextSection::Interface;
@@ -279,11 +275,7 @@ std::vector<std::string> DefaultLanguageLines() {
   return SplitString(DefaultLanguageText(), '\n');
 }
 
-bool WriteDefaultLanguageFile() {
-  // Beside the program may be read-only: the user's own folder takes it.
-  const std::string folder = LanguageFiles::UserLanguageFolder();
-  return !folder.empty() && LanguageFiles::WriteLanguageFile(folder + "/Default.lan", DefaultLanguageText());
-}
+bool WriteDefaultLanguageFile() { return LanguageFiles::WriteDefaultLanguageFile(DefaultLanguageText()); }
 
 void ReadLanguageText(const std::string& text) { LanguageFiles::ReadLanguageText(text, kTableSizes); }
 

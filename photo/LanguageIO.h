@@ -12,12 +12,8 @@ class TForm;
 
 namespace LanguageIO {
 
-// The chosen language: the language file's name without ".lan" (settings key Language).
-// The settings reader and the language selector set it; LoadLanguageFile may replace it by the
-// file it fell back to, so that the selector, the texts and the saved setting agree.
-extern std::string LanguageName;
-// English chosen.
-void ResetState();
+// The chosen language (kept beside the language-file code, which both programs share).
+using LanguageFiles::LanguageName;
 
 using LanguageFiles::TCaptionBinding;
 using LanguageFiles::THintBinding;

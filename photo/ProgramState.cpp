@@ -3,7 +3,6 @@
 #include "engines/EnginesState.h"
 #include "foundation/ToolWindowState.h"
 #include "photo/FileIO.h"
-#include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
 #include "photo/Projects.h"
 
@@ -11,7 +10,6 @@ void MainProgram::ResetProgramState() {
   ResetEnginesState();
   ResetToolWindowState();
   FileIO::ResetState();
-  LanguageIO::ResetState();
   Projects::ResetState();
   MainProgram::ResetState();
 }

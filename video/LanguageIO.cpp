@@ -8,10 +8,6 @@
 
 namespace LanguageIO {
 
-std::string LanguageName = "English";
-
-void ResetState() { LanguageName = "English"; }
-
 extern const char* const VideoEnglishText;  // DefaultLanguage.cpp
 
 namespace {
@@ -271,19 +267,13 @@ const std::string& DefaultLanguageText() {
   return text;
 }
 
-bool WriteDefaultLanguageFile() {
-  // Beside the program may be read-only: the user's own folder takes it.
-  const std::string folder = LanguageFiles::UserLanguageFolder();
-  return !folder.empty() && LanguageFiles::WriteLanguageFile(folder + "/Default.lan", DefaultLanguageText());
-}
+bool WriteDefaultLanguageFile() { return LanguageFiles::WriteDefaultLanguageFile(DefaultLanguageText()); }
 
 void ReadLanguageText(const std::string& text) { LanguageFiles::ReadLanguageText(text, TableSizes); }
 
 void LoadBuiltInTexts() { ReadLanguageText(DefaultLanguageText()); }
 
-void LoadLanguageFile() {
-  LanguageFiles::LoadLanguageFile(LanguageName, TableSizes, DefaultLanguageText());
-}
+void LoadLanguageFile() { LanguageFiles::LoadLanguageFile(LanguageName, TableSizes, DefaultLanguageText()); }
 
 void ApplyInterfaceTexts() {
   TMainFormBase* form = Form1;

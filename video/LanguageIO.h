@@ -11,10 +11,8 @@
 
 namespace LanguageIO {
 
-// The chosen language: the language file's name without ".lan" (settings key Language).
-extern std::string LanguageName;
-// English chosen.
-void ResetState();
+// The chosen language (kept beside the language-file code, which both programs share).
+using LanguageFiles::LanguageName;
 
 using LanguageFiles::TCaptionBinding;
 using LanguageFiles::THintBinding;

@@ -2,7 +2,6 @@
 
 #include "foundation/ToolWindowState.h"
 #include "video/FileIO.h"
-#include "video/LanguageIO.h"
 #include "video/MainProgram.h"
 #include "video_engine/VideoEngineState.h"
 
@@ -10,6 +9,5 @@ void MainProgram::ResetProgramState() {
   ResetVideoEngineState();
   ResetToolWindowState();
   FileIO::ResetState();
-  LanguageIO::ResetState();
   MainProgram::ResetState();
 }
