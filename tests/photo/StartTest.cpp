@@ -48,6 +48,7 @@
 #include "platform/Widgets.h"
 #include "platform/WidgetsStyles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/photo/PhotoWindowFixture.h"
 
 // Sizes read as "w x h" in a failure.
 void PrintTo(const QSize& size, std::ostream* os) { *os << size.width() << " x " << size.height(); }
@@ -93,33 +94,17 @@ std::string Prefixed(const std::string& english) {
   }
 }
 
-class Start : public ::testing::Test {
+class Start : public PhotoWindowFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
     Styles::TrySetStyle(Styles::SystemStyleName);
-    recorder_ = InstallDialogRecorder();
-    form_ = std::make_unique<TForm1>();
-    Form1 = form_.get();
-    form_->StartFolder = home_ / "app";
-    controls_ = std::make_unique<TForm3>();
-    Form3 = controls_.get();
-    Functions::RegisterToolWindow(3, Form3);
+    PhotoWindowFixture::SetUp();
+    MakeToolWindow();
   }
   void TearDown() override {
     controlWindow_.reset();
-    Functions::RegisterToolWindow(3, nullptr);
-    Form3 = nullptr;
-    controls_.reset();
-    form_.reset();
-    Form1 = nullptr;
-    SetDialogHandler(nullptr);
+    PhotoWindowFixture::TearDown();
     Styles::TrySetStyle(Styles::SystemStyleName);
-  }
-  std::string SettingsFile() const { return MainProgram::StartSettingsFileName(); }
-  void WriteSettings(const std::string& text) {
-    ASSERT_TRUE(ForceDirectories(ExtractFileDir(SettingsFile())));
-    ASSERT_TRUE(WriteFileAtomic(SettingsFile(), text));
   }
   // Starts the window with the built-in English (Default.lan) and puts the prefixed language beside it.
   void StartWithTwoLanguages() {
@@ -145,10 +130,6 @@ class Start : public ::testing::Test {
     return names;
   }
 
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
-  std::unique_ptr<TForm1> form_;
-  std::unique_ptr<TForm3> controls_;
   std::unique_ptr<QWidget> controlWindow_;
 };
 

@@ -19,6 +19,7 @@
 #include "platform/SysUtils.h"
 #include "tests/support/LibraryFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
 #include "video/ProgramState.h"
@@ -27,46 +28,13 @@
 
 namespace {
 
-class VideoLibraryPanel : public ::testing::Test {
+class VideoLibraryPanel : public VideoWindowFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    recorder_ = InstallDialogRecorder();
-    form_ = std::make_unique<TForm1>();
-    InstallVideoForm(form_.get());
-    form_->StartFolder = home_ / "app";
-    controls_ = std::make_unique<TForm3>();
-    Form3 = controls_.get();
-    Functions::RegisterToolWindow(3, Form3);
-    FileIO::DeriveFolders(home_ / "app");
-    ASSERT_TRUE(ForceDirectories(LibPath));
+    VideoWindowFixture::SetUp();
+    MakeToolWindow();
+    MakeFolders(FileIO::DeriveFolders);
   }
-  void TearDown() override {
-    VideoOutput::FreeComponents();
-    VideoInput::FreeComponents();
-    Functions::RegisterToolWindow(3, nullptr);
-    Form3 = nullptr;
-    controls_.reset();
-    form_.reset();
-    InstallVideoForm(nullptr);
-    SetDialogHandler(nullptr);
-  }
-  // Alpha: three reddish tiles, Beta: two bluish ones; the settings name Alpha.
-  void MakeAlphaAndBeta() {
-    MakeLibrary("Alpha", {Color32(200, 40, 40), Color32(180, 60, 60), Color32(220, 30, 30)});
-    MakeLibrary("Beta", {Color32(30, 40, 210), Color32(50, 60, 190)});
-    ASSERT_TRUE(ForceDirectories(ExtractFileDir(MainProgram::StartSettingsFileName())));
-    ASSERT_TRUE(WriteFileAtomic(MainProgram::StartSettingsFileName(), "[Files]\r\nLibrary=Alpha.lst\r\n"));
-  }
-  void MakeLibrary(const std::string& name, const std::vector<TColor32>& colours) {
-    TestSupport::MakeUniformLibrary(home_, name, colours);
-  }
-  int ComboRow(const std::string& text) const { return TestSupport::ComboRow(*form_->OpenLibCombo, text); }
-
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
-  std::unique_ptr<TForm1> form_;
-  std::unique_ptr<TForm3> controls_;
 };
 
 TEST_F(VideoLibraryPanel, ChoosingAnotherLibraryInTheWindowLoadsItAndShowsItsFacts) {

@@ -9,6 +9,7 @@
 
 #include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
 #include "tests/video_engine/VideoFixtures.h"
 #include "video/MainProgram.h"
 #include "video/ProgramState.h"
@@ -23,19 +24,11 @@ void PumpUntil(const std::function<bool()>& done, int ms) {
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-class VideoPlayerPage : public ::testing::Test {
+class VideoPlayerPage : public VideoWindowFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    recorder_ = InstallDialogRecorder();
-    form_ = std::make_unique<TForm1>();
-    InstallVideoForm(form_.get());
+    VideoWindowFixture::SetUp();
     form_->CodecCombo->SetItemIndex(0);  // H.264 in .mp4
-  }
-  void TearDown() override {
-    form_.reset();
-    InstallVideoForm(nullptr);
-    SetDialogHandler(nullptr);
   }
   // A short video of 50 frames as the program would have written it.
   std::string Written(const std::string& name, const char* size) {
@@ -48,10 +41,6 @@ class VideoPlayerPage : public ::testing::Test {
     EXPECT_TRUE(ok);
     return file;
   }
-
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {

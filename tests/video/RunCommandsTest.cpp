@@ -20,6 +20,7 @@
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
 #include "tests/video_engine/VideoFixtures.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
@@ -32,24 +33,13 @@
 
 namespace {
 
-class VideoRunCommands : public ::testing::Test {
+class VideoRunCommands : public VideoWindowFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    recorder_ = InstallDialogRecorder();
-    form_ = std::make_unique<TForm1>();
-    InstallVideoForm(form_.get());
-    form_->StartFolder = home_ / "app";
+    VideoWindowFixture::SetUp();
     form_->FormCreate();
     ASSERT_TRUE(form_->FormReady);
     recorder_->Messages.clear();
-  }
-  void TearDown() override {
-    VideoOutput::FreeComponents();
-    VideoInput::FreeComponents();
-    form_.reset();
-    InstallVideoForm(nullptr);
-    SetDialogHandler(nullptr);
   }
   // Every file under the user's folders except the settings, the default project, the language
   // file and the backup picture the start itself writes.
@@ -60,10 +50,6 @@ class VideoRunCommands : public ::testing::Test {
         for (const std::string& name : TestSupport::FolderEntries(folder)) files.push_back(folder + "/" + name);
     return files;
   }
-
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(VideoRunCommands, AnimationWithoutAMosaicOnlySaysSo) {

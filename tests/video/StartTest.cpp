@@ -17,6 +17,7 @@
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
 #include "video/ProgramState.h"
@@ -28,36 +29,12 @@
 
 namespace {
 
-class VideoStart : public ::testing::Test {
+class VideoStart : public VideoWindowFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    recorder_ = InstallDialogRecorder();
-    form_ = std::make_unique<TForm1>();
-    InstallVideoForm(form_.get());
-    form_->StartFolder = home_ / "app";
-    controls_ = std::make_unique<TForm3>();
-    Form3 = controls_.get();
+    VideoWindowFixture::SetUp();
+    MakeToolWindow();
   }
-  void TearDown() override {
-    VideoOutput::FreeComponents();
-    VideoInput::FreeComponents();
-    Form3 = nullptr;
-    controls_.reset();
-    form_.reset();
-    InstallVideoForm(nullptr);
-    SetDialogHandler(nullptr);
-  }
-  std::string SettingsFile() const { return MainProgram::StartSettingsFileName(); }
-  void WriteSettings(const std::string& text) {
-    ASSERT_TRUE(ForceDirectories(ExtractFileDir(SettingsFile())));
-    ASSERT_TRUE(WriteFileAtomic(SettingsFile(), text));
-  }
-
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
-  std::unique_ptr<TForm1> form_;
-  std::unique_ptr<TForm3> controls_;
 };
 
 TEST_F(VideoStart, AFreshMachineStartsIntoAWorkingWindow) {

@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Widgets.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
 #include "tests/video_engine/VideoFixtures.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
@@ -35,16 +36,11 @@
 
 namespace {
 
-class VideoWindowLayout : public ::testing::Test {
+class VideoWindowLayout : public VideoWindowFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    recorder_ = InstallDialogRecorder();
-    form_ = std::make_unique<TForm1>();
-    InstallVideoForm(form_.get());
-    form_->StartFolder = home_ / "app";
-    controls_ = std::make_unique<TForm3>();
-    Form3 = controls_.get();
+    VideoWindowFixture::SetUp();
+    MakeToolWindow();
     controlWindow_.reset(BuildControlWindow(controls_.get()));
     form_->BuildWindow();
     form_->FormCreate();
@@ -54,14 +50,8 @@ class VideoWindowLayout : public ::testing::Test {
     QApplication::processEvents();
   }
   void TearDown() override {
-    VideoOutput::FreeComponents();
-    VideoInput::FreeComponents();
-    form_.reset();
-    InstallVideoForm(nullptr);
     controlWindow_.reset();
-    Form3 = nullptr;
-    controls_.reset();
-    SetDialogHandler(nullptr);
+    VideoWindowFixture::TearDown();
     FileIO::ResetState();
   }
   QWidget* Find(const std::string& name) const {
@@ -84,10 +74,6 @@ class VideoWindowLayout : public ::testing::Test {
             form_->PrefBtn,    form_->LibInfoBtn, form_->FilmBtn};
   }
 
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
-  std::unique_ptr<TForm1> form_;
-  std::unique_ptr<TForm3> controls_;
   std::unique_ptr<QWidget> controlWindow_;
 };
 

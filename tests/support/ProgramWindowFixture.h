@@ -1,0 +1,82 @@
+// A main window of the program under test as a fresh start meets it (header only: each program's
+// test binary instantiates it with its own window). Program names the program's own steps:
+//   using Window = TForm1;                 the program's main window
+//   static void Reset();                   resets the whole program's state
+//   static void Install(Window* form);     makes form the running window (null: none)
+//   static void Release();                 frees what a run may have left open
+//   static std::string SettingsFile();     the settings file as the program start finds it
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ControlForm.h"
+#include "foundation/Functions.h"
+#include "foundation/Globals.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFiles.h"
+#include "platform/SysUtils.h"
+#include "tests/support/LibraryFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace TestSupport {
+
+template <class Program>
+class ProgramWindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Program::Reset();
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<typename Program::Window>();
+    Program::Install(form_.get());
+    form_->StartFolder = home_ / "app";
+  }
+  void TearDown() override {
+    Program::Release();
+    if (controls_) {
+      Functions::RegisterToolWindow(3, nullptr);
+      Form3 = nullptr;
+      controls_.reset();
+    }
+    form_.reset();
+    Program::Install(nullptr);
+    SetDialogHandler(nullptr);
+  }
+
+  // The tool window of docked panels, registered as the program start registers it.
+  void MakeToolWindow() {
+    controls_ = std::make_unique<TForm3>();
+    Form3 = controls_.get();
+    Functions::RegisterToolWindow(3, Form3);
+  }
+  // The program's folders under the temporary home, with its libraries folder.
+  void MakeFolders(void (*deriveFolders)(const std::string& appPath)) {
+    deriveFolders(home_ / "app");
+    ASSERT_TRUE(ForceDirectories(LibPath));
+  }
+  std::string SettingsFile() const { return Program::SettingsFile(); }
+  // Writes the settings file that the next start reads.
+  void WriteSettings(const std::string& text) {
+    ASSERT_TRUE(ForceDirectories(ExtractFileDir(SettingsFile())));
+    ASSERT_TRUE(WriteFileAtomic(SettingsFile(), text));
+  }
+  // Alpha: three reddish tiles, Beta: two bluish ones; the settings name Alpha.
+  void MakeAlphaAndBeta() {
+    MakeLibrary("Alpha", {Color32(200, 40, 40), Color32(180, 60, 60), Color32(220, 30, 30)});
+    MakeLibrary("Beta", {Color32(30, 40, 210), Color32(50, 60, 190)});
+    WriteSettings("[Files]\r\nLibrary=Alpha.lst\r\n");
+  }
+  void MakeLibrary(const std::string& name, const std::vector<TColor32>& colours) {
+    MakeUniformLibrary(home_, name, colours);
+  }
+  int ComboRow(const std::string& text) const { return TestSupport::ComboRow(*form_->OpenLibCombo, text); }
+
+  TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+  std::unique_ptr<typename Program::Window> form_;
+  std::unique_ptr<TForm3> controls_;
+};
+
+}  // namespace TestSupport
