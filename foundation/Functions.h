@@ -228,6 +228,9 @@ bool SaveMosaicImageAs(const TMosaicSaveRules& rules);
 bool SaveSmartMaskImage();
 // The density mask's picture: DensMask's current layer (the mask layer 1 made by CreateViewLayers).
 TBitmap32& DensityMaskPicture();
+// After a new preview: DensMask shows it under its mask layer (made with the view layers when missing),
+// and the mask follows the preview's size (white when none was painted yet).
+void FitDensityMaskToPreview();
 void SetMaskBrushButtons(TButton* button);
 // The pen on DensMask (points in the mask's pixels): a press starts a stroke, or fills up to black
 // borders with the fill brush; a move draws while the stroke lasts; the release ends it, enables

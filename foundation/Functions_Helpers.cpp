@@ -293,6 +293,18 @@ bool SaveMosaicImage(const TMosaicSaveRules& rules) {
 
 TBitmap32& DensityMaskPicture() { return Form1->DensMask->CurrentBitmap(); }
 
+void FitDensityMaskToPreview() {
+  TMainFormBase* f = Form1;
+  if (f == nullptr) return;
+  if (f->PreViewer->Layers.empty() || f->DensMask->Layers.empty()) CreateViewLayers();
+  f->DensMask->Picture = f->PreViewer->Picture;
+  TBitmap32& mask = f->DensMask->Layers[0].Bitmap;
+  if (mask.Empty())
+    mask = TBitmap32(PreviewWidth, PreviewHeight, clWhite32);
+  else if (mask.Width() != PreviewWidth || mask.Height() != PreviewHeight)
+    Support::StretchBitmap32(mask, PreviewWidth, PreviewHeight);
+}
+
 bool SaveSmartMaskImage() {
   TMainFormBase* f = Form1;
   if (f == nullptr || SaveMosaicDlg.fileName.empty()) return false;

@@ -195,15 +195,8 @@ bool TForm1::LoadSourcePicture() {
     SourceAspect = float(SourceBitmap.Height()) / float(SourceBitmap.Width());
     Functions::ShowSourceThumbnail();
 
-    // The density mask is painted on layer 1 over a copy of the preview; a mask already painted
-    // follows the new preview size.
-    if (PreViewer->Layers.empty() || DensMask->Layers.empty()) Functions::CreateViewLayers();
-    DensMask->Picture = PreViewer->Picture;
-    TBitmap32& mask = DensMask->Layers[0].Bitmap;
-    if (mask.Empty())
-      mask = TBitmap32(PreviewWidth, PreviewHeight, clWhite32);
-    else if (mask.Width() != PreviewWidth || mask.Height() != PreviewHeight)
-      Support::StretchBitmap32(mask, PreviewWidth, PreviewHeight);
+    // The density mask is painted on layer 1 over a copy of the preview.
+    Functions::FitDensityMaskToPreview();
     DensMask->CurrentLayer = 1;
     PreViewer->CurrentLayer = 1;
     DensMask->Update();

@@ -605,13 +605,7 @@ bool TForm1::LoadSourcePicture() {
     Viewer32->Picture = WorkBitmap;
     Viewer32->Update();
     // The density mask is painted on layer 1 over a copy of the preview.
-    if (PreViewer->Layers.empty() || DensMask->Layers.empty()) Functions::CreateViewLayers();
-    DensMask->Picture = PreViewer->Picture;
-    TBitmap32& mask = DensMask->Layers[0].Bitmap;
-    if (mask.Empty())
-      mask = TBitmap32(PreviewWidth, PreviewHeight, clWhite32);
-    else if (mask.Width() != PreviewWidth || mask.Height() != PreviewHeight)
-      Support::StretchBitmap32(mask, PreviewWidth, PreviewHeight);
+    Functions::FitDensityMaskToPreview();
     DensMask->Update();
 
     VideoFunctions::UpdateZoomLabel();

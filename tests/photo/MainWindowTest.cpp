@@ -25,6 +25,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/photo/PhotoWindowFixture.h"
 
 namespace {
 
@@ -224,16 +225,6 @@ TEST_F(MainWindow, TheLibraryWarningSignSitsBesideTheRatio) {
   EXPECT_LT(std::abs(s.center().y() - r.center().y()), s.height());
 }
 
-// The grid cell of a widget in its container's layout; false when it is not in a grid.
-bool GridCell(QWidget* w, int& row, int& column) {
-  auto* grid = w && w->parentWidget() ? qobject_cast<QGridLayout*>(w->parentWidget()->layout()) : nullptr;
-  const int index = grid ? grid->indexOf(w) : -1;
-  if (index < 0) return false;
-  int rowSpan = 0, columnSpan = 0;
-  grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-  return true;
-}
-
 TEST_F(MainWindow, SwitchesAndBoxesWithoutCaptionsSitBesideTheirLabels) {
   const PlaceCase pairs[] = {{"SWStartImg", "Label47"},    {"SWVantrell", "SpecLbl1"}, {"SWSingleCell", "SingleLbl"},
                              {"SWShade", "ShadeLbl"},      {"SWSmart", "SmartLbl"},    {"SWSmartMask", "DensLbl"},
@@ -248,8 +239,8 @@ TEST_F(MainWindow, SwitchesAndBoxesWithoutCaptionsSitBesideTheirLabels) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(control->parentWidget(), label->parentWidget());
     int controlRow = -1, controlColumn = -1, labelRow = -2, labelColumn = -2;
-    ASSERT_TRUE(GridCell(control, controlRow, controlColumn));
-    ASSERT_TRUE(GridCell(label, labelRow, labelColumn));
+    ASSERT_TRUE(TestSupport::GridCell(control, controlRow, controlColumn));
+    ASSERT_TRUE(TestSupport::GridCell(label, labelRow, labelColumn));
     EXPECT_EQ(labelRow, controlRow);
     EXPECT_GT(labelColumn, controlColumn);
   }

@@ -8,6 +8,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QMainWindow>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +21,7 @@
 #include "foundation/ControlForm.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
@@ -22,6 +29,16 @@
 #include "tests/support/TestSupport.h"
 
 namespace TestSupport {
+
+// The grid cell of a widget in its container's layout; false when it is not in a grid.
+inline bool GridCell(QWidget* w, int& row, int& column) {
+  auto* grid = w && w->parentWidget() ? qobject_cast<QGridLayout*>(w->parentWidget()->layout()) : nullptr;
+  const int index = grid ? grid->indexOf(w) : -1;
+  if (index < 0) return false;
+  int rowSpan = 0, columnSpan = 0;
+  grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+  return true;
+}
 
 template <class Program>
 class ProgramWindowFixture : public ::testing::Test {
@@ -72,6 +89,28 @@ class ProgramWindowFixture : public ::testing::Test {
     MakeUniformLibrary(home_, name, colours);
   }
   int ComboRow(const std::string& text) const { return TestSupport::ComboRow(*form_->OpenLibCombo, text); }
+  // The window with its widgets, started on Alpha as MakeAlphaAndBeta left the settings.
+  void StartOnAlpha() {
+    form_->BuildWindow();
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady);
+    ASSERT_EQ(LibraryName, "Alpha.lst");
+    ASSERT_EQ(LibraryIO::TileCount, 3);
+  }
+  // Picks Beta in the window's library list as the user does, and expects it loaded in Alpha's place.
+  void PickBeta() {
+    auto* combo = form_->Window()->template findChild<QComboBox*>("OpenLibCombo");
+    ASSERT_NE(combo, nullptr);
+    const int beta = ComboRow("Beta");
+    ASSERT_GE(beta, 0);
+    combo->setCurrentIndex(beta);
+    QApplication::processEvents();
+    EXPECT_EQ(LibraryName, "Beta.lst");
+    EXPECT_EQ(LibraryListIndex, beta + 1);
+    ASSERT_EQ(LibraryIO::TileCount, 2);
+    EXPECT_EQ(LibraryIO::TileB[1][2][2], 210);  // Beta's colours, not Alpha's
+    EXPECT_EQ(form_->OpenLibCombo->Text(), "Beta");
+  }
 
   TempHome home_;
   std::shared_ptr<TDialogRecorder> recorder_;

@@ -39,26 +39,10 @@ class VideoLibraryPanel : public VideoWindowFixture {
 
 TEST_F(VideoLibraryPanel, ChoosingAnotherLibraryInTheWindowLoadsItAndShowsItsFacts) {
   MakeAlphaAndBeta();
-  form_->BuildWindow();
-  form_->FormCreate();
-  ASSERT_TRUE(form_->FormReady);
-  ASSERT_EQ(LibraryName, "Alpha.lst");
-  ASSERT_EQ(LibraryIO::TileCount, 3);
-
-  auto* combo = form_->Window()->findChild<QComboBox*>("OpenLibCombo");
-  ASSERT_NE(combo, nullptr);
-  const int beta = ComboRow("Beta");
-  ASSERT_GE(beta, 0);
-  combo->setCurrentIndex(beta);  // as the user picks it
-  QApplication::processEvents();
-
-  EXPECT_EQ(LibraryName, "Beta.lst");
-  EXPECT_EQ(LibraryListIndex, beta + 1);
-  ASSERT_EQ(LibraryIO::TileCount, 2);
-  EXPECT_EQ(LibraryIO::TileB[1][2][2], 210);  // Beta's colours, not Alpha's
-  EXPECT_EQ(form_->Label41->Caption(), "2");   // "Available bitmaps"
+  ASSERT_NO_FATAL_FAILURE(StartOnAlpha());
+  ASSERT_NO_FATAL_FAILURE(PickBeta());
+  EXPECT_EQ(form_->Label41->Caption(), "2");  // "Available bitmaps"
   EXPECT_FALSE(LibraryIO::LibraryDataMissing);
-  EXPECT_EQ(form_->OpenLibCombo->Text(), "Beta");
 }
 
 TEST_F(VideoLibraryPanel, CloseHidesTheToolWindowAndKeepsTheLibrary) {

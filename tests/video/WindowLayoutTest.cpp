@@ -77,16 +77,6 @@ class VideoWindowLayout : public VideoWindowFixture {
   std::unique_ptr<QWidget> controlWindow_;
 };
 
-// The grid cell of a widget in its container's layout; false when it is not in a grid.
-bool GridCell(QWidget* w, int& row, int& column) {
-  auto* grid = w && w->parentWidget() ? qobject_cast<QGridLayout*>(w->parentWidget()->layout()) : nullptr;
-  const int index = grid ? grid->indexOf(w) : -1;
-  if (index < 0) return false;
-  int rowSpan = 0, columnSpan = 0;
-  grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
-  return true;
-}
-
 TEST_F(VideoWindowLayout, EveryPageFitsA1366By768ScreenWithoutScrolling) {
   // The screen less a task bar and the window's title.
   form_->Window()->resize(1366, 700);
@@ -140,8 +130,8 @@ TEST_P(VideoWindowPairs, StandsByTheControlItNames) {
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(label->parentWidget(), control->parentWidget());
   int labelRow = -1, labelColumn = -1, controlRow = -2, controlColumn = -2;
-  ASSERT_TRUE(GridCell(label, labelRow, labelColumn));
-  ASSERT_TRUE(GridCell(control, controlRow, controlColumn));
+  ASSERT_TRUE(TestSupport::GridCell(label, labelRow, labelColumn));
+  ASSERT_TRUE(TestSupport::GridCell(control, controlRow, controlColumn));
   switch (p.place) {
     case TPlace::Beside:
       EXPECT_EQ(labelRow, controlRow);
@@ -199,10 +189,10 @@ void ExpectEveryButtonNamed(QWidget* root) {
     if (b->objectName().isEmpty()) continue;
     bool named = false;
     int row = -1, column = -1;
-    if (GridCell(b, row, column))
+    if (TestSupport::GridCell(b, row, column))
       for (QLabel* l : b->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         int r = -2, c = -2;
-        if (l->isVisibleTo(root) && !l->text().trimmed().isEmpty() && GridCell(l, r, c) && r == row) named = true;
+        if (l->isVisibleTo(root) && !l->text().trimmed().isEmpty() && TestSupport::GridCell(l, r, c) && r == row) named = true;
       }
     EXPECT_TRUE(named) << b->objectName().toStdString() << " has no caption";
   }
