@@ -191,19 +191,15 @@ void ChangeEveryModule(TMainFormBase& window, TForm6& progress) {
 }
 
 TEST(ProgramReset, GivesTheStateOfAFreshStart) {
-  TestSupport::TempHome home;
-  const std::optional<std::string> fresh = TestSupport::StateOfAFreshStart(home.Path(), State);
-  if (!fresh) return;
-  const std::string& atStart = *fresh;
-  ASSERT_NE(atStart.find("settings 1"), std::string::npos) << atStart;
-
-  TMainFormBase window;
-  TForm6 progress;
-  ChangeEveryModule(window, progress);
-  const std::string changed = State(home.Path());
-  EXPECT_NE(changed, atStart);
-  MainProgram::ResetProgramState();
-  EXPECT_EQ(State(home.Path()), atStart);
+  // Made only in the test itself: the child that records the fresh start makes no window.
+  std::unique_ptr<TMainFormBase> window;
+  std::unique_ptr<TForm6> progress;
+  const auto change = [&] {
+    window = std::make_unique<TMainFormBase>();
+    progress = std::make_unique<TForm6>();
+    ChangeEveryModule(*window, *progress);
+  };
+  TestSupport::ExpectResetGivesAFreshStart(State, "settings 1", change, MainProgram::ResetProgramState);
 }
 
 }  // namespace

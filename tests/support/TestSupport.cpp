@@ -51,6 +51,20 @@ std::optional<std::string> StateOfAFreshStart(const std::string& folder,
   return ReadRaw(file);
 }
 
+void ExpectResetGivesAFreshStart(const std::function<std::string(const std::string&)>& state,
+                                 const std::string& marker, const std::function<void()>& change,
+                                 const std::function<void()>& reset) {
+  TempHome home;
+  const std::optional<std::string> fresh = StateOfAFreshStart(home.Path(), state);
+  if (!fresh) return;
+  const std::string& atStart = *fresh;
+  ASSERT_NE(atStart.find(marker), std::string::npos) << atStart;
+  change();
+  EXPECT_NE(state(home.Path()), atStart);
+  reset();
+  EXPECT_EQ(state(home.Path()), atStart);
+}
+
 TempHome::TempHome() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vantrell-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

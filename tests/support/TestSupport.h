@@ -55,6 +55,13 @@ const std::string& StartTempFolder();
 std::optional<std::string> StateOfAFreshStart(const std::string& folder,
                                               const std::function<std::string(const std::string&)>& state);
 
+// The test of a program's whole reset: in a temporary folder, the state at a fresh start (which must
+// hold marker), then change (which sets every module's state) must change it and reset must bring it
+// back.
+void ExpectResetGivesAFreshStart(const std::function<std::string(const std::string&)>& state,
+                                 const std::string& marker, const std::function<void()>& change,
+                                 const std::function<void()>& reset);
+
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 

@@ -136,17 +136,13 @@ void ChangeEveryModule(TVideoFormBase& window) {
 }
 
 TEST(ProgramReset, GivesTheStateOfAFreshStart) {
-  TestSupport::TempHome home;
-  const std::optional<std::string> fresh = TestSupport::StateOfAFreshStart(home.Path(), State);
-  if (!fresh) return;
-  const std::string& atStart = *fresh;
-  ASSERT_NE(atStart.find("[Settings]"), std::string::npos) << atStart;
-
-  TVideoFormBase window;
-  ChangeEveryModule(window);
-  EXPECT_NE(State(home.Path()), atStart);
-  MainProgram::ResetProgramState();
-  EXPECT_EQ(State(home.Path()), atStart);
+  // Made only in the test itself: the child that records the fresh start makes no window.
+  std::unique_ptr<TVideoFormBase> window;
+  const auto change = [&] {
+    window = std::make_unique<TVideoFormBase>();
+    ChangeEveryModule(*window);
+  };
+  TestSupport::ExpectResetGivesAFreshStart(State, "[Settings]", change, MainProgram::ResetProgramState);
 }
 
 }  // namespace
