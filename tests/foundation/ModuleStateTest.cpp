@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,10 +195,14 @@ TEST(ModuleState, EveryFixtureStartsFromItsLayersReset) {
   const std::vector<std::pair<std::string, std::string>> calls = {
       {"foundation", "ResetFoundationState();"}, {"engines", "ResetEnginesState();"},
       {"photo", "MainProgram::ResetProgramState();"}, {"video_engine", "ResetVideoEngineState();"},
-      {"video", "MainProgram::ResetProgramState();"}, {"support", "ResetFoundationState();"}};
+      {"video", "MainProgram::ResetProgramState();"}, {"support", "ResetFoundationState();"},
+      // The window fixture shared by both programs resets through its program's binding.
+      {"support", "Program::Reset();"}};
   static const std::regex kSetUp(R"(void SetUp\(\) override \{\s*([^;]*;))");
   size_t fixtures = 0;
-  for (const auto& [folder, call] : calls) {
+  std::set<std::string> folders;
+  for (const auto& entry : calls) folders.insert(entry.first);
+  for (const std::string& folder : folders) {
     const fs::path dir = fs::path(kSource) / "tests" / folder;
     if (!fs::is_directory(dir)) continue;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -206,7 +211,9 @@ TEST(ModuleState, EveryFixtureStartsFromItsLayersReset) {
         ++fixtures;
         const std::string first = (*it)[1].str();
         const bool base = std::regex_match(first, std::regex(R"(\w+::SetUp\(\);)"));
-        EXPECT_TRUE(first == call || base) << entry.path().string() << ": SetUp opens with " << first;
+        const bool reset = std::any_of(calls.begin(), calls.end(),
+                                       [&](const auto& c) { return c.first == folder && c.second == first; });
+        EXPECT_TRUE(reset || base) << entry.path().string() << ": SetUp opens with " << first;
       }
     }
   }

@@ -97,8 +97,8 @@ std::string Prefixed(const std::string& english) {
 class Start : public PhotoWindowFixture {
  protected:
   void SetUp() override {
-    Styles::TrySetStyle(Styles::SystemStyleName);
     PhotoWindowFixture::SetUp();
+    Styles::TrySetStyle(Styles::SystemStyleName);
     MakeToolWindow();
   }
   void TearDown() override {
