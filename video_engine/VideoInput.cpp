@@ -196,9 +196,11 @@ void StopPlayer() {
 
 void OpenMovie(TObject*) {
   // The FFmpeg libraries are linked into the program; nothing needs loading here.
-  TFileDialogRequest dlg;
+  // The window's own dialog starts in the Pictures folder and then in the folder of the last movie.
+  TFileDialogRequest& dlg = Form().OpenVideoDlg;
   dlg.filter = "Video files (*.avi;*.mp4;*.mpg;*.mov;*.wmv)|*.avi;*.mp4;*.mpg;*.mov;*.wmv|All files|*.*";
   if (!PromptForFile(dlg) || dlg.fileName.empty()) return;
+  dlg.initialDir = ExtractFileDir(dlg.fileName);
   PlayerStopped = false;
   FDuration = FFrames = 0;
   FCurrentPTS = 0;

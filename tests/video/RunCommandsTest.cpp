@@ -17,6 +17,7 @@
 #include "foundation/LibraryIO.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
@@ -148,6 +149,21 @@ TEST_F(VideoRunCommands, WhileEncodingTheRunCommandsRestAndClosingStopsItWithout
 
   form_->UpdateRunCommands();
   for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn}) EXPECT_TRUE(b->Enabled()) << b->Name;
+}
+
+// The movie's Open dialog starts in the Pictures folder and afterwards in the folder of the movie
+// chosen last, not in the folder the program was started from.
+TEST_F(VideoRunCommands, TheMovieDialogStartsInPicturesThenInTheLastMoviesFolder) {
+  const std::string movie = home_ / "Movies/holiday/clip.mp4";
+  ASSERT_TRUE(ForceDirectories(ExtractFileDir(movie)));
+  ASSERT_TRUE(WriteFileAtomic(movie, "not a movie"));
+  recorder_->FileAnswers.push_back(movie);
+  form_->OpenVideoBtn->Click();
+  recorder_->FileAnswers.push_back("");  // Cancel
+  form_->OpenVideoBtn->Click();
+  ASSERT_EQ(recorder_->FileRequests.size(), 2u);
+  EXPECT_EQ(recorder_->FileRequests[0].initialDir, GetSpecialFolder(TSpecialFolder::MyPictures));
+  EXPECT_EQ(recorder_->FileRequests[1].initialDir, home_ / "Movies/holiday");
 }
 
 // "Create movie" of an MPEG program stream whose clock starts at 0.54 s and whose header states 1.64 s
