@@ -3,8 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QColorDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <map>
@@ -190,6 +193,13 @@ class TQtDialogHandler : public TDialogHandler {
     dialog.setWindowTitle(ToQ(caption));
     dialog.setLabelText(ToQ(prompt));
     dialog.setTextValue(ToQ(value));
+    // The dialog's layout fits its short prompt, and the window manager would cut a longer title to
+    // fit that width: the name field takes the title's width, so the whole title shows.
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+      edit->setMinimumWidth(title.horizontalAdvance(dialog.windowTitle()) + 6 * title.height());
     KeepAboveProgramWindows(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.textValue().toStdString();

@@ -310,6 +310,24 @@ TEST_F(QtFileDialogs, InputQueryReturnsTheTypedText) {
   EXPECT_EQ(value, "Flowers");
 }
 
+// The window is wide enough for its whole title beside the frame's buttons.
+TEST_F(QtFileDialogs, InputQueryIsWiderThanItsTitle) {
+  InstallQtDialogHandler();
+  const std::string caption = "Vantrell Video - Library creation";
+  int width = 0, titleWidth = 0;
+  WhenModal([&](QWidget* w) {
+    QFont bold = w->font();
+    bold.setBold(true);
+    titleWidth = QFontMetrics(bold).horizontalAdvance(QString::fromStdString(caption));
+    width = w->width();
+    PressKey(w, Qt::Key_Escape);
+  });
+  std::string value = "Pictures 30";
+  EXPECT_FALSE(InputQuery(caption, "Enter the name of the library", value));
+  EXPECT_GT(titleWidth, 0);
+  EXPECT_GT(width, titleWidth + 64);
+}
+
 // A tool window kept above the others must not cover a dialog's buttons: while one is shown, every
 // kind of dialog joins the stay-on-top layer (where the window shown last is on top).
 struct LayerCase {
