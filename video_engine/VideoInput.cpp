@@ -232,6 +232,9 @@ void FFPlayerFileOpen(TObject*) {
   f.MovieGauge->SetVisible(true);
   f.PathImg->SetVisible(false);
   f.Movie32->SetVisible(false);
+  // The new movie shows as the original video; the type list says so, or choosing "Path design" again
+  // would be no change and the path view would stay hidden.
+  f.ShowTypeCombo->SetItemIndex(0);
   AddLogLine(Format("File Size: %lld", static_cast<long long>(FFDecoder->FileSize())));
 
   const int64_t d = FFDecoder->FileStreamInfo().Duration;

@@ -166,6 +166,29 @@ TEST_F(VideoRunCommands, TheMovieDialogStartsInPicturesThenInTheLastMoviesFolder
   EXPECT_EQ(recorder_->FileRequests[1].initialDir, home_ / "Movies/holiday");
 }
 
+// Opening another movie shows it as the original video; the type list follows, so "Path design" can
+// be chosen again to place key points on the new movie.
+TEST_F(VideoRunCommands, AnotherMovieShowsAsTheOriginalAndPathDesignCanBeChosenAgain) {
+  const std::string movie = home_ / "colours.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  auto open = [&] {
+    recorder_->FileAnswers.push_back(movie);
+    form_->OpenVideoBtn->Click();
+    QElapsedTimer opening;
+    opening.start();
+    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
+    ASSERT_EQ(CameraPath::mfr, 50);
+  };
+  open();
+  form_->ShowTypeCombo->UserSetItemIndex(1);
+  ASSERT_TRUE(form_->PathImg->Visible());
+  open();
+  EXPECT_EQ(form_->ShowTypeCombo->ItemIndex(), 0);
+  EXPECT_FALSE(form_->PathImg->Visible());
+  form_->ShowTypeCombo->UserSetItemIndex(1);
+  EXPECT_TRUE(form_->PathImg->Visible());
+}
+
 // "Create movie" of an MPEG program stream whose clock starts at 0.54 s and whose header states 1.64 s
 // for its 50 frames: the movie runs from the frame after the first frame of the range to the last
 // frame of the stream, each frame once, as FFmpeg decodes them one after another. The tile pictures
