@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <time.h>
 
 #include "bench/BenchLibrary.h"
 #include "foundation/Geometry.h"
@@ -42,12 +43,23 @@ void Pump(int ms) {
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// The command under /usr/bin/time: its wall time in seconds; false when it failed.
-bool TimeCommand(const std::string& command, const std::string& report, double& seconds, double& peakMB) {
-  if (std::system(("/usr/bin/time -f '%e %M' -o '" + report + "' " + command).c_str()) != 0) return false;
+// The processor time of this process, all its threads, in seconds: on a shared machine it moves
+// far less with the other programs' load than the wall time does.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The command under /usr/bin/time: its wall time and processor time (user + system) in seconds;
+// false when it failed.
+bool TimeCommand(const std::string& command, const std::string& report, double& seconds, double& cpuSeconds,
+                 double& peakMB) {
+  if (std::system(("/usr/bin/time -f '%e %U %S %M' -o '" + report + "' " + command).c_str()) != 0) return false;
   std::ifstream in(report);
-  double kb = 0;
-  if (!(in >> seconds >> kb)) return false;
+  double user = 0, system = 0, kb = 0;
+  if (!(in >> seconds >> user >> system >> kb)) return false;
+  cpuSeconds = user + system;
   peakMB = kb / 1024.0;
   return true;
 }
@@ -117,8 +129,10 @@ int main(int argc, char** argv) {
 
   TBitmap32 canvas;
   auto start = std::chrono::steady_clock::now();
+  double cpu = ProcessCpuSeconds();
   for (int f = 0; f < frames; ++f) A::DrawAnimationStep(canvas, mosaic, 20 * f * 100 / frames, 2000);
-  std::printf("quick_frame_1080p_rotate_size: %.1f ms\n", Seconds(start) * 1000 / frames);
+  std::printf("quick_frame_1080p_rotate_size: %.1f ms (processor %.1f ms)\n", Seconds(start) * 1000 / frames,
+              (ProcessCpuSeconds() - cpu) * 1000 / frames);
 
   TBitmap32 big;
   start = std::chrono::steady_clock::now();
@@ -126,8 +140,10 @@ int main(int argc, char** argv) {
   std::printf("production_background_3840x2160: %.0f ms\n", Seconds(start) * 1000);
 
   start = std::chrono::steady_clock::now();
+  cpu = ProcessCpuSeconds();
   for (int f = 0; f < frames; ++f) A::DrawAnimationStepFine(canvas, big, 20 * f * 100 / frames, 2000);
-  std::printf("production_frame_1080p_rotate_size: %.1f ms\n", Seconds(start) * 1000 / frames);
+  std::printf("production_frame_1080p_rotate_size: %.1f ms (processor %.1f ms)\n", Seconds(start) * 1000 / frames,
+              (ProcessCpuSeconds() - cpu) * 1000 / frames);
 
   form->BlurBar->SetPosition(8);
   A::AnimationBackground = mosaic;
@@ -160,6 +176,7 @@ int main(int argc, char** argv) {
   dialogs->FileAnswers.push_back(output);
   dialogs->Answers.push_back(mrYes);
   start = std::chrono::steady_clock::now();
+  cpu = ProcessCpuSeconds();
   if (!A::StartAnimationEncoding()) {
     std::fprintf(stderr, "the animation did not start: %s\n", dialogs->LastText().c_str());
     return 1;
@@ -167,12 +184,13 @@ int main(int argc, char** argv) {
   while (form->StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(20);
   Pump(50);
   const double ours = Seconds(start);
+  const double oursCpu = ProcessCpuSeconds() - cpu;
   const int32_t encoded = VideoOutput::nframe;
   std::printf("animation_frames: %d at %d x %d\n", encoded, form->vidw, form->vidh);
-  std::printf("animation_whole: %.2f s\n", ours);
+  std::printf("animation_whole: %.2f s (processor %.2f s, drawing and encoding)\n", ours, oursCpu);
   std::printf("animation_fps: %.2f frames/s\n", encoded / ours);
   std::printf("peak_memory: %.0f MB\n", PeakMemoryMB());
-  double ff = 0, ffMB = 0;
+  double ff = 0, ffCpu = 0, ffMB = 0;
   const std::string command = "ffmpeg -v error -y -i '" + output + "' -c:v libx264rgb -r 25.00/1 -s " +
                               Format("%dx%d", int(form->vidw), int(form->vidh)) +
                               // the x264 settings our encoder adds to bound its memory
@@ -180,8 +198,8 @@ int main(int argc, char** argv) {
                                      int(Video::TFFEncoder::X264Lookahead)) +
                               " -vsync -1 '" + TmpPath +
                               "/reencoded.mp4'";
-  if (TimeCommand(command, TmpPath + "/ffmpeg_time.txt", ff, ffMB)) {
-    std::printf("ffmpeg_reencode: %.2f s\n", ff);
+  if (TimeCommand(command, TmpPath + "/ffmpeg_time.txt", ff, ffCpu, ffMB)) {
+    std::printf("ffmpeg_reencode: %.2f s (processor %.2f s)\n", ff, ffCpu);
     std::printf("ffmpeg_reencode_fps: %.2f frames/s\n", encoded / ff);
     std::printf("ffmpeg_reencode_peak_memory: %.0f MB\n", ffMB);
     std::printf("animation_ratio: %.2f (ffmpeg time / ours)\n", ff / ours);

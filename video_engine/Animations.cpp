@@ -2,13 +2,18 @@
 #include "video_engine/Animations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <numbers>
 #include <numeric>
 #include <stdexcept>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "engines/Engine.h"
@@ -207,6 +212,75 @@ inline TColor32 TurnedPixel(const TTurn& turn, const TColor32* tile, int32_t str
   return TurnedSample(turn, tile, stride, U, V);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// RoundHalfAway on four lanes; the comparisons' all-ones lanes are -1 as integers.
+__attribute__((target("avx2"))) inline __m128i RoundHalfAwayAvx2(__m256d v) {
+  const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m128i whole = _mm256_cvttpd_epi32(v);
+  const __m256d fraction = _mm256_sub_pd(v, _mm256_cvtepi32_pd(whole));
+  const __m256i up = _mm256_castpd_si256(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ));
+  const __m256i down = _mm256_castpd_si256(_mm256_cmp_pd(fraction, _mm256_set1_pd(-0.5), _CMP_LE_OQ));
+  return _mm_add_epi32(_mm_sub_epi32(whole, _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(up, lowWords))),
+                       _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(down, lowWords)));
+}
+
+// The pixels x0 .. x0 + n - 1 (n <= 128) of row y of the turned square drawn over dst[0 .. n - 1] as
+// TurnedSamplePoints, TurnedSample and BlendOver draw them, with four sample points per register and
+// the pixels whose four neighbours lie inside the opaque part blended in integer vector sums. The
+// bilinear sum of each channel, (256 - fv)((256 - fu) a + fu b) + fv((256 - fu) c + fu d), is
+// regrouped as 256 top + fv (bottom - top) of the rows' exact sums: the same integer.
+__attribute__((target("avx2"))) void PasteTurnedPieceAvx2(const TTurn& turn, const TColor32* tile, int32_t stride,
+                                                           int32_t x0, int32_t y, int32_t n, TColor32* dst) {
+  alignas(32) int32_t us[128], vs[128];
+  const double py = y + 0.5 - turn.Centre;
+  const __m256d base = _mm256_set1_pd(turn.Centre - 0.5), centre = _mm256_set1_pd(turn.Centre);
+  const __m256d c = _mm256_set1_pd(turn.Cos), s = _mm256_set1_pd(turn.Sin);
+  const __m256d spy = _mm256_set1_pd(turn.Sin * py), cpy = _mm256_set1_pd(turn.Cos * py);
+  const __m256d ox = _mm256_set1_pd(double(turn.Ox)), oy = _mm256_set1_pd(double(turn.Oy));
+  const __m256d scale = _mm256_set1_pd(256), half = _mm256_set1_pd(0.5);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d px = _mm256_sub_pd(_mm256_add_pd(_mm256_setr_pd(x0 + i, x0 + i + 1, x0 + i + 2, x0 + i + 3), half),
+                                     centre);
+    const __m256d u =
+        _mm256_mul_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(base, _mm256_mul_pd(c, px)), spy), ox), scale);
+    const __m256d v =
+        _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(base, _mm256_mul_pd(s, px)), cpy), oy), scale);
+    _mm_store_si128(reinterpret_cast<__m128i*>(us + i), RoundHalfAwayAvx2(u));
+    _mm_store_si128(reinterpret_cast<__m128i*>(vs + i), RoundHalfAwayAvx2(v));
+  }
+  for (; i < n; ++i) TurnedSamplePoint(turn, x0 + i, y, us[i], vs[i]);
+
+  // Channel k of the left and right neighbour side by side, top row in the low half, bottom row in the high.
+  const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const __m128i zero = _mm_setzero_si128(), round16 = _mm_set1_epi32(32768);
+  const int32_t w = turn.Width, h = turn.Height;
+  for (i = 0; i < n; ++i) {
+    const int32_t U = us[i], V = vs[i];
+    const int32_t iu = U >> 8, iv = V >> 8;
+    if (iu >= 1 && iu <= w - 3 && iv >= 1 && iv <= h - 3) {
+      const TColor32* p = tile + size_t(iv) * size_t(stride) + size_t(iu);
+      const __m128i q = _mm_shuffle_epi8(
+          _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride))),
+          pairs);
+      const int32_t fu = U & 255, fv = V & 255;
+      const __m128i wu = _mm_set1_epi32((fu << 16) | (256 - fu));
+      const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi8(q, zero), wu);
+      const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(q, zero), wu);
+      const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(top, 8), round16),
+                                        _mm_mullo_epi32(_mm_sub_epi32(bottom, top), _mm_set1_epi32(fv)));
+      const __m128i words = _mm_packus_epi32(_mm_srli_epi32(sum, 16), zero);
+      dst[i] = 0xFF000000u | uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+    } else {
+      const TColor32 p = TurnedSample(turn, tile, stride, U, V);
+      if (p >> 24) dst[i] = Bitmap32Ops::BlendOver(p, dst[i]);
+    }
+  }
+}
+const bool kTurnedAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // The columns [from, to) of row y of the turned square outside which every pixel is transparent: those
 // whose sample falls more than a pixel off the tile. Found from the straight lines the sample follows
 // along a row, with two pixels to spare for the rounding.
@@ -244,6 +318,13 @@ struct TFlyingTile {
   TTurn Turn;
   int32_t X = 0, Y = 0;  // where the tile, or the square it turns on, goes
   bool Shown = false;
+  // This frame: Pixels hold the cut of the background scaled to Width x Height.
+  bool Scaled = false;
+  TRect Cut;
+  // What Picture holds: the cut of the background scaled to its size, made in the background
+  // generation named here (0: nothing reusable).
+  TRect MadeCut;
+  uint64_t MadeGeneration = 0;
 
   TRect Place() const {
     return Turned ? Rect(X, Y, X + Turn.Side, Y + Turn.Side) : Rect(X, Y, X + Width, Y + Height);
@@ -253,12 +334,77 @@ std::vector<TFlyingTile> FlyingTiles;
 
 // Tile i at time t of T, at k times the shown size: its picture cut from the background and scaled, its
 // turn and its place. Reads only the run's settings, so the tiles are made in parallel.
-void MakeFlyingTile(TFlyingTile& out, TBitmap32& cell, const TBitmap32& background, int32_t i, int32_t count,
-                    int32_t t, int32_t T, int32_t k, TColor32 back) {
+// A copy of the background the kept tile pictures were cut from, and its generation: a picture made
+// from an equal background in an earlier frame is the picture this frame would make.
+TBitmap32 CutBackground;
+uint64_t CutGeneration = 0;
+
+// Brings CutBackground up to the background; true when it already was (the kept pictures hold).
+bool SameCutBackground(const TBitmap32& background) {
+  const int32_t width = background.Width(), height = background.Height();
+  bool same = CutGeneration != 0 && CutBackground.Width() == width && CutBackground.Height() == height;
+  if (same) {
+    std::atomic<bool> differs{false};
+    Parallel::ForBands(height, 64, [&](int32_t from, int32_t to) {
+      if (differs.load(std::memory_order_relaxed)) return;
+      const size_t bytes = size_t(to - from) * size_t(width) * sizeof(TColor32);
+      if (std::memcmp(CutBackground.ScanLine(from), background.ScanLine(from), bytes) != 0) differs = true;
+    });
+    same = !differs;
+  }
+  if (same) return true;
+  CutBackground.SetSize(width, height);
+  Parallel::ForBands(height, 64, [&](int32_t from, int32_t to) {
+    std::memcpy(CutBackground.ScanLine(from), background.ScanLine(from),
+                size_t(to - from) * size_t(width) * sizeof(TColor32));
+  });
+  ++CutGeneration;
+  return false;
+}
+
+// Whether the cuts a and b (equal sizes, both inside) of the background hold the same pixels.
+bool SameCut(const TBitmap32& background, const TRect& a, const TRect& b) {
+  const size_t bytes = size_t(a.Width()) * sizeof(TColor32);
+  for (int32_t y = 0; y < a.Height(); ++y)
+    if (std::memcmp(background.ScanLine(a.Top + y) + a.Left, background.ScanLine(b.Top + y) + b.Left, bytes) != 0)
+      return false;
+  return true;
+}
+
+// The scaled picture of the cut for a tile of w x h: its own picture when that was made from the same
+// cut at this size, else the previous tile's when that one is the same size and its cut holds the same
+// pixels (a tile used in several cells), else made now.
+void ScaledCut(TFlyingTile& out, const TFlyingTile* previous, const TBitmap32& background, const TRect& cut, int32_t w,
+               int32_t h) {
+  if (out.MadeGeneration == CutGeneration && out.MadeCut == cut && out.Picture.Width() == w &&
+      out.Picture.Height() == h) {
+    out.Pixels = out.Picture.Bits();
+    out.Stride = w;
+    return;
+  }
+  if (previous != nullptr && previous->Shown && previous->Scaled && previous->Cut.Width() == cut.Width() &&
+      previous->Cut.Height() == cut.Height() && previous->Width == w && previous->Height == h &&
+      SameCut(background, previous->Cut, cut)) {
+    out.Pixels = previous->Pixels;
+    out.Stride = w;
+    return;
+  }
+  out.Picture.SetSize(w, h);
+  Bitmap32Ops::ResampleWindow(background, -cut.Left, -cut.Top, cut.Width(), cut.Height(), w, h,
+                              out.Picture.BoundsRect(), TResamplerKind::Linear, out.Picture, 0, 0);
+  out.MadeCut = cut;
+  out.MadeGeneration = CutGeneration;
+  out.Pixels = out.Picture.Bits();
+  out.Stride = w;
+}
+
+void MakeFlyingTile(TFlyingTile& out, const TFlyingTile* previous, TBitmap32& cell, const TBitmap32& background,
+                    int32_t i, int32_t count, int32_t t, int32_t T, int32_t k, TColor32 back) {
   const TPlaced& P = PlacedTiles[size_t(i)];
   const TPlaced& S = StartPlacements[size_t(i)];
   const int32_t cw = P.Width, ch = P.Height;
   out.Shown = false;
+  out.Scaled = false;
   if (cw <= 0 || ch <= 0) return;
   const double u = double(t) / T;
   const double phase = LayoutInfo.AnimSyncSize ? 1.0 : double(i) / count + 1;
@@ -281,19 +427,20 @@ void MakeFlyingTile(TFlyingTile& out, TBitmap32& cell, const TBitmap32& backgrou
   if (inside && w == k * cw && h == k * ch) {
     out.Pixels = background.ScanLine(cut.Top) + cut.Left;
     out.Stride = background.Width();
+  } else if (inside) {
+    // Scaled straight from the background, which holds the cell where the cut says.
+    ScaledCut(out, previous, background, cut, w, h);
+    out.Scaled = true;
+    out.Cut = cut;
   } else {
+    // Past the background's edge the cell shows the background colour.
     tile.SetSize(w, h);
-    if (inside) {
-      // Scaled straight from the background, which holds the cell where the cut says.
-      Bitmap32Ops::ResampleWindow(background, -cut.Left, -cut.Top, k * cw, k * ch, w, h, tile.BoundsRect(),
-                                  TResamplerKind::Linear, tile, 0, 0);
-    } else {
-      // Past the background's edge the cell shows the background colour.
-      cell.SetSize(k * cw, k * ch);
-      cell.Clear(back);
-      background.DrawTo(cell, 0, 0, cut);
-      cell.StretchDrawTo(tile, tile.BoundsRect(), TResamplerKind::Linear);
-    }
+    cell.SetSize(k * cw, k * ch);
+    cell.Clear(back);
+    background.DrawTo(cell, 0, 0, cut);
+    cell.StretchDrawTo(tile, tile.BoundsRect(), TResamplerKind::Linear);
+    out.MadeCut = TRect{};
+    out.MadeGeneration = 0;
     out.Pixels = tile.Bits();
     out.Stride = w;
   }
@@ -322,9 +469,15 @@ void PasteFlyingTileRows(TBitmap32& canvas, const TFlyingTile& tile, int32_t top
       const int32_t left = std::max(r.Left, place.Left + from), right = std::min(r.Right, place.Left + to);
       // The sample points of a piece of the row first, then the samples.
       constexpr int32_t kPiece = 128;
-      int32_t us[kPiece], vs[kPiece];
       for (int32_t x0 = left; x0 < right; x0 += kPiece) {
         const int32_t n = std::min(kPiece, right - x0);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (kTurnedAvx2 && Bitmap32Ops::VectorPasses) {
+          PasteTurnedPieceAvx2(tile.Turn, tile.Pixels, tile.Stride, x0 - place.Left, y - place.Top, n, dst + x0);
+          continue;
+        }
+#endif
+        int32_t us[kPiece], vs[kPiece];
         TurnedSamplePoints(tile.Turn, x0 - place.Left, y - place.Top, n, us, vs);
         for (int32_t i = 0; i < n; ++i) {
           const TColor32 p = TurnedSample(tile.Turn, tile.Pixels, tile.Stride, us[i], vs[i]);
@@ -357,10 +510,12 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   count = std::max(0, std::min({count, placed, int32_t(StartPlacements.size()) - 1}));
   if (T <= 0) T = 1;
   FlyingTiles.resize(size_t(count));
+  SameCutBackground(background);
   Parallel::ForBands(count, 4, [&](int32_t from, int32_t to) {
     TBitmap32 cell;
     for (int32_t j = from; j < to; ++j)
-      MakeFlyingTile(FlyingTiles[size_t(j)], cell, background, j + 1, count, t, T, k, back);
+      MakeFlyingTile(FlyingTiles[size_t(j)], j > from ? &FlyingTiles[size_t(j) - 1] : nullptr, cell, background,
+                     j + 1, count, t, T, k, back);
   });
   // Tiles crowd where they start or end (a big bang's centre): the strips of rows a thread takes are
   // spread over the frame, a step coprime to their number apart, so that no thread gets all the crowd.
@@ -461,6 +616,7 @@ void ResetState() {
   ExplosionRangeX = ExplosionRangeY = 0;
   StepCanvas = TBitmap32();
   FlyingTiles.clear();
+  CutBackground = TBitmap32();
   OriginalAtBackgroundSize = TBitmap32();
 }
 
@@ -824,15 +980,31 @@ void RenderAnimationFrame(int32_t n) {
     DrawAnimationStepFine(AnimationCanvas, AnimationBackground, t, 20 * R);
   else
     DrawAnimationStep(AnimationCanvas, AnimationBackground, t, 20 * R);
-  VideoInput::FrameBitmap = AnimationCanvas;
-  VideoInput::FrameBitmap.ResetAlpha(255);
+  // The frame changes hands instead of being copied: the canvas takes the old frame's memory and
+  // draws the next frame over all of it.
+  std::swap(VideoInput::FrameBitmap, AnimationCanvas);
+  TBitmap32& frame = VideoInput::FrameBitmap;
+  Parallel::ForBands(frame.Height(), 64, [&frame](int32_t from, int32_t to) {
+    for (int32_t y = from; y < to; ++y) {
+      TColor32* row = frame.ScanLine(y);
+      for (int32_t x = 0; x < frame.Width(); ++x) row[x] |= 0xFF000000u;
+    }
+  });
   ProcessMessages();
 }
 
 void DrawAnimationOutputFrame(int32_t frameCounter, TBitmap32& canvas) {
   if (frameCounter == 1 || (LeadInFrames <= frameCounter && frameCounter <= nframe - LeadOutFrames))
     RenderAnimationFrame(frameCounter);
-  VideoInput::FrameBitmap.DrawTo(canvas, 0, 0);
+  const TBitmap32& frame = VideoInput::FrameBitmap;
+  if (frame.Width() != canvas.Width() || frame.Height() != canvas.Height()) {
+    frame.DrawTo(canvas, 0, 0);
+    return;
+  }
+  // The whole frame, in bands: one thread alone would hold the next frame back.
+  Parallel::ForBands(frame.Height(), 64, [&](int32_t from, int32_t to) {
+    std::memcpy(canvas.ScanLine(from), frame.ScanLine(from), size_t(to - from) * size_t(frame.Width()) * sizeof(TColor32));
+  });
 }
 
 bool StartAnimationEncoding() {

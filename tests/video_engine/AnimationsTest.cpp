@@ -498,6 +498,56 @@ TEST_F(AnimationFixture, EncodedAnimationHasEveryFrame) {
 
 // ---- Drawing helpers ----
 
+// A tile's scaled picture is kept from frame to frame and shared by the next tile of the same number
+// whose cell holds the same pixels; a background changed in place, even in one pixel of one cell,
+// gives the frame that background draws from scratch.
+TEST_F(AnimationFixture, KeptTilePicturesFollowTheBackground) {
+  MakeMosaic();
+  TBitmap32 background = mosaic_;  // cells of one tile number alike: their pictures are shared
+  for (int32_t c = 1; c <= 16; ++c) {
+    const TCellPosition& p = CellPositions[size_t(c)];
+    background.FillRect(Rect(p.X, p.Y, p.X + 16, p.Y + 12), CellColour(LayoutCopy[size_t(c)]));
+    background.SetPixel(p.X + 5, p.Y + 4, clWhite32);
+  }
+  // Cell 6 holds tile 3 as cell 1 does: one pixel more tells it apart.
+  TBitmap32 changed = background;
+  const TCellPosition& sixth = CellPositions[6];
+  changed.SetPixel(sixth.X + 9, sixth.Y + 6, Color32(250, 10, 10));
+  form_->CBVidSize->SetChecked(true);
+  form_->SizeVarBar->SetPosition(20);
+  form_->CBVidRot->SetChecked(true);
+  PrepareRun(A::apNone);
+  form_->ResampleQuality = 2;
+  TBitmap32 fresh, canvas;
+  A::DrawAnimationStep(fresh, changed, 70, 200);
+  A::DrawAnimationStep(canvas, background, 70, 200);
+  EXPECT_FALSE(SamePicture(canvas, fresh));
+  background.SetPixel(sixth.X + 9, sixth.Y + 6, Color32(250, 10, 10));  // in place: now equal to changed
+  A::DrawAnimationStep(canvas, background, 70, 200);
+  EXPECT_TRUE(SamePicture(canvas, fresh));
+}
+
+// Turned, pulsing tiles over each other: the vector code draws the plain code's frames.
+TEST_F(AnimationFixture, VectorPassesDrawThePlainFrames) {
+  MakeMosaic(6, 5, 24, 20);
+  form_->CBVidSize->SetChecked(true);
+  form_->CBVidRot->SetChecked(true);
+  form_->RotVarBar->SetPosition(40);
+  PrepareRun(A::apBigBang);
+  form_->ResampleQuality = 3;
+  ScopeExit restore([] { Bitmap32Ops::VectorPasses = true; });
+  for (const int32_t t : {0, 45, 130, 199}) {
+    TBitmap32 plain, vector;
+    Bitmap32Ops::VectorPasses = false;
+    A::DrawAnimationStepFine(plain, mosaic_, t, 200);
+    Bitmap32Ops::VectorPasses = true;
+    A::DrawAnimationStepFine(vector, mosaic_, t, 200);
+    ASSERT_EQ(plain.Width(), xpix);
+    for (int32_t y = 0; y < plain.Height(); ++y)
+      for (int32_t x = 0; x < plain.Width(); ++x) ASSERT_EQ(vector.Pixel(x, y), plain.Pixel(x, y)) << t << ": " << x << "," << y;
+  }
+}
+
 TEST_F(AnimationFixture, PasteTileAlphaBlendsInsideTheCanvasOnly) {
   MakeMosaic();
   TBitmap32 canvas(8, 8, Color32(0, 0, 0));
