@@ -166,7 +166,15 @@ bool RefuseOversizedGrid(const std::string& who) {
 
 void CorrectWorkingSource() {
   // The correction applies once to the picture the source gave, however often Start is pressed.
-  if (!LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork))
+  const bool ownCorrection = !LastCorrectedWork.Empty() && SameBitmap(WorkBitmap, LastCorrectedWork);
+  if (!Functions::SourceCorrectionSet()) {
+    // Nothing to correct: the picture the source gave is used as it is, and no copies of it are kept
+    // (two copies of a large source cost more than the rest of the preparation).
+    if (ownCorrection) WorkBitmap = std::move(UncorrectedWork);
+    UncorrectedWork = LastCorrectedWork = TBitmap32();
+    return;
+  }
+  if (ownCorrection)
     WorkBitmap = UncorrectedWork;
   else
     UncorrectedWork = WorkBitmap;

@@ -27,6 +27,8 @@ extern TBitmap32 SingleCellOriginal;
 
 // Brightness, contrast and saturation from BrgtBar, CntrBar and SatnBar; untouched when all are 0.
 void AdjustBrightnessContrastSaturation(TBitmap32& bitmap);
+// Whether the brightness, contrast or saturation bar asks for a change at all.
+bool SourceCorrectionSet();
 // Centre crop to CellShape (width / height).
 void CropToCellShape(TBitmap32& bitmap);
 // The same for the shape given (worker threads cannot share CellShape).

@@ -122,12 +122,13 @@ TBitmap32 InvertedTileMask(const TBitmap32& tile) {
 
 }  // namespace
 
+bool SourceCorrectionSet() {
+  return Form1->BrgtBar->Position() != 0 || Form1->CntrBar->Position() != 0 || Form1->SatnBar->Position() != 0;
+}
+
 void AdjustBrightnessContrastSaturation(TBitmap32& bitmap) {
-  const int32_t brightness = Form1->BrgtBar->Position();
-  const int32_t contrast = Form1->CntrBar->Position();
-  const int32_t saturation = Form1->SatnBar->Position();
-  if (brightness == 0 && contrast == 0 && saturation == 0) return;
-  ColorMath::AdjustBCS(bitmap, brightness, contrast, saturation);
+  if (!SourceCorrectionSet()) return;
+  ColorMath::AdjustBCS(bitmap, Form1->BrgtBar->Position(), Form1->CntrBar->Position(), Form1->SatnBar->Position());
   // The correction passes the alpha channel along only while the source picture had one.
   if (!SourceHasAlpha) bitmap.ResetAlpha(255);
 }

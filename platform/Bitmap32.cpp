@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -16,6 +19,39 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
   TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
   if (r.IsEmpty()) return TRect{};
   return r;
+}
+
+namespace {
+
+// From this size on a bitmap is mapped on its own; the heap hands out fresh mappings past it anyway.
+constexpr size_t kOwnMappingBytes = size_t(32) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+}  // namespace
+
+void* AllocatePixels(size_t bytes) {
+  if (bytes < kOwnMappingBytes) return ::operator new(bytes);
+  // Aligned to a huge page so that the whole bitmap can be backed by them; the slack is given back.
+  const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (start + kHugePage > aligned) munmap(reinterpret_cast<void*>(aligned + length), start + kHugePage - aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);  // a hint: without it, plain pages
+#endif
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreePixels(void* p, size_t bytes) noexcept {
+  if (p == nullptr) return;
+  if (bytes < kOwnMappingBytes) {
+    ::operator delete(p);
+    return;
+  }
+  munmap(p, (bytes + kHugePage - 1) / kHugePage * kHugePage);
 }
 
 using Bitmap32Ops::BlendOverAlpha;
@@ -60,7 +96,7 @@ TBitmap32::TBitmap32(int32_t width, int32_t height, TColor32 fill) {
 void TBitmap32::SetSize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) width = height = 0;
   if (width == width_ && height == height_) return;
-  std::vector<TColor32> fresh(size_t(width) * size_t(height), 0u);  // may throw std::bad_alloc
+  decltype(pixels_) fresh(size_t(width) * size_t(height), 0u);  // may throw std::bad_alloc
   pixels_.swap(fresh);
   width_ = width;
   height_ = height;

@@ -49,6 +49,24 @@ enum class TDrawMode {
 // resamplers (Lanczos with three lobes). Nearest: plain nearest neighbour, the stretch of an unset resampler.
 enum class TResamplerKind { Draft, Box, Linear, Lanczos, Nearest };
 
+// Pixel memory: a large bitmap gets its own mapping backed by huge pages where the system offers them,
+// since touching a fresh 64 MB canvas page by page costs more than drawing on it. Small ones come from
+// the heap.
+void* AllocatePixels(size_t bytes);  // throws std::bad_alloc
+void FreePixels(void* p, size_t bytes) noexcept;
+
+template <class T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <class U>
+  TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TPixelAllocator<U>&) const noexcept { return true; }
+};
+
 class TBitmap32 {
  public:
   TBitmap32() = default;
@@ -118,7 +136,7 @@ class TBitmap32 {
 
  private:
   int32_t width_ = 0, height_ = 0;
-  std::vector<TColor32> pixels_;
+  std::vector<TColor32, TPixelAllocator<TColor32>> pixels_;
 };
 
 namespace Bitmap32Ops {

@@ -305,6 +305,28 @@ TEST_F(MosaicRun, TheSourceCorrectionAppliesOnceHoweverOftenTheRunStarts) {
   EXPECT_EQ(WorkBitmap.Pixel(10, 10), original.Pixel(10, 10));
 }
 
+TEST_F(MosaicRun, TurningTheCorrectionOffStartsAgainFromThePictureTheSourceGave) {
+  MakeFlatLibrary(RandomColours(20, 21));
+  WorkBitmap.FillRect(Rect(0, 0, 400, 400), Color32(90, 120, 60));
+  const TBitmap32 original = WorkBitmap;
+  Form1->CntrBar->SetPosition(25);
+  Run(1, 6);
+  const TBitmap32 corrected = WorkBitmap;
+  ASSERT_NE(corrected.Pixel(10, 10), original.Pixel(10, 10));
+  // The run without a correction finds its predecessor's correction and drops it, twice over.
+  Form1->CntrBar->SetPosition(0);
+  Run(1, 6);
+  EXPECT_EQ(WorkBitmap.Pixel(10, 10), original.Pixel(10, 10));
+  Run(1, 6);
+  EXPECT_EQ(WorkBitmap.Pixel(10, 10), original.Pixel(10, 10));
+  // And the correction, set again, still applies once.
+  Form1->CntrBar->SetPosition(25);
+  Run(1, 6);
+  EXPECT_EQ(WorkBitmap.Pixel(10, 10), corrected.Pixel(10, 10));
+  Run(1, 6);
+  EXPECT_EQ(WorkBitmap.Pixel(10, 10), corrected.Pixel(10, 10));
+}
+
 TEST_F(MosaicRun, RandomModeStartsTheCanvasMarginAt9) {
   MakeFlatLibrary(RandomColours(10, 2));
   Form1->CBRandom->SetChecked(true);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/Bitmap32.h"
@@ -152,6 +153,30 @@ TEST(Bitmap32, AMovedFromBitmapIsEmptyAndTheTargetHoldsThePixels) {
   b.SetSize(3, 3);
   b.Clear(clWhite32);
   EXPECT_EQ(b.Pixel(2, 2), clWhite32);
+}
+
+// Past 32 MB a bitmap's memory is mapped on its own; a size that ends inside a huge page shows whether
+// the last row is still there and starts as transparent black.
+TEST(Bitmap32, LargeBitmapsStartClearAndCopyAndMoveWhole) {
+  TBitmap32 big;
+  big.SetSize(2900, 2901);
+  ASSERT_GT(size_t(big.Width()) * size_t(big.Height()) * 4, size_t(32) << 20);
+  EXPECT_TRUE(AllPixelsAre(big, 0u));
+  for (int32_t y = 0; y < big.Height(); y += 97) big.SetPixel(y % big.Width(), y, Color32(1, 2, uint8_t(y)));
+  big.SetPixel(2899, 2900, clWhite32);
+  TBitmap32 copy = big;
+  EXPECT_EQ(std::memcmp(copy.Bits(), big.Bits(), size_t(2900) * 2901 * 4), 0);
+  TBitmap32 moved = std::move(copy);
+  EXPECT_TRUE(copy.Empty());
+  EXPECT_EQ(moved.Pixel(2899, 2900), clWhite32);
+  EXPECT_EQ(moved.Pixel(97 % 2900, 97), Color32(1, 2, 97));
+  // Down to a small size and back up: fresh memory, cleared again.
+  moved.SetSize(10, 10);
+  EXPECT_TRUE(AllPixelsAre(moved, 0u));
+  moved.SetSize(2900, 2901);
+  EXPECT_TRUE(AllPixelsAre(moved, 0u));
+  big = TBitmap32(3000, 3000, clWhite32);
+  EXPECT_TRUE(AllPixelsAre(big, clWhite32));
 }
 
 TEST(Bitmap32, SafePixelAccessOutsideIsHarmless) {
