@@ -1,5 +1,7 @@
 // Our own PNG and BMP writers: they hand the file to a sink in pieces, so a large picture is never held
-// encoded in memory, and the PNG's compression runs on all cores.
+// encoded in memory, and the PNG's compression runs on all cores (libdeflate: about three times
+// zlib's speed at the same level, files a few per cent apart).
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ namespace {
 // Raw rows per band: large enough that a fresh compressor per band costs little, small enough that
 // a picture of a few megapixels still spreads over every core.
 constexpr size_t kBandBytes = size_t(256) * 1024;
-constexpr int kPngLevel = 6;  // zlib's and libpng's default
+constexpr int kPngLevel = 6;  // zlib's and libpng's default level
 
 void PutBE32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v >> 24);
@@ -113,21 +115,62 @@ struct TPngBand {
   bool done = false;
 };
 
+// Where the last block of a whole raw deflate stream begins and where the stream ends, in bits, found
+// by decoding it with zlib, which stops at every block boundary when asked.
+class TBlockFinder {
+ public:
+  TBlockFinder() { ok_ = inflateInit2(&z_, -15) == Z_OK; }
+  ~TBlockFinder() {
+    if (ok_) inflateEnd(&z_);
+  }
+  TBlockFinder(const TBlockFinder&) = delete;
+  TBlockFinder& operator=(const TBlockFinder&) = delete;
+
+  bool Find(const uint8_t* data, size_t size, size_t& lastBlockBit, size_t& endBit) {
+    if (!ok_ || inflateReset(&z_) != Z_OK) return false;
+    z_.next_in = const_cast<uint8_t*>(data);
+    z_.avail_in = uInt(size);
+    scratch_.resize(size_t(1) << 18);  // the decoded bytes are not needed, only where the blocks lie
+    size_t blockStart = 0;
+    for (;;) {
+      z_.next_out = scratch_.data();
+      z_.avail_out = uInt(scratch_.size());
+      const int result = inflate(&z_, Z_BLOCK);
+      if (result != Z_OK) return false;  // the end comes as a block boundary below, never as Z_STREAM_END
+      if (z_.data_type & 128) {         // at a block boundary: unused bits of the last byte read in the low 3
+        const size_t bit = size_t(z_.total_in) * 8 - size_t(z_.data_type & 7);
+        if (z_.data_type & 64) {        // just past the last block
+          lastBlockBit = blockStart;
+          endBit = bit;
+          return true;
+        }
+        blockStart = bit;
+      } else if (z_.avail_in == 0 && z_.avail_out > 0) {
+        return false;  // cut off
+      }
+    }
+  }
+
+ private:
+  z_stream z_{};
+  bool ok_ = false;
+  std::vector<uint8_t> scratch_;
+};
+
 class TBandCompressor {
  public:
-  TBandCompressor() {
-    ok_ = deflateInit2(&z_, kPngLevel, Z_DEFLATED, -15, 8, Z_FILTERED) == Z_OK;
-  }
+  TBandCompressor() : deflater_(libdeflate_alloc_compressor(kPngLevel)) {}
   ~TBandCompressor() {
-    if (ok_) deflateEnd(&z_);
+    if (deflater_) libdeflate_free_compressor(deflater_);
   }
   TBandCompressor(const TBandCompressor&) = delete;
   TBandCompressor& operator=(const TBandCompressor&) = delete;
 
-  // Rows y0 .. y1 - 1 filtered and compressed as a piece of one raw deflate stream: ended by a sync
-  // flush so that the next band's blocks follow on a byte boundary, or finished for the last band.
+  // Rows y0 .. y1 - 1 filtered and compressed as a piece of one raw deflate stream. The compressor
+  // makes whole streams only, so every band but the last has its last block made non-final and ends
+  // with an empty stored block, as a sync flush would: the next band's blocks follow on a byte boundary.
   bool Compress(const TBitmap32& bmp, bool alpha, int32_t y0, int32_t y1, bool last, TPngBand& band) {
-    if (!ok_) return false;
+    if (!deflater_) return false;
     const size_t n = size_t(bmp.Width()) * (alpha ? 4 : 3), bpp = alpha ? 4 : 3;
     current_.resize(n);
     previous_.assign(n, 0);
@@ -141,27 +184,32 @@ class TBandCompressor {
     }
     band.filteredBytes = filtered_.size();
     band.adler = adler32(adler32(0, Z_NULL, 0), filtered_.data(), uInt(filtered_.size()));
-    if (deflateReset(&z_) != Z_OK) return false;
-    band.deflated.resize(deflateBound(&z_, uLong(filtered_.size())) + 64);
-    z_.next_in = filtered_.data();
-    z_.avail_in = uInt(filtered_.size());
-    size_t produced = 0;
-    for (;;) {
-      z_.next_out = band.deflated.data() + produced;
-      z_.avail_out = uInt(band.deflated.size() - produced);
-      const int result = deflate(&z_, last ? Z_FINISH : Z_SYNC_FLUSH);
-      if (result == Z_STREAM_ERROR) return false;
-      produced = band.deflated.size() - z_.avail_out;
-      if (last ? result == Z_STREAM_END : (z_.avail_out > 0 && z_.avail_in == 0)) break;
-      band.deflated.resize(band.deflated.size() * 2);
+    band.deflated.resize(libdeflate_deflate_compress_bound(deflater_, filtered_.size()) + 5);
+    size_t produced =
+        libdeflate_deflate_compress(deflater_, filtered_.data(), filtered_.size(), band.deflated.data(), band.deflated.size());
+    if (produced == 0) return false;
+    if (!last) {
+      size_t lastBlockBit = 0, endBit = 0;
+      if (!finder_.Find(band.deflated.data(), produced, lastBlockBit, endBit) || (endBit + 7) / 8 != produced)
+        return false;
+      uint8_t* d = band.deflated.data();
+      d[lastBlockBit / 8] &= uint8_t(~(1u << (lastBlockBit % 8)));     // not the final block any more
+      if (endBit % 8) d[produced - 1] &= uint8_t((1u << (endBit % 8)) - 1);  // what follows the end starts as 0
+      // An empty stored block: 3 header bits of 0 where the stream ended (one more byte when fewer than
+      // 3 bits are left in the last one), then its lengths on the next byte boundary.
+      const size_t freeBits = (8 - endBit % 8) % 8;
+      if (freeBits < 3) d[produced++] = 0;
+      const uint8_t stored[4] = {0x00, 0x00, 0xFF, 0xFF};
+      std::memcpy(d + produced, stored, 4);
+      produced += 4;
     }
     band.deflated.resize(produced);
     return true;
   }
 
  private:
-  z_stream z_{};
-  bool ok_ = false;
+  libdeflate_compressor* deflater_;
+  TBlockFinder finder_;
   std::vector<uint8_t> current_, previous_, trial_, filtered_;
 };
 

@@ -6,7 +6,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6 qt6-qpa-plugins qt6-multimedia-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev
-  zlib1g-dev
+  zlib1g-dev libdeflate-dev
   fonts-dejavu-core
   locales
   ffmpeg

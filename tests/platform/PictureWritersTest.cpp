@@ -200,6 +200,43 @@ TEST(EncodePng, SameBytesForAnyNumberOfThreads) {
   EXPECT_EQ(encode(16), one);
 }
 
+// Every band is compressed as a whole stream of its own and joined to the next; how a band's blocks
+// end (stored blocks of noise end on a byte, tiny flat ones anywhere) must not matter.
+struct BandContentCase {
+  const char* name;
+  TColor32 (*pixel)(int x, int y, uint32_t random);
+};
+class BandContent : public ::testing::TestWithParam<BandContentCase> {};
+
+TEST_P(BandContent, ManyBandsJoinIntoAStreamThatReadsBackExactly) {
+  TBitmap32 picture(700, 1300);
+  uint32_t state = 99;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      state = state * 1103515245u + 12345u;
+      picture.SetPixel(x, y, GetParam().pixel(x, y, state));
+    }
+  QByteArray file;
+  ASSERT_TRUE(Pictures::EncodePng(picture, false, [&](const void* d, size_t n) {
+    file.append(static_cast<const char*>(d), qsizetype(n));
+    return true;
+  }, 3));
+  EXPECT_GT(PngChunks(file).size(), 12u) << "the picture must take many bands";
+  QImage byQt;
+  ASSERT_TRUE(byQt.loadFromData(file, "png"));
+  EXPECT_EQ(Differences(picture, FromQImage(byQt), false), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BandContent,
+    ::testing::Values(
+        BandContentCase{"flat", [](int, int, uint32_t) { return Color32(40, 80, 120); }},
+        BandContentCase{"noise", [](int, int, uint32_t r) { return Color32(uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(r >> 8)); }},
+        BandContentCase{"gradient", [](int x, int y, uint32_t) { return Color32(uint8_t(x), uint8_t(y), uint8_t(x + y)); }},
+        BandContentCase{"stripes_of_noise",
+                        [](int x, int y, uint32_t r) { return (y / 50) % 2 ? Color32(uint8_t(r >> 24), 0, 0) : Color32(uint8_t(x / 9), 7, 7); }}),
+    TestSupport::NameBy<&BandContentCase::name>());
+
 TEST(EncodePng, SinkRefusalStopsTheEncoding) {
   const TBitmap32 picture = Noisy(300, 2000, false);
   for (int piecesAccepted : {0, 1, 5, 12}) {
