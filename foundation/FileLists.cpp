@@ -10,6 +10,7 @@
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
 #include "platform/Dialogs.h"
+#include "platform/Folders.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 
@@ -19,12 +20,16 @@ int32_t SourceMax = 8;
 std::vector<std::string> SourceFiles(ListSlots);
 int32_t SourceCount = 0, SourceIndex = 0;
 TNotifyEvent OnSourceChange;
+std::vector<std::string> LanguageFiles(ListSlots);
+int32_t LanguageIndex = 0;
 
 void ResetState() {
   SourceMax = 8;
   SourceFiles.assign(ListSlots, std::string());
   SourceCount = SourceIndex = 0;
   OnSourceChange = nullptr;
+  LanguageFiles.assign(ListSlots, std::string());
+  LanguageIndex = 0;
 }
 
 namespace {
@@ -230,6 +235,27 @@ int32_t CountStart(TIniFile& ini, const std::string& settingsFile) {
   return starts;
 }
 
+void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ownFolders) {
+  AppPath = ExcludeTrailingPathDelimiter(appPath);
+  TmpPath = GetSpecialFolder(TSpecialFolder::Temp);
+  HomPath = GetSpecialFolder(TSpecialFolder::CommonAppData) + "/Orv/Vantrell Zel";
+  DocPath = GetSpecialFolder(TSpecialFolder::CommonDocuments) + "/Orv/Vantrell Zel";
+  SavPath = GetSpecialFolder(TSpecialFolder::MyPictures);
+  DeskPath = GetSpecialFolder(TSpecialFolder::Desktop);
+  LanPath = AppPath + "/Languages";
+  LibPath = DocPath + "/Libraries";
+  PrjPath = DocPath + "/Projects";
+  SrcPath = DocPath + "/Sources";
+  // A fresh home may also lack the Pictures folder, where the saved mosaics, reports and layout files go.
+  std::vector<std::string> folders = {TmpPath, HomPath + "/Settings", LibPath, PrjPath, SrcPath, SavPath};
+  for (const TOwnFolder& own : ownFolders) {
+    *own.Path = DocPath + "/" + own.Name;
+    folders.push_back(*own.Path);
+  }
+  for (const std::string& folder : folders)
+    if (!ForceDirectories(folder)) Support::AddLogLine("Cannot create the folder " + folder);
+}
+
 bool ReadSettingsFile(const std::string& settingsFile, bool& firstStart, int32_t& starts,
                       const std::function<void(TIniFile& ini)>& read) {
   bool complete = false;
@@ -321,13 +347,13 @@ void TakeLibraryLists(TIniFile& ini, const std::vector<std::string>& names, cons
   }
 }
 
-int32_t ListLanguages(std::vector<std::string>& files, const std::string& languageName,
-                      const std::function<bool()>& writeDefault, TMainFormBase* f) {
-  int32_t count = FillSlots(files, 0, LanguageFiles::ListLanguageFiles(), "Languages");
+void ScanLanguages(const ::LanguageFiles::TProgramLanguage& language, TMainFormBase* f) {
+  std::vector<std::string>& files = LanguageFiles;
+  int32_t count = FillSlots(files, 0, ::LanguageFiles::ListLanguageFiles(), "Languages");
   // Without language files the built-in English is written, so that a file always exists.
   if (count == 0) {
-    if (!writeDefault || !writeDefault())
-      Support::AddLogLine("Cannot write " + LanguageFiles::UserLanguageFolder() + "/Default.lan");
+    if (!language.WriteDefaultLanguageFile())
+      Support::AddLogLine("Cannot write " + ::LanguageFiles::UserLanguageFolder() + "/Default.lan");
     files[0] = "Default.lan";
     count = 1;
   }
@@ -336,10 +362,10 @@ int32_t ListLanguages(std::vector<std::string>& files, const std::string& langua
   for (int32_t i = 0; i < count; ++i) {
     const std::string name = Support::FileNameWithoutExt(files[size_t(i)]);
     if (f != nullptr) f->LanguageCombo->AddItem(name);
-    if (name == languageName) index = i;
+    if (name == ::LanguageFiles::LanguageName) index = i;
   }
   if (f != nullptr) f->LanguageCombo->SetItemIndex(index);
-  return index;
+  LanguageIndex = index;
 }
 
 }  // namespace FileLists

@@ -10,6 +10,9 @@
 
 class TIniFile;
 class TMainFormBase;
+namespace LanguageFiles {
+struct TProgramLanguage;
+}
 
 namespace FileLists {
 
@@ -43,7 +46,7 @@ extern std::vector<std::string> SourceFiles;
 extern int32_t SourceCount, SourceIndex;
 // The click handler of the recent-source menu items (the main window's SourceChange).
 extern TNotifyEvent OnSourceChange;
-// Empty list, no handler.
+// Empty lists, no handler.
 void ResetState();
 
 // Reads the list from ini's [Files] Source_ keys. With none left, noneFound runs (it writes the
@@ -90,6 +93,18 @@ void ChooseListItem(TMenuItem* parent, int32_t k, const TNotifyEvent& handler);
 // Writes the recent sources into the settings file at once (made when missing); a failure is logged.
 void StoreSourceKeys(const std::string& settingsFile, const std::vector<std::string>& files, int32_t count);
 
+// ---- Folders ----
+// A document folder of the program's own: its path and its name under DocPath.
+struct TOwnFolder {
+  std::string* Path;
+  const char* Name;
+};
+// Derives the folder paths of foundation/Globals.h from the special folders and the program's folder
+// (AppPath, TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath under appPath, LibPath, PrjPath,
+// SrcPath and the own folders under DocPath) and creates the temporary, settings and document folders
+// that are missing: no installer prepares them on this platform.
+void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ownFolders);
+
 // ---- The settings file ----
 // Reads [Settings] Starts (a negative or unreadable count reads as 0) and writes the count of this
 // start, which stops at the largest number the file can hold rather than wrapping to a negative one.
@@ -122,10 +137,14 @@ int32_t ListProjects(std::vector<std::string>& files, int32_t& count, const std:
 void TakeLibraryLists(TIniFile& ini, const std::vector<std::string>& names, const std::string& stored, bool startUp,
                       TMainFormBase* f);
 
-// The .lan files of LanPath into files from slot 0; without any, writeDefault writes "Default.lan",
-// which becomes the only entry. The language combo box of f (when given) lists them without extension,
-// the one named languageName chosen. Answers its slot (0 when no file has that name).
-int32_t ListLanguages(std::vector<std::string>& files, const std::string& languageName,
-                      const std::function<bool()>& writeDefault, TMainFormBase* f);
+// ---- Languages ----
+// The language files: slots 0..n-1; LanguageIndex is LanguageCombo's index.
+extern std::vector<std::string> LanguageFiles;
+extern int32_t LanguageIndex;
+// The .lan files of both language folders into LanguageFiles from slot 0; without any, the program's
+// built-in text is written as "Default.lan", which becomes the only entry. The language combo box of
+// f (when given) lists them without extension, the chosen language (LanguageName) selected, and
+// LanguageIndex is its slot (0 when no file has that name).
+void ScanLanguages(const ::LanguageFiles::TProgramLanguage& language, TMainFormBase* f);
 
 }  // namespace FileLists

@@ -1,5 +1,6 @@
 #include "foundation/FoundationState.h"
 
+#include "foundation/Desktop.h"
 #include "foundation/FileLists.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
@@ -28,4 +29,5 @@ void ResetFoundationState() {
   FileLists::ResetState();
   LayoutInfoState::ResetState();
   Functions::ResetState();
+  Desktop::ResetState();
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "foundation/Globals.h"
+#include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
@@ -19,8 +20,6 @@ void ResetState() { LanguageName = "English"; }
 
 namespace {
 
-constexpr TTextSection kI = TTextSection::Interface;
-constexpr TTextSection kA = TTextSection::Interactive;
 constexpr size_t kMaxValueChars = 2047;
 
 std::vector<std::string>& Table(TTextSection s) {
@@ -335,5 +334,24 @@ void ApplyDialogTexts(TForm* updateForm, TForm* printForm) {
 }
 
 void ApplyPrintHints(TForm* printForm) { ApplyHints(printForm, PrintHints); }
+
+bool TProgramLanguage::WriteDefaultLanguageFile() const {
+  return LanguageFiles::WriteDefaultLanguageFile(BuiltInText());
+}
+
+void TProgramLanguage::ReadLanguageText(const std::string& text) const { LanguageFiles::ReadLanguageText(text, Sizes); }
+
+void TProgramLanguage::LoadBuiltInTexts() const { ReadLanguageText(BuiltInText()); }
+
+void TProgramLanguage::LoadLanguageFile() const { LanguageFiles::LoadLanguageFile(LanguageName, Sizes, BuiltInText()); }
+
+void TProgramLanguage::ApplyMainHints() const { ApplyHints(Form1, MainHints); }
+
+void TProgramLanguage::ApplyWindowTexts(TForm* updateForm, TForm* printForm) const {
+  if (ApplyInterfaceTexts) ApplyInterfaceTexts();
+  ApplyMainHints();
+  ApplyDialogTexts(updateForm, printForm);
+  ApplyPrintHints(printForm);
+}
 
 }  // namespace LanguageFiles

@@ -17,6 +17,9 @@ class TForm;
 namespace LanguageFiles {
 
 enum class TTextSection { Interface, Interactive, Tooltips, Information };
+// The sections as the binding tables name them.
+inline constexpr TTextSection kI = TTextSection::Interface;
+inline constexpr TTextSection kA = TTextSection::Interactive;
 
 // One caption: the control named Control gets entry Entry of Section, padded with Lead blanks in
 // front and Trail blanks behind, followed by Suffix. Menu marks menu items (for readers only).
@@ -110,5 +113,28 @@ void ApplyPrintHints(TForm* printForm);
 
 // The built-in English text both programs start from, lines separated by "\n".
 const char* EnglishText();
+
+// One program's language: the sizes of its tables, its built-in English text and the texts it writes
+// into its main window. Each program's LanguageIO module defines its own (LanguageIO::Language).
+struct TProgramLanguage {
+  TTableSizes Sizes;
+  const std::string& (*BuiltInText)();             // lines separated by "\n"
+  const std::vector<THintBinding>& MainHints;      // main window, [tooltips]
+  void (*ApplyInterfaceTexts)();                   // captions and lists of the main window (Form1)
+
+  // Writes the built-in text as Default.lan in the user's languages folder. False on failure.
+  bool WriteDefaultLanguageFile() const;
+  // Fills the tables from a language text (the file rules of ParseLanguageText).
+  void ReadLanguageText(const std::string& text) const;
+  // Fills the tables from the built-in text (before anything can show text).
+  void LoadBuiltInTexts() const;
+  // Reads LanguageName's file into the tables, with the fallbacks of LoadLanguageFile above.
+  void LoadLanguageFile() const;
+  // Hints of the main window.
+  void ApplyMainHints() const;
+  // The texts just read into every window: the main window's captions and hints, the captions of the
+  // web-update and the print window and the print window's hints (either window may be null).
+  void ApplyWindowTexts(TForm* updateForm, TForm* printForm) const;
+};
 
 }  // namespace LanguageFiles

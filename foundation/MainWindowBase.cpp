@@ -9,15 +9,23 @@
 #include <exception>
 #include <utility>
 
+#include "foundation/ColorMath.h"
 #include "foundation/ControlForm.h"
+#include "foundation/Desktop.h"
+#include "foundation/FileLists.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
+#include "foundation/LanguageFiles.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
+#include "foundation/PopUpForm.h"
+#include "foundation/PrintOptions.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
+#include "foundation/UpdateForm.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
@@ -396,4 +404,87 @@ void TMainWindowBase::BindHelpHandlers() {
       [running](TGroupBox* group, int32_t x, int32_t y) { running()->GroupBoxMouseDown(group, x, y); },
       [running](TGroupBox* group, int32_t x, int32_t y) { running()->GroupBoxMouseMove(group, x, y); }));
   installed = true;
+}
+
+// ---- Tools and Folders menus, language ----
+
+void TMainWindowBase::ShowAboutUs(TObject*) {
+  if (Form6 != nullptr) Form6->ShowPanel(Form6->AboutPanel, Interface(1));
+}
+
+void TMainWindowBase::OpenManual(TObject*) {
+  Functions::OpenManual(HomPath + "/" + traits_.ManualFile, [](const std::string& path) {
+    return Desktop::OpenLocalPath && Desktop::OpenLocalPath(path);
+  });
+}
+
+void TMainWindowBase::ShowOnlineHelp(TObject*) {
+  if (!Desktop::OpenWebAddress || !Desktop::OpenWebAddress(Desktop::OnlineHelpAddress))
+    AddLogLine(std::string("Cannot open ") + Desktop::OnlineHelpAddress);
+}
+
+void TMainWindowBase::OpenFolderExplorer(TObject* Sender) {
+  const TMainFormBase& f = form_;
+  const std::pair<const TObject*, const std::string*> folders[] = {
+      {f.Opensavefolder1, &SavPath}, {f.Openprojectfolder1, &PrjPath}, {f.Openmaskfolder1, &MskPath}, {f.Opensourcefolder1, &SrcPath}};
+  for (const auto& [item, folder] : folders) {
+    if (item != Sender) continue;
+    if (!Desktop::OpenLocalPath || !Desktop::OpenLocalPath(*folder)) {
+      AddLogLine("Cannot open the folder " + *folder);
+      // The desktop may have no file manager: the user learns where the folder is all the same.
+      MessageDlg("The folder could not be opened:   \r" + *folder + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    }
+    return;
+  }
+}
+
+void TMainWindowBase::ChangeLanguage(TObject*) {
+  FileLists::LanguageIndex = form_.LanguageCombo->ItemIndex();
+  LanguageFiles::LanguageName = form_.LanguageCombo->Text();
+  if (traits_.Language != nullptr) {
+    traits_.Language->LoadLanguageFile();
+    traits_.Language->ApplyWindowTexts(Form5, Form2);
+  }
+  RefreshComputedLabels();
+}
+
+// ---- Pre-process page ----
+
+void TMainWindowBase::ChangeBrtCtrSat(TObject*) {
+  TMainFormBase& f = form_;
+  if (f.Loading || traits_.BrightnessBar == nullptr) return;
+  const int32_t brightness = traits_.BrightnessBar->Position();
+  f.BrightLbl->SetCaption(Format("%d", int(2 * brightness)));
+  f.ContrastLbl->SetCaption(Format("%d", int(2 * f.CntrBar->Position())));
+  f.SaturationLbl->SetCaption(Format("%d", int(f.SatnBar->Position())));
+  if (!f.SourceLoaded || traits_.UnadjustedPreview == nullptr) return;
+  // Always from the unadjusted picture, so adjustments never add up.
+  f.PreViewer->CurrentLayer = 0;
+  Support::Bitmap32ToImageEnView(*traits_.UnadjustedPreview, *f.PreViewer);
+  ColorMath::AdjustBCS(f.PreViewer->Picture, brightness, f.CntrBar->Position(), f.SatnBar->Position());
+  f.PreViewer->Update();
+}
+
+void TMainWindowBase::ResetBSCAndCrop(TObject*) {
+  TMainFormBase& f = form_;
+  f.SatnBar->SetPosition(0);
+  if (traits_.BrightnessBar != nullptr) traits_.BrightnessBar->SetPosition(0);
+  f.CntrBar->SetPosition(0);
+  f.PreViewer->ClearSelection();
+  if (traits_.ApplySourceCrop) traits_.ApplySourceCrop();  // without a selection the whole source is used
+}
+
+void TMainWindowBase::BindMenuHandlers() {
+  TMainFormBase& f = form_;
+  for (TMenuItem* item : {f.Opensavefolder1, f.Openprojectfolder1, f.Openmaskfolder1, f.Opensourcefolder1})
+    item->OnClick = [this](TObject* s) { OpenFolderExplorer(s); };
+  f.Manual1->OnClick = [this](TObject* s) { OpenManual(s); };
+  f.Aboutus1->OnClick = [this](TObject* s) { ShowAboutUs(s); };
+  f.Legacyhelp1->OnClick = [this](TObject* s) { ShowOnlineHelp(s); };
+  f.LanguageCombo->OnChange = [this](TObject* s) { ChangeLanguage(s); };
+  f.StyleCombo->OnChange = [this](TObject* s) { SetVisualStyle(s); };
+  const TNotifyEvent adjust = [this](TObject* s) { ChangeBrtCtrSat(s); };
+  for (TScrollBar* bar : {traits_.BrightnessBar, f.CntrBar, f.SatnBar})
+    if (bar != nullptr) bar->OnChange = adjust;
+  f.ResetPreBtn->OnClick = [this](TObject* s) { ResetBSCAndCrop(s); };
 }

@@ -10,7 +10,11 @@
 #include "platform/Vcl.h"
 
 class QMainWindow;
+class TBitmap32;
 class TMainFormBase;
+namespace LanguageFiles {
+struct TProgramLanguage;
+}
 
 // What one program's main window does its own way in the shared handlers.
 struct TMainWindowTraits {
@@ -37,6 +41,14 @@ struct TMainWindowTraits {
   // The group boxes that carry a help icon on their caption line.
   std::function<std::vector<TGroupBox*>()> HelpGroups;
   bool TrimHelpTitle = false;  // the help window names the group without the blanks around its caption
+  // ---- Tools menu and language ----
+  const char* ManualFile = "";  // the manual's file name in HomPath
+  const LanguageFiles::TProgramLanguage* Language = nullptr;
+  // ---- Pre-process page ----
+  TScrollBar* BrightnessBar = nullptr;
+  const TBitmap32* UnadjustedPreview = nullptr;  // what the adjustments start from each time
+  // Crops the source to the preview's selection (the whole source without one).
+  std::function<void()> ApplySourceCrop;
 };
 
 class TMainWindowBase {
@@ -103,6 +115,28 @@ class TMainWindowBase {
   // the window's right edge; the form's own place while there are no widgets.
   void ScreenPlace(const TControl* control, int32_t& x, int32_t& y, int32_t& right) const;
 
+  // ---- Tools and Folders menus, language ----
+  // Tools > About us: the progress window's about panel.
+  void ShowAboutUs(TObject* Sender);
+  // Tools > Manual: the program's manual in the desktop's PDF viewer (or where it is, when none opens).
+  void OpenManual(TObject* Sender);
+  // Tools > Online help (legacy): the maker's help page in the browser.
+  void ShowOnlineHelp(TObject* Sender);
+  // The Folders menu items: the folder in the desktop's file manager, or a warning that says where it
+  // is when nothing opens it.
+  void OpenFolderExplorer(TObject* Sender);
+  // LanguageCombo: loads the chosen language and writes every caption, hint and value label again.
+  void ChangeLanguage(TObject* Sender);
+  // The labels that show a value with a text ("Cell size: 24"), written again after a language change.
+  virtual void RefreshComputedLabels() = 0;
+
+  // ---- Pre-process page ----
+  // The brightness, contrast and saturation bars: their labels, and the preview adjusted from the
+  // unadjusted picture (nothing while the controls are being filled).
+  void ChangeBrtCtrSat(TObject* Sender);
+  // ResetPreBtn: the three bars back to 0 and the crop selection gone.
+  void ResetBSCAndCrop(TObject* Sender);
+
   // A run that reads the library is under way; loading another library must wait for it.
   virtual bool RunActive() const = 0;
   // The real window; null until it is built.
@@ -123,6 +157,8 @@ class TMainWindowBase {
   // Binds the help buttons and the "?" menu, and hands the mouse events of the help groups' widgets
   // to the group-box handlers.
   void BindHelpHandlers();
+  // Binds the Tools and Folders menus, the language and style lists and the pre-process page's bars.
+  void BindMenuHandlers();
   // The program's own colours and views after the style changed (StyleFaceColour is set).
   virtual void TakeStyleColours() {}
   // Sets a control's cursor and shows it on its widget.

@@ -27,8 +27,6 @@ std::vector<std::string> TextureFiles(ListSlots);
 int32_t TextureCount = 0, TextureIndex = 0;
 std::vector<std::string> ProjectFiles(ListSlots);
 int32_t ProjectCount = 0, ProjectIndex = 0;
-std::vector<std::string> LanguageFiles(ListSlots);
-int32_t LanguageIndex = 0;
 
 std::string WindowViews = "100";
 TMenuItem* LastMenuItem = nullptr;
@@ -56,12 +54,11 @@ bool FirstStart = false;
 }  // namespace
 
 void ResetState() {
-  for (std::vector<std::string>* list : {&MaskFiles, &TextureFiles, &ProjectFiles, &LanguageFiles})
+  for (std::vector<std::string>* list : {&MaskFiles, &TextureFiles, &ProjectFiles})
     list->assign(ListSlots, std::string());
   MaskCount = MaskIndex = 0;
   TextureCount = TextureIndex = 0;
   ProjectCount = ProjectIndex = 0;
-  LanguageIndex = 0;
   WindowViews = "100";
   LastMenuItem = nullptr;
   Starts = 0;
@@ -164,24 +161,7 @@ void ScanProjectsPass(bool mayWriteDefault) {
 void DeriveFolders() { DeriveFolders(ApplicationFolder()); }
 
 void DeriveFolders(const std::string& appPath) {
-  AppPath = ExcludeTrailingPathDelimiter(appPath);
-  TmpPath = GetSpecialFolder(TSpecialFolder::Temp);
-  if (!DirectoryExists(TmpPath)) ForceDirectories(TmpPath);
-  HomPath = GetSpecialFolder(TSpecialFolder::CommonAppData) + "/Orv/Vantrell Zel";
-  DocPath = GetSpecialFolder(TSpecialFolder::CommonDocuments) + "/Orv/Vantrell Zel";
-  SavPath = GetSpecialFolder(TSpecialFolder::MyPictures);
-  DeskPath = GetSpecialFolder(TSpecialFolder::Desktop);
-  LanPath = AppPath + "/Languages";
-  LibPath = DocPath + "/Libraries";
-  TxtPath = DocPath + "/Textures";
-  PrjPath = DocPath + "/Projects";
-  MskPath = DocPath + "/Masks";
-  SmtPath = DocPath + "/Smart masks";
-  SrcPath = DocPath + "/Sources";
-  // No installer prepares these on this platform. A fresh home may also lack the Pictures folder,
-  // where the saved mosaics, reports and layout files go.
-  for (const std::string& folder : {HomPath + "/Settings", LibPath, TxtPath, PrjPath, MskPath, SmtPath, SrcPath, SavPath})
-    if (!ForceDirectories(folder)) AddLogLine("Cannot create the folder " + folder);
+  FileLists::DeriveFolders(appPath, {{&TxtPath, "Textures"}, {&MskPath, "Masks"}, {&SmtPath, "Smart masks"}});
 }
 
 std::string SettingsFileName() { return HomPath + "/Settings/VantrellZel.ini"; }
@@ -196,7 +176,7 @@ bool ReadSettings() {
   if (Form1 == nullptr) return false;
   TMainFormBase* f = Form1;
   // The language file is read after the settings; the messages met on the way need texts before that.
-  if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
+  if (Interactive(110).empty()) LanguageIO::Language.LoadBuiltInTexts();
   return FileLists::ReadSettingsFile(fileName, FirstStart, Starts, [&](TIniFile& ini) {
     PrintDPI = float(ini.ReadInteger(kSettings, "DPI", 300));
     WindowViews = ini.ReadString(kSettings, "Windows", "100000");
@@ -371,8 +351,7 @@ void RebuildProjectMenu() {
 }
 
 void ScanLanguages() {
-  LanguageIndex = FileLists::ListLanguages(LanguageFiles, LanguageIO::LanguageName, LanguageIO::WriteDefaultLanguageFile,
-                                           Form1);
+  FileLists::ScanLanguages(LanguageIO::Language, Form1);
 }
 
 // ---- View menu ----

@@ -31,9 +31,7 @@ extern std::vector<std::string> TextureFiles;
 extern int32_t TextureCount, TextureIndex;
 extern std::vector<std::string> ProjectFiles;  // a project saved elsewhere: its full path
 extern int32_t ProjectCount, ProjectIndex;  // ProjectIndex 0: no default project listed
-// Language files: slots 0..n-1; LanguageIndex is LanguageCombo's index.
-extern std::vector<std::string> LanguageFiles;
-extern int32_t LanguageIndex;
+// The language files live beside the list code (LanguageFiles, LanguageIndex in foundation/FileLists.h).
 
 // One digit per View menu entry: colour tuning, smart mask, library management ("1" shows the page).
 extern std::string WindowViews;

@@ -9,12 +9,8 @@
 
 namespace LanguageIO {
 
-namespace {
-
-constexpr TTextSection kI = TTextSection::Interface;
-constexpr TTextSection kA = TTextSection::Interactive;
-
-}  // namespace
+using LanguageFiles::kA;
+using LanguageFiles::kI;
 
 // Table A: [interface] entry -> main-window caption. A control named twice takes the later entry.
 const std::vector<TCaptionBinding> MainCaptions = {
@@ -262,26 +258,15 @@ const std::vector<THintBinding> MainHints = {
     {117, "ChromaKey"}, {125, "Label47"},
 };
 
-namespace {
-
-// Table sizes of this program: entries 1..350 (1..100 for [information]), index 0 unused.
-constexpr LanguageFiles::TTableSizes kTableSizes{350, 350, 350, 100};
-
-}  // namespace
-
-const char* DefaultLanguageText() { return LanguageFiles::EnglishText(); }
-
-std::vector<std::string> DefaultLanguageLines() {
-  return SplitString(DefaultLanguageText(), '\n');
+const std::string& DefaultLanguageText() {
+  static const std::string text = LanguageFiles::EnglishText();
+  return text;
 }
 
-bool WriteDefaultLanguageFile() { return LanguageFiles::WriteDefaultLanguageFile(DefaultLanguageText()); }
+std::vector<std::string> DefaultLanguageLines() { return SplitString(DefaultLanguageText(), '\n'); }
 
-void ReadLanguageText(const std::string& text) { LanguageFiles::ReadLanguageText(text, kTableSizes); }
-
-void LoadBuiltInTexts() { ReadLanguageText(DefaultLanguageText()); }
-
-void LoadLanguageFile() { LanguageFiles::LoadLanguageFile(LanguageName, kTableSizes, DefaultLanguageText()); }
+// Table sizes of this program: entries 1..350 (1..100 for [information]), index 0 unused.
+const LanguageFiles::TProgramLanguage Language{{350, 350, 350, 100}, DefaultLanguageText, MainHints, ApplyInterfaceTexts};
 
 void ApplyInterfaceTexts() {
   TMainFormBase* form = Form1;
@@ -309,7 +294,5 @@ void ApplyInterfaceTexts() {
     if (auto it = captions.find(39); it != captions.end()) form->WarningBtn->SetCaption(it->second);
   }
 }
-
-void ApplyMainHints() { LanguageFiles::ApplyHints(Form1, MainHints); }
 
 }  // namespace LanguageIO

@@ -113,7 +113,12 @@ TForm1::TForm1()
                                         MasksGroup,     NewLibGroup,    PatternGroup,  AdvancedGroup,
                                         QualityGroup,   QualSizeGroup,  RandomGroup,   RightGroup,
                                         SmartGroup,     SuperGroup,     TextureGroup,  TranspGroup};
-                                  }}) {
+                                  },
+                              .ManualFile = "VantrellZel_Manual.pdf",
+                              .Language = &LanguageIO::Language,
+                              .BrightnessBar = BrgtBar,
+                              .UnadjustedPreview = &PreviewBitmap,
+                              .ApplySourceCrop = [] { Functions::ApplySourceCrop(); }}) {
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
   // An empty box until a single-cell picture is chosen.
   SingleView->SetVisible(false);
@@ -132,6 +137,7 @@ TForm1::TForm1()
   BindViewAndMenuHandlers();
   BindMaskAndTextureHandlers();
   BindLibraryHandlers();
+  BindMenuHandlers();
   // A deleted library's lists are rebuilt from the settings file.
   LibraryIO::RescanLibraryLists = [] {
     TIniFile ini(FileIO::SettingsFileName());
@@ -218,8 +224,6 @@ void TForm1::BindHandlers() {
     b->OnClick = changeTab;
   for (TMenuItem* m : {SettingBtn, XMLBtn, UseLibBtn}) m->OnClick = changeTab;
   SecTimer->OnTimer = [this](TObject* sender) { SetDateTime(sender); };
-  StyleCombo->OnChange = [this](TObject* sender) { SetVisualStyle(sender); };
-  LanguageCombo->OnChange = [this](TObject* sender) { ChangeLanguage(sender); };
   for (TMenuItem* m : {Colourtuning1, Smart1, Librarymgt1}) m->OnClick = [this](TObject* sender) { ChangeWinView(sender); };
   Exit1->OnClick = [this](TObject* sender) { ExitClick(sender); };
   OnCloseQuery = [this](TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
@@ -514,12 +518,12 @@ void TForm1::FormCreate() {
 
     next(13);
     // Texts first: the settings reader's messages need them before the language file is read.
-    LanguageIO::LoadBuiltInTexts();
+    LanguageIO::Language.LoadBuiltInTexts();
     // A half-read start must not look complete: its exit would save the half-read values.
     if (!FileIO::ReadSettings()) throw std::runtime_error("the settings could not be read");
-    LanguageIO::LoadLanguageFile();
+    LanguageIO::Language.LoadLanguageFile();
     LanguageIO::ApplyInterfaceTexts();
-    LanguageIO::ApplyMainHints();
+    LanguageIO::Language.ApplyMainHints();
     Functions::CreateViewLayers();
     // The manual is written from the help pages, so it needs the texts; a start goes on without it.
     Manual::InstallManual();
@@ -570,8 +574,8 @@ void TForm1::FormActivate() {
 
   Functions::SetButtonCursors();
   ChangeTexture(this);
-  LanguageIO::ApplyDialogTexts(Form5, Form2);
-  LanguageIO::ApplyPrintHints(Form2);
+  LanguageFiles::ApplyDialogTexts(Form5, Form2);
+  LanguageFiles::ApplyPrintHints(Form2);
 
   XMLBtn->SetVisible(XMLToolsEnabled);
   MskCombo->SetItemIndex(0);
@@ -731,17 +735,6 @@ void TForm1::TakeStartStyleColours() {
   StyleHighlightColour = Styles::HighlightColour();
   Functions::ApplyFormLayout();
   TakeStyleColours();
-}
-
-void TForm1::ChangeLanguage(TObject*) {
-  FileIO::LanguageIndex = LanguageCombo->ItemIndex();
-  LanguageIO::LanguageName = LanguageCombo->Text();
-  LanguageIO::LoadLanguageFile();
-  LanguageIO::ApplyInterfaceTexts();
-  LanguageIO::ApplyMainHints();
-  LanguageIO::ApplyDialogTexts(Form5, Form2);
-  LanguageIO::ApplyPrintHints(Form2);
-  RefreshComputedLabels();
 }
 
 void TForm1::RefreshComputedLabels() {

@@ -48,10 +48,9 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   void FitStatusPanelToText(int32_t i) override;
 
   // ---- Style, language, view menu ----
-  void ChangeLanguage(TObject* Sender);
   // Writes every label that shows a value again, in the current texts, from the state the window
   // holds now; the tool window's caption follows its panel's.
-  void RefreshComputedLabels();
+  void RefreshComputedLabels() override;
   void ChangeWinView(TObject* Sender);
   void StyledFormChangeScale(double scale);
   // Takes the colours of the style the program start has just set (FormCreate ran under the system
@@ -118,12 +117,7 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   // File > Save mosaic and File > Save smart mask.
   void SaveAnything(TObject* Sender);
   void PrintMosaic(TObject* Sender);
-  void ShowAboutUs(TObject* Sender);
-  void OpenManual(TObject* Sender);
-  void ShowOnlineHelp(TObject* Sender);
   void ShowUpdateForm(TObject* Sender);
-  // The four Folders menu items.
-  void OpenFolderExplorer(TObject* Sender);
 
   // The picture dialogs; they open where the last picture was chosen.
   TFileDialogRequest OpenSourceDlg, OpenSingleDlg;
@@ -182,8 +176,10 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   void ShapeBarChange();
   void ShapePatternReset();
   void ShowColorizeBlend(TObject* Sender);
-  void ChangeBrtCtrSat() override;
-  void ResetBSCAndCrop() override;
+  using TMainWindowBase::ChangeBrtCtrSat;
+  using TMainWindowBase::ResetBSCAndCrop;
+  void ChangeBrtCtrSat() override { ChangeBrtCtrSat(nullptr); }
+  void ResetBSCAndCrop() override { ResetBSCAndCrop(nullptr); }
   void PaperSizeComboChange();
   void ApplyFinetune(TObject* Sender);
   // FineCancelBtn's caption: "Close" after a split was applied, "Cancel" otherwise.
@@ -224,14 +220,7 @@ namespace MainProgram {
 
 // The program's title in the window caption, before " - " and the source picture's name.
 extern const char* const ProgramTitle;
-// The maker's online help page.
-extern const char* const OnlineHelpAddress;
-// Opens a file or folder with the desktop's own handler (a folder window, the PDF viewer); false when
-// nothing could open it. Replaceable, so tests record instead of opening.
-extern std::function<bool(const std::string& path)> OpenLocalPath;
-// Opens a web address in the desktop's browser; replaceable as OpenLocalPath.
-extern std::function<bool(const std::string& address)> OpenWebAddress;
-// The desktop's openers back, no decoded source kept.
+// No decoded source kept.
 void ResetState();
 
 }  // namespace MainProgram

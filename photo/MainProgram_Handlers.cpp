@@ -3,10 +3,8 @@
 // manual, help, folder and update commands.
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -36,24 +34,7 @@
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
 
-namespace MainProgram {
-
-const char* const ProgramTitle = "Vantrell Zel";
-const char* const OnlineHelpAddress = "https://www.vantrell.com/help/";
-
-namespace {
-bool OpenWithDesktop(const std::string& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
-bool BrowseWithDesktop(const std::string& address) {
-  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-}
-}  // namespace
-
-std::function<bool(const std::string& path)> OpenLocalPath = OpenWithDesktop;
-std::function<bool(const std::string& address)> OpenWebAddress = BrowseWithDesktop;
-
-}  // namespace MainProgram
+const char* const MainProgram::ProgramTitle = "Vantrell Zel";
 
 namespace {
 
@@ -81,11 +62,7 @@ void DropDecodedSource() { DecodedSource = TDecodedSource{}; }
 
 }  // namespace
 
-void MainProgram::ResetState() {
-  OpenLocalPath = OpenWithDesktop;
-  OpenWebAddress = BrowseWithDesktop;
-  DropDecodedSource();
-}
+void MainProgram::ResetState() { DropDecodedSource(); }
 
 namespace {
 
@@ -161,12 +138,7 @@ void TForm1::BindViewAndMenuHandlers() {
 
   Savemosaic1->OnClick = SaveMaskBtn->OnClick = [this](TObject* s) { SaveAnything(s); };
   Printmosaic1->OnClick = [this](TObject* s) { PrintMosaic(s); };
-  Aboutus1->OnClick = [this](TObject* s) { ShowAboutUs(s); };
-  Manual1->OnClick = [this](TObject* s) { OpenManual(s); };
-  Legacyhelp1->OnClick = [this](TObject* s) { ShowOnlineHelp(s); };
   UpdateBtn->OnClick = [this](TObject* s) { ShowUpdateForm(s); };
-  for (TMenuItem* item : {Opensavefolder1, Openprojectfolder1, Openmaskfolder1, Opensourcefolder1})
-    item->OnClick = [this](TObject* s) { OpenFolderExplorer(s); };
 
   // The project commands and "I feel lucky" belong to the projects module.
   FileIO::OnProjectOpenOrSave = Projects::ProjectOpenOrSave;
@@ -414,29 +386,4 @@ void TForm1::PrintMosaic(TObject*) {
 
 // ---- Tools menu ----
 
-void TForm1::ShowAboutUs(TObject*) {
-  if (Form6 != nullptr) Form6->ShowPanel(Form6->AboutPanel, Interface(1));
-}
-
-void TForm1::OpenManual(TObject*) {
-  Functions::OpenManual(HomPath + "/VantrellZel_Manual.pdf", [](const std::string& path) {
-    return MainProgram::OpenLocalPath && MainProgram::OpenLocalPath(path);
-  });
-}
-
-void TForm1::ShowOnlineHelp(TObject*) {
-  if (!MainProgram::OpenWebAddress || !MainProgram::OpenWebAddress(MainProgram::OnlineHelpAddress))
-    AddLogLine(std::string("Cannot open ") + MainProgram::OnlineHelpAddress);
-}
-
 void TForm1::ShowUpdateForm(TObject*) { UpdateForm::ShowUpdateWindow(UpdateBtn); }
-
-void TForm1::OpenFolderExplorer(TObject* Sender) {
-  const std::pair<const TObject*, const std::string*> folders[] = {
-      {Opensavefolder1, &SavPath}, {Openprojectfolder1, &PrjPath}, {Openmaskfolder1, &MskPath}, {Opensourcefolder1, &SrcPath}};
-  for (const auto& [item, folder] : folders) {
-    if (item != Sender) continue;
-    if (!MainProgram::OpenLocalPath || !MainProgram::OpenLocalPath(*folder)) AddLogLine("Cannot open the folder " + *folder);
-    return;
-  }
-}

@@ -224,27 +224,6 @@ void TForm1::ShowColorizeBlend(TObject* Sender) {
   Functions::UpdateBlendPreviews();
 }
 
-void TForm1::ChangeBrtCtrSat() {
-  if (Loading) return;
-  BrightLbl->SetCaption(Format("%d", int(2 * BrgtBar->Position())));
-  ContrastLbl->SetCaption(Format("%d", int(2 * CntrBar->Position())));
-  SaturationLbl->SetCaption(Format("%d", int(SatnBar->Position())));
-  if (!SourceLoaded) return;
-  // Always from the unadjusted preview, so adjustments never add up.
-  PreViewer->CurrentLayer = 0;
-  Support::Bitmap32ToImageEnView(PreviewBitmap, *PreViewer);
-  ColorMath::AdjustBCS(PreViewer->Picture, BrgtBar->Position(), CntrBar->Position(), SatnBar->Position());
-  PreViewer->Update();
-}
-
-void TForm1::ResetBSCAndCrop() {
-  SatnBar->SetPosition(0);
-  BrgtBar->SetPosition(0);
-  CntrBar->SetPosition(0);
-  PreViewer->ClearSelection();
-  Functions::ApplySourceCrop();  // without a selection the whole source is used
-}
-
 // ---- Super mosaic and XML panels ----
 
 void TForm1::ApplyFinetune(TObject* Sender) {
@@ -351,8 +330,6 @@ void TForm1::WireRunHandlers() {
   const TNotifyEvent colorizeBlend = [this](TObject* s) { ShowColorizeBlend(s); };
   for (TScrollBar* bar : {ColBar, PreBlurBar, BlendBar, BlurBar, ZoomBar3}) bar->OnChange = colorizeBlend;
   for (TCheckBox* box : {CBBlend, CBColorize, CBUseLum}) box->OnClick = colorizeBlend;
-  for (TScrollBar* bar : {BrgtBar, CntrBar, SatnBar}) bar->OnChange = [this](TObject*) { ChangeBrtCtrSat(); };
-  ResetPreBtn->OnClick = [this](TObject*) { ResetBSCAndCrop(); };
   PaperSizeCombo->OnChange = [this](TObject*) { PaperSizeComboChange(); };
   FineApplyBtn->OnClick = FineCancelBtn->OnClick = [this](TObject* s) { ApplyFinetune(s); };
 

@@ -26,8 +26,6 @@ std::vector<std::string> ProjectFiles(ListSlots);
 int32_t ProjectCount = 0, ProjectIndex = 0;
 std::vector<std::string> MoviePathFiles(ListSlots);
 int32_t MoviePathCount = 0;
-std::vector<std::string> LanguageFiles(ListSlots);
-int32_t LanguageIndex = 0;
 std::vector<int32_t> ProjectValues(ProjectSlotCount + 1);
 std::string ProjectFileName;
 std::string WindowViews = "100";
@@ -127,21 +125,7 @@ std::string ProjectPath(const std::string& entry) {
 
 // ---- Folders ----
 
-void DeriveFolders(const std::string& appPath) {
-  AppPath = ExcludeTrailingPathDelimiter(appPath);
-  HomPath = GetSpecialFolder(TSpecialFolder::CommonAppData) + "/Orv/Vantrell Zel";
-  SavPath = GetSpecialFolder(TSpecialFolder::MyPictures);
-  TmpPath = GetSpecialFolder(TSpecialFolder::Temp);
-  DocPath = GetSpecialFolder(TSpecialFolder::CommonDocuments) + "/Orv/Vantrell Zel";
-  DeskPath = GetSpecialFolder(TSpecialFolder::Desktop);
-  LibPath = DocPath + "/Libraries";
-  LanPath = AppPath + "/Languages";
-  PrjPath = DocPath + "/Projects";
-  SrcPath = DocPath + "/Sources";
-  // No installer prepares these on this platform.
-  for (const std::string& folder : {TmpPath, HomPath + "/Settings", LibPath, PrjPath, SrcPath, SavPath})
-    if (!ForceDirectories(folder)) AddLogLine("Cannot create the folder " + folder);
-}
+void DeriveFolders(const std::string& appPath) { FileLists::DeriveFolders(appPath, {}); }
 
 std::string SettingsFileName() { return HomPath + "/Settings/VantrellVideo.ini"; }
 
@@ -154,7 +138,7 @@ bool ReadSettings() {
   if (f == nullptr) return false;
   const std::string fileName = SettingsFileName();
   // The language file is read after the settings; the messages met on the way need texts before that.
-  if (Interactive(110).empty()) LanguageIO::LoadBuiltInTexts();
+  if (Interactive(110).empty()) LanguageIO::Language.LoadBuiltInTexts();
   return FileLists::ReadSettingsFile(fileName, FirstStart, Starts, [&](TIniFile& ini) {
     WindowViews = ini.ReadString(kSettings, "Windows", "100");
     f->ResampleQuality = ini.ReadInteger(kSettings, "ResampleQuality", 1);
@@ -262,7 +246,7 @@ void RebuildProjectMenu() {
 }
 
 void ScanLanguages() {
-  LanguageIndex = FileLists::ListLanguages(LanguageFiles, LanguageIO::LanguageName, LanguageIO::WriteDefaultLanguageFile, Window());
+  FileLists::ScanLanguages(LanguageIO::Language, Window());
 }
 
 namespace {
@@ -535,8 +519,6 @@ void ResetState() {
   ProjectCount = ProjectIndex = 0;
   MoviePathFiles.assign(ListSlots, std::string());
   MoviePathCount = 0;
-  LanguageFiles.assign(ListSlots, std::string());
-  LanguageIndex = 0;
   ProjectValues.assign(ProjectSlotCount + 1, 0);
   ProjectFileName.clear();
   WindowViews = "100";

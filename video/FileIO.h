@@ -30,10 +30,7 @@ extern std::vector<std::string> ProjectFiles;
 extern int32_t ProjectCount, ProjectIndex;  // ProjectIndex 0: the default project is not listed
 extern std::vector<std::string> MoviePathFiles;
 extern int32_t MoviePathCount;
-// Language files: slots 0..n-1; LanguageIndex is LanguageCombo's index (the chosen language is
-// LanguageIO::LanguageName).
-extern std::vector<std::string> LanguageFiles;
-extern int32_t LanguageIndex;
+// The language files live beside the list code (LanguageFiles, LanguageIndex in foundation/FileLists.h).
 
 // The project slots 1..60 (index 0 unused) and the project last loaded or saved (a file name in
 // PrjPath, or a full path for one kept elsewhere).

@@ -10,12 +10,8 @@ namespace LanguageIO {
 
 extern const char* const VideoEnglishText;  // DefaultLanguage.cpp
 
-namespace {
-
-constexpr TTextSection kI = TTextSection::Interface;
-constexpr TTextSection kA = TTextSection::Interactive;
-
-}  // namespace
+using LanguageFiles::kA;
+using LanguageFiles::kI;
 
 // [interface] entry -> main-window caption; a control named twice takes the later entry.
 const std::vector<TCaptionBinding> MainCaptions = {
@@ -267,13 +263,6 @@ const std::string& DefaultLanguageText() {
   return text;
 }
 
-bool WriteDefaultLanguageFile() { return LanguageFiles::WriteDefaultLanguageFile(DefaultLanguageText()); }
-
-void ReadLanguageText(const std::string& text) { LanguageFiles::ReadLanguageText(text, TableSizes); }
-
-void LoadBuiltInTexts() { ReadLanguageText(DefaultLanguageText()); }
-
-void LoadLanguageFile() { LanguageFiles::LoadLanguageFile(LanguageName, TableSizes, DefaultLanguageText()); }
 
 void ApplyInterfaceTexts() {
   TMainFormBase* form = Form1;
@@ -307,6 +296,6 @@ void PrepareHelpWindow(TForm4* form) {
   form->FixedFontPage = true;
 }
 
-void ApplyMainHints() { LanguageFiles::ApplyHints(Form1, MainHints); }
+const LanguageFiles::TProgramLanguage Language{{600, 600, 600, 100}, DefaultLanguageText, MainHints, ApplyInterfaceTexts};
 
 }  // namespace LanguageIO

@@ -92,7 +92,12 @@ TForm1::TForm1()
                                         groups.push_back(group);
                                     return groups;
                                   },
-                              .TrimHelpTitle = true}) {
+                              .TrimHelpTitle = true,
+                              .ManualFile = "VantrellVideo_Manual.pdf",
+                              .Language = &LanguageIO::Language,
+                              .BrightnessBar = BrightBar,
+                              .UnadjustedPreview = &SourceBitmap,
+                              .ApplySourceCrop = [] { VideoFunctions::ApplySourceCrop(); }}) {
   // Status panels: 0 memory, 1 spare, 2 crop, 3 size, 4 library, 5 spare, 6 date and time.
   constexpr int32_t kStatusPanelWidths[] = {150, 320, 150, 120, 170, 100, 180};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
@@ -172,11 +177,6 @@ void TForm1::BindHandlers() {
   UpdateBtn->OnClick = [this](TObject*) { UpdateForm::ShowUpdateWindow(UpdateBtn); };
   // The captions a language change writes are followed by the value labels of the animation page.
   OnTextsChanged = [this](TObject* sender) { VidBarChange(sender); };
-  DialogForms = [](const std::string& name) -> TForm* {
-    if (name == "Form2") return Form2;
-    if (name == "Form5") return Form5;
-    return nullptr;
-  };
 
   // The lists of the settings module call back into the window.
   FileIO::OnSourceChange = [this](TObject* sender) { SourceChange(sender); };
@@ -237,7 +237,7 @@ void TForm1::FormCreate() {
     next(5);
     // A half-read start must not look complete: its exit would save the half-read values.
     if (!FileIO::ReadSettings()) throw std::runtime_error("the settings could not be read");
-    LanguageIO::LoadLanguageFile();
+    LanguageIO::Language.LoadLanguageFile();
     LanguageIO::ApplyInterfaceTexts();
     Functions::CreateViewLayers();
     if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
@@ -281,9 +281,9 @@ void TForm1::FormCreate() {
 void TForm1::FormActivate() {
   if (FormActivated) return;
   Functions::SetButtonCursors();
-  LanguageIO::ApplyMainHints();
-  LanguageIO::ApplyPrintHints(Form2);
-  LanguageIO::ApplyDialogTexts(Form5, Form2);
+  LanguageIO::Language.ApplyMainHints();
+  LanguageFiles::ApplyPrintHints(Form2);
+  LanguageFiles::ApplyDialogTexts(Form5, Form2);
   TabLog->SetTabVisible(LogEnabled);
 
   // The substitute grid of the cell editor, with its hint until a mosaic is made.
@@ -300,7 +300,6 @@ void TForm1::FormActivate() {
   FormActivated = true;
   SelectVideoType(this);
   VidBarChange(this);
-  CaptionsFromHints();
   RefreshComputedLabels();
   const std::string active = Styles::ActiveStyleName();
   int32_t index = -1;

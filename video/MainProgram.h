@@ -126,22 +126,16 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   // ---- Views, help, menus, status bar, video controls, language (MainProgram_Handlers.cpp) ----
   // Sets the handlers of the controls below; the constructor calls it.
   void BindWindowHandlers();
-  // LanguageCombo: loads the chosen language and writes every caption, hint and value label again.
-  void ChangeLanguage(TObject* Sender);
   // The switch and the check box that the language tables name only by a hint take it as caption.
   void CaptionsFromHints();
-  // The labels that show a value with a text ("Cell size: 24"), written again after a language change.
-  void RefreshComputedLabels();
+  // The labels that show a value with a text ("Cell size: 24"), written again after a language change
+  // (CaptionsFromHints first).
+  void RefreshComputedLabels() override;
   // Called at the end of RefreshComputedLabels, for labels that other modules write.
   TNotifyEvent OnTextsChanged;
-  // The program's other windows by name ("Form2" print, "Form5" web update) for their captions;
-  // unset or null while they do not exist.
-  std::function<TForm*(const std::string& name)> DialogForms;
 
   void PreViewerMouseUp(TObject* Sender, int32_t Button, int32_t X, int32_t Y);
   void PreViewerSelectionChanging(TObject* Sender);
-  void ChangeBrtCtrSat(TObject* Sender);
-  void ResetBSCAndCrop(TObject* Sender);
   void ColorShapeMouseUp(TObject* Sender);
   // Every key pressed while the main window is active; Shift holds ssShift | ssAlt | ssCtrl.
   void FormKeyDown(TObject* Sender, int32_t Key, uint32_t Shift);
@@ -149,12 +143,6 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   void MosaSizeChange(TObject* Sender);
   void MovieManagement(TObject* Sender);
   void MuteSound(TObject* Sender);
-  void OpenFolderExplorer(TObject* Sender);
-  void OpenManual(TObject* Sender);
-  // Tools > About us: the progress window's about panel.
-  void ShowAboutUs(TObject* Sender);
-  // Tools > Online help (legacy): the maker's help page in the web browser.
-  void ShowOnlineHelp(TObject* Sender);
   // EditBtn: opens or closes the tile editor beside the result, only while a mosaic's layout is kept.
   void ShowEditor(TObject* Sender);
   void SaveAnything(TObject* Sender);
@@ -171,7 +159,6 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   static constexpr int32_t VirtualKeyEscape = 27;
 
  private:
-  TForm* FindDialogForm(const std::string& name) const;
   void BindHandlers();
   void ArrangeWindow();
   // Moves the frame-rate panel's widget into the group its ParentName names.
@@ -196,12 +183,4 @@ TForm1* MainForm1();
 namespace MainProgram {
 // The settings file as the program start finds it: <application data>/Orv/Vantrell Zel/Settings/VantrellVideo.ini.
 std::string StartSettingsFileName();
-// Opens a file or folder with the desktop's own handler; false when nothing could open it.
-// Replaceable, so tests record instead of opening.
-extern std::function<bool(const std::string& path)> OpenLocalPath;
-// The maker's online help page, and the opener of web addresses (replaceable like OpenLocalPath).
-extern const char* const OnlineHelpAddress;
-extern std::function<bool(const std::string& address)> OpenWebAddress;
-// The desktop's opener back.
-void ResetState();
 }  // namespace MainProgram

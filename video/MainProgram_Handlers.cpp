@@ -1,8 +1,6 @@
 // The video main window's handlers of views, help, menus, status bar and the video-only controls,
 // and the language switch.
-#include <QDesktopServices>
 #include <QMainWindow>
-#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,28 +35,6 @@
 #include "video_engine/VideoFunctions.h"
 #include "video_engine/VideoInput.h"
 
-namespace MainProgram {
-
-const char* const OnlineHelpAddress = "https://www.vantrell.com/help/";
-
-namespace {
-bool OpenWithDesktop(const std::string& path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
-bool BrowseWithDesktop(const std::string& address) {
-  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-}
-}  // namespace
-
-std::function<bool(const std::string& path)> OpenLocalPath = OpenWithDesktop;
-std::function<bool(const std::string& address)> OpenWebAddress = BrowseWithDesktop;
-
-void ResetState() {
-  OpenLocalPath = OpenWithDesktop;
-  OpenWebAddress = BrowseWithDesktop;
-}
-
-}  // namespace MainProgram
 
 namespace {
 
@@ -82,10 +58,6 @@ void TForm1::BindWindowHandlers() {
   BindResultHandlers();
 
 
-  const TNotifyEvent bcs = [this](TObject* s) { ChangeBrtCtrSat(s); };
-  BrightBar->OnChange = CntrBar->OnChange = SatnBar->OnChange = bcs;
-  ResetPreBtn->OnClick = [this](TObject* s) { ResetBSCAndCrop(s); };
-
   for (TShape* swatch : {BackShape, GridShpe2}) swatch->OnMouseUp = [this](TObject* s) { ColorShapeMouseUp(s); };
   Savepath1->OnClick = [this](TObject* s) { ManageMoviePaths(s); };
   FileIO::OnManageMoviePaths = [](TObject* s) {
@@ -98,11 +70,6 @@ void TForm1::BindWindowHandlers() {
   FileIO::OnMuteSound = [](TObject* s) {
     if (auto* f = dynamic_cast<TForm1*>(VideoForm1)) f->MuteSound(s);
   };
-  for (TMenuItem* item : {Opensavefolder1, Openprojectfolder1, Opensourcefolder1})
-    item->OnClick = [this](TObject* s) { OpenFolderExplorer(s); };
-  Manual1->OnClick = [this](TObject* s) { OpenManual(s); };
-  Aboutus1->OnClick = [this](TObject* s) { ShowAboutUs(s); };
-  Legacyhelp1->OnClick = [this](TObject* s) { ShowOnlineHelp(s); };
   EditBtn->OnClick = [this](TObject* s) { ShowEditor(s); };
   Savemosaic1->OnClick = [this](TObject* s) { SaveAnything(s); };
   SaveMaskBtn->OnClick = [this](TObject* s) { SaveTheSmartMask(s); };
@@ -116,24 +83,11 @@ void TForm1::BindWindowHandlers() {
   ShowTypeCombo->OnChange = [this](TObject* s) { ShowMovieType(s); };
   TestBar->OnChange = [this](TObject* s) { TestBarChange(s); };
   TestView->OnImageSelect = [this](TObject* s, int32_t index) { TestViewImageSelect(s, index); };
-  LanguageCombo->OnChange = [this](TObject* s) { ChangeLanguage(s); };
-  StyleCombo->OnChange = [this](TObject* s) { SetVisualStyle(s); };
   BindHelpHandlers();
+  BindMenuHandlers();
 }
 
 // ---- Language ----
-
-void TForm1::ChangeLanguage(TObject*) {
-  FileIO::LanguageIndex = LanguageCombo->ItemIndex();
-  LanguageIO::LanguageName = LanguageCombo->Text();
-  LanguageIO::LoadLanguageFile();
-  LanguageIO::ApplyInterfaceTexts();
-  LanguageIO::ApplyMainHints();
-  LanguageIO::ApplyDialogTexts(FindDialogForm("Form5"), FindDialogForm("Form2"));
-  LanguageIO::ApplyPrintHints(FindDialogForm("Form2"));
-  CaptionsFromHints();
-  RefreshComputedLabels();
-}
 
 void TForm1::CaptionsFromHints() {
   // The texts name these two by their hint only; without it they would stand there unnamed.
@@ -141,6 +95,7 @@ void TForm1::CaptionsFromHints() {
 }
 
 void TForm1::RefreshComputedLabels() {
+  CaptionsFromHints();
   // The captions just written replace the labels that show values; write those again.
   if (!FormReady) return;
   VideoFunctions::UpdateParamLabels();
@@ -150,10 +105,6 @@ void TForm1::RefreshComputedLabels() {
   MovieMosaic::ShowMovieRangeLabels();
   Animations::ShowEstimatedVideoSize();
   if (OnTextsChanged) OnTextsChanged(this);
-}
-
-TForm* TForm1::FindDialogForm(const std::string& name) const {
-  return DialogForms ? DialogForms(name) : nullptr;
 }
 
 // ---- Preview: crop selection ----
@@ -181,31 +132,6 @@ void TForm1::PreViewerSelectionChanging(TObject*) {
                                     int(Round(double(b) * H))));
   const int32_t r = int32_t(Round(double(XCells) * SourceAspect));
   Label15->SetCaption(Format("%s: %d x %d = %d", Interactive(326).c_str(), int(XCells), int(r), int(r * XCells)));
-}
-
-// ---- Result views: drag and zoom ----
-
-// ---- Help ----
-
-// ---- Pre-process page ----
-
-void TForm1::ChangeBrtCtrSat(TObject*) {
-  BrightLbl->SetCaption(Format("%d", int(2 * BrightBar->Position())));
-  ContrastLbl->SetCaption(Format("%d", int(2 * CntrBar->Position())));
-  SaturationLbl->SetCaption(Format("%d", int(SatnBar->Position())));
-  // Always from the source as loaded, so adjustments never add up.
-  PreViewer->CurrentLayer = 0;
-  Support::Bitmap32ToImageEnView(SourceBitmap, *PreViewer);
-  ColorMath::AdjustBCS(PreViewer->Picture, BrightBar->Position(), CntrBar->Position(), SatnBar->Position());
-  PreViewer->Update();
-}
-
-void TForm1::ResetBSCAndCrop(TObject*) {
-  SatnBar->SetPosition(0);
-  BrightBar->SetPosition(0);
-  CntrBar->SetPosition(0);
-  PreViewer->ClearSelection();
-  VideoFunctions::ApplySourceCrop();  // without a selection the whole source is used
 }
 
 // ---- Colour swatches, keys ----
@@ -282,36 +208,7 @@ void TForm1::MuteSound(TObject*) {
   if (VideoInput::FFPlayer) VideoInput::FFPlayer->SoundMuted = SoundMuted;
 }
 
-// ---- Folders, manual, library, saving ----
-
-void TForm1::OpenFolderExplorer(TObject* Sender) {
-  const std::pair<const TObject*, const std::string*> folders[] = {
-      {Opensavefolder1, &SavPath}, {Openprojectfolder1, &PrjPath}, {Opensourcefolder1, &SrcPath}};
-  for (const auto& [item, folder] : folders) {
-    if (item != Sender) continue;
-    if (!MainProgram::OpenLocalPath || !MainProgram::OpenLocalPath(*folder)) {
-      AddLogLine("Cannot open the folder " + *folder);
-      // The desktop may have no file manager: the user learns where the folder is all the same.
-      MessageDlg("The folder could not be opened:   \r" + *folder + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    }
-    return;
-  }
-}
-
-void TForm1::OpenManual(TObject*) {
-  Functions::OpenManual(HomPath + "/VantrellVideo_Manual.pdf", [](const std::string& path) {
-    return MainProgram::OpenLocalPath && MainProgram::OpenLocalPath(path);
-  });
-}
-
-void TForm1::ShowAboutUs(TObject*) {
-  if (Form6 != nullptr) Form6->ShowPanel(Form6->AboutPanel, Interface(1));
-}
-
-void TForm1::ShowOnlineHelp(TObject*) {
-  if (!MainProgram::OpenWebAddress || !MainProgram::OpenWebAddress(MainProgram::OnlineHelpAddress))
-    AddLogLine(std::string("Cannot open ") + MainProgram::OnlineHelpAddress);
-}
+// ---- Editor, saving ----
 
 void TForm1::ShowEditor(TObject*) {
   if (!CellEditReady) return;  // no mosaic's layout to edit

@@ -2,12 +2,10 @@
 
 #include "foundation/ToolWindowState.h"
 #include "video/FileIO.h"
-#include "video/MainProgram.h"
 #include "video_engine/VideoEngineState.h"
 
 void MainProgram::ResetProgramState() {
   ResetVideoEngineState();
   ResetToolWindowState();
   FileIO::ResetState();
-  MainProgram::ResetState();
 }

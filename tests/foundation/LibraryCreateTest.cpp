@@ -119,6 +119,18 @@ class LibraryCreate : public ::testing::Test {
     }
     return files;
   }
+  // LibA (4 tiles) and LibB (2 tiles, made last, so in memory), with a source of 2 x 4 cells whose
+  // ratio label shows LibB's 2 tiles for 8 cells.
+  void MakeTwoLibrariesForEightCells() {
+    Functions::CreateViewLayers();
+    Form1->SourceLoaded = true;
+    MakeLibrary("LibA", UniformPictures("a", {20, 40, 60, 80}));
+    MakeLibrary("LibB", UniformPictures("b", {100, 120}));
+    XCells = 2;
+    YCells = 4;
+    Functions::CalculateAndShowSize();
+    ASSERT_EQ(Form1->Label7->Caption(), Interface(75) + ": 0.2x");
+  }
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;
     for (const auto& m : recorder_->Messages) texts.push_back(m.text);
@@ -744,14 +756,7 @@ TEST_F(LibraryCreate, TheInfoFactsDescribeTheLibraryTheListNames) {
 
 // The ratio of tiles to cells follows the library in memory after a merge.
 TEST_F(LibraryCreate, TheLibraryRatioFollowsAMerge) {
-  Functions::CreateViewLayers();
-  Form1->SourceLoaded = true;
-  MakeLibrary("LibA", UniformPictures("a", {20, 40, 60, 80}));
-  MakeLibrary("LibB", UniformPictures("b", {100, 120}));
-  XCells = 2;
-  YCells = 4;
-  Functions::CalculateAndShowSize();
-  EXPECT_EQ(Form1->Label7->Caption(), Interface(75) + ": 0.2x");  // LibB's 2 tiles for 8 cells
+  ASSERT_NO_FATAL_FAILURE(MakeTwoLibrariesForEightCells());
   Form1->NewLibEdit->SetText("LibAB");
   Form1->LibOneCombo->SetItemIndex(0);
   Form1->LibTwoCombo->SetItemIndex(1);
@@ -760,14 +765,7 @@ TEST_F(LibraryCreate, TheLibraryRatioFollowsAMerge) {
 }
 
 TEST_F(LibraryCreate, TheLibraryRatioFollowsDeletingTheCurrentLibrary) {
-  Functions::CreateViewLayers();
-  Form1->SourceLoaded = true;
-  MakeLibrary("LibA", UniformPictures("a", {20, 40, 60, 80}));
-  MakeLibrary("LibB", UniformPictures("b", {100, 120}));
-  XCells = 2;
-  YCells = 4;
-  Functions::CalculateAndShowSize();
-  ASSERT_EQ(Form1->Label7->Caption(), Interface(75) + ": 0.2x");  // LibB's 2 tiles for 8 cells
+  ASSERT_NO_FATAL_FAILURE(MakeTwoLibrariesForEightCells());
   Form1->OpenLibCombo->SetItemIndex(1);
   RescanLibraryLists = [] {
     LibraryLists = {"", "LibA.lst"};

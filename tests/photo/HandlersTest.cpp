@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engines/Circulars.h"
+#include "foundation/Desktop.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -57,11 +58,11 @@ class Handlers : public ::testing::Test {
     Form4 = help_.get();
     progress_ = std::make_unique<TForm6>();
     Form6 = progress_.get();
-    MainProgram::OpenLocalPath = [this](const std::string& path) {
+    Desktop::OpenLocalPath = [this](const std::string& path) {
       opened_.push_back(path);
       return true;
     };
-    MainProgram::OpenWebAddress = [this](const std::string& address) {
+    Desktop::OpenWebAddress = [this](const std::string& address) {
       opened_.push_back(address);
       return true;
     };
@@ -486,7 +487,7 @@ TEST_F(Handlers, AMissingManualGivesItsWarning) {
   EXPECT_EQ(opened_, std::vector<std::string>{manual});
 
   // The desktop could not open it: the same warning.
-  MainProgram::OpenLocalPath = [](const std::string&) { return false; };
+  Desktop::OpenLocalPath = [](const std::string&) { return false; };
   form_->Manual1->Click();
   EXPECT_EQ(recorder_->Messages.size(), 1u);
 }
@@ -496,7 +497,7 @@ TEST_F(Handlers, AMissingManualGivesItsWarning) {
 TEST_F(Handlers, AManualWithoutAViewerSaysWhereItIs) {
   const std::string manual = HomPath + "/VantrellZel_Manual.pdf";
   std::ofstream(manual) << "%PDF-1.4";
-  MainProgram::OpenLocalPath = [](const std::string&) { return false; };
+  Desktop::OpenLocalPath = [](const std::string&) { return false; };
   form_->Manual1->Click();
   ASSERT_EQ(recorder_->Messages.size(), 1u);
   EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtWarning);
@@ -514,9 +515,16 @@ TEST_F(Handlers, TheFolderItemsOpenTheirFolders) {
     item->Click();
     EXPECT_EQ(opened_, std::vector<std::string>{folder}) << item->Name;
   }
+  EXPECT_TRUE(recorder_->Messages.empty());
   opened_.clear();
   form_->Legacyhelp1->Click();
-  EXPECT_EQ(opened_, std::vector<std::string>{MainProgram::OnlineHelpAddress});
+  EXPECT_EQ(opened_, std::vector<std::string>{Desktop::OnlineHelpAddress});
+
+  // Without a file manager the user is still told where the folder is.
+  Desktop::OpenLocalPath = [](const std::string&) { return false; };
+  form_->Openmaskfolder1->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_NE(recorder_->LastText().find(MskPath), std::string::npos);
 }
 
 // ---- Help windows ----

@@ -39,8 +39,8 @@ class LanguageTest : public ::testing::Test {
   void Load(const std::string& content) {
     WriteLanguage("Test", content);
     LanguageIO::LanguageName = "Test";
-    LanguageIO::LoadBuiltInTexts();
-    LanguageIO::LoadLanguageFile();
+    LanguageIO::Language.LoadBuiltInTexts();
+    LanguageIO::Language.LoadLanguageFile();
   }
   bool LogMentions(const std::string& text) const {
     for (const std::string& line : form_.LogBook->Lines())
@@ -67,7 +67,7 @@ TEST_F(LanguageTest, FileWithOneCaptionLeavesEverythingElseEmpty) {
   EXPECT_EQ(InformationTexts.size(), 101u);
 
   LanguageIO::ApplyInterfaceTexts();
-  LanguageIO::ApplyMainHints();
+  LanguageIO::Language.ApplyMainHints();
   EXPECT_EQ(form_.Aboutus1->Caption(), "About the makers");
   EXPECT_EQ(form_.StartBtn->Caption(), "");
   for (const LanguageIO::THintBinding& b : LanguageIO::MainHints)
@@ -142,14 +142,14 @@ TEST_F(LanguageTest, LanguageNameWithAPathReadsNothingOutsideTheFolder) {
   ASSERT_TRUE(WriteFileAtomic(home_ / "x.lan", "[interface]\n153=Outside\n"));
   WriteLanguage("English", "[interface]\n153=Start\n");
   LanguageIO::LanguageName = "../x";
-  LanguageIO::LoadLanguageFile();
+  LanguageIO::Language.LoadLanguageFile();
   EXPECT_EQ(Interface(153), "Start");
   EXPECT_EQ(LanguageIO::LanguageName, "English");
 }
 
 TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) {
   ASSERT_TRUE(LanguageFiles::ListLanguageFiles().empty());
-  ASSERT_TRUE(LanguageIO::WriteDefaultLanguageFile());
+  ASSERT_TRUE(LanguageIO::Language.WriteDefaultLanguageFile());
 
   std::string raw;
   ASSERT_TRUE(ReadFileText(LanguageFiles::UserLanguageFolder() + "/Default.lan", raw));
@@ -175,7 +175,7 @@ TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) 
   // list selects (Default.lan) is read instead, and the window shows its texts.
   LanguageIO::LanguageName = "English";
   InterfaceTexts.assign(351, std::string());
-  LanguageIO::LoadLanguageFile();
+  LanguageIO::Language.LoadLanguageFile();
   EXPECT_EQ(LanguageIO::LanguageName, "Default");
   EXPECT_TRUE(LogMentions(LanguageFiles::LanguageFilePath("English.lan")));
   LanguageIO::ApplyInterfaceTexts();
@@ -189,9 +189,9 @@ TEST_F(LanguageTest, EmptyLanguagesFolderGetsTheBuiltInTextAndTheWindowShowsIt) 
 }
 
 TEST_F(LanguageTest, LoaderReadsTheFileAsTheIniFileClassDoes) {
-  ASSERT_TRUE(LanguageIO::WriteDefaultLanguageFile());
+  ASSERT_TRUE(LanguageIO::Language.WriteDefaultLanguageFile());
   LanguageIO::LanguageName = "Default";
-  LanguageIO::LoadLanguageFile();
+  LanguageIO::Language.LoadLanguageFile();
   const TIniFile ini(LanguageFiles::UserLanguageFolder() + "/Default.lan");
   struct Table { const char* section; std::string (*read)(int); int last; };
   const Table tables[] = {{"interface", Interface, 350}, {"interactive", Interactive, 350},
@@ -204,7 +204,7 @@ TEST_F(LanguageTest, LoaderReadsTheFileAsTheIniFileClassDoes) {
 TEST_F(LanguageTest, NoLanguageFileAtAllGivesTheBuiltInTexts) {
   LanguageIO::LanguageName = "English";
   InteractiveTexts.assign(351, std::string());
-  LanguageIO::LoadLanguageFile();
+  LanguageIO::Language.LoadLanguageFile();
   EXPECT_EQ(Interactive(110), "One or more installation files is missing!");
   EXPECT_EQ(LanguageIO::LanguageName, "English");
   EXPECT_TRUE(LogMentions("built-in"));
@@ -214,14 +214,14 @@ TEST_F(LanguageTest, MissingLanguageFallsBackToTheFirstFileOfTheFolder) {
   WriteLanguage("Deutsch", "[Interface]\n153=Los\n");
   WriteLanguage("Nederlands", "[Interface]\n153=Begin\n");
   LanguageIO::LanguageName = "Francais";
-  LanguageIO::LoadLanguageFile();
+  LanguageIO::Language.LoadLanguageFile();
   EXPECT_EQ(Interface(153), "Los");
   EXPECT_EQ(LanguageIO::LanguageName, "Deutsch");
 }
 
 TEST_F(LanguageTest, BuiltInTextsAreThereBeforeAnyFileIsRead) {
   InteractiveTexts.assign(351, std::string());
-  LanguageIO::LoadBuiltInTexts();
+  LanguageIO::Language.LoadBuiltInTexts();
   EXPECT_EQ(Interactive(113), "The project file 'DefaultZel.mpr' is missing and has been recreated.");
   EXPECT_EQ(Interactive(139), "to process in 32bit. ");
   EXPECT_EQ(Interface(99), "Black and white optimized");
@@ -270,20 +270,20 @@ TEST_F(LanguageTest, DialogTablesReachTheirWindows) {
   for (const LanguageIO::TCaptionBinding& b : LanguageIO::UpdateCaptions) update.Make<TLabel>(b.Control);
   for (const LanguageIO::TCaptionBinding& b : LanguageIO::PrintCaptions) print.Make<TLabel>(b.Control);
   for (const char* name : {"HorSpin", "VerSpin", "ScaleBar"}) print.Make<TLabel>(name);
-  LanguageIO::LoadBuiltInTexts();
-  LanguageIO::ApplyDialogTexts(&update, &print);
-  LanguageIO::ApplyPrintHints(&print);
+  LanguageIO::Language.LoadBuiltInTexts();
+  LanguageFiles::ApplyDialogTexts(&update, &print);
+  LanguageFiles::ApplyPrintHints(&print);
   EXPECT_EQ(update.FindControl("CloseBtn")->Caption(), "Close");
   EXPECT_EQ(update.FindControl("ProdLbl")->Caption(), "Product name:");
   EXPECT_EQ(print.FindControl("OrientationGroup")->Caption(), "Orientation ");
   EXPECT_EQ(print.FindControl("OKBtn")->Caption(), "Print");
   for (const LanguageIO::THintBinding& b : LanguageIO::PrintHints)
     EXPECT_FALSE(print.FindControl(b.Control)->Hint().empty()) << b.Control;
-  LanguageIO::ApplyDialogTexts(nullptr, nullptr);  // windows not made yet: nothing happens
+  LanguageFiles::ApplyDialogTexts(nullptr, nullptr);  // windows not made yet: nothing happens
 }
 
 TEST_F(LanguageTest, EveryHintAndHelpPageOfThePhotoProgramHasABuiltInText) {
-  LanguageIO::LoadBuiltInTexts();
+  LanguageIO::Language.LoadBuiltInTexts();
   for (const auto* table : {&LanguageIO::MainHints, &LanguageIO::PrintHints})
     for (const LanguageIO::THintBinding& b : *table)
       EXPECT_FALSE(Tooltip(b.Entry).empty()) << "[tooltips] " << b.Entry << " " << b.Control;
@@ -299,9 +299,9 @@ TEST_F(LanguageTest, EveryHintAndHelpPageOfThePhotoProgramHasABuiltInText) {
 }
 
 TEST(PadText, PutsBlanksOnBothSides) {
-  EXPECT_EQ(LanguageIO::PadText("Masks", 2, 2), "  Masks  ");
-  EXPECT_EQ(LanguageIO::PadText("", 0, 1), " ");
-  EXPECT_EQ(LanguageIO::PadText("x", 255, 0).size(), 256u);
+  EXPECT_EQ(LanguageFiles::PadText("Masks", 2, 2), "  Masks  ");
+  EXPECT_EQ(LanguageFiles::PadText("", 0, 1), " ");
+  EXPECT_EQ(LanguageFiles::PadText("x", 255, 0).size(), 256u);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ struct PlaceCase {
 };
 
 TEST_F(MainWindow, GroupsHoldWhatTheirCaptionsName) {
-  LanguageIO::LoadBuiltInTexts();
+  LanguageIO::Language.LoadBuiltInTexts();
   LanguageIO::ApplyInterfaceTexts();
   EXPECT_EQ(Trim(form_->LeftGroup->Caption()), "Source picture");
   EXPECT_EQ(Trim(form_->RightGroup->Caption()), "Mosaic result");

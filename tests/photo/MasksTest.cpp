@@ -28,7 +28,7 @@ class Masks : public ::testing::Test {
   void SetUp() override {
     MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
-    LanguageIO::LoadBuiltInTexts();
+    LanguageIO::Language.LoadBuiltInTexts();
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();

@@ -54,7 +54,7 @@ class PanelLabels : public ::testing::Test {
     controls_ = std::make_unique<TForm3>();
     Form3 = controls_.get();
     Functions::RegisterToolWindow(3, Form3);
-    LanguageIO::LoadBuiltInTexts();
+    LanguageIO::Language.LoadBuiltInTexts();
     LanguageIO::ApplyInterfaceTexts();
     form_->BuildWindow();
     controlWindow_.reset(BuildControlWindow(controls_.get()));

@@ -16,6 +16,7 @@
 #include "engines/GrayEngine.h"
 #include "engines/Reports.h"
 #include "engines/SuperMosaic.h"
+#include "foundation/Desktop.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -77,10 +78,10 @@ std::string State(const std::string& home) {
     << UpdateForm::InstallAfterDownload << "\n";
   s << "files " << FileIO::SourceMax << " " << FileIO::SourceCount << " " << FileIO::SourceFiles.size() << " "
     << FileIO::MaskCount << " " << FileIO::TextureIndex << " " << FileIO::ProjectIndex << " "
-    << FileIO::LanguageFiles.size() << " " << FileIO::WindowViews << " " << FileIO::Starts << " "
+    << FileLists::LanguageFiles.size() << " " << FileIO::WindowViews << " " << FileIO::Starts << " "
     << FileIO::AdminNoticeSeen << " " << bool(FileIO::OnSourceChange) << "\n";
   s << "program " << LanguageIO::LanguageName << " " << Projects::ProjectFileName << " "
-    << Projects::StressPictureFolder << " " << Projects::StressPixelLimit << " " << bool(MainProgram::OpenLocalPath)
+    << Projects::StressPictureFolder << " " << Projects::StressPixelLimit << " " << bool(Desktop::OpenLocalPath)
     << "\n";
 
   // The settings as the writer makes them from the state above and a new window.
@@ -178,7 +179,7 @@ void ChangeEveryModule(TMainFormBase& window, TForm6& progress) {
   FileIO::SourceCount = 2;
   FileIO::SourceFiles.assign(3, "/elsewhere/source.jpg");
   FileIO::MaskCount = FileIO::TextureIndex = FileIO::ProjectIndex = 2;
-  FileIO::LanguageFiles.assign(2, "Deutsch.lan");
+  FileLists::LanguageFiles.assign(2, "Deutsch.lan");
   FileIO::WindowViews = "011";
   FileIO::Starts = 12;
   FileIO::AdminNoticeSeen = true;
@@ -187,7 +188,7 @@ void ChangeEveryModule(TMainFormBase& window, TForm6& progress) {
   Projects::ProjectFileName = "Mine.mpr";
   Projects::StressPictureFolder = "/elsewhere";
   Projects::StressPixelLimit = 1000;
-  MainProgram::OpenLocalPath = nullptr;
+  Desktop::OpenLocalPath = nullptr;
 }
 
 TEST(ProgramReset, GivesTheStateOfAFreshStart) {

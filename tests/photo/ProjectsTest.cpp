@@ -34,7 +34,7 @@ class ProjectsTest : public ::testing::Test {
     MainProgram::ResetProgramState();
     FileIO::DeriveFolders(home_ / "app");
     recorder_ = InstallDialogRecorder();
-    LanguageIO::LoadBuiltInTexts();
+    LanguageIO::Language.LoadBuiltInTexts();
 
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();

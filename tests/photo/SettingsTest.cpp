@@ -421,7 +421,7 @@ TEST_F(SettingsTest, EmptyFoldersGetTheirDefaultFiles) {
   EXPECT_EQ(form_->TxtCombo->ItemIndex(), 0);
 
   EXPECT_TRUE(FileExists(LanguageFiles::UserLanguageFolder() + "/Default.lan"));
-  EXPECT_EQ(FileIO::LanguageFiles[0], "Default.lan");
+  EXPECT_EQ(FileLists::LanguageFiles[0], "Default.lan");
   EXPECT_EQ(form_->LanguageCombo->Items(), std::vector<std::string>{"Default"});
   EXPECT_EQ(form_->LanguageCombo->ItemIndex(), 0);
 
@@ -509,7 +509,7 @@ TEST_F(SettingsTest, ScansSortByNameAndMatchExtensionsWithoutRegardToCase) {
   EXPECT_EQ(CheckedItems(form_->OpenProject1), std::vector<int>{2});
   EXPECT_EQ(form_->LanguageCombo->Items(), (std::vector<std::string>{"deutsch", "English", "Francais"}));
   EXPECT_EQ(form_->LanguageCombo->ItemIndex(), 1);
-  EXPECT_EQ(FileIO::LanguageIndex, 1);
+  EXPECT_EQ(FileLists::LanguageIndex, 1);
   // Only the recent sources were empty.
   EXPECT_EQ(recorder_->Messages.size(), 1u);
   EXPECT_EQ(ErrorDialogs(), 1);

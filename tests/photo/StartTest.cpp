@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "engines/Engine.h"
+#include "foundation/Desktop.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
 #include "foundation/LanguageFiles.h"
@@ -224,14 +225,14 @@ TEST_F(Start, TheStartInstallsAManualThatTheManualCommandOpens) {
   EXPECT_GE(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
 
   std::vector<std::string> opened;
-  const auto keep = MainProgram::OpenLocalPath;
-  MainProgram::OpenLocalPath = [&opened](const std::string& path) {
+  const auto keep = Desktop::OpenLocalPath;
+  Desktop::OpenLocalPath = [&opened](const std::string& path) {
     opened.push_back(path);
     return true;
   };
   recorder_->Messages.clear();
   form_->Manual1->Click();
-  MainProgram::OpenLocalPath = keep;
+  Desktop::OpenLocalPath = keep;
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
   EXPECT_EQ(opened, std::vector<std::string>{manual});
 }
@@ -717,7 +718,7 @@ TEST_F(Start, ChoosingALanguageAppliesItsTextsWithoutWritingTheSettings) {
   form_->LanguageCombo->UserSetItemIndex(int32_t(test - items.begin()));
   EXPECT_EQ(Trim(form_->StartBtn->Caption()), "Begin");
   EXPECT_EQ(LanguageIO::LanguageName, "Test");
-  EXPECT_EQ(FileIO::LanguageIndex, int32_t(test - items.begin()));
+  EXPECT_EQ(FileLists::LanguageIndex, int32_t(test - items.begin()));
   EXPECT_EQ(ReadAll(SettingsFile()), settings);  // saved with the other settings, at exit
 }
 

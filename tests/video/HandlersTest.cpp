@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Desktop.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -35,8 +36,8 @@ class VideoHandlers : public ::testing::Test {
     recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     InstallVideoForm(form_.get());
-    LanguageIO::LoadBuiltInTexts();
-    MainProgram::OpenLocalPath = [this](const std::string& path) {
+    LanguageIO::Language.LoadBuiltInTexts();
+    Desktop::OpenLocalPath = [this](const std::string& path) {
       opened_.push_back(path);
       return true;
     };
@@ -56,7 +57,7 @@ TEST_F(VideoHandlers, LanguageSwitchWritesTheValueLabelsAgainAndBack) {
   ASSERT_TRUE(WriteFileAtomic(LanPath + "/Deutsch.lan",
                               "[interface]\n100=Zellgroesse\n527=Empfindlichkeit\n549=Mosaik erstellen\n"
                               "[interactive]\n317=Kachel\n322=Empfindlichkeit\n"));
-  LanguageIO::WriteDefaultLanguageFile();
+  LanguageIO::Language.WriteDefaultLanguageFile();
   FileIO::ScanLanguages();
   ASSERT_EQ(form_->LanguageCombo->Items(), (std::vector<std::string>{"Default", "Deutsch"}));
   form_->FormReady = form_->FormActivated = true;
@@ -65,7 +66,7 @@ TEST_F(VideoHandlers, LanguageSwitchWritesTheValueLabelsAgainAndBack) {
 
   form_->LanguageCombo->UserSetItemIndex(1);
   EXPECT_EQ(LanguageIO::LanguageName, "Deutsch");
-  EXPECT_EQ(FileIO::LanguageIndex, 1);
+  EXPECT_EQ(FileLists::LanguageIndex, 1);
   EXPECT_EQ(form_->StartBtn->Caption(), "Mosaik erstellen");
   // The caption of MosSizeLbl is a value label: the value stays after the captions are rebuilt.
   EXPECT_EQ(form_->MosSizeLbl->Caption(), "Kachel: 32");
@@ -184,11 +185,34 @@ TEST_F(VideoHandlers, TestBarAndTestViewFollowEachOther) {
 }
 
 TEST_F(VideoHandlers, AFolderThatCannotBeOpenedIsNamedToTheUser) {
-  MainProgram::OpenLocalPath = [](const std::string&) { return false; };  // no file manager
+  Desktop::OpenLocalPath = [](const std::string&) { return false; };  // no file manager
   form_->Opensavefolder1->Click();
   ASSERT_EQ(recorder_->Messages.size(), 1u);
   EXPECT_EQ(recorder_->Messages.back().type, TMsgDlgType::mtWarning);
   EXPECT_NE(recorder_->LastText().find(SavPath), std::string::npos);
+}
+
+TEST_F(VideoHandlers, BrightnessStartsEachTimeFromTheSourceAsLoaded) {
+  SourceBitmap = TBitmap32(20, 20, Color32(100, 100, 100));
+  form_->BrightBar->SetPosition(5);  // no source loaded: the label only
+  EXPECT_EQ(form_->BrightLbl->Caption(), "10");
+  EXPECT_TRUE(form_->PreViewer->Picture.Empty());
+
+  form_->SourceLoaded = true;
+  form_->BrightBar->SetPosition(10);
+  const TColor32 once = form_->PreViewer->Picture.Pixel(5, 5);
+  EXPECT_GT(RedComponent(once), 100);
+  form_->BrightBar->SetPosition(0);
+  EXPECT_EQ(form_->PreViewer->Picture.Pixel(5, 5), Color32(100, 100, 100));
+  form_->BrightBar->SetPosition(10);
+  EXPECT_EQ(form_->PreViewer->Picture.Pixel(5, 5), once);
+
+  form_->SatnBar->SetPosition(-30);
+  EXPECT_EQ(form_->SaturationLbl->Caption(), "-30");
+  form_->ResetPreBtn->Click();
+  EXPECT_EQ(form_->BrightBar->Position(), 0);
+  EXPECT_EQ(form_->SatnBar->Position(), 0);
+  EXPECT_EQ(form_->PreViewer->Picture.Pixel(5, 5), Color32(100, 100, 100));
 }
 
 TEST_F(VideoHandlers, FoldersAndManual) {
@@ -256,7 +280,7 @@ TEST_F(VideoHandlers, AboutUsShowsTheAboutPanelAndOnlineHelpOpensThePage) {
   auto form6 = std::make_unique<TForm6>(true);
   Form6 = form6.get();
   std::vector<std::string> browsed;
-  MainProgram::OpenWebAddress = [&](const std::string& address) {
+  Desktop::OpenWebAddress = [&](const std::string& address) {
     browsed.push_back(address);
     return true;
   };
@@ -264,7 +288,7 @@ TEST_F(VideoHandlers, AboutUsShowsTheAboutPanelAndOnlineHelpOpensThePage) {
   EXPECT_TRUE(Form6->AboutPanel->Visible());
   EXPECT_EQ(Form6->Caption(), Interface(1));
   form_->Legacyhelp1->Click();
-  EXPECT_EQ(browsed, std::vector<std::string>{MainProgram::OnlineHelpAddress});
+  EXPECT_EQ(browsed, std::vector<std::string>{Desktop::OnlineHelpAddress});
   Form6 = nullptr;
 }
 

@@ -39,8 +39,8 @@ class VideoLanguage : public ::testing::Test {
   void Load(const std::string& name, const std::string& content) {
     WriteLanguage(name, content);
     LanguageIO::LanguageName = name;
-    LanguageIO::LoadBuiltInTexts();
-    LanguageIO::LoadLanguageFile();
+    LanguageIO::Language.LoadBuiltInTexts();
+    LanguageIO::Language.LoadLanguageFile();
   }
 
   TestSupport::TempHome home_;
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, VideoLanguageSizes,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VideoLanguage, BuiltInTextCarriesTheVideoWording) {
-  LanguageIO::LoadBuiltInTexts();
+  LanguageIO::Language.LoadBuiltInTexts();
   EXPECT_EQ(InterfaceTexts.size(), 601u);
   EXPECT_EQ(InformationTexts.size(), 101u);
   // Where the video program's wording differs from the shared English text.
@@ -114,7 +114,7 @@ TEST_F(VideoLanguage, EmptyLanguageFolderGetsTheBuiltInTextAsDefaultLan) {
   EXPECT_EQ(form_->LanguageCombo->Text(), "Default");
   // Read back through the file, it gives the built-in texts.
   LanguageIO::LanguageName = "Default";
-  LanguageIO::LoadLanguageFile();
+  LanguageIO::Language.LoadLanguageFile();
   EXPECT_EQ(Interface(575), "Simulate movie");
   EXPECT_EQ(Interactive(388), "There is no picture mosaic to process!");
 }
@@ -126,7 +126,7 @@ TEST_F(VideoLanguage, SecondLanguageReachesCaptionsAndHints) {
        "[interactive]\n319=Bildrate\n3=Schliessen\n"
        "[tooltips]\n34=Mosaik jetzt erstellen.\n186=Was die Ansicht zeigt.\n");
   LanguageIO::ApplyInterfaceTexts();
-  LanguageIO::ApplyMainHints();
+  LanguageIO::Language.ApplyMainHints();
   EXPECT_EQ(form_->StartBtn->Caption(), "Mosaik erstellen");
   EXPECT_EQ(form_->BotGroup->Caption(), "Mischen ");      // (0+1)
   EXPECT_EQ(form_->TabColour->Caption(), "  Farbe  ");    // (2+2)
@@ -153,7 +153,7 @@ TEST_F(VideoLanguage, EveryBindingNamesAVideoControl) {
 }
 
 TEST_F(VideoLanguage, CaptionRebuildKeepsFiveMethodsAndTheSelections) {
-  LanguageIO::LoadBuiltInTexts();
+  LanguageIO::Language.LoadBuiltInTexts();
   form_->MethodCombo->SetItemIndex(4);
   form_->ResizeQCombo->SetItemIndex(3);
   form_->PathBox->SetItemIndex(7);
@@ -190,7 +190,7 @@ TEST_P(VideoDamagedLanguage, FallsBackToTheBuiltInEnglishAndSaysWhichFile) {
   WriteLanguage("Broken", GetParam().content);
   LanguageIO::LanguageName = "Broken";
   InterfaceTexts.assign(601, std::string());
-  LanguageIO::LoadLanguageFile();
+  LanguageIO::Language.LoadLanguageFile();
   if (GetParam().fallsBack) {
     EXPECT_EQ(Interface(549), "Create mosaic");
     ASSERT_EQ(recorder->Messages.size(), 1u);
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Captions of the built-in English that named something else: the Windows menu's colour page, the
 // bit-rate list's label and the Flash codec's pixel format.
 TEST_F(VideoLanguage, TheBuiltInCaptionsNameWhatTheyLabel) {
-  LanguageIO::LoadBuiltInTexts();
+  LanguageIO::Language.LoadBuiltInTexts();
   LanguageIO::ApplyInterfaceTexts();
   EXPECT_EQ(form_->Colourtuning1->Caption(), "Colour tuning");
   EXPECT_EQ(form_->RateLbl->Caption(), "Bit rate");

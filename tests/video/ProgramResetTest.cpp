@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Desktop.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -65,7 +66,7 @@ std::string State(const std::string& home) {
   s << "files " << FileIO::SourceMax << " " << FileIO::SourceCount << " " << FileIO::ProjectIndex << " "
     << FileIO::MoviePathCount << " " << LanguageIO::LanguageName << " " << FileIO::ProjectValues.size() << " "
     << FileIO::ProjectFileName << " " << FileIO::WindowViews << " " << FileIO::Starts << " "
-    << FileIO::AdminNoticeSeen << " " << bool(FileIO::OnMuteSound) << " " << bool(MainProgram::OpenLocalPath) << "\n";
+    << FileIO::AdminNoticeSeen << " " << bool(FileIO::OnMuteSound) << " " << bool(Desktop::OpenLocalPath) << "\n";
 
   // The settings as the writer makes them from the state above and a new window.
   FileIO::DeriveFolders(home + "/app");
@@ -132,7 +133,7 @@ void ChangeEveryModule(TVideoFormBase& window) {
   FileIO::Starts = 40;
   FileIO::AdminNoticeSeen = true;
   FileIO::OnMuteSound = [](TObject*) {};
-  MainProgram::OpenLocalPath = nullptr;
+  Desktop::OpenLocalPath = nullptr;
 }
 
 TEST(ProgramReset, GivesTheStateOfAFreshStart) {

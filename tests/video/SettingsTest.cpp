@@ -401,7 +401,7 @@ TEST_F(VideoSettings, TheLanguageListShowsTheChosenLanguageOrWritesTheDefaultFil
   Start();
   EXPECT_EQ(form_->LanguageCombo->Items(), (std::vector<std::string>{"Default", "Nederlands"}));
   EXPECT_EQ(form_->LanguageCombo->ItemIndex(), 1);
-  EXPECT_EQ(FileIO::LanguageIndex, 1);
+  EXPECT_EQ(FileLists::LanguageIndex, 1);
 }
 
 }  // namespace
