@@ -9,6 +9,8 @@
 // <work folder>/movie_1080p.mp4 (made once), the result <work folder>/movie_mosaic.<codec extension>.
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +45,13 @@ using BenchLibrary::Clock;
 using BenchLibrary::PeakMemoryMB;
 using BenchLibrary::Seconds;
 
-
-
+// The processor time of this process so far (all its threads, user and system), in seconds: a
+// figure that a busy machine disturbs far less than the wall clock.
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 bool Run(const char* program, const std::vector<std::string>& args) {
   std::string command = program;
@@ -52,17 +59,19 @@ bool Run(const char* program, const std::vector<std::string>& args) {
   return std::system(command.c_str()) == 0;
 }
 
-// Runs an ffmpeg command under /usr/bin/time: its wall time in seconds and its peak memory in MB;
-// false when it failed.
-bool TimeFfmpeg(const std::vector<std::string>& args, const std::string& work, double& seconds, double& peakMB) {
+// Runs an ffmpeg command under /usr/bin/time: its wall time in seconds, its peak memory in MB and
+// its processor time in seconds; false when it failed.
+bool TimeFfmpeg(const std::vector<std::string>& args, const std::string& work, double& seconds, double& peakMB,
+                double& cpu) {
   const std::string report = work + "/ffmpeg_time.txt";
-  std::vector<std::string> all = {"-f", "%e %M", "-o", report, "ffmpeg"};
+  std::vector<std::string> all = {"-f", "%e %M %U %S", "-o", report, "ffmpeg"};
   all.insert(all.end(), args.begin(), args.end());
   if (!Run("/usr/bin/time", all)) return false;
   std::ifstream in(report);
-  double kb = 0;
-  if (!(in >> seconds >> kb)) return false;
+  double kb = 0, user = 0, system = 0;
+  if (!(in >> seconds >> kb >> user >> system)) return false;
   peakMB = kb / 1024.0;
+  cpu = user + system;
   return true;
 }
 
@@ -178,9 +187,12 @@ int main(int argc, char** argv) {
   dialogs->FileAnswers.push_back(result);
   dialogs->Answers.push_back(mrYes);
   start = Clock::now();
+  const double cpuStart = CpuSeconds();
   MovieMosaic::ConnectEncoder();
   VideoOutput::StartDecoding(nullptr);
   const auto analysed = Clock::now();
+  const double cpuAnalysed = CpuSeconds();
+  const double analysisPeakMB = PeakMemoryMB();
   const int32_t frames = VideoOutput::nframe;
   keep = {1, frames / 4, frames / 2, frames};
   if (frames <= 0) {
@@ -192,13 +204,17 @@ int main(int argc, char** argv) {
   while (form.StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(20);
   Pump(50);
   const auto end = Clock::now();
+  const double cpuEnd = CpuSeconds();
   const std::string written = VideoOutput::OutputFileName(result);
   std::printf("analysis: %.2f s\n", Seconds(start, analysed));
   std::printf("analysis_fps: %.2f frames/s\n", frames / Seconds(start, analysed));
+  std::printf("analysis_cpu: %.2f s\n", cpuAnalysed - cpuStart);
   std::printf("rendering_and_encoding: %.2f s\n", Seconds(analysed, end));
   std::printf("rendering_and_encoding_fps: %.2f frames/s\n", frames / Seconds(analysed, end));
+  std::printf("rendering_and_encoding_cpu: %.2f s\n", cpuEnd - cpuAnalysed);
   std::printf("total_fps: %.2f frames/s\n", frames / Seconds(start, end));
   std::printf("peak_memory: %.0f MB\n", PeakMemoryMB());
+  std::printf("peak_memory_by_the_analysis: %.0f MB\n", analysisPeakMB);
   std::printf("tile_store: %.0f MB of at most %.0f MB\n", MovieMosaic::TileStoreBytes() / 1048576.0,
               MovieMosaic::TileStoreBudget() / 1048576.0);
   std::printf("output: %s (%lld bytes)\n", written.c_str(), static_cast<long long>(FileSize(written)));
@@ -215,16 +231,18 @@ int main(int argc, char** argv) {
     reencode.insert(reencode.end(), {"-threads", std::to_string(Parallel::ThreadCount()), "-rc-lookahead",
                                      std::to_string(Video::TFFEncoder::X264Lookahead)});
   reencode.insert(reencode.end(), {"-vsync", "-1", work + "/reencoded" + VideoOutput::OutputCodecs[size_t(codec)].Extension});
-  double ffEncode = 0, ffEncodeMB = 0, ffDecode = 0, ffDecodeMB = 0;
-  if (TimeFfmpeg(reencode, work, ffEncode, ffEncodeMB)) {
+  double ffEncode = 0, ffEncodeMB = 0, ffEncodeCpu = 0, ffDecode = 0, ffDecodeMB = 0, ffDecodeCpu = 0;
+  if (TimeFfmpeg(reencode, work, ffEncode, ffEncodeMB, ffEncodeCpu)) {
     std::printf("ffmpeg_reencode: %.2f s\n", ffEncode);
+    std::printf("ffmpeg_reencode_cpu: %.2f s\n", ffEncodeCpu);
     std::printf("ffmpeg_reencode_fps: %.2f frames/s\n", frames / ffEncode);
     std::printf("ffmpeg_reencode_peak_memory: %.0f MB\n", ffEncodeMB);
     std::printf("create_movie_ratio: %.2f (ffmpeg time / ours)\n", ffEncode / ours);
     std::printf("rendering_and_encoding_ratio: %.2f (ffmpeg time / ours)\n", ffEncode / rendering);
   }
-  if (TimeFfmpeg({"-v", "error", "-i", movie, "-f", "null", "-"}, work, ffDecode, ffDecodeMB)) {
+  if (TimeFfmpeg({"-v", "error", "-i", movie, "-f", "null", "-"}, work, ffDecode, ffDecodeMB, ffDecodeCpu)) {
     std::printf("ffmpeg_decode: %.2f s\n", ffDecode);
+    std::printf("ffmpeg_decode_cpu: %.2f s\n", ffDecodeCpu);
     std::printf("analysis_ratio: %.2f (ffmpeg time / ours)\n", ffDecode / analysis);
   }
   VideoOutput::FreeComponents();

@@ -1,9 +1,12 @@
 #include "video_engine/MovieMosaic.h"
 
 #include <algorithm>
+#include <any>
 #include <array>
 #include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -180,36 +183,253 @@ void OptimiseFrameTiles(std::vector<int32_t>& tiles, int32_t cells) {
   }
 }
 
-// The window of the camera on a picture of width x height at path entry p; false for a zoom of 0.
-bool CameraAt(int32_t p, float& zoom, float& x, float& y) {
-  const CameraPath::Tvect& fr = CameraPath::frames;
-  if (fr.size() < 3 || p < 1 || size_t(p) >= fr[0].size()) return false;
-  zoom = fr[0][size_t(p)];
-  x = fr[1][size_t(p)];
-  y = fr[2][size_t(p)];
-  return zoom != 0;
+// Pictures of a frame's size kept for the next frames: a 1080p picture made afresh every frame costs
+// page faults and zeroing on the thread that draws it, and lets the heap grow. Shared by the
+// user-interface thread and the thread that reads the movie ahead.
+class TPictureStock {
+ public:
+  // A picture of width x height; its pixels are whatever it held.
+  TBitmap32 Take(int32_t width, int32_t height) {
+    {
+      std::lock_guard lock(mutex_);
+      for (size_t k = 0; k < stock_.size(); ++k)
+        if (stock_[k].Width() == width && stock_[k].Height() == height) {
+          TBitmap32 picture = std::move(stock_[k]);
+          stock_.erase(stock_.begin() + std::ptrdiff_t(k));
+          return picture;
+        }
+    }
+    TBitmap32 picture;
+    picture.SetSize(width, height);
+    return picture;
+  }
+  void Give(TBitmap32&& picture) {
+    if (picture.Empty()) return;
+    std::lock_guard lock(mutex_);
+    if (stock_.size() >= kMost) stock_.erase(stock_.begin());  // the oldest: a size no longer used
+    stock_.push_back(std::move(picture));
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    stock_.clear();
+  }
+
+ private:
+  static constexpr size_t kMost = 6;
+  std::mutex mutex_;
+  std::vector<TBitmap32> stock_;
+};
+
+// Never destroyed: a frame read ahead may give its pictures back while the program ends.
+TPictureStock& Stock() {
+  static TPictureStock* stock = new TPictureStock;
+  return *stock;
+}
+
+// What drawing the frames of a run reads, taken once, so that the thread reading the movie ahead
+// works from its own copy while the user-interface thread goes on.
+struct TRunView {
+  CameraPath::Tvect Frames;
+  int32_t First = 1, Wid0 = 0, Hgt0 = 0, XCells = 0, YCells = 0, VidW = 0, VidH = 0;
+  bool ClearBackground = false;
+  TColor32 BackColour = clBlack32;
+
+  static TRunView Now() {
+    TRunView v;
+    v.Frames = CameraPath::frames;
+    v.First = std::max(FirstAnalysedFrame, 1);
+    v.Wid0 = wid0;
+    v.Hgt0 = hgt0;
+    v.XCells = ::XCells;
+    v.YCells = ::YCells;
+    if (VideoForm1 != nullptr) {
+      v.VidW = VideoForm1->vidw;
+      v.VidH = VideoForm1->vidh;
+      v.BackColour = VideoForm1->BackColour;
+    }
+    v.ClearBackground = VideoLayout::LayoutInfo.ClearBackground;
+    return v;
+  }
+  // The window of the camera at output frame n; false for a zoom of 0 (zoom is set where the path
+  // has the entry).
+  bool CameraAt(int32_t n, float& zoom, float& x, float& y) const {
+    const int32_t p = First + n - 1;
+    if (Frames.size() < 3 || p < 1 || size_t(p) >= Frames[0].size()) return false;
+    zoom = Frames[0][size_t(p)];
+    x = Frames[1][size_t(p)];
+    y = Frames[2][size_t(p)];
+    return zoom != 0;
+  }
+};
+
+// Where the camera of an output frame puts the zoomed mosaic: cells of CW x CH, the whole mosaic
+// W2 x H2, the canvas it is drawn on (the output size corrected for the rounding of the cell size)
+// and the canvas's offset in the mosaic.
+struct TFrameGeometry {
+  float Z = 0, X = 0, Y = 0, RW = 0, RH = 0;
+  int32_t CW = 0, CH = 0, W2 = 0, H2 = 0, CanvasW = 0, CanvasH = 0, OffX = 0, OffY = 0;
+};
+
+// false when frame n shows no mosaic (no camera, no cells, a cell size of 0).
+bool GeometryOf(const TRunView& v, int32_t n, TFrameGeometry& g) {
+  g = TFrameGeometry{};
+  const bool hasCamera = v.CameraAt(n, g.Z, g.X, g.Y);
+  g.RW = float(double(v.Wid0) * g.Z / 100.0);
+  g.RH = float(double(v.Hgt0) * g.Z / 100.0);
+  if (!hasCamera || v.XCells <= 0 || v.YCells <= 0) return false;
+  g.CW = int32_t(Round(g.RW));
+  g.CH = int32_t(Round(g.RH));
+  if (g.CW <= 0 || g.CH <= 0) return false;
+  g.W2 = g.CW * v.XCells;
+  g.H2 = g.CH * v.YCells;
+  g.CanvasW = std::max<int32_t>(1, int32_t(Round(double(v.VidW) * g.W2 / (double(g.RW) * v.XCells))));
+  g.CanvasH = std::max<int32_t>(1, int32_t(Round(double(v.VidH) * g.H2 / (double(g.RH) * v.YCells))));
+  g.OffX = int32_t(Round(g.W2 * (g.X / 100.0 - 50.0 / g.Z)));
+  g.OffY = int32_t(Round(g.H2 * (g.Y / 100.0 - 50.0 / g.Z)));
+  return true;
+}
+
+void LogFrameGeometry(int32_t n, const TFrameGeometry& g) {
+  AddLogLine(Format("frame=%d frames[0,frame]=%f wid0=%d hgt0=%d rw=%f rh=%f", int(n), double(g.Z), int(wid0),
+                    int(hgt0), double(g.RW), double(g.RH)));
+}
+
+// The camera window of output frame n cut from frame and resampled back to the frame's size, into
+// out; false when the window is the whole frame (out untouched).
+bool CameraWindowOf(const TRunView& v, const TBitmap32& frame, int32_t n, TBitmap32& out) {
+  float z, x, y;
+  if (!v.CameraAt(n, z, x, y) || frame.Empty()) return false;
+  const int32_t w0 = frame.Width(), h0 = frame.Height();
+  // The offset goes to the zoomed scale in single precision and back, as the path preview does.
+  const float leftZ = float(w0 * (x / 100.0 - 50.0 / z) * z / 100.0);
+  const float topZ = float(h0 * (y / 100.0 - 50.0 / z) * z / 100.0);
+  const int32_t left = int32_t(Round(double(leftZ) * 100.0 / z));
+  const int32_t top = int32_t(Round(double(topZ) * 100.0 / z));
+  const int32_t w = std::max<int32_t>(1, int32_t(Round(100.0 * w0 / z)));
+  const int32_t h = std::max<int32_t>(1, int32_t(Round(100.0 * h0 / z)));
+  if (left == 0 && top == 0 && w == w0 && h == h0) return false;
+  out = Stock().Take(w0, h0);
+  if (left >= 0 && top >= 0 && left + w <= w0 && top + h <= h0) {
+    // Inside the frame the window is resampled straight from it, band by band: no cut copy.
+    Parallel::ForBands(h0, 16, [&](int32_t from, int32_t to) {
+      Bitmap32Ops::ResampleWindow(frame, -left, -top, w, h, w0, h0, Rect(0, from, w0, to), TResamplerKind::Linear,
+                                  out, 0, from);
+    });
+    return true;
+  }
+  // A window that reaches past the frame shows black there.
+  TBitmap32 part = Stock().Take(w, h);
+  part.Clear(clBlack32);
+  frame.DrawTo(part, -left, -top);
+  part.StretchDrawTo(out, out.BoundsRect(), TResamplerKind::Linear);
+  Stock().Give(std::move(part));
+  return true;
+}
+
+// The canvas of a frame before its tiles: the camera-cut frame stretched over it, or the run's
+// background colour.
+void MakeBackground(const TRunView& v, const TBitmap32& frame, const TFrameGeometry& g, TBitmap32& canvas) {
+  canvas = Stock().Take(g.CanvasW, g.CanvasH);
+  if (v.ClearBackground)
+    canvas.Clear(v.BackColour);
+  else
+    frame.StretchDrawTo(canvas, canvas.BoundsRect(), TResamplerKind::Linear);
+}
+
+// What an output frame needs before its tiles, made from the decoded movie frame alone (on the
+// thread that reads the movie ahead, or when the frame is drawn).
+struct TPreparedFrame {
+  int32_t N = 0;
+  bool Cut = false, Shown = false;  // the camera cut the frame; the frame shows a mosaic
+  TBitmap32 Frame;                  // the camera-cut frame (when Cut)
+  TFrameGeometry Geometry;
+  TBitmap32 Canvas;  // the background (when Shown)
+  ~TPreparedFrame() {
+    Stock().Give(std::move(Frame));
+    Stock().Give(std::move(Canvas));
+  }
+};
+
+std::shared_ptr<TPreparedFrame> PrepareFrame(const TRunView& v, const TBitmap32& movieFrame, int32_t n) {
+  auto p = std::make_shared<TPreparedFrame>();
+  p->N = n;
+  p->Cut = CameraWindowOf(v, movieFrame, n, p->Frame);
+  const TBitmap32& frame = p->Cut ? p->Frame : movieFrame;
+  p->Shown = GeometryOf(v, n, p->Geometry) && !frame.Empty();
+  if (p->Shown) MakeBackground(v, frame, p->Geometry, p->Canvas);
+  return p;
+}
+
+void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas);
+void DrawOutput(const TBitmap32& picture, TBitmap32& canvas);
+
+// Output frame n of the movie frame drawn on the encoder's canvas, from what was made ahead when
+// there is something.
+void DrawMovieFrameOn(const TBitmap32& movieFrame, int32_t n, std::any& made, TBitmap32& canvas) {
+  std::shared_ptr<TPreparedFrame> p;
+  if (const auto* ahead = std::any_cast<std::shared_ptr<TPreparedFrame>>(&made)) p = *ahead;
+  if (!p || p->N != n) p = PrepareFrame(TRunView::Now(), movieFrame, n);
+  LogFrameGeometry(n, p->Geometry);
+  if (!p->Shown) {
+    DrawOutput(p->Cut ? p->Frame : movieFrame, canvas);
+    return;
+  }
+  // The run's blend and self-tiles read the camera-cut frame.
+  if (p->Cut)
+    std::swap(WorkBitmap, p->Frame);
+  else
+    WorkBitmap = movieFrame;
+  DrawTiles(n, p->Geometry, p->Canvas);
+  DrawOutput(p->Canvas, canvas);
+}
+
+// What the output is made of, brought to the output size (linear) on the encoder's canvas.
+void DrawOutput(const TBitmap32& picture, TBitmap32& canvas) {
+  const TVideoFormBase& f = *VideoForm1;
+  if (canvas.Width() == f.vidw && canvas.Height() == f.vidh) {
+    picture.StretchDrawTo(canvas, canvas.BoundsRect(), TResamplerKind::Linear);
+    return;
+  }
+  const TBitmap32 sized = (picture.Width() == f.vidw && picture.Height() == f.vidh)
+                              ? picture
+                              : Bitmap32Ops::Resample(picture, f.vidw, f.vidh, TResamplerKind::Linear);
+  sized.DrawTo(canvas, 0, 0);
 }
 
 // The size of the centre part of a picture that has the output aspect vidw : vidh; false when the
 // picture has it already (or there is nothing to cut).
-bool VideoAspectCut(const TBitmap32& bitmap, int32_t& cw, int32_t& ch) {
-  const TVideoFormBase* f = VideoForm1;
-  if (f == nullptr || f->vidw <= 0 || f->vidh <= 0 || bitmap.Empty()) return false;
+bool VideoAspectCut(const TBitmap32& bitmap, int32_t vidw, int32_t vidh, int32_t& cw, int32_t& ch) {
+  if (vidw <= 0 || vidh <= 0 || bitmap.Empty()) return false;
   const int32_t w = bitmap.Width(), h = bitmap.Height();
   cw = w;
   ch = h;
-  if (double(w) / h > double(f->vidw) / f->vidh)
-    cw = int32_t(Round(double(h) * f->vidw / f->vidh));
+  if (double(w) / h > double(vidw) / vidh)
+    cw = int32_t(Round(double(h) * vidw / vidh));
   else
-    ch = int32_t(Round(double(w) * f->vidh / f->vidw));
+    ch = int32_t(Round(double(w) * vidh / vidw));
   if (cw == w && ch == h) return false;
   cw = std::max(cw, 1);
   ch = std::max(ch, 1);
   return true;
 }
+bool VideoAspectCut(const TBitmap32& bitmap, int32_t& cw, int32_t& ch) {
+  return VideoForm1 != nullptr && VideoAspectCut(bitmap, VideoForm1->vidw, VideoForm1->vidh, cw, ch);
+}
 
+// What the analysis takes from a movie frame before comparing its cells with the frames before: the
+// part of the output's aspect (the frame itself when nothing is cut) and that part at one pixel per
+// cell. Needs only the frame, so the thread that reads the movie ahead makes it.
+struct TAnalysisPicture {
+  bool Cut = false;
+  TBitmap32 Picture;  // the cut part (when Cut)
+  TBitmap32 Cells;    // XCells x YCells
+};
+std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int32_t vidw, int32_t vidh,
+                                                    int32_t xCells, int32_t yCells);
 TBitmap32 AspectCut(const TBitmap32& frame);
-void DetectChangedCellsIn(int32_t i, const TBitmap32& cut);
+bool VideoAspectCut(const TBitmap32& bitmap, int32_t vidw, int32_t vidh, int32_t& cw, int32_t& ch);
+TBitmap32 CellColours(const TBitmap32& cut, int32_t xCells, int32_t yCells);
+void DetectChangedCellsIn(int32_t i, const TBitmap32& cellColours);
 void ChooseFrameTilesIn(int32_t i, const TBitmap32& cut);
 
 }  // namespace
@@ -222,6 +442,7 @@ void ResetState() {
   AnalysedFrames = 0;
   LargestWholeTile = DefaultLargestWholeTile;
   TileMemo.Clear();
+  Stock().Clear();
   LoadSourcePicture = nullptr;
   ConnectEncoder();
 }
@@ -229,10 +450,11 @@ void ResetState() {
 void ConnectEncoder() {
   VideoOutput::InitiateMovieDecoding = InitiateDecoding;
   VideoOutput::FirstMovieFrame = [] { return FirstAnalysedFrame; };
-  VideoOutput::RenderMovieFrame = [](TBitmap32& frame, int32_t n) {
-    CropToCameraWindow(frame, n);
-    RenderMosaicFrame(frame, n);
+  VideoOutput::MovieFrameWork = [](int32_t n) -> VideoInput::TAheadWork {
+    auto view = std::make_shared<const TRunView>(TRunView::Now());
+    return [view, n](int32_t k, const TBitmap32& picture) -> std::any { return PrepareFrame(*view, picture, n + k); };
   };
+  VideoOutput::RenderMovieFrame = DrawMovieFrameOn;
 }
 
 // ---- Numbers ----
@@ -408,30 +630,40 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
   Engine::PrepareLibrarySignatures();
   AddLogLine(Format("AnalyzeMovieColours started (bgo=%s)", bgo ? "True" : "False"));
   ScopeExit stopReading([] { VideoInput::StopReadingAhead(); });
+  const int32_t vidw = VideoForm1 != nullptr ? VideoForm1->vidw : 0, vidh = VideoForm1 != nullptr ? VideoForm1->vidh : 0;
+  const int32_t xCells = XCells, yCells = YCells;
+  // The following frames are decoded, cut and reduced to their cell colours while this one is
+  // analysed; the comparison with the frames before and the draws stay here, in frame order.
+  auto ahead = [vidw, vidh, xCells, yCells](int32_t, const TBitmap32& picture) -> std::any {
+    return AnalysisPictureOf(picture, vidw, vidh, xCells, yCells);
+  };
   for (int32_t i = 1; i <= count && bgo; ++i) {
     const int32_t frame = a + i - 1;
+    std::any made;
     if (i == 1) {
       VideoInput::ReadAndDrawFrame(a);
-      // The following frames are decoded while this one is analysed.
-      if (count > 1) VideoInput::StartReadingAhead();
+      if (count > 1) VideoInput::StartReadingAhead(ahead);
     } else {
-      VideoInput::ReadNextFrameAhead();
+      VideoInput::ReadNextFrameAhead(&made);
     }
     AddLogLine(Format("analyse frame: %d [%d]", int(i), int(frame)));
-    WorkBitmap = VideoInput::FrameBitmap;
-    const TBitmap32 cut = AspectCut(WorkBitmap);
-    DetectChangedCellsIn(i, cut);
-    ChooseFrameTilesIn(i, cut);
+    std::shared_ptr<TAnalysisPicture> picture;
+    if (const auto* p = std::any_cast<std::shared_ptr<TAnalysisPicture>>(&made)) picture = *p;
+    if (!picture) picture = AnalysisPictureOf(VideoInput::FrameBitmap, vidw, vidh, xCells, yCells);
+    DetectChangedCellsIn(i, picture->Cells);
+    ChooseFrameTilesIn(i, picture->Cut ? picture->Picture : VideoInput::FrameBitmap);
     AnalysedFrames = i;
     AddLogLine(Format("ca: %d (%d-%d)", int(frame), int(a), int(b)));
     SetRunProgress(i);
     if (VideoForm1 != nullptr) VideoForm1->StatusBar->SetPanelText(1, VideoSupport::RemainingTimeText(i, count));
     ProcessMessages();
   }
+  // The frame analysed last is the working picture, as when each frame became it in turn.
+  if (AnalysedFrames > 0) WorkBitmap = VideoInput::FrameBitmap;
   AddLogLine("AnalyzeMovieColours completed");
 }
 
-void DetectChangedCells(int32_t i) { DetectChangedCellsIn(i, AspectCut(WorkBitmap)); }
+void DetectChangedCells(int32_t i) { DetectChangedCellsIn(i, CellColours(AspectCut(WorkBitmap), XCells, YCells)); }
 
 void ChooseFrameTiles(int32_t i) { ChooseFrameTilesIn(i, AspectCut(WorkBitmap)); }
 
@@ -442,12 +674,27 @@ TBitmap32 AspectCut(const TBitmap32& frame) {
   return VideoAspectCut(frame, cw, ch) ? CameraPath::CenterCropped(frame, 0, 0, cw, ch) : frame;
 }
 
-void DetectChangedCellsIn(int32_t i, const TBitmap32& cut) {
+// The cut picture at one pixel per cell (Lanczos); empty when there is nothing to reduce.
+TBitmap32 CellColours(const TBitmap32& cut, int32_t xCells, int32_t yCells) {
+  if (cut.Empty() || xCells <= 0 || yCells <= 0) return TBitmap32();
+  return Bitmap32Ops::Resample(cut, xCells, yCells, TResamplerKind::Lanczos);
+}
+
+std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int32_t vidw, int32_t vidh,
+                                                    int32_t xCells, int32_t yCells) {
+  auto p = std::make_shared<TAnalysisPicture>();
+  int32_t cw = 0, ch = 0;
+  p->Cut = VideoAspectCut(frame, vidw, vidh, cw, ch);
+  if (p->Cut) p->Picture = CameraPath::CenterCropped(frame, 0, 0, cw, ch);
+  p->Cells = CellColours(p->Cut ? p->Picture : frame, xCells, yCells);
+  return p;
+}
+
+void DetectChangedCellsIn(int32_t i, const TBitmap32& small) {
   const int32_t cells = Cells();
   if (int32_t(CellUnchanged.size()) < cells + 1) CellUnchanged.assign(size_t(cells) + 1, 0);
   if (int32_t(Functions::CellHSL.size()) < cells + 1) Functions::CellHSL.resize(size_t(cells) + 1);
-  if (cut.Empty() || cells == 0) return;
-  const TBitmap32 small = Bitmap32Ops::Resample(cut, XCells, YCells, TResamplerKind::Lanczos);
+  if (small.Empty() || cells == 0) return;
   const float threshold = ChangeThreshold(VideoLayout::LayoutInfo.Sensitivity);
   for (int32_t col = 1, n = 1; col <= XCells; ++col) {
     for (int32_t row = 1; row <= YCells; ++row, ++n) {
@@ -555,34 +802,38 @@ void CropToVideoAspect(TBitmap32& bitmap) {
 }
 
 void CropToCameraWindow(TBitmap32& frame, int32_t n) {
-  float z, x, y;
-  if (!CameraAt(PathFrameOf(n), z, x, y) || frame.Empty()) return;
-  const int32_t w0 = frame.Width(), h0 = frame.Height();
-  // The offset goes to the zoomed scale in single precision and back, as the path preview does.
-  const float leftZ = float(w0 * (x / 100.0 - 50.0 / z) * z / 100.0);
-  const float topZ = float(h0 * (y / 100.0 - 50.0 / z) * z / 100.0);
-  const int32_t left = int32_t(Round(double(leftZ) * 100.0 / z));
-  const int32_t top = int32_t(Round(double(topZ) * 100.0 / z));
-  const int32_t w = std::max<int32_t>(1, int32_t(Round(100.0 * w0 / z)));
-  const int32_t h = std::max<int32_t>(1, int32_t(Round(100.0 * h0 / z)));
-  if (left == 0 && top == 0 && w == w0 && h == h0) return;
-  // A window that reaches past the frame shows black there.
-  TBitmap32 part(w, h, clBlack32);
-  frame.DrawTo(part, -left, -top);
-  frame = Bitmap32Ops::Resample(part, w0, h0, TResamplerKind::Linear);
+  TBitmap32 cut;
+  if (!CameraWindowOf(TRunView::Now(), frame, n, cut)) return;
+  std::swap(frame, cut);
+  Stock().Give(std::move(cut));
 }
 
 void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
+  const TRunView v = TRunView::Now();
+  TFrameGeometry g;
+  const bool shown = GeometryOf(v, n, g);
+  LogFrameGeometry(n, g);
+  if (!shown || frame.Empty()) return;
+  WorkBitmap = frame;
+  TBitmap32 canvas;
+  MakeBackground(v, frame, g, canvas);
+  DrawTiles(n, g, canvas);
+  const TVideoFormBase& f = *VideoForm1;
+  if (canvas.Width() == f.vidw && canvas.Height() == f.vidh) {
+    frame = std::move(canvas);
+    return;
+  }
+  frame = Bitmap32Ops::Resample(canvas, f.vidw, f.vidh, TResamplerKind::Linear);
+  Stock().Give(std::move(canvas));
+}
+
+namespace {
+
+// The tiles of output frame n drawn over its background, then the run's colour passes.
+void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas) {
   TVideoFormBase& f = *VideoForm1;
-  float z = 0, x = 0, y = 0;
-  const bool hasCamera = CameraAt(PathFrameOf(n), z, x, y);
-  const float rw = float(double(wid0) * z / 100.0), rh = float(double(hgt0) * z / 100.0);
-  AddLogLine(Format("frame=%d frames[0,frame]=%f wid0=%d hgt0=%d rw=%f rh=%f", int(n), double(z), int(wid0),
-                    int(hgt0), double(rw), double(rh)));
-  if (!hasCamera || frame.Empty() || XCells <= 0 || YCells <= 0) return;
-  const int32_t cw = int32_t(Round(rw)), ch = int32_t(Round(rh));
-  if (cw <= 0 || ch <= 0) return;
-  const int32_t w2 = cw * XCells, h2 = ch * YCells;
+  const int32_t cw = g.CW, ch = g.CH, offX = g.OffX, offY = g.OffY;
+  const int32_t canvasW = canvas.Width(), canvasH = canvas.Height();
   const int32_t cells = Cells();
 
   // Cells by tile, so that equal tiles follow one another.
@@ -593,15 +844,7 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
     cellOf[size_t(c)] = c;
   }
   Support::ShellSortPaired(order, cellOf, cells);
-
-  WorkBitmap = frame;
-  const int32_t canvasW = std::max<int32_t>(1, int32_t(Round(double(f.vidw) * w2 / (double(rw) * XCells))));
-  const int32_t canvasH = std::max<int32_t>(1, int32_t(Round(double(f.vidh) * h2 / (double(rh) * YCells))));
-  TBitmap32 canvas = Bitmap32Ops::Resample(frame, canvasW, canvasH, TResamplerKind::Linear);
-  const int32_t offX = int32_t(Round(w2 * (x / 100.0 - 50.0 / z)));
-  const int32_t offY = int32_t(Round(h2 * (y / 100.0 - 50.0 / z)));
   const VideoLayout::TLayoutInfo& run = VideoLayout::LayoutInfo;
-  if (run.ClearBackground) canvas.Clear(f.BackColour);
 
   TileMemo.UseSize(cw, ch);
   // Library tiles larger than that are drawn window by window, each only where the frame shows it.
@@ -670,10 +913,9 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
   });
   // The run's colour passes, toward this frame of the movie.
   VideoEngine::ApplyColourPasses(canvas, run.Colorize, run.Blend, f.ResampleQuality, run.PreBlur);
-
-  frame = (canvas.Width() == f.vidw && canvas.Height() == f.vidh)
-              ? std::move(canvas)
-              : Bitmap32Ops::Resample(canvas, f.vidw, f.vidh, TResamplerKind::Linear);
 }
+
+}  // namespace
+
 
 }  // namespace MovieMosaic

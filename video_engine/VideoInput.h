@@ -3,6 +3,7 @@
 // of the camera path over the decoded frames. The routines read and write the video main window's
 // controls (VideoForm1) and run on the user-interface thread.
 #pragma once
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,10 +82,16 @@ void ShowDecodedFrame(int64_t pts, int64_t position);
 // ahead, for a run that shows them one after another. While it reads, the decoder is its own:
 // ReadAndDrawFrame and ReadAndDrawNextFrame stop it first. Stopped with frames unread, the decoder
 // stands past them, so whoever reads next seeks first. False when no movie is loaded.
-bool StartReadingAhead();
+// work, when given, runs on the reading thread on every frame read (k = 1 for the first after the
+// current one) and what it returns comes with the frame: the run's own per-frame work that needs
+// only the picture is then done ahead too. It must not touch what the user-interface thread uses;
+// an exception in it leaves that frame's result empty.
+using TAheadWork = std::function<std::any(int32_t k, const TBitmap32& picture)>;
+bool StartReadingAhead(TAheadWork work = nullptr);
 bool ReadingAhead();
 // The next frame into FrameBitmap, as ReadAndDrawNextFrame leaves it; false at the end of the stream.
-bool ReadNextFrameAhead();
+// made receives what the reading thread's work returned for it (empty without work).
+bool ReadNextFrameAhead(std::any* made = nullptr);
 void StopReadingAhead();
 
 }  // namespace VideoInput

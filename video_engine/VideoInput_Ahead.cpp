@@ -1,5 +1,6 @@
 // The movie's frames decoded on a thread of their own, a few ahead of the run that shows them, so the
-// next frame's decoding and conversion overlap the drawing of the current one.
+// next frame's decoding and conversion overlap the drawing of the current one. The run's own work on
+// each frame has a second thread, so that decoding the next frame overlaps it too.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,23 +16,29 @@ using Support::AddLogLine;
 namespace {
 
 struct TDecodedFrame {
+  int32_t K = 0;
   bool Decoded = false, Copied = false;
   int64_t PTS = Video::NoTimeValue, Position = -1;
   std::string Error;
   TBitmap32 Picture;
+  std::any Made;  // what the run's work made of the picture
 };
 
 class TFramesAhead {
  public:
   static constexpr size_t kDepth = 3;
-  explicit TFramesAhead(Video::TFFDecoder& decoder) : decoder_(decoder), worker_([this] { Work(); }) {}
+  TFramesAhead(Video::TFFDecoder& decoder, TAheadWork work)
+      : decoder_(decoder), work_(std::move(work)), reader_([this] { Read(); }) {
+    if (work_) worker_ = std::thread([this] { WorkOnFrames(); });
+  }
   ~TFramesAhead() {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
     changed_.notify_all();
-    worker_.join();
+    reader_.join();
+    if (worker_.joinable()) worker_.join();
   }
   TFramesAhead(const TFramesAhead&) = delete;
   TFramesAhead& operator=(const TFramesAhead&) = delete;
@@ -39,7 +46,7 @@ class TFramesAhead {
   // The next frame; after the end of the stream, the end again.
   TDecodedFrame Take() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !ready_.empty(); });
+    changed_.wait(lock, [&] { return !ready_.empty() && (!work_ || worked_ > 0); });
     if (!ready_.front().Decoded) {
       TDecodedFrame end;
       end.Error = ready_.front().Error;
@@ -47,6 +54,7 @@ class TFramesAhead {
     }
     TDecodedFrame frame = std::move(ready_.front());
     ready_.pop_front();
+    if (worked_ > 0) --worked_;
     changed_.notify_all();
     return frame;
   }
@@ -57,9 +65,10 @@ class TFramesAhead {
   }
 
  private:
-  void Work() {
-    for (;;) {
+  void Read() {
+    for (int32_t k = 1;; ++k) {
       TDecodedFrame frame;
+      frame.K = k;
       {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return stop_ || ready_.size() < kDepth; });
@@ -91,29 +100,61 @@ class TFramesAhead {
     }
   }
 
+  // The frames read, in order: the first worked_ of ready_ are done. A frame in ready_ stays where
+  // it is (a deque keeps its elements in place when others are added) until it is taken, which
+  // waits for its work, so the picture is read here while nobody changes it.
+  void WorkOnFrames() {
+    for (;;) {
+      TDecodedFrame* frame = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || worked_ < ready_.size(); });
+        if (stop_) return;
+        frame = &ready_[worked_];
+      }
+      if (frame->Copied) {
+        try {
+          frame->Made = work_(frame->K, frame->Picture);
+        } catch (const std::exception&) {  // the run does that frame's work itself
+          frame->Made.reset();
+        }
+      }
+      const bool end = !frame->Decoded;
+      {
+        std::lock_guard lock(mutex_);
+        ++worked_;
+      }
+      changed_.notify_all();
+      if (end) return;
+    }
+  }
+
   Video::TFFDecoder& decoder_;
+  const TAheadWork work_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<TDecodedFrame> ready_;
+  size_t worked_ = 0;  // frames at the front of ready_ whose work is done
   std::vector<TBitmap32> spare_;
   bool stop_ = false;
-  std::thread worker_;  // last: started once everything above exists
+  std::thread reader_, worker_;  // last: started once everything above exists
 };
 
 std::unique_ptr<TFramesAhead> Ahead;
 
 }  // namespace
 
-bool StartReadingAhead() {
+bool StartReadingAhead(TAheadWork work) {
   StopReadingAhead();
   if (!FFDecoder || !FFDecoder->FileLoaded()) return false;
-  Ahead = std::make_unique<TFramesAhead>(*FFDecoder);
+  Ahead = std::make_unique<TFramesAhead>(*FFDecoder, std::move(work));
   return true;
 }
 
 bool ReadingAhead() { return Ahead != nullptr; }
 
-bool ReadNextFrameAhead() {
+bool ReadNextFrameAhead(std::any* made) {
+  if (made != nullptr) made->reset();
   if (!Ahead) {
     ReadAndDrawNextFrame();
     return true;
@@ -125,6 +166,7 @@ bool ReadNextFrameAhead() {
   }
   ShowDecodedFrame(frame.PTS, frame.Position);
   if (frame.Copied) {
+    if (made != nullptr) *made = std::move(frame.Made);
     std::swap(FrameBitmap, frame.Picture);
     Ahead->Recycle(std::move(frame.Picture));
   } else {  // the last picture stays, as a failed copy leaves it

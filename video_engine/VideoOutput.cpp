@@ -30,7 +30,8 @@ bool bmosa = false;
 std::function<void(int32_t n, TBitmap32& canvas)> DrawAnimationFrame;
 std::function<bool()> InitiateMovieDecoding;
 std::function<int32_t()> FirstMovieFrame;
-std::function<void(TBitmap32& frame, int32_t n)> RenderMovieFrame;
+std::function<std::function<std::any(int32_t k, const TBitmap32& picture)>(int32_t n)> MovieFrameWork;
+std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made, TBitmap32& canvas)> RenderMovieFrame;
 std::string FrameFolder;
 std::string SaveVideoFile;
 TFileDialogRequest SaveVideoDlg;
@@ -76,22 +77,18 @@ void RemoveLeftovers(const std::string& chosen) {
 }
 
 void DrawMovieFrame(TBitmap32& canvas) {
-  TVideoFormBase& f = *VideoForm1;
   if (!FirstMovieFrame || !RenderMovieFrame) return;
   const int32_t movieFrame = FirstMovieFrame() + FrameCounter - 1;
+  std::any made;
   if (LastMovieFrame >= 0 && movieFrame == LastMovieFrame + 1 && VideoInput::ReadingAhead()) {
-    VideoInput::ReadNextFrameAhead();
+    VideoInput::ReadNextFrameAhead(&made);
   } else {
     VideoInput::ReadAndDrawFrame(movieFrame);
-    // The next frames are decoded while this one is drawn and encoded.
-    VideoInput::StartReadingAhead();
+    // The next frames are decoded, and made ready to be drawn, while this one is drawn and encoded.
+    VideoInput::StartReadingAhead(MovieFrameWork ? MovieFrameWork(FrameCounter) : nullptr);
   }
   LastMovieFrame = movieFrame;
-  TBitmap32 view = VideoInput::FrameBitmap;
-  RenderMovieFrame(view, FrameCounter);
-  if (view.Width() != f.vidw || view.Height() != f.vidh)
-    view = Bitmap32Ops::Resample(view, f.vidw, f.vidh, TResamplerKind::Linear);
-  view.DrawTo(canvas, 0, 0);
+  RenderMovieFrame(VideoInput::FrameBitmap, FrameCounter, made, canvas);
 }
 }  // namespace
 
@@ -101,6 +98,7 @@ void ResetState() {
   DrawAnimationFrame = nullptr;
   InitiateMovieDecoding = nullptr;
   FirstMovieFrame = nullptr;
+  MovieFrameWork = nullptr;
   RenderMovieFrame = nullptr;
   FFFIA.reset();
   RunFailed = false;

@@ -8,6 +8,7 @@
 //   };
 // It runs on the user-interface thread, once per output frame, and may pump messages.
 #pragma once
+#include <any>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -35,11 +36,16 @@ extern int32_t LeadInFrames, LeadOutFrames;
 extern bool bmosa;             // a movie mosaic is being prepared or encoded
 // The runs that build on this module hand it their part: the tile animation draws output frame n
 // (1-based) into the canvas; the movie mosaic prepares a movie run (false: nothing to encode), names
-// the first movie frame of its analysed range and crops and tiles decoded frame n of the output.
+// the first movie frame of its analysed range and crops and tiles decoded frame n of the output
+// into the canvas. MovieFrameWork(n) gives the work that the thread reading the movie ahead does on
+// the frames after output frame n (the k-th read is output frame n + k); what it made of a frame
+// reaches RenderMovieFrame as made (empty when nothing was done ahead).
 extern std::function<void(int32_t n, TBitmap32& canvas)> DrawAnimationFrame;
 extern std::function<bool()> InitiateMovieDecoding;
 extern std::function<int32_t()> FirstMovieFrame;
-extern std::function<void(TBitmap32& frame, int32_t n)> RenderMovieFrame;
+extern std::function<std::function<std::any(int32_t k, const TBitmap32& picture)>(int32_t n)> MovieFrameWork;
+extern std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made, TBitmap32& canvas)>
+    RenderMovieFrame;
 extern std::string FrameFolder;  // output folder + "/" + output name without extension
 extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
 // The output file dialog ("Save file", video filter), opened in DeskPath.

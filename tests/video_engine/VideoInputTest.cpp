@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <any>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
@@ -186,6 +190,34 @@ TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
   EXPECT_FALSE(VI::ReadingAhead());
   VI::ReadAndDrawFrame(20);
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 21));
+}
+
+// The run's work on the frames read ahead is done on the reading thread, frame by frame, and what it
+// made of a frame comes with that frame; a frame whose work failed comes without it.
+TEST_F(VideoInputTest, WorkOnTheFramesReadAheadComesWithEachFrame) {
+  Open(movie_);
+  VI::ReadAndDrawFrame(40);
+  const std::thread::id reader = std::this_thread::get_id();
+  ASSERT_TRUE(VI::StartReadingAhead([reader](int32_t k, const TBitmap32& picture) -> std::any {
+    if (k == 3) throw std::runtime_error("no work on this one");
+    return std::make_pair(std::this_thread::get_id() != reader ? k : -k, TBitmap32(picture));
+  }));
+  for (int k = 1; k <= 8; ++k) {
+    std::any made = std::string("left from before");
+    ASSERT_TRUE(VI::ReadNextFrameAhead(&made)) << "frame " << k;
+    EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 41 + k)) << "frame " << k;
+    if (k == 3) {
+      EXPECT_FALSE(made.has_value());
+      continue;
+    }
+    const auto* result = std::any_cast<std::pair<int32_t, TBitmap32>>(&made);
+    ASSERT_NE(result, nullptr) << "frame " << k;
+    EXPECT_EQ(result->first, k) << "made on the reading thread, in order";
+    EXPECT_TRUE(SameAsSequence(result->second, 41 + k)) << "frame " << k;
+  }
+  std::any made;
+  EXPECT_FALSE(VI::ReadNextFrameAhead(&made));
+  EXPECT_FALSE(made.has_value());
 }
 
 // Files that are no movie, or a broken one, get the message and leave the movie controls disabled.
