@@ -274,7 +274,7 @@ void AppendTaps(TapTable& t, int32_t lo, std::vector<double>& w) {
 }
 
 // Taps for target positions [from, to) of a target of dstLen pixels drawn from srcLen source pixels.
-TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TResamplerKind kind) {
+TapTable MakeTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TResamplerKind kind) {
   TapTable t;
   const size_t n = size_t(std::max(0, to - from));
   t.first.reserve(n);
@@ -317,6 +317,30 @@ TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TRe
     AppendTaps(t, plo, w);
   }
   return t;
+}
+
+// MakeTaps through a few tables kept per thread: a picture made window by window, or many tiles of one
+// size, ask for the same table again and again, and making one costs more than the pass that uses it.
+TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TResamplerKind kind) {
+  struct Kept {
+    int32_t srcLen, dstLen, from, to;
+    TResamplerKind kind;
+    TapTable taps;
+  };
+  constexpr size_t kKept = 8;
+  thread_local std::vector<Kept> kept;
+  thread_local size_t next = 0;
+  for (const Kept& k : kept)
+    if (k.srcLen == srcLen && k.dstLen == dstLen && k.from == from && k.to == to && k.kind == kind) return k.taps;
+  Kept made{srcLen, dstLen, from, to, kind, MakeTaps(srcLen, dstLen, from, to, kind)};
+  if (kept.size() < kKept) {
+    kept.push_back(std::move(made));
+    return kept.back().taps;
+  }
+  kept[next] = std::move(made);
+  const size_t used = next;
+  next = (next + 1) % kKept;
+  return kept[used].taps;
 }
 
 // Moves taps built for a whole source onto a piece of it that starts at `offset` and holds `length`

@@ -54,9 +54,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The frame before it is brought to the output size (kept, so a frame does not allocate and fault in
-// a new picture).
-TBitmap32 StepCanvas;
 // WorkBitmap at the background's size, made once per run for the blend toward the original.
 TBitmap32 OriginalAtBackgroundSize;
 
@@ -255,9 +252,17 @@ __attribute__((target("avx2"))) void PasteTurnedPieceAvx2(const TTurn& turn, con
   const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
   const __m128i zero = _mm_setzero_si128(), round16 = _mm_set1_epi32(32768);
   const int32_t w = turn.Width, h = turn.Height;
+  constexpr int32_t kAhead = 12;
   for (i = 0; i < n; ++i) {
     const int32_t U = us[i], V = vs[i];
     const int32_t iu = U >> 8, iv = V >> 8;
+    if (i + kAhead < n) {
+      // The sample runs across the tile's rows at a slant, which the processor does not foresee.
+      const int32_t au = std::clamp(us[i + kAhead] >> 8, 0, w - 1), av = std::clamp(vs[i + kAhead] >> 8, 0, h - 2);
+      const TColor32* a = tile + size_t(av) * size_t(stride) + size_t(au);
+      _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(a + stride), _MM_HINT_T0);
+    }
     if (iu >= 1 && iu <= w - 3 && iv >= 1 && iv <= h - 3) {
       const TColor32* p = tile + size_t(iv) * size_t(stride) + size_t(iu);
       const __m128i q = _mm_shuffle_epi8(
@@ -321,9 +326,10 @@ struct TFlyingTile {
   // This frame: Pixels hold the cut of the background scaled to Width x Height.
   bool Scaled = false;
   TRect Cut;
-  // What Picture holds: the cut of the background scaled to its size, made in the background
-  // generation named here (0: nothing reusable).
+  // What Picture holds in its top-left MadeWidth x MadeHeight: the cut of the background scaled to
+  // that size, made in the background generation named here (0: nothing reusable).
   TRect MadeCut;
+  int32_t MadeWidth = 0, MadeHeight = 0;
   uint64_t MadeGeneration = 0;
 
   TRect Place() const {
@@ -376,26 +382,30 @@ bool SameCut(const TBitmap32& background, const TRect& a, const TRect& b) {
 // pixels (a tile used in several cells), else made now.
 void ScaledCut(TFlyingTile& out, const TFlyingTile* previous, const TBitmap32& background, const TRect& cut, int32_t w,
                int32_t h) {
-  if (out.MadeGeneration == CutGeneration && out.MadeCut == cut && out.Picture.Width() == w &&
-      out.Picture.Height() == h) {
+  if (out.MadeGeneration == CutGeneration && out.MadeCut == cut && out.MadeWidth == w && out.MadeHeight == h) {
     out.Pixels = out.Picture.Bits();
-    out.Stride = w;
+    out.Stride = out.Picture.Width();
     return;
   }
   if (previous != nullptr && previous->Shown && previous->Scaled && previous->Cut.Width() == cut.Width() &&
       previous->Cut.Height() == cut.Height() && previous->Width == w && previous->Height == h &&
       SameCut(background, previous->Cut, cut)) {
     out.Pixels = previous->Pixels;
-    out.Stride = w;
+    out.Stride = previous->Stride;
     return;
   }
-  out.Picture.SetSize(w, h);
-  Bitmap32Ops::ResampleWindow(background, -cut.Left, -cut.Top, cut.Width(), cut.Height(), w, h,
-                              out.Picture.BoundsRect(), TResamplerKind::Linear, out.Picture, 0, 0);
+  // The picture only grows: a tile pulsing in size is drawn into the corner of the largest picture it
+  // has had, so a new size costs no new memory to clear.
+  if (out.Picture.Width() < w || out.Picture.Height() < h)
+    out.Picture.SetSize(std::max(w, out.Picture.Width()), std::max(h, out.Picture.Height()));
+  Bitmap32Ops::ResampleWindow(background, -cut.Left, -cut.Top, cut.Width(), cut.Height(), w, h, Rect(0, 0, w, h),
+                              TResamplerKind::Linear, out.Picture, 0, 0);
   out.MadeCut = cut;
+  out.MadeWidth = w;
+  out.MadeHeight = h;
   out.MadeGeneration = CutGeneration;
   out.Pixels = out.Picture.Bits();
-  out.Stride = w;
+  out.Stride = out.Picture.Width();
 }
 
 void MakeFlyingTile(TFlyingTile& out, const TFlyingTile* previous, TBitmap32& cell, const TBitmap32& background,
@@ -455,14 +465,22 @@ void MakeFlyingTile(TFlyingTile& out, const TFlyingTile* previous, TBitmap32& ce
   out.Shown = true;
 }
 
-// The tile drawn by its alpha over the canvas rows [top, bottom), turned where it turns.
-void PasteFlyingTileRows(TBitmap32& canvas, const TFlyingTile& tile, int32_t top, int32_t bottom) {
+// The rows [Top, Bottom) of a frame of Width x Height pixels, row y at Bits + (y - Top) Width: the whole
+// frame, or the strip of it that one thread draws.
+struct TFrameRows {
+  TColor32* Bits = nullptr;
+  int32_t Width = 0, Height = 0, Top = 0, Bottom = 0;
+  TColor32* Row(int32_t y) const { return Bits + size_t(y - Top) * size_t(Width); }
+};
+
+// The tile drawn by its alpha over the frame's rows, turned where it turns.
+void PasteFlyingTileRows(const TFrameRows& rows, const TFlyingTile& tile) {
   const TRect place = tile.Place();
-  TRect r = IntersectRect(place, canvas.BoundsRect());
-  r.Top = std::max(r.Top, top);
-  r.Bottom = std::min(r.Bottom, bottom);
+  TRect r = IntersectRect(place, Rect(0, 0, rows.Width, rows.Height));
+  r.Top = std::max(r.Top, rows.Top);
+  r.Bottom = std::min(r.Bottom, rows.Bottom);
   for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    TColor32* dst = canvas.ScanLine(y);
+    TColor32* dst = rows.Row(y);
     if (tile.Turned) {
       int32_t from = 0, to = 0;
       TurnedRowSpan(tile.Turn, y - place.Top, from, to);
@@ -503,8 +521,6 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   const TColor32 back = f.BackColour;
   const int32_t quality = f.ResampleQuality;
   const bool atOutputSize = k * AnimMosaicWidth == xpix && k * AnimMosaicHeight == ypix;
-  TBitmap32& work = atOutputSize ? canvas : StepCanvas;
-  work.SetSize(k * AnimMosaicWidth, k * AnimMosaicHeight);
   const int32_t placed = int32_t(PlacedTiles.size()) - 1;
   int32_t count = f.SmartGridActive ? placed : XCells * YCells;
   count = std::max(0, std::min({count, placed, int32_t(StartPlacements.size()) - 1}));
@@ -517,34 +533,55 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
       MakeFlyingTile(FlyingTiles[size_t(j)], j > from ? &FlyingTiles[size_t(j) - 1] : nullptr, cell, background,
                      j + 1, count, t, T, k, back);
   });
+  const int32_t W = k * AnimMosaicWidth, H = k * AnimMosaicHeight;
+  const auto paint = [&](const TFrameRows& rows) {
+    for (int32_t y = rows.Top; y < rows.Bottom; ++y) std::fill_n(rows.Row(y), W, back);
+    for (const TFlyingTile& tile : FlyingTiles)
+      if (tile.Shown) PasteFlyingTileRows(rows, tile);
+  };
   // Tiles crowd where they start or end (a big bang's centre): the strips of rows a thread takes are
   // spread over the frame, a step coprime to their number apart, so that no thread gets all the crowd.
-  constexpr int32_t kStripRows = 32;
-  const int32_t strips = (work.Height() + kStripRows - 1) / kStripRows;
-  int32_t step = std::max(1, int32_t(strips * 0.618));
-  while (std::gcd(step, strips) != 1) ++step;
+  const auto spread = [](int32_t strips) {
+    int32_t step = std::max(1, int32_t(strips * 0.618));
+    while (std::gcd(step, strips) != 1) ++step;
+    return step;
+  };
+  if (atOutputSize) {
+    canvas.SetSize(W, H);
+    constexpr int32_t kStripRows = 32;
+    const int32_t strips = (H + kStripRows - 1) / kStripRows, step = spread(strips);
+    Parallel::ForBands(strips, 2, [&](int32_t from, int32_t to) {
+      for (int32_t j = from; j < to; ++j) {
+        const int32_t top = int32_t(int64_t(j) * step % strips) * kStripRows;
+        paint(TFrameRows{canvas.ScanLine(top), W, H, top, std::min(top + kStripRows, H)});
+      }
+    });
+    return;
+  }
+  static constexpr TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
+                                             TResamplerKind::Lanczos};
+  const TResamplerKind kind = kinds[std::clamp(quality, 0, 3)];
+  canvas.SetSize(xpix, ypix);
+  if (W <= 0 || H <= 0) return;
+  // Each strip of output rows is drawn from the frame rows it reaches, painted into a strip of the
+  // thread's own while they are in its cache and resampled at once: the same pixels as one resample
+  // of the whole frame, without a frame-sized picture written and read again. The few rows two strips
+  // share are painted by both, alike.
+  constexpr int32_t kOutputRows = 16;
+  const int32_t strips = (ypix + kOutputRows - 1) / kOutputRows, step = spread(strips);
   Parallel::ForBands(strips, 2, [&](int32_t from, int32_t to) {
+    thread_local TBitmap32 strip;
     for (int32_t j = from; j < to; ++j) {
-      const int32_t top = int32_t(int64_t(j) * step % strips) * kStripRows;
-      const int32_t bottom = std::min(top + kStripRows, work.Height());
-      for (int32_t y = top; y < bottom; ++y) std::fill_n(work.ScanLine(y), work.Width(), back);
-      for (const TFlyingTile& tile : FlyingTiles)
-        if (tile.Shown) PasteFlyingTileRows(work, tile, top, bottom);
+      const int32_t top = int32_t(int64_t(j) * step % strips) * kOutputRows;
+      const TRect out = Rect(0, top, xpix, std::min(top + kOutputRows, ypix));
+      const TRect reach = Bitmap32Ops::ResampleReach(W, H, xpix, ypix, out, kind);
+      if (reach.IsEmpty()) continue;
+      // Only grows: rows past the reach are never read.
+      if (strip.Width() != W || strip.Height() < reach.Height()) strip.SetSize(W, std::max(reach.Height(), strip.Height()));
+      paint(TFrameRows{strip.Bits(), W, H, reach.Top, reach.Bottom});
+      Bitmap32Ops::ResampleWindow(strip, 0, reach.Top, W, H, xpix, ypix, out, kind, canvas, 0, top);
     }
   });
-  if (!atOutputSize) {
-    static constexpr TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
-                                               TResamplerKind::Lanczos};
-    const TResamplerKind kind = kinds[std::clamp(quality, 0, 3)];
-    canvas.SetSize(xpix, ypix);
-    // Band by band from the frame rows each band reaches: the pixels of one resample of the whole
-    // frame, without that resample's buffer of every row in between, which would be new memory for
-    // every frame.
-    Parallel::ForBands(ypix, 8, [&](int32_t from, int32_t to) {
-      Bitmap32Ops::ResampleWindow(work, 0, 0, work.Width(), work.Height(), xpix, ypix, Rect(0, from, xpix, to), kind,
-                                  canvas, 0, from);
-    });
-  }
 }
 
 // The progress window of a run's set-up; absent in headless runs without one.
@@ -614,7 +651,6 @@ void ResetState() {
   AnimationBackground = TBitmap32();
   AnimationFPS = 60;
   ExplosionRangeX = ExplosionRangeY = 0;
-  StepCanvas = TBitmap32();
   FlyingTiles.clear();
   CutBackground = TBitmap32();
   OriginalAtBackgroundSize = TBitmap32();
@@ -826,7 +862,7 @@ void PasteTileAlpha(TBitmap32& canvas, const TBitmap32& tile, const TRect& place
   flat.Height = std::min(place.Height(), tile.Height());
   flat.X = place.Left;
   flat.Y = place.Top;
-  PasteFlyingTileRows(canvas, flat, 0, canvas.Height());
+  PasteFlyingTileRows(TFrameRows{canvas.Bits(), canvas.Width(), canvas.Height(), 0, canvas.Height()}, flat);
 }
 
 void RenderMosaic2x(TBitmap32& picture) {

@@ -372,6 +372,21 @@ TEST_P(ResampleCases, VectorPassesGiveThePlainPixels) {
 
 INSTANTIATE_TEST_SUITE_P(KindsAndSizes, ResampleCases, ::testing::ValuesIn(AllResampleCases()), ResampleCaseName);
 
+// Resamples of many sizes and kinds one after another, more than the tables a thread keeps, then again
+// the other way round: each gives its own pixels every time.
+TEST(Resample, RepeatedAmongOthersGivesTheSamePixels) {
+  const TBitmap32 src = Pattern(37, 23);
+  const TResamplerKind kinds[] = {TResamplerKind::Draft, TResamplerKind::Box, TResamplerKind::Linear,
+                                  TResamplerKind::Lanczos};
+  std::vector<TBitmap32> first;
+  for (int i = 0; i < 12; ++i) first.push_back(Resample(src, 11 + 5 * (i / 2), 40 - 3 * (i / 4), kinds[i % 4]));
+  for (int i = 11; i >= 0; --i) {
+    const TBitmap32 again = Resample(src, 11 + 5 * (i / 2), 40 - 3 * (i / 4), kinds[i % 4]);
+    for (int y = 0; y < again.Height(); ++y)
+      for (int x = 0; x < again.Width(); ++x) ASSERT_EQ(again.Pixel(x, y), first[size_t(i)].Pixel(x, y)) << i;
+  }
+}
+
 struct RowCase {
   TResamplerKind kind;
   std::vector<uint8_t> in, out;
