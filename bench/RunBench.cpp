@@ -12,8 +12,20 @@
 // The library's files go to <pictures folder>/../RunBenchLibraries; an existing library of that name
 // is loaded instead of made again. With resized copies the library is made from 150 x 150 copies
 // in <pictures folder>_resized (made once).
+// --metapixel=<its prepared library folder>, anywhere among the arguments: when the program metapixel
+// is on the PATH, the rectangular run is followed by metapixel making the same mosaic (same source,
+// cell size and result size and format, "_metapixel" before the extension), with its time and the ratio
+// of its time to our whole run with the save. Every timed line also gives the load average.
 #include <QGuiApplication>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +55,86 @@ using BenchLibrary::Clock;
 using BenchLibrary::PeakMemoryMB;
 using BenchLibrary::Seconds;
 
+// The processor time this process has used so far, all threads, in seconds.
+double ProcessCpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// The first three numbers of /proc/loadavg: the machine is shared, so every figure comes with it.
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// The program's full path when it is on the PATH, else "".
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  size_t from = 0;
+  while (from <= folders.size()) {
+    const size_t to = std::min(folders.find(':', from), folders.size());
+    const std::string candidate = folders.substr(from, to - from) + "/" + program;
+    if (to > from && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    from = to + 1;
+  }
+  return "";
+}
+
+// Runs the command with its output thrown away; wall and processor seconds, false when it failed.
+bool RunTimed(const std::vector<std::string>& command, double& wall, double& cpu) {
+  std::vector<char*> args;
+  for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, args[0], &quiet, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) return false;
+  int status = 0;
+  rusage use{};
+  if (::wait4(child, &status, 0, &use) != child) return false;
+  wall = Seconds(start, Clock::now());
+  cpu = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// metapixel on the same source, cells and result size: its time against ours (whole run with the save).
+void CompareWithMetapixel(const std::string& library, const std::string& sourceFile, const std::string& resultFile,
+                          int32_t sourceWidth, double ours) {
+  const std::string metapixel = OnPath("metapixel");
+  if (metapixel.empty()) {
+    std::printf("metapixel: not on the PATH, no comparison\n");
+    return;
+  }
+  // Its scale multiplies the source's size; rounded up so that the result is not a pixel short of ours.
+  const double scale = std::ceil(double(xpix) / double(sourceWidth) * 1e5) / 1e5;
+  const std::string file = ChangeFileExt(resultFile, "") + "_metapixel" + ExtractFileExt(resultFile);
+  const std::vector<std::string> command = {metapixel, "--metapixel", sourceFile, file, "--library", library,
+                                            "--width=" + std::to_string(CellWidth),
+                                            "--height=" + std::to_string(CellHeight), "--scale=" + Format("%.5f", scale)};
+  std::string shown;
+  for (const std::string& a : command) shown += (shown.empty() ? "" : " ") + a;
+  std::printf("metapixel command: %s\n", shown.c_str());
+  double wall = 0, cpu = 0;
+  if (!RunTimed(command, wall, cpu)) {
+    std::printf("metapixel: FAILED\n");
+    return;
+  }
+  int32_t w = 0, h = 0;
+  Pictures::ReadPictureSize(file, w, h);
+  std::printf("metapixel result: %s (%d x %d), %.2f MB\n", file.c_str(), w, h, double(FileSize(file)) / 1048576.0);
+  std::printf("metapixel: %.3f s (processor %.3f s; load average %s)\n", wall, cpu, LoadAverage().c_str());
+  std::printf("metapixel / ours, whole run with the save: %.1f x\n", wall / ours);
+}
+
 // A result named .png is saved as PNG, anything else as JPEG.
 TPictureFormat FormatOf(const std::string& file) {
   return SameText(ExtractFileExt(file), ".png") ? TPictureFormat::Png : TPictureFormat::Jpeg;
@@ -60,7 +152,7 @@ bool TimedSave(const TBitmap32& result, const std::string& file, const std::stri
   return saved;
 }
 
-bool RunRectangular(TMainFormBase& form, TForm6& progress, const std::string& resultFile) {
+bool RunRectangular(TMainFormBase& form, TForm6& progress, const std::string& resultFile, double& wholeWithSave) {
   Engine::SetMosaicGeometry();
   std::printf("grid: %d x %d = %d cells of %d x %d px\n", XCells, YCells, XCells * YCells, CellWidth, CellHeight);
   std::printf("mosaic: %d x %d px\n", xpix, ypix);
@@ -69,6 +161,7 @@ bool RunRectangular(TMainFormBase& form, TForm6& progress, const std::string& re
   // Stage boundaries from the progress window's text, as the run writes it.
   std::vector<std::pair<std::string, Clock::time_point>> marks;
   progress.ProgLbl->Sync = [&] { marks.emplace_back(progress.ProgLbl->Caption(), Clock::now()); };
+  const double cpuAtStart = ProcessCpuSeconds();
   const auto start = Clock::now();
   Engine::CreateMosaic();
   const auto end = Clock::now();
@@ -97,7 +190,9 @@ bool RunRectangular(TMainFormBase& form, TForm6& progress, const std::string& re
     return false;
   }
   const bool saved = TimedSave(result, resultFile, "");
-  std::printf("whole run with the save: %.3f s\n", Seconds(start, Clock::now()));
+  wholeWithSave = Seconds(start, Clock::now());
+  std::printf("whole run with the save: %.3f s (processor %.3f s; load average %s)\n", wholeWithSave,
+              ProcessCpuSeconds() - cpuAtStart, LoadAverage().c_str());
   std::printf("result: %s (%d x %d)%s\n", resultFile.c_str(), result.Width(), result.Height(),
               saved ? "" : " NOT SAVED");
   return saved;
@@ -227,10 +322,24 @@ bool RunGray(TMainFormBase& form, TForm6& progress, const std::string& resultFil
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The comparison's option may stand anywhere; the rest are positional.
+  std::string metapixelLibrary;
+  {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a.rfind("--metapixel=", 0) == 0)
+        metapixelLibrary = a.substr(12);
+      else
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+  }
   if (argc < 7) {
     std::fprintf(stderr,
                  "usage: %s <pictures folder> <library name> <source picture> <cells across> <cell size> "
-                 "<resized copies 0|1> [result file] [decoding threads] [rect|adaptive|both|gray|rings|spiral|hexagons|diamonds]\n",
+                 "<resized copies 0|1> [result file] [decoding threads] [rect|adaptive|both|gray|rings|spiral|hexagons|diamonds] "
+                 "[--metapixel=<its library folder>]\n",
                  argv[0]);
     return 2;
   }
@@ -294,7 +403,13 @@ int main(int argc, char** argv) {
   if (circular) return RunCircular(form, grid, across, resultFile) ? 0 : 1;
   bool ok = true;
   if (grid == "gray") return RunGray(form, progress, resultFile) ? 0 : 1;
-  if (grid != "adaptive") ok = RunRectangular(form, progress, resultFile) && ok;
+  if (grid != "adaptive") {
+    double ours = 0;
+    const bool made = RunRectangular(form, progress, resultFile, ours);
+    if (made && !metapixelLibrary.empty())
+      CompareWithMetapixel(metapixelLibrary, sourceFile, resultFile, SourceBitmap.Width(), ours);
+    ok = made && ok;
+  }
   if (grid != "rect") ok = RunAdaptive(form, progress, resultFile) && ok;
   return ok ? 0 : 1;
 }
