@@ -96,13 +96,23 @@ TBitmap32::TBitmap32(int32_t width, int32_t height, TColor32 fill) {
 void TBitmap32::SetSize(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) width = height = 0;
   if (width == width_ && height == height_) return;
-  decltype(pixels_) fresh(size_t(width) * size_t(height), 0u);  // may throw std::bad_alloc
+  decltype(pixels_) fresh;
+  fresh.resize(size_t(width) * size_t(height));  // may throw std::bad_alloc; not written yet
   pixels_.swap(fresh);
   width_ = width;
   height_ = height;
+  // A mapping of its own comes zeroed from the system; heap memory is cleared here.
+  if (pixels_.size() * sizeof(TColor32) < kOwnMappingBytes) std::fill(pixels_.begin(), pixels_.end(), 0u);
 }
 
-void TBitmap32::Clear(TColor32 fill) { std::fill(pixels_.begin(), pixels_.end(), fill); }
+void TBitmap32::Clear(TColor32 fill) {
+  // A large fill is mostly the first touch of fresh memory, which costs more than the writing: in bands.
+  if (pixels_.size() * sizeof(TColor32) < kOwnMappingBytes) {
+    std::fill(pixels_.begin(), pixels_.end(), fill);
+    return;
+  }
+  Parallel::ForBands(height_, 16, [&](int32_t from, int32_t to) { std::fill(ScanLine(from), ScanLine(to), fill); });
+}
 
 TColor32 TBitmap32::PixelS(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;

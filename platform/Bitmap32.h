@@ -62,6 +62,14 @@ struct TPixelAllocator {
   template <class U>
   TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
   T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+  // Sizing writes nothing: SetSize clears what it needs, so a fresh canvas is first touched by its
+  // own (banded) fill rather than by one thread's pass of zeros.
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   void deallocate(T* p, size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
   template <class U>
   bool operator==(const TPixelAllocator<U>&) const noexcept { return true; }
