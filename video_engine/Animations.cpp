@@ -221,6 +221,91 @@ __attribute__((target("avx2"))) inline __m128i RoundHalfAwayAvx2(__m256d v) {
                        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(down, lowWords)));
 }
 
+// A tile's pixels as the turned paste reads them.
+struct TTurnedTile {
+  const TColor32* Pixels;
+  int32_t Stride, Width, Height;
+};
+
+// Channel k of the left and right neighbour side by side, top row in the low half, bottom row in the high.
+__attribute__((target("avx2"))) inline __m128i NeighboursAvx2(const TColor32* p, int32_t stride) {
+  const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  return _mm_shuffle_epi8(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride))),
+                          pairs);
+}
+
+// The opaque bilinear sample of the four pixels at p (fractions fu, fv of 256).
+__attribute__((target("avx2"))) inline TColor32 BilinearInsideAvx2(const TColor32* p, int32_t stride, int32_t fu,
+                                                                    int32_t fv) {
+  const __m128i zero = _mm_setzero_si128(), q = NeighboursAvx2(p, stride);
+  const __m128i wu = _mm_set1_epi32((fu << 16) | (256 - fu));
+  const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi8(q, zero), wu);
+  const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(q, zero), wu);
+  const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(top, 8), _mm_set1_epi32(32768)),
+                                    _mm_mullo_epi32(_mm_sub_epi32(bottom, top), _mm_set1_epi32(fv)));
+  const __m128i words = _mm_packus_epi32(_mm_srli_epi32(sum, 16), zero);
+  return 0xFF000000u | uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+}
+
+// Two such samples, the neighbours of each in one lane of q, their weights in the lanes of wu and wv
+// that lanes picks.
+__attribute__((target("avx2"))) inline __m256i BilinearPairAvx2(__m256i q, __m256i wu, __m256i wv, __m256i lanes) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wuk = _mm256_permutevar8x32_epi32(wu, lanes), wvk = _mm256_permutevar8x32_epi32(wv, lanes);
+  const __m256i top = _mm256_madd_epi16(_mm256_unpacklo_epi8(q, zero), wuk);
+  const __m256i bottom = _mm256_madd_epi16(_mm256_unpackhi_epi8(q, zero), wuk);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(top, 8), _mm256_set1_epi32(32768)),
+                                            _mm256_mullo_epi32(_mm256_sub_epi32(bottom, top), wvk)),
+                           16);
+}
+
+// Four pixels at the sample points us[0..3], vs[0..3] into dst[0..3] when all four sample inside the
+// opaque part; false, drawing nothing, otherwise. The tile pixels of sample point ahead (an index of
+// allUs and allVs, -1 for none) are fetched into the cache on the way: the sample runs across the
+// tile's rows at a slant, which the processor does not foresee.
+__attribute__((target("avx2"))) inline bool BlendFourInsideAvx2(const TTurnedTile& tile, const int32_t* us,
+                                                                 const int32_t* vs, int32_t ahead, const int32_t* allUs,
+                                                                 const int32_t* allVs, TColor32* dst) {
+  const __m128i U = _mm_loadu_si128(reinterpret_cast<const __m128i*>(us));
+  const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vs));
+  const __m128i iu = _mm_srai_epi32(U, 8), iv = _mm_srai_epi32(V, 8);
+  const __m128i least = _mm_set1_epi32(1);
+  const __m128i outside =
+      _mm_or_si128(_mm_or_si128(_mm_cmplt_epi32(iu, least), _mm_cmpgt_epi32(iu, _mm_set1_epi32(tile.Width - 3))),
+                   _mm_or_si128(_mm_cmplt_epi32(iv, least), _mm_cmpgt_epi32(iv, _mm_set1_epi32(tile.Height - 3))));
+  if (!_mm_testz_si128(outside, outside)) return false;
+  if (ahead >= 0) {
+    const int32_t au = allUs[ahead] >> 8, av = allVs[ahead] >> 8;
+    if (au >= 0 && au < tile.Width && av >= 0 && av < tile.Height - 1) {
+      const TColor32* a = tile.Pixels + size_t(av) * size_t(tile.Stride) + size_t(au);
+      _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(a + tile.Stride), _MM_HINT_T0);
+    }
+  }
+  alignas(16) int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                  _mm_add_epi32(_mm_mullo_epi32(iv, _mm_set1_epi32(tile.Stride)), iu));
+  const TColor32* p = tile.Pixels;
+  const int32_t stride = tile.Stride;
+  const __m256i q01 = _mm256_set_m128i(NeighboursAvx2(p + at[1], stride), NeighboursAvx2(p + at[0], stride));
+  const __m256i q23 = _mm256_set_m128i(NeighboursAvx2(p + at[3], stride), NeighboursAvx2(p + at[2], stride));
+  const __m128i low8 = _mm_set1_epi32(255);
+  const __m128i fu = _mm_and_si128(U, low8), fv = _mm_and_si128(V, low8);
+  const __m256i wu =
+      _mm256_castsi128_si256(_mm_or_si128(_mm_slli_epi32(fu, 16), _mm_sub_epi32(_mm_set1_epi32(256), fu)));
+  const __m256i wv = _mm256_castsi128_si256(fv);
+  const __m256i first = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), last = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+  // Pixels 0 and 2 in the low lane, 1 and 3 in the high one, put back in order.
+  const __m256i bytes = _mm256_packus_epi16(
+      _mm256_packus_epi32(BilinearPairAvx2(q01, wu, wv, first), BilinearPairAvx2(q23, wu, wv, last)),
+      _mm256_setzero_si256());
+  const __m128i four =
+      _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(four, _mm_set1_epi32(int32_t(0xFF000000u))));
+  return true;
+}
+
 // The pixels x0 .. x0 + n - 1 (n <= 128) of row y of the turned square drawn over dst[0 .. n - 1] as
 // TurnedSamplePoints, TurnedSample and BlendOver draw them, with four sample points per register and
 // the pixels whose four neighbours lie inside the opaque part blended in integer vector sums. The
@@ -247,40 +332,23 @@ __attribute__((target("avx2"))) void PasteTurnedPieceAvx2(const TTurn& turn, con
     _mm_store_si128(reinterpret_cast<__m128i*>(vs + i), RoundHalfAwayAvx2(v));
   }
   for (; i < n; ++i) TurnedSamplePoint(turn, x0 + i, y, us[i], vs[i]);
-
-  // Channel k of the left and right neighbour side by side, top row in the low half, bottom row in the high.
-  const __m128i pairs = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
-  const __m128i zero = _mm_setzero_si128(), round16 = _mm_set1_epi32(32768);
-  const int32_t w = turn.Width, h = turn.Height;
   constexpr int32_t kAhead = 12;
-  for (i = 0; i < n; ++i) {
+  const TTurnedTile tiled{tile, stride, turn.Width, turn.Height};
+  for (i = 0; i < n;) {
+    if (i + 4 <= n && BlendFourInsideAvx2(tiled, us + i, vs + i, i + 4 + kAhead <= n ? i + 3 + kAhead : -1, us, vs,
+                                          dst + i)) {
+      i += 4;
+      continue;
+    }
     const int32_t U = us[i], V = vs[i];
     const int32_t iu = U >> 8, iv = V >> 8;
-    if (i + kAhead < n) {
-      // The sample runs across the tile's rows at a slant, which the processor does not foresee.
-      const int32_t au = std::clamp(us[i + kAhead] >> 8, 0, w - 1), av = std::clamp(vs[i + kAhead] >> 8, 0, h - 2);
-      const TColor32* a = tile + size_t(av) * size_t(stride) + size_t(au);
-      _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(a + stride), _MM_HINT_T0);
-    }
-    if (iu >= 1 && iu <= w - 3 && iv >= 1 && iv <= h - 3) {
-      const TColor32* p = tile + size_t(iv) * size_t(stride) + size_t(iu);
-      const __m128i q = _mm_shuffle_epi8(
-          _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride))),
-          pairs);
-      const int32_t fu = U & 255, fv = V & 255;
-      const __m128i wu = _mm_set1_epi32((fu << 16) | (256 - fu));
-      const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi8(q, zero), wu);
-      const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(q, zero), wu);
-      const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(top, 8), round16),
-                                        _mm_mullo_epi32(_mm_sub_epi32(bottom, top), _mm_set1_epi32(fv)));
-      const __m128i words = _mm_packus_epi32(_mm_srli_epi32(sum, 16), zero);
-      dst[i] = 0xFF000000u | uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+    if (iu >= 1 && iu <= turn.Width - 3 && iv >= 1 && iv <= turn.Height - 3) {
+      dst[i] = BilinearInsideAvx2(tile + size_t(iv) * size_t(stride) + size_t(iu), stride, U & 255, V & 255);
     } else {
       const TColor32 p = TurnedSample(turn, tile, stride, U, V);
       if (p >> 24) dst[i] = Bitmap32Ops::BlendOver(p, dst[i]);
     }
+    ++i;
   }
 }
 const bool kTurnedAvx2 = __builtin_cpu_supports("avx2");
