@@ -443,8 +443,53 @@ void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* 
 }
 
 // Target row y of the clip into out, from the horizontally resampled source rows that rowAt(sy) gives.
+#if defined(__x86_64__) && defined(__GNUC__)
+// VerticalPass of n rows with the weights w, four target pixels per step in AVX2 registers: the same
+// integer sums, rounding and clamping.
+__attribute__((target("avx2"))) void VerticalPassAvx2(const int32_t* const* rows, const int32_t* w, int32_t n,
+                                                       int32_t cw, TColor32* out) {
+  constexpr int kShift = kWeightBits + kBetweenBits;
+  const __m256i half = _mm256_set1_epi32(1 << (kShift - 1)), zero = _mm256_setzero_si256();
+  const __m256i most = _mm256_set1_epi32(255), order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int32_t x = 0;
+  for (; x + 4 <= cw; x += 4) {
+    __m256i a = zero, b = zero;  // pixels x, x + 1 and x + 2, x + 3
+    for (int32_t k = 0; k < n; ++k) {
+      const __m256i wk = _mm256_set1_epi32(w[k]);
+      const int32_t* r = rows[k] + 4 * x;
+      a = _mm256_add_epi32(a, _mm256_mullo_epi32(wk, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r))));
+      b = _mm256_add_epi32(b, _mm256_mullo_epi32(wk, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 8))));
+    }
+    a = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(a, half), kShift), zero), most);
+    b = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(b, half), kShift), zero), most);
+    // Pixels x and x + 2 in the low lane, x + 1 and x + 3 in the high one, put back in order.
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(a, b), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, order)));
+  }
+  for (; x < cw; ++x) {
+    int32_t c[4] = {0, 0, 0, 0};
+    for (int32_t k = 0; k < n; ++k)
+      for (int ch = 0; ch < 4; ++ch) c[ch] += w[k] * rows[k][4 * x + ch];
+    uint32_t v[4];
+    for (int ch = 0; ch < 4; ++ch) v[ch] = uint32_t(std::clamp((c[ch] + (1 << (kShift - 1))) >> kShift, 0, 255));
+    out[size_t(x)] = (v[3] << 24) | (v[2] << 16) | (v[1] << 8) | v[0];
+  }
+}
+#endif
+
 template <typename RowAt>
 void VerticalPass(const TapTable& vy, int32_t y, int32_t cw, RowAt&& rowAt, std::vector<int32_t>& acc, TColor32* out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  constexpr int32_t kMostRows = 64;
+  if (kHasAvx2 && Bitmap32Ops::VectorPasses && vy.count[size_t(y)] <= kMostRows) {
+    const int32_t n = vy.count[size_t(y)], first = vy.first[size_t(y)];
+    const int32_t* rows[kMostRows];
+    for (int32_t k = 0; k < n; ++k) rows[k] = rowAt(first + k);
+    VerticalPassAvx2(rows, vy.weights.data() + vy.offset[size_t(y)], n, cw, out);
+    return;
+  }
+#endif
   const size_t n4 = size_t(cw) * 4;
   std::fill(acc.begin(), acc.end(), 0);
   const int32_t* w = vy.weights.data() + vy.offset[size_t(y)];
