@@ -449,7 +449,7 @@ bool SameCut(const TBitmap32& background, const TRect& a, const TRect& b) {
 // cut at this size, else the previous tile's when that one is the same size and its cut holds the same
 // pixels (a tile used in several cells), else made now.
 void ScaledCut(TFlyingTile& out, const TFlyingTile* previous, const TBitmap32& background, const TRect& cut, int32_t w,
-               int32_t h) {
+               int32_t h, int32_t largestW, int32_t largestH) {
   if (out.MadeGeneration == CutGeneration && out.MadeCut == cut && out.MadeWidth == w && out.MadeHeight == h) {
     out.Pixels = out.Picture.Bits();
     out.Stride = out.Picture.Width();
@@ -462,10 +462,10 @@ void ScaledCut(TFlyingTile& out, const TFlyingTile* previous, const TBitmap32& b
     out.Stride = previous->Stride;
     return;
   }
-  // The picture only grows: a tile pulsing in size is drawn into the corner of the largest picture it
-  // has had, so a new size costs no new memory to clear.
+  // The picture is made once at the largest size the tile pulses to and drawn into its corner, so a
+  // new size costs no new memory to clear.
   if (out.Picture.Width() < w || out.Picture.Height() < h)
-    out.Picture.SetSize(std::max(w, out.Picture.Width()), std::max(h, out.Picture.Height()));
+    out.Picture.SetSize(std::max({w, largestW, out.Picture.Width()}), std::max({h, largestH, out.Picture.Height()}));
   Bitmap32Ops::ResampleWindow(background, -cut.Left, -cut.Top, cut.Width(), cut.Height(), w, h, Rect(0, 0, w, h),
                               TResamplerKind::Linear, out.Picture, 0, 0);
   out.MadeCut = cut;
@@ -507,7 +507,9 @@ void MakeFlyingTile(TFlyingTile& out, const TFlyingTile* previous, TBitmap32& ce
     out.Stride = background.Width();
   } else if (inside) {
     // Scaled straight from the background, which holds the cell where the cut says.
-    ScaledCut(out, previous, background, cut, w, h);
+    const int32_t largest = LayoutInfo.AnimSizeOn ? RoundI((LayoutInfo.AnimSizeVar / 30.0 + 1) * 100) : 100;
+    ScaledCut(out, previous, background, cut, w, h, k * std::max(1, RoundI(largest / 100.0 * cw)),
+              k * std::max(1, RoundI(largest / 100.0 * ch)));
     out.Scaled = true;
     out.Cut = cut;
   } else {
