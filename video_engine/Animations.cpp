@@ -306,6 +306,67 @@ __attribute__((target("avx2"))) inline bool BlendFourInsideAvx2(const TTurnedTil
   return true;
 }
 
+// Four pixels at the sample points us[0..3], vs[0..3] drawn over dst[0..3] as TurnedSample and BlendOver
+// draw them, wherever they sample: the neighbours outside the opaque part lend no colour and lower the
+// alpha. The divisions are made in doubles, whose quotients of these integers truncate exactly, and
+// the division by 255 as a multiply and shift that is exact below 65536.
+__attribute__((target("avx2"))) inline void BlendFourAnyAvx2(const TTurnedTile& tile, const int32_t* us,
+                                                              const int32_t* vs, TColor32* dst) {
+  const __m128i U = _mm_loadu_si128(reinterpret_cast<const __m128i*>(us));
+  const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(vs));
+  const __m128i iu = _mm_srai_epi32(U, 8), iv = _mm_srai_epi32(V, 8);
+  const __m128i low8 = _mm_set1_epi32(255), whole = _mm_set1_epi32(256), zero = _mm_setzero_si128();
+  const __m128i fu = _mm_and_si128(U, low8), fv = _mm_and_si128(V, low8);
+  const int32_t w = tile.Width, h = tile.Height;
+  const __m128i col0 = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi32(iu, _mm_set1_epi32(1)), _mm_cmpgt_epi32(iu, _mm_set1_epi32(w - 2))), _mm_set1_epi32(-1));
+  const __m128i col1 = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi32(iu, zero), _mm_cmpgt_epi32(iu, _mm_set1_epi32(w - 3))), _mm_set1_epi32(-1));
+  const __m128i row0 = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi32(iv, _mm_set1_epi32(1)), _mm_cmpgt_epi32(iv, _mm_set1_epi32(h - 2))), _mm_set1_epi32(-1));
+  const __m128i row1 = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi32(iv, zero), _mm_cmpgt_epi32(iv, _mm_set1_epi32(h - 3))), _mm_set1_epi32(-1));
+  const __m128i at = _mm_add_epi32(_mm_mullo_epi32(iv, _mm_set1_epi32(tile.Stride)), iu);
+  const __m128i gu = _mm_sub_epi32(whole, fu), gv = _mm_sub_epi32(whole, fv);
+  const __m128i in[4] = {_mm_and_si128(col0, row0), _mm_and_si128(col1, row0), _mm_and_si128(col0, row1),
+                         _mm_and_si128(col1, row1)};
+  const __m128i wt[4] = {_mm_mullo_epi32(gu, gv), _mm_mullo_epi32(fu, gv), _mm_mullo_epi32(gu, fv),
+                         _mm_mullo_epi32(fu, fv)};
+  const __m128i offset[4] = {at, _mm_add_epi32(at, _mm_set1_epi32(1)), _mm_add_epi32(at, _mm_set1_epi32(tile.Stride)),
+                             _mm_add_epi32(at, _mm_set1_epi32(tile.Stride + 1))};
+  __m128i a = zero, rr = zero, gg = zero, bb = zero;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i p = _mm_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(tile.Pixels), offset[k], in[k], 4);
+    a = _mm_add_epi32(a, _mm_and_si128(wt[k], in[k]));
+    rr = _mm_add_epi32(rr, _mm_mullo_epi32(wt[k], _mm_and_si128(_mm_srli_epi32(p, 16), low8)));
+    gg = _mm_add_epi32(gg, _mm_mullo_epi32(wt[k], _mm_and_si128(_mm_srli_epi32(p, 8), low8)));
+    bb = _mm_add_epi32(bb, _mm_mullo_epi32(wt[k], _mm_and_si128(p, low8)));
+  }
+  // A sample of no weight (outside the tile, or only on its transparent rim) lends nothing.
+  const __m128i none = _mm_cmpeq_epi32(a, zero);
+  const __m128i alpha = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(a, low8), _mm_set1_epi32(32768)), 16);
+  const __m256d divisor = _mm256_cvtepi32_pd(_mm_max_epi32(a, _mm_set1_epi32(1)));
+  const __m128i halfA = _mm_srli_epi32(a, 1);
+  const __m128i r = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_add_epi32(rr, halfA)), divisor));
+  const __m128i g = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_add_epi32(gg, halfA)), divisor));
+  const __m128i b = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm_add_epi32(bb, halfA)), divisor));
+  // Over the canvas: the sample itself where it is opaque, Div255(f a + b (255 - a)) per channel otherwise.
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  const __m128i ia = _mm_sub_epi32(low8, alpha);
+  const __m128i round127 = _mm_set1_epi32(127), by255 = _mm_set1_epi32(32897);
+  const __m128i br = _mm_srli_epi32(_mm_mullo_epi32(_mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(r, alpha),
+      _mm_mullo_epi32(_mm_and_si128(_mm_srli_epi32(old, 16), low8), ia)), round127), by255), 23);
+  const __m128i bg = _mm_srli_epi32(_mm_mullo_epi32(_mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(g, alpha),
+      _mm_mullo_epi32(_mm_and_si128(_mm_srli_epi32(old, 8), low8), ia)), round127), by255), 23);
+  const __m128i bl = _mm_srli_epi32(_mm_mullo_epi32(_mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(b, alpha),
+      _mm_mullo_epi32(_mm_and_si128(old, low8), ia)), round127), by255), 23);
+  const __m128i blended = _mm_or_si128(_mm_set1_epi32(int32_t(0xFF000000u)),
+                                       _mm_or_si128(_mm_slli_epi32(br, 16), _mm_or_si128(_mm_slli_epi32(bg, 8), bl)));
+  const __m128i sample =
+      _mm_or_si128(_mm_slli_epi32(alpha, 24), _mm_or_si128(_mm_slli_epi32(r, 16), _mm_or_si128(_mm_slli_epi32(g, 8), b)));
+  const __m128i opaque = _mm_cmpeq_epi32(alpha, low8);
+  __m128i result = _mm_blendv_epi8(blended, sample, opaque);
+  // No colour at all (no weight, or an alpha that rounds to 0): the canvas stays.
+  result = _mm_blendv_epi8(result, old, _mm_or_si128(none, _mm_cmpeq_epi32(alpha, zero)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), result);
+}
+
 // The pixels x0 .. x0 + n - 1 (n <= 128) of row y of the turned square drawn over dst[0 .. n - 1] as
 // TurnedSamplePoints, TurnedSample and BlendOver draw them, with four sample points per register and
 // the pixels whose four neighbours lie inside the opaque part blended in integer vector sums. The
@@ -337,6 +398,11 @@ __attribute__((target("avx2"))) void PasteTurnedPieceAvx2(const TTurn& turn, con
   for (i = 0; i < n;) {
     if (i + 4 <= n && BlendFourInsideAvx2(tiled, us + i, vs + i, i + 4 + kAhead <= n ? i + 3 + kAhead : -1, us, vs,
                                           dst + i)) {
+      i += 4;
+      continue;
+    }
+    if (i + 4 <= n) {
+      BlendFourAnyAvx2(tiled, us + i, vs + i, dst + i);
       i += 4;
       continue;
     }
