@@ -24,6 +24,7 @@
 #include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "tests/photo/PhotoWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -61,13 +62,11 @@ TBitmap32 GridSource() {
   return picture;
 }
 
-class CellEditor : public ::testing::Test {
+class CellEditor : public PhotoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
+    PhotoHomeFixture::SetUp();
     LanguageIO::Language.LoadBuiltInTexts();
-    recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     progress_ = std::make_unique<TForm6>();
@@ -99,7 +98,7 @@ class CellEditor : public ::testing::Test {
     progress_.reset();
     Form1 = nullptr;
     form_.reset();
-    SetDialogHandler(nullptr);
+    PhotoHomeFixture::TearDown();
   }
 
   // Start, then the editor opened (which sets the result view to 100 %).
@@ -135,8 +134,6 @@ class CellEditor : public ::testing::Test {
   TColor32 TileColour(int32_t t) const { return kTiles[size_t(tileColour_.at(LibraryIO::TileFiles[size_t(t)])) - 1]; }
   const TBitmap32& Result() const { return form_->Viewer32->Picture; }
 
-  TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<TForm6> progress_;
   std::map<std::string, int32_t> tileColour_;  // tile file -> 1-based colour number

@@ -47,6 +47,7 @@
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
+#include "tests/photo/PhotoWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -120,13 +121,11 @@ void AtFirstPump(std::function<void()> action) { QTimer::singleShot(0, std::move
 
 // ---- The handlers on the models, without a window ----
 
-class Dispatch : public ::testing::Test {
+class Dispatch : public PhotoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
+    PhotoHomeFixture::SetUp();
     LanguageIO::Language.LoadBuiltInTexts();
-    recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     progress_ = std::make_unique<TForm6>();
@@ -140,7 +139,7 @@ class Dispatch : public ::testing::Test {
     progress_.reset();
     Form1 = nullptr;
     form_.reset();
-    SetDialogHandler(nullptr);
+    PhotoHomeFixture::TearDown();
   }
   void LoadSource(const TBitmap32& picture) {
     SourceBitmap = picture;
@@ -159,8 +158,6 @@ class Dispatch : public ::testing::Test {
     form_->AmountBar->SetPosition(40);
   }
 
-  TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<TForm6> progress_;
   int32_t progressShown_ = 0;
@@ -1222,12 +1219,10 @@ TEST_F(Dispatch, XMLPanelKeepsItsSwitchesAndWritesThem) {
 
 // ---- The whole road through the window ----
 
-class DispatchWindow : public ::testing::Test {
+class DispatchWindow : public PhotoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
-    recorder_ = InstallDialogRecorder();
+    PhotoHomeFixture::SetUp();
 
     // What the machine holds before the program starts: a source picture, a small library and a
     // settings file that names both.
@@ -1257,7 +1252,7 @@ class DispatchWindow : public ::testing::Test {
     progress_.reset();
     Form1 = nullptr;
     form_.reset();
-    SetDialogHandler(nullptr);
+    PhotoHomeFixture::TearDown();
   }
 
   // The program's own start: settings, texts, the library and the last source picture.
@@ -1279,9 +1274,7 @@ class DispatchWindow : public ::testing::Test {
   void ClickStart() { Button(form_->Window(), "StartBtn")->click(); }
 
   static constexpr int32_t kSourceW = 480, kSourceH = 320;
-  TempHome home_;
   std::string sourceFile_;
-  std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<TForm6> progress_;
   std::unique_ptr<QWidget> progressWindow_;

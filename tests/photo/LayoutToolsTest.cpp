@@ -26,6 +26,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
+#include "tests/photo/PhotoWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -89,13 +90,11 @@ std::string LayoutText(const std::string& mosaicLines, const std::string& grid =
          "\r\nColorize=50\r\nColBlur=5\r\nBlendBlur=7\r\n[Mosaic]\r\n" + mosaicLines;
 }
 
-class LayoutTools : public ::testing::Test {
+class LayoutTools : public PhotoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
+    PhotoHomeFixture::SetUp();
     LanguageIO::Language.LoadBuiltInTexts();
-    recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     progress_ = std::make_unique<TForm6>();
@@ -117,7 +116,7 @@ class LayoutTools : public ::testing::Test {
     progress_.reset();
     Form1 = nullptr;
     form_.reset();
-    SetDialogHandler(nullptr);
+    PhotoHomeFixture::TearDown();
   }
 
   void UseSource(const TBitmap32& picture) {
@@ -169,8 +168,6 @@ class LayoutTools : public ::testing::Test {
   }
   const TBitmap32& Result() const { return form_->Viewer32->Picture; }
 
-  TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
   std::unique_ptr<TForm6> progress_;
   std::map<std::string, int32_t> colourOf_;  // tile file -> 0-based colour

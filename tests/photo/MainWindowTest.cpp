@@ -233,16 +233,10 @@ TEST_F(MainWindow, SwitchesAndBoxesWithoutCaptionsSitBesideTheirLabels) {
                              {"SWSaveStone", "StoneLbl"}};
   for (const PlaceCase& p : pairs) {
     SCOPED_TRACE(p.control);
-    QWidget* control = Find<QWidget>(p.control);
-    QWidget* label = Find<QWidget>(p.container);
-    ASSERT_NE(control, nullptr);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(control->parentWidget(), label->parentWidget());
-    int controlRow = -1, controlColumn = -1, labelRow = -2, labelColumn = -2;
-    ASSERT_TRUE(TestSupport::GridCell(control, controlRow, controlColumn));
-    ASSERT_TRUE(TestSupport::GridCell(label, labelRow, labelColumn));
-    EXPECT_EQ(labelRow, controlRow);
-    EXPECT_GT(labelColumn, controlColumn);
+    TestSupport::TGridPlaces cells;  // first the control, then its label
+    ASSERT_NO_FATAL_FAILURE(TestSupport::GridPlaces(Find<QWidget>(p.control), Find<QWidget>(p.container), cells));
+    EXPECT_EQ(cells.SecondRow, cells.FirstRow);
+    EXPECT_GT(cells.SecondColumn, cells.FirstColumn);
   }
   // A group box with nothing in it is not shown as an empty frame.
   EXPECT_FALSE(form_->LibMatchGroup->Visible());

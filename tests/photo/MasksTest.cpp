@@ -19,24 +19,23 @@
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
+#include "tests/photo/PhotoWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class Masks : public ::testing::Test {
+class Masks : public PhotoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
+    PhotoHomeFixture::SetUp();
     LanguageIO::Language.LoadBuiltInTexts();
-    recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
   }
   void TearDown() override {
     Form1 = nullptr;
     form_.reset();
-    SetDialogHandler(nullptr);
+    PhotoHomeFixture::TearDown();
   }
   // A white smart mask of w x h on the mask layer, as a loaded source leaves it.
   TBitmap32& WhiteMask(int32_t w, int32_t h) {
@@ -49,8 +48,6 @@ class Masks : public ::testing::Test {
   }
   static bool Black(const TBitmap32& b, int32_t x, int32_t y) { return (b.Pixel(x, y) & 0xFFFFFF) == 0; }
 
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
 };
 

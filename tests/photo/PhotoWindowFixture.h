@@ -11,6 +11,8 @@ struct PhotoProgram {
   static std::string SettingsFile() { return MainProgram::StartSettingsFileName(); }
   static void Install(Window* form) { Form1 = form; }
   static void Release() {}
+  static void DeriveFolders(const std::string& appPath) { FileIO::DeriveFolders(appPath); }
 };
 
 using PhotoWindowFixture = TestSupport::ProgramWindowFixture<PhotoProgram>;
+using PhotoHomeFixture = TestSupport::ProgramHomeFixture<PhotoProgram>;

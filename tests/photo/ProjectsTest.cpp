@@ -24,16 +24,15 @@
 #include "platform/IniFiles.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
+#include "tests/photo/PhotoWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class ProjectsTest : public ::testing::Test {
+class ProjectsTest : public PhotoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
-    recorder_ = InstallDialogRecorder();
+    PhotoHomeFixture::SetUp();
     LanguageIO::Language.LoadBuiltInTexts();
 
     form_ = std::make_unique<TForm1>();
@@ -47,7 +46,7 @@ class ProjectsTest : public ::testing::Test {
     WorkBitmap = TBitmap32(1200, 800, Color32(90, 120, 200));
   }
   void TearDown() override {
-    SetDialogHandler(nullptr);
+    PhotoHomeFixture::TearDown();
     FileIO::OnProjectOpenOrSave = nullptr;
     FileIO::OnDefaultProjectMissing = nullptr;
     form_.reset();
@@ -186,9 +185,7 @@ class ProjectsTest : public ::testing::Test {
     ASSERT_TRUE(WriteFileAtomic(fileName, text));
   }
 
-  TestSupport::TempHome home_;
   std::unique_ptr<TForm1> form_;
-  std::shared_ptr<TDialogRecorder> recorder_;
 };
 
 TEST_F(ProjectsTest, SaveAndLoadRestoreEveryControl) {

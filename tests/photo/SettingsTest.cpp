@@ -20,24 +20,23 @@
 #include "platform/IniFiles.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
+#include "tests/photo/PhotoWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 // A temporary home with the folders derived as the program start derives them, a main window of
 // its own and a dialog recorder, on the state of a fresh start.
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public PhotoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
-    recorder_ = InstallDialogRecorder();
+    PhotoHomeFixture::SetUp();
     // The window sets this; a plain TMainFormBase stands in for it here.
     FileIO::OnDefaultProjectMissing = [] { Projects::LoadProject(2); };
     NewForm();
   }
   void TearDown() override {
-    SetDialogHandler(nullptr);
+    PhotoHomeFixture::TearDown();
     Form1 = nullptr;
   }
 
@@ -95,9 +94,7 @@ class SettingsTest : public ::testing::Test {
     return Pictures::ReadPictureSize(file, w, h) && w >= 16 && h >= 16;
   }
 
-  TestSupport::TempHome home_;
   std::unique_ptr<TMainFormBase> form_;
-  std::shared_ptr<TDialogRecorder> recorder_;
 };
 
 TEST_F(SettingsTest, FoldersFollowTheSpecialFoldersAndExist) {

@@ -40,6 +40,36 @@ inline bool GridCell(QWidget* w, int& row, int& column) {
   return true;
 }
 
+// Where two widgets stand in the grid of the container they share.
+struct TGridPlaces {
+  int FirstRow = -1, FirstColumn = -1, SecondRow = -2, SecondColumn = -2;
+};
+// Both widgets exist, share a container and stand in its grid; places gets their cells.
+inline void GridPlaces(QWidget* first, QWidget* second, TGridPlaces& places) {
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->parentWidget(), second->parentWidget());
+  ASSERT_TRUE(GridCell(first, places.FirstRow, places.FirstColumn));
+  ASSERT_TRUE(GridCell(second, places.SecondRow, places.SecondColumn));
+}
+
+// A temporary home with the program's folders derived as its start derives them and a dialog
+// recorder, on the state of a fresh start. Program as for ProgramWindowFixture, with
+//   static void DeriveFolders(const std::string& appPath);
+template <class Program>
+class ProgramHomeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Program::Reset();
+    Program::DeriveFolders(home_ / "app");
+    recorder_ = InstallDialogRecorder();
+  }
+  void TearDown() override { SetDialogHandler(nullptr); }
+
+  TempHome home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
+};
+
 template <class Program>
 class ProgramWindowFixture : public ::testing::Test {
  protected:
@@ -96,6 +126,17 @@ class ProgramWindowFixture : public ::testing::Test {
     ASSERT_TRUE(form_->FormReady);
     ASSERT_EQ(LibraryName, "Alpha.lst");
     ASSERT_EQ(LibraryIO::TileCount, 3);
+  }
+  // The library panel docked by opener and closed with CancelLibBtn: the tool window hides and Alpha
+  // stays the library in memory.
+  void CancelKeepsAlpha(TObject* opener) {
+    ASSERT_EQ(LibraryName, "Alpha.lst");
+    form_->ChangeTab(opener);
+    ASSERT_TRUE(Form3->Visible());
+    form_->CancelLibBtn->Click();
+    EXPECT_FALSE(Form3->Visible());
+    EXPECT_EQ(LibraryName, "Alpha.lst");
+    EXPECT_EQ(LibraryIO::TileCount, 3);
   }
   // Picks Beta in the window's library list as the user does, and expects it loaded in Alpha's place.
   void PickBeta() {

@@ -19,6 +19,7 @@
 #include "platform/WidgetsStyles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
 #include "video/MainProgram.h"
@@ -27,13 +28,11 @@
 
 namespace {
 
-class VideoHandlers : public ::testing::Test {
+class VideoHandlers : public VideoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
+    VideoHomeFixture::SetUp();
     ForceDirectories(LanPath);
-    recorder_ = InstallDialogRecorder();
     form_ = std::make_unique<TForm1>();
     InstallVideoForm(form_.get());
     LanguageIO::Language.LoadBuiltInTexts();
@@ -44,11 +43,9 @@ class VideoHandlers : public ::testing::Test {
   }
   void TearDown() override {
     InstallVideoForm(nullptr);
-    SetDialogHandler(nullptr);
+    VideoHomeFixture::TearDown();
   }
 
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
   std::vector<std::string> opened_;
 };

@@ -48,13 +48,7 @@ TEST_F(VideoLibraryPanel, ChoosingAnotherLibraryInTheWindowLoadsItAndShowsItsFac
 TEST_F(VideoLibraryPanel, CloseHidesTheToolWindowAndKeepsTheLibrary) {
   MakeAlphaAndBeta();
   form_->FormCreate();
-  ASSERT_EQ(LibraryName, "Alpha.lst");
-  form_->ChangeTab(form_->LibInfoBtn);
-  ASSERT_TRUE(Form3->Visible());
-  form_->CancelLibBtn->Click();
-  EXPECT_FALSE(Form3->Visible());
-  EXPECT_EQ(LibraryName, "Alpha.lst");
-  EXPECT_EQ(LibraryIO::TileCount, 3);
+  CancelKeepsAlpha(form_->LibInfoBtn);
 }
 
 // A library made in the window shows its own sheet under "The images in the library" when it becomes

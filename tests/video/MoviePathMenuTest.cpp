@@ -10,6 +10,7 @@
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
 #include "video/FileIO.h"
 #include "video/ProgramState.h"
 #include "video_engine/CameraPath.h"
@@ -19,19 +20,17 @@ namespace {
 
 namespace CP = CameraPath;
 
-class MoviePathMenu : public ::testing::Test {
+class MoviePathMenu : public VideoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
-    FileIO::DeriveFolders(home_ / "app");
-    recorder_ = InstallDialogRecorder();
+    VideoHomeFixture::SetUp();
     form_ = std::make_unique<TVideoFormBase>();
     InstallVideoForm(form_.get());
     CP::InitPathGrid();
     FileIO::OnManageMoviePaths = [this](TObject*) { ++clicks_; };
   }
   void TearDown() override {
-    SetDialogHandler(nullptr);
+    VideoHomeFixture::TearDown();
     InstallVideoForm(nullptr);
   }
   void SetKeyPoints(const std::vector<std::vector<std::string>>& rows) {
@@ -44,8 +43,6 @@ class MoviePathMenu : public ::testing::Test {
     for (TMenuItem* m : form_->Openmoviepath1->Items) out.push_back(m->Caption() + (m->Checked ? " *" : ""));
     return out;
   }
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TVideoFormBase> form_;
   int clicks_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "platform/IniFiles.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
 #include "video/FileIO.h"
 #include "video/LanguageIO.h"
 #include "video/ProgramState.h"
@@ -28,19 +29,17 @@ std::string ReadAll(const std::string& path) {
   return list.Text();
 }
 
-class VideoSettings : public ::testing::Test {
+class VideoSettings : public VideoHomeFixture {
  protected:
   void SetUp() override {
-    MainProgram::ResetProgramState();
+    VideoHomeFixture::SetUp();
     InteractiveTexts.assign(601, "");
-    FileIO::DeriveFolders(home_ / "app");
-    recorder_ = InstallDialogRecorder();
     // A library, so that the start does not warn about an empty library folder.
     TestSupport::WriteRaw(LibPath + "/Tiles.lst", "");
     NewForm();
   }
   void TearDown() override {
-    SetDialogHandler(nullptr);
+    VideoHomeFixture::TearDown();
     InstallVideoForm(nullptr);
   }
   void NewForm() {
@@ -69,8 +68,6 @@ class VideoSettings : public ::testing::Test {
     FileIO::LoadProject(1);
   }
 
-  TestSupport::TempHome home_;
-  std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TVideoFormBase> form_;
 };
 

@@ -18,6 +18,8 @@ struct VideoProgram {
     VideoOutput::FreeComponents();
     VideoInput::FreeComponents();
   }
+  static void DeriveFolders(const std::string& appPath) { FileIO::DeriveFolders(appPath); }
 };
 
 using VideoWindowFixture = TestSupport::ProgramWindowFixture<VideoProgram>;
+using VideoHomeFixture = TestSupport::ProgramHomeFixture<VideoProgram>;

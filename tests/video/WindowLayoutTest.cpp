@@ -124,24 +124,18 @@ TEST_P(VideoWindowPairs, StandsByTheControlItNames) {
     form_->ChangeTab(sender);
     QApplication::processEvents();
   }
-  QWidget* label = Find(p.label);
-  QWidget* control = Find(p.control);
-  ASSERT_NE(label, nullptr);
-  ASSERT_NE(control, nullptr);
-  EXPECT_EQ(label->parentWidget(), control->parentWidget());
-  int labelRow = -1, labelColumn = -1, controlRow = -2, controlColumn = -2;
-  ASSERT_TRUE(TestSupport::GridCell(label, labelRow, labelColumn));
-  ASSERT_TRUE(TestSupport::GridCell(control, controlRow, controlColumn));
+  TestSupport::TGridPlaces cells;  // first the label, then its control
+  ASSERT_NO_FATAL_FAILURE(TestSupport::GridPlaces(Find(p.label), Find(p.control), cells));
   switch (p.place) {
     case TPlace::Beside:
-      EXPECT_EQ(labelRow, controlRow);
-      EXPECT_NE(labelColumn, controlColumn);
+      EXPECT_EQ(cells.FirstRow, cells.SecondRow);
+      EXPECT_NE(cells.FirstColumn, cells.SecondColumn);
       break;
     case TPlace::Above:
-      EXPECT_EQ(labelRow + 1, controlRow);
+      EXPECT_EQ(cells.FirstRow + 1, cells.SecondRow);
       break;
     case TPlace::Below:
-      EXPECT_EQ(labelRow, controlRow + 1);
+      EXPECT_EQ(cells.FirstRow, cells.SecondRow + 1);
       break;
   }
 }
