@@ -1,5 +1,7 @@
 // The handlers that both programs' main windows have, kept once: the library panel and menu (open,
-// delete, merge, the library page's commands, folder lists and picture-type combo). Each program's
+// delete, merge, the library page's commands, folder lists and picture-type combo), the result view's
+// drag and zoom, group help, the Tools and Folders menus, the language switch and the pre-process
+// page's colour bars. Each program's
 // TForm1 derives from its parameter store (TMainFormBase or a class derived from it) and from this
 // class, and passes what its window does differently as TMainWindowTraits.
 #pragma once

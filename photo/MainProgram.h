@@ -1,7 +1,7 @@
 // The main window of VantrellZel: the parameter store of TMainFormBase plus the program's own
 // handlers (added by the modules that own them) and its Qt window. This module also owns the program
 // start: the creation and first activation of the window, the tool window of docked control panels,
-// the status timer, the style, language and view handlers and leaving the program.
+// the status timer, the value labels and view handlers and leaving the program.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -47,7 +47,7 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   // refits panel 1; nothing before the window has widgets.
   void FitStatusPanelToText(int32_t i) override;
 
-  // ---- Style, language, view menu ----
+  // ---- Value labels, view menu ----
   // Writes every label that shows a value again, in the current texts, from the state the window
   // holds now; the tool window's caption follows its panel's.
   void RefreshComputedLabels() override;

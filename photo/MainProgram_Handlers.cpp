@@ -1,6 +1,5 @@
 // The main window's handlers of the source picture, the recent sources, the single-cell picture, the
-// preview's crop, the result view's drag and zoom, the cell-editor toggle, saving, printing, the
-// manual, help, folder and update commands.
+// preview's crop, the cell-editor toggle, saving, printing and the web update.
 #include <QApplication>
 #include <QCursor>
 #include <QMainWindow>

@@ -123,7 +123,7 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender);
 
-  // ---- Views, help, menus, status bar, video controls, language (MainProgram_Handlers.cpp) ----
+  // ---- Views, menus, status bar, video controls, value labels (MainProgram_Handlers.cpp) ----
   // Sets the handlers of the controls below; the constructor calls it.
   void BindWindowHandlers();
   // The switch and the check box that the language tables name only by a hint take it as caption.

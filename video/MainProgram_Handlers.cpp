@@ -1,5 +1,4 @@
-// The video main window's handlers of views, help, menus, status bar and the video-only controls,
-// and the language switch.
+// The video main window's handlers of views, menus, status bar and the video-only controls.
 #include <QMainWindow>
 #include <QWidget>
 
