@@ -16,6 +16,7 @@
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
+#include "platform/Parallel.h"
 #include "platform/SysUtils.h"
 #include "platform/Vcl.h"
 
@@ -126,15 +127,20 @@ TCellSignature SignatureOf(const LibraryIO::TCellBlocks& r, const LibraryIO::TCe
   return sig;
 }
 
-}  // namespace
-
-void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int32_t offset) {
+// Cell n's part of the canvas, white where the cell reaches past it.
+void CutCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int32_t offset) {
   const TCellPosition pos = CellPositions[size_t(n)];
   const TRect src = Rect(pos.X + offset, pos.Y + offset, pos.X + offset + CellWidth, pos.Y + offset + CellHeight);
   const TRect inside = IntersectRect(src, canvas.BoundsRect());
   cellBitmap.Clear(clWhite32);
   if (!inside.IsEmpty())
     canvas.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
+}
+
+}  // namespace
+
+void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int32_t offset) {
+  CutCell(n, cellBitmap, canvas, offset);
   TCellSignature& sig = CellSignatures[size_t(n)];
   sig = TCellSignature{};
   if (!LibraryIO::AnalyseBitmapBlocks(cellBitmap, 0, 1)) return;  // no mean: treated as empty
@@ -145,6 +151,16 @@ void DescribeCellPicture(const TBitmap32& cellPicture, TCellSignature& sig) {
   LibraryIO::TCellDescription cell;
   sig = LibraryIO::DescribeCellBlocks(cellPicture, cell) ? SignatureOf(cell.R, cell.G, cell.B, cell.MeanR, cell.MeanA)
                                                          : TCellSignature{};
+}
+
+void DescribeCells(int32_t first, int32_t last, const TBitmap32& canvas, int32_t offset) {
+  Parallel::ForBands(last - first + 1, 64, [&](int32_t from, int32_t to) {
+    TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
+    for (int32_t n = first + from; n < first + to; ++n) {
+      CutCell(n, cellBitmap, canvas, offset);
+      DescribeCellPicture(cellBitmap, CellSignatures[size_t(n)]);
+    }
+  });
 }
 
 void ShowPreparationFailure() {
@@ -332,11 +348,15 @@ void CreateMosaic() {
   int32_t walk = 1;
   if (MatchMethod == mmFullRandom) RandomPermutation(walkOrder, tileCount, tileCount);
 
-  TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
-  for (int32_t n = 1; n <= cells; ++n) {
-    DescribeCell(n, cellBitmap, MosaicCanvas, CanvasOffset);
-    if (n % YCells == 0 && StoppedBeforeAssembly("analysing the cells")) return;
+  // On all cores, a few columns at a time so that the run can still stop between them.
+  const int32_t group = 16 * std::max(YCells, 1);
+  for (int32_t first = 1; first <= cells; first += group) {
+    DescribeCells(first, std::min(cells, first + group - 1), MosaicCanvas, CanvasOffset);
+    if (StoppedBeforeAssembly("analysing the cells")) return;
   }
+  // The matched-cell values of the library module, as describing the cells one by one leaves them.
+  TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
+  DescribeCell(cells, cellBitmap, MosaicCanvas, CanvasOffset);
 
   TMatchOptions options;
   options.Quality = f->QBar->Position();

@@ -203,6 +203,8 @@ void DescribeCell(int32_t n, TBitmap32& cellBitmap, const TBitmap32& canvas, int
 // The signature DescribeCell stores for a cell showing cellPicture, touching no shared state, so
 // worker threads can describe cells.
 void DescribeCellPicture(const TBitmap32& cellPicture, TCellSignature& sig);
+// DescribeCell for cells first .. last on all cores (the library module's matched-cell values untouched).
+void DescribeCells(int32_t first, int32_t last, const TBitmap32& canvas, int32_t offset);
 
 // ---- Tile assembly and the drawing routines every engine shares ----
 

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <random>
 
+#include "foundation/Functions.h"
 #include "foundation/Support.h"
+#include "platform/Parallel.h"
 #include "platform/SysUtils.h"
 #include "tests/engines/EngineTestSupport.h"
 
@@ -325,6 +327,42 @@ TEST_F(MosaicRun, TurningTheCorrectionOffStartsAgainFromThePictureTheSourceGave)
   EXPECT_EQ(WorkBitmap.Pixel(10, 10), corrected.Pixel(10, 10));
   Run(1, 6);
   EXPECT_EQ(WorkBitmap.Pixel(10, 10), corrected.Pixel(10, 10));
+}
+
+// Cells reaching past the canvas (white there), transparent cells (empty) and noisy ones, described on
+// any number of threads, get the signatures that describing them one by one gives.
+TEST_F(MosaicRun, CellsDescribedOnAllCoresMatchTheOneByOneDescription) {
+  Form1->AmountBar->SetPosition(24);
+  Engine::SetMosaicGeometry();
+  Functions::BuildCellPositions();
+  const int32_t cells = XCells * YCells;
+  ASSERT_GT(cells, 300);
+  TBitmap32 canvas(XCells * CellWidth - 7, YCells * CellHeight - 5);
+  std::mt19937 gen(5);
+  for (int32_t y = 0; y < canvas.Height(); ++y)
+    for (int32_t x = 0; x < canvas.Width(); ++x)
+      canvas.SetPixel(x, y, x < 2 * CellWidth && y < 2 * CellHeight ? clTransparent32 : TColor32(gen()) | 0xFF000000u);
+  TBitmap32 cellBitmap(CellWidth, CellHeight);
+  Engine::CellSignatures.assign(size_t(cells) + 1, Engine::TCellSignature{});
+  std::vector<Engine::TCellSignature> expected(size_t(cells) + 1);
+  for (int32_t n = 1; n <= cells; ++n) {
+    Engine::DescribeCell(n, cellBitmap, canvas, 3);
+    expected[size_t(n)] = Engine::CellSignatures[size_t(n)];
+  }
+  ASSERT_TRUE(expected[1].Empty);
+  ASSERT_FALSE(expected[size_t(cells)].Empty);
+  for (const int32_t threads : {1, 3, 8}) {
+    Parallel::Threads = threads;
+    Engine::CellSignatures.assign(size_t(cells) + 1, Engine::TCellSignature{});
+    Engine::DescribeCells(1, cells, canvas, 3);
+    for (int32_t n = 1; n <= cells; ++n) {
+      const Engine::TCellSignature& got = Engine::CellSignatures[size_t(n)];
+      ASSERT_EQ(std::memcmp(got.Blocks, expected[size_t(n)].Blocks, 32), 0) << threads << " threads, cell " << n;
+      ASSERT_EQ(got.MeanR, expected[size_t(n)].MeanR) << n;
+      ASSERT_EQ(got.Empty, expected[size_t(n)].Empty) << n;
+    }
+  }
+  Parallel::Threads = 0;
 }
 
 TEST_F(MosaicRun, RandomModeStartsTheCanvasMarginAt9) {
