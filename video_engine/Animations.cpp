@@ -420,14 +420,15 @@ __attribute__((target("avx2"))) void PasteTurnedPieceAvx2(const TTurn& turn, con
 const bool kTurnedAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// The columns [from, to) of row y of the turned square outside which every pixel is transparent: those
-// whose sample falls more than a pixel off the tile. Found from the straight lines the sample follows
-// along a row, with two pixels to spare for the rounding.
-void TurnedRowSpan(const TTurn& turn, int32_t y, int32_t& from, int32_t& to) {
+// The pixels x + 0.5 - centre of row y of the turned square whose sample (u, v) on the tile lies in
+// [uLeast, uMost] x [vLeast, vMost], as the range [lo, hi] of the straight lines the sample follows
+// along the row; lo > hi when there are none.
+void TurnedRowRange(const TTurn& turn, int32_t y, double uLeast, double uMost, double vLeast, double vMost, double& lo,
+                    double& hi) {
   const double py = y + 0.5 - turn.Centre;
   // Along the row the sample is (u0 + c px, v0 + s px), px = x + 0.5 - centre.
   const double u0 = turn.Centre - 0.5 - turn.Sin * py - turn.Ox, v0 = turn.Centre - 0.5 + turn.Cos * py - turn.Oy;
-  double lo = -1e9, hi = 1e9;
+  lo = -1e9, hi = 1e9;
   const auto keep = [&](double start, double slope, double least, double most) {
     if (std::abs(slope) < 1e-9) {
       if (start < least || start > most) lo = 1, hi = 0;
@@ -437,14 +438,35 @@ void TurnedRowSpan(const TTurn& turn, int32_t y, int32_t& from, int32_t& to) {
     lo = std::max(lo, std::min(a, b));
     hi = std::min(hi, std::max(a, b));
   };
-  keep(u0, turn.Cos, -2, turn.Width + 1);
-  keep(v0, turn.Sin, -2, turn.Height + 1);
+  keep(u0, turn.Cos, uLeast, uMost);
+  keep(v0, turn.Sin, vLeast, vMost);
+}
+
+// The columns [from, to) of row y of the turned square outside which every pixel is transparent: those
+// whose sample falls more than a pixel off the tile, with two pixels to spare for the rounding.
+void TurnedRowSpan(const TTurn& turn, int32_t y, int32_t& from, int32_t& to) {
+  double lo = 0, hi = 0;
+  TurnedRowRange(turn, y, -2, turn.Width + 1, -2, turn.Height + 1, lo, hi);
   if (lo > hi) {
     from = to = 0;
     return;
   }
   from = std::clamp(int32_t(std::floor(lo + turn.Centre - 0.5)) - 2, 0, turn.Side);
   to = std::clamp(int32_t(std::ceil(hi + turn.Centre - 0.5)) + 3, from, turn.Side);
+}
+
+// Columns [from, to) of row y of the turned square that are surely opaque: their four neighbours on
+// the tile lie inside its rim, well clear of the rounding of the sample points, so the pixel drawn
+// there is the sample itself whatever lies below.
+void TurnedOpaqueRowSpan(const TTurn& turn, int32_t y, int32_t& from, int32_t& to) {
+  from = to = 0;
+  constexpr double kClear = 0.05;  // tile pixels; a sample point is off by at most 1/512
+  if (turn.Width < 4 || turn.Height < 4) return;
+  double lo = 0, hi = 0;
+  TurnedRowRange(turn, y, 1 + kClear, turn.Width - 2 - kClear, 1 + kClear, turn.Height - 2 - kClear, lo, hi);
+  if (lo > hi) return;
+  from = std::clamp(int32_t(std::ceil(lo + turn.Centre - 0.5)) + 1, 0, turn.Side);
+  to = std::clamp(int32_t(std::floor(hi + turn.Centre - 0.5)), from, turn.Side);
 }
 
 // One flying tile of a time step: its picture sized but not turned, how it turns, and where it goes.
@@ -609,6 +631,51 @@ struct TFrameRows {
   TColor32* Row(int32_t y) const { return Bits + size_t(y - Top) * size_t(Width); }
 };
 
+// The columns [left, right) of row y of the tile drawn by its alpha over the frame, turned where it
+// turns; left and right lie within the tile's place and the frame.
+void PasteFlyingTileRow(const TFrameRows& rows, const TFlyingTile& tile, const TRect& place, int32_t y, int32_t left,
+                        int32_t right) {
+  TColor32* dst = rows.Row(y);
+  if (tile.Turned) {
+    // The sample points of a piece of the row first, then the samples.
+    constexpr int32_t kPiece = 128;
+    for (int32_t x0 = left; x0 < right; x0 += kPiece) {
+      const int32_t n = std::min(kPiece, right - x0);
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (kTurnedAvx2 && Bitmap32Ops::VectorPasses) {
+        PasteTurnedPieceAvx2(tile.Turn, tile.Pixels, tile.Stride, x0 - place.Left, y - place.Top, n, dst + x0);
+        continue;
+      }
+#endif
+      int32_t us[kPiece], vs[kPiece];
+      TurnedSamplePoints(tile.Turn, x0 - place.Left, y - place.Top, n, us, vs);
+      for (int32_t i = 0; i < n; ++i) {
+        const TColor32 p = TurnedSample(tile.Turn, tile.Pixels, tile.Stride, us[i], vs[i]);
+        if (p >> 24) dst[x0 + i] = Bitmap32Ops::BlendOver(p, dst[x0 + i]);
+      }
+    }
+  } else {
+    const TColor32* src = tile.Pixels + size_t(y - place.Top) * size_t(tile.Stride) - place.Left;
+    for (int32_t x = left; x < right; ++x) {
+      const TColor32 p = src[x];
+      if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
+    }
+  }
+}
+
+// The columns of row y that the tile may colour: its place within the frame, narrowed for a turned tile
+// to its turned rows. Empty (right <= left) where it colours nothing.
+void FlyingTileRowSpan(const TFlyingTile& tile, const TRect& place, const TRect& inFrame, int32_t y, int32_t& left,
+                       int32_t& right) {
+  left = inFrame.Left;
+  right = inFrame.Right;
+  if (!tile.Turned) return;
+  int32_t from = 0, to = 0;
+  TurnedRowSpan(tile.Turn, y - place.Top, from, to);
+  left = std::max(left, place.Left + from);
+  right = std::min(right, place.Left + to);
+}
+
 // The tile drawn by its alpha over the frame's rows, turned where it turns.
 void PasteFlyingTileRows(const TFrameRows& rows, const TFlyingTile& tile) {
   const TRect place = tile.Place();
@@ -616,35 +683,75 @@ void PasteFlyingTileRows(const TFrameRows& rows, const TFlyingTile& tile) {
   r.Top = std::max(r.Top, rows.Top);
   r.Bottom = std::min(r.Bottom, rows.Bottom);
   for (int32_t y = r.Top; y < r.Bottom; ++y) {
-    TColor32* dst = rows.Row(y);
-    if (tile.Turned) {
-      int32_t from = 0, to = 0;
-      TurnedRowSpan(tile.Turn, y - place.Top, from, to);
-      const int32_t left = std::max(r.Left, place.Left + from), right = std::min(r.Right, place.Left + to);
-      // The sample points of a piece of the row first, then the samples.
-      constexpr int32_t kPiece = 128;
-      for (int32_t x0 = left; x0 < right; x0 += kPiece) {
-        const int32_t n = std::min(kPiece, right - x0);
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (kTurnedAvx2 && Bitmap32Ops::VectorPasses) {
-          PasteTurnedPieceAvx2(tile.Turn, tile.Pixels, tile.Stride, x0 - place.Left, y - place.Top, n, dst + x0);
-          continue;
-        }
-#endif
-        int32_t us[kPiece], vs[kPiece];
-        TurnedSamplePoints(tile.Turn, x0 - place.Left, y - place.Top, n, us, vs);
-        for (int32_t i = 0; i < n; ++i) {
-          const TColor32 p = TurnedSample(tile.Turn, tile.Pixels, tile.Stride, us[i], vs[i]);
-          if (p >> 24) dst[x0 + i] = Bitmap32Ops::BlendOver(p, dst[x0 + i]);
-        }
+    int32_t left = 0, right = 0;
+    FlyingTileRowSpan(tile, place, r, y, left, right);
+    if (left < right) PasteFlyingTileRow(rows, tile, place, y, left, right);
+  }
+}
+
+// What a strip of the frame keeps while it finds the parts of its tiles that later tiles hide.
+struct TCoverScratch {
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> Covered;  // per row: opaque columns [a, b), sorted
+  struct TSegment {
+    int32_t Tile, Y, Left, Right;
+  };
+  std::vector<TSegment> Segments;  // what is left to draw, last tile first
+};
+
+// Adds the columns [a, b) to a row's sorted, separate spans.
+void CoverSpan(std::vector<std::pair<int32_t, int32_t>>& spans, int32_t a, int32_t b) {
+  auto it = std::lower_bound(spans.begin(), spans.end(), a,
+                             [](const std::pair<int32_t, int32_t>& s, int32_t v) { return s.second < v; });
+  auto last = it;
+  while (last != spans.end() && last->first <= b) {
+    a = std::min(a, last->first);
+    b = std::max(b, last->second);
+    ++last;
+  }
+  it = spans.erase(it, last);
+  spans.insert(it, {a, b});
+}
+
+// Every tile over the frame's rows, in order, drawing only what no later tile covers with opaque
+// pixels: those overwrite whatever lay below them, so the frame is the same. Tiles crowd where they
+// start or end, and most of a crowd is hidden.
+void PasteFlyingTilesUncovered(const TFrameRows& rows, TCoverScratch& scratch) {
+  const int32_t height = rows.Bottom - rows.Top;
+  if (int32_t(scratch.Covered.size()) < height) scratch.Covered.resize(size_t(height));
+  for (int32_t i = 0; i < height; ++i) scratch.Covered[size_t(i)].clear();
+  scratch.Segments.clear();
+  const TRect frame = Rect(0, 0, rows.Width, rows.Height);
+  for (int32_t j = int32_t(FlyingTiles.size()) - 1; j >= 0; --j) {
+    const TFlyingTile& tile = FlyingTiles[size_t(j)];
+    if (!tile.Shown) continue;
+    const TRect place = tile.Place();
+    TRect r = IntersectRect(place, frame);
+    r.Top = std::max(r.Top, rows.Top);
+    r.Bottom = std::min(r.Bottom, rows.Bottom);
+    for (int32_t y = r.Top; y < r.Bottom; ++y) {
+      int32_t left = 0, right = 0;
+      FlyingTileRowSpan(tile, place, r, y, left, right);
+      if (left >= right) continue;
+      auto& covered = scratch.Covered[size_t(y - rows.Top)];
+      int32_t x = left;
+      for (auto it = std::lower_bound(covered.begin(), covered.end(), left,
+                                      [](const std::pair<int32_t, int32_t>& s, int32_t v) { return s.second <= v; });
+           it != covered.end() && it->first < right && x < right; ++it) {
+        if (it->first > x) scratch.Segments.push_back({j, y, x, it->first});
+        x = std::max(x, it->second);
       }
-    } else {
-      const TColor32* src = tile.Pixels + size_t(y - place.Top) * size_t(tile.Stride) - place.Left;
-      for (int32_t x = r.Left; x < r.Right; ++x) {
-        const TColor32 p = src[x];
-        if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
+      if (x < right) scratch.Segments.push_back({j, y, x, right});
+      if (tile.Turned) {
+        int32_t from = 0, to = 0;
+        TurnedOpaqueRowSpan(tile.Turn, y - place.Top, from, to);
+        const int32_t a = std::max(left, place.Left + from), b = std::min(right, place.Left + to);
+        if (a < b) CoverSpan(covered, a, b);
       }
     }
+  }
+  for (auto it = scratch.Segments.rbegin(); it != scratch.Segments.rend(); ++it) {
+    const TFlyingTile& tile = FlyingTiles[size_t(it->Tile)];
+    PasteFlyingTileRow(rows, tile, tile.Place(), it->Y, it->Left, it->Right);
   }
 }
 
@@ -671,9 +778,9 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   });
   const int32_t W = k * AnimMosaicWidth, H = k * AnimMosaicHeight;
   const auto paint = [&](const TFrameRows& rows) {
+    thread_local TCoverScratch scratch;
     for (int32_t y = rows.Top; y < rows.Bottom; ++y) std::fill_n(rows.Row(y), W, back);
-    for (const TFlyingTile& tile : FlyingTiles)
-      if (tile.Shown) PasteFlyingTileRows(rows, tile);
+    PasteFlyingTilesUncovered(rows, scratch);
   };
   // Tiles crowd where they start or end (a big bang's centre): the strips of rows a thread takes are
   // spread over the frame, a step coprime to their number apart, so that no thread gets all the crowd.
