@@ -481,6 +481,7 @@ struct TFlyingTile {
   bool Shown = false;
   // This frame: Pixels hold the cut of the background scaled to Width x Height.
   bool Scaled = false;
+  bool Opaque = false;  // every pixel of Pixels is opaque
   TRect Cut;
   // What Picture holds in its top-left MadeWidth x MadeHeight: the cut of the background scaled to
   // that size, made in the background generation named here (0: nothing reusable).
@@ -500,6 +501,9 @@ std::vector<TFlyingTile> FlyingTiles;
 // from an equal background in an earlier frame is the picture this frame would make.
 TBitmap32 CutBackground;
 uint64_t CutGeneration = 0;
+// Every pixel of it is opaque, and so is every picture cut and scaled from it (the weights of a
+// resample make one whole pixel).
+bool CutBackgroundOpaque = false;
 
 // Brings CutBackground up to the background; true when it already was (the kept pictures hold).
 bool SameCutBackground(const TBitmap32& background) {
@@ -516,10 +520,16 @@ bool SameCutBackground(const TBitmap32& background) {
   }
   if (same) return true;
   CutBackground.SetSize(width, height);
+  std::atomic<bool> seeThrough{false};
   Parallel::ForBands(height, 64, [&](int32_t from, int32_t to) {
-    std::memcpy(CutBackground.ScanLine(from), background.ScanLine(from),
-                size_t(to - from) * size_t(width) * sizeof(TColor32));
+    const size_t count = size_t(to - from) * size_t(width);
+    std::memcpy(CutBackground.ScanLine(from), background.ScanLine(from), count * sizeof(TColor32));
+    const TColor32* p = background.ScanLine(from);
+    uint32_t all = 0xFF000000u;
+    for (size_t i = 0; i < count; ++i) all &= p[i];
+    if (all != 0xFF000000u) seeThrough = true;
   });
+  CutBackgroundOpaque = !seeThrough;
   ++CutGeneration;
   return false;
 }
@@ -571,6 +581,7 @@ void MakeFlyingTile(TFlyingTile& out, const TFlyingTile* previous, TBitmap32& ce
   const int32_t cw = P.Width, ch = P.Height;
   out.Shown = false;
   out.Scaled = false;
+  out.Opaque = false;
   if (cw <= 0 || ch <= 0) return;
   const double u = double(t) / T;
   const double phase = LayoutInfo.AnimSyncSize ? 1.0 : double(i) / count + 1;
@@ -590,6 +601,7 @@ void MakeFlyingTile(TFlyingTile& out, const TFlyingTile* previous, TBitmap32& ce
   const TRect cut = Rect(k * P.X, k * P.Y, k * (P.X + cw), k * (P.Y + ch));
   TBitmap32& tile = out.Picture;
   const bool inside = IntersectRect(cut, background.BoundsRect()) == cut;
+  out.Opaque = inside && CutBackgroundOpaque;
   if (inside && w == k * cw && h == k * ch) {
     out.Pixels = background.ScanLine(cut.Top) + cut.Left;
     out.Stride = background.Width();
@@ -746,6 +758,8 @@ void PasteFlyingTilesUncovered(const TFrameRows& rows, TCoverScratch& scratch) {
         TurnedOpaqueRowSpan(tile.Turn, y - place.Top, from, to);
         const int32_t a = std::max(left, place.Left + from), b = std::min(right, place.Left + to);
         if (a < b) CoverSpan(covered, a, b);
+      } else if (tile.Opaque) {
+        CoverSpan(covered, left, right);
       }
     }
   }
@@ -896,6 +910,7 @@ void ResetState() {
   ExplosionRangeX = ExplosionRangeY = 0;
   FlyingTiles.clear();
   CutBackground = TBitmap32();
+  CutBackgroundOpaque = false;
   OriginalAtBackgroundSize = TBitmap32();
 }
 

@@ -527,6 +527,36 @@ TEST_F(AnimationFixture, KeptTilePicturesFollowTheBackground) {
   EXPECT_TRUE(SamePicture(canvas, fresh));
 }
 
+// Straight tiles crowding at a big bang's start, drawn as each cell's picture pasted over the frame one
+// after the other; also when the picture has a see-through pixel (nothing of it hides anything).
+TEST_F(AnimationFixture, CrowdedTilesAsPastedOneAfterTheOther) {
+  MakeMosaic(6, 5, 12, 10);
+  PrepareRun(A::apBigBang);
+  form_->BackColour = Color32(20, 30, 40);
+  for (const bool seeThrough : {false, true}) {
+    TBitmap32 background = mosaic_;
+    background.ResetAlpha(255);
+    if (seeThrough) background.SetPixel(13, 11, Color32(200, 0, 0, 100));
+    for (const int32_t t : {0, 60, 140}) {
+      TBitmap32 canvas;
+      A::DrawAnimationStep(canvas, background, t, 200);
+      TBitmap32 expected(xpix, ypix, form_->BackColour);
+      for (int32_t i = 1; i < int32_t(A::PlacedTiles.size()); ++i) {
+        const A::TPlaced& P = A::PlacedTiles[size_t(i)];
+        TBitmap32 cell(P.Width, P.Height);
+        background.DrawTo(cell, 0, 0, Rect(P.X, P.Y, P.X + P.Width, P.Y + P.Height));
+        int32_t dx = 0, dy = 0;
+        A::LinearPathOffset(i, t, 200, dx, dy);
+        A::PasteTileAlpha(expected, cell, Rect(P.X + dx, P.Y + dy, P.X + dx + P.Width, P.Y + dy + P.Height));
+      }
+      ASSERT_EQ(canvas.Width(), xpix);
+      for (int32_t y = 0; y < ypix; ++y)
+        for (int32_t x = 0; x < xpix; ++x)
+          ASSERT_EQ(canvas.Pixel(x, y), expected.Pixel(x, y)) << seeThrough << " t " << t << ": " << x << "," << y;
+    }
+  }
+}
+
 // Turned, pulsing tiles over each other: the vector code draws the plain code's frames.
 TEST_F(AnimationFixture, VectorPassesDrawThePlainFrames) {
   MakeMosaic(6, 5, 24, 20);
