@@ -145,6 +145,19 @@ int main(int argc, char** argv) {
   std::printf("production_frame_1080p_rotate_size: %.1f ms (processor %.1f ms)\n", Seconds(start) * 1000 / frames,
               (ProcessCpuSeconds() - cpu) * 1000 / frames);
 
+  // The dynamics as the window starts: no turning, no pulsing.
+  form->CBVidRot->SetChecked(false);
+  form->CBVidSize->SetChecked(false);
+  A::ReadAnimationSettings();
+  start = std::chrono::steady_clock::now();
+  cpu = ProcessCpuSeconds();
+  for (int f = 0; f < frames; ++f) A::DrawAnimationStepFine(canvas, big, 20 * f * 100 / frames, 2000);
+  std::printf("production_frame_1080p_straight: %.1f ms (processor %.1f ms)\n", Seconds(start) * 1000 / frames,
+              (ProcessCpuSeconds() - cpu) * 1000 / frames);
+  form->CBVidRot->SetChecked(true);
+  form->CBVidSize->SetChecked(true);
+  A::ReadAnimationSettings();
+
   form->BlurBar->SetPosition(8);
   A::AnimationBackground = mosaic;
   start = std::chrono::steady_clock::now();

@@ -668,6 +668,10 @@ void PasteFlyingTileRow(const TFrameRows& rows, const TFlyingTile& tile, const T
     }
   } else {
     const TColor32* src = tile.Pixels + size_t(y - place.Top) * size_t(tile.Stride) - place.Left;
+    if (tile.Opaque) {  // an opaque pixel drawn by its alpha is the pixel itself
+      std::memcpy(dst + left, src + left, size_t(right - left) * sizeof(TColor32));
+      return;
+    }
     for (int32_t x = left; x < right; ++x) {
       const TColor32 p = src[x];
       if (p >> 24) dst[x] = Bitmap32Ops::BlendOver(p, dst[x]);
