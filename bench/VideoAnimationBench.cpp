@@ -128,32 +128,28 @@ int main(int argc, char** argv) {
   A::MakeStartPlacements();
 
   TBitmap32 canvas;
-  auto start = std::chrono::steady_clock::now();
-  double cpu = ProcessCpuSeconds();
-  for (int f = 0; f < frames; ++f) A::DrawAnimationStep(canvas, mosaic, 20 * f * 100 / frames, 2000);
-  std::printf("quick_frame_1080p_rotate_size: %.1f ms (processor %.1f ms)\n", Seconds(start) * 1000 / frames,
-              (ProcessCpuSeconds() - cpu) * 1000 / frames);
+  // The frames of the fly-in's time steps drawn by draw(t, T), per frame: wall and processor time.
+  const auto timeFrames = [&](const char* name, const auto& draw) {
+    const auto begun = std::chrono::steady_clock::now();
+    const double cpu = ProcessCpuSeconds();
+    for (int f = 0; f < frames; ++f) draw(20 * f * 100 / frames, 2000);
+    std::printf("%s: %.1f ms (processor %.1f ms)\n", name, Seconds(begun) * 1000 / frames,
+                (ProcessCpuSeconds() - cpu) * 1000 / frames);
+  };
+  timeFrames("quick_frame_1080p_rotate_size", [&](int t, int T) { A::DrawAnimationStep(canvas, mosaic, t, T); });
 
   TBitmap32 big;
-  start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   A::RenderMosaic2x(big);
   std::printf("production_background_3840x2160: %.0f ms\n", Seconds(start) * 1000);
 
-  start = std::chrono::steady_clock::now();
-  cpu = ProcessCpuSeconds();
-  for (int f = 0; f < frames; ++f) A::DrawAnimationStepFine(canvas, big, 20 * f * 100 / frames, 2000);
-  std::printf("production_frame_1080p_rotate_size: %.1f ms (processor %.1f ms)\n", Seconds(start) * 1000 / frames,
-              (ProcessCpuSeconds() - cpu) * 1000 / frames);
-
+  const auto fine = [&](int t, int T) { A::DrawAnimationStepFine(canvas, big, t, T); };
+  timeFrames("production_frame_1080p_rotate_size", fine);
   // The dynamics as the window starts: no turning, no pulsing.
   form->CBVidRot->SetChecked(false);
   form->CBVidSize->SetChecked(false);
   A::ReadAnimationSettings();
-  start = std::chrono::steady_clock::now();
-  cpu = ProcessCpuSeconds();
-  for (int f = 0; f < frames; ++f) A::DrawAnimationStepFine(canvas, big, 20 * f * 100 / frames, 2000);
-  std::printf("production_frame_1080p_straight: %.1f ms (processor %.1f ms)\n", Seconds(start) * 1000 / frames,
-              (ProcessCpuSeconds() - cpu) * 1000 / frames);
+  timeFrames("production_frame_1080p_straight", fine);
   form->CBVidRot->SetChecked(true);
   form->CBVidSize->SetChecked(true);
   A::ReadAnimationSettings();
@@ -189,7 +185,7 @@ int main(int argc, char** argv) {
   dialogs->FileAnswers.push_back(output);
   dialogs->Answers.push_back(mrYes);
   start = std::chrono::steady_clock::now();
-  cpu = ProcessCpuSeconds();
+  const double cpu = ProcessCpuSeconds();
   if (!A::StartAnimationEncoding()) {
     std::fprintf(stderr, "the animation did not start: %s\n", dialogs->LastText().c_str());
     return 1;
