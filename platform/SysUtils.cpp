@@ -652,6 +652,14 @@ bool TAtomicFile::Write(const void* data, size_t size) {
     }
     p += n;
     size -= size_t(n);
+    written_ += uint64_t(n);
+  }
+  // A large file goes to the disk while the rest is still being made, so the sync at the end has
+  // little left to wait for (a hint: the sync still makes it durable).
+  constexpr uint64_t kHandOver = uint64_t(4) << 20;
+  if (written_ - handedToDisk_ >= kHandOver) {
+    ::sync_file_range(fd_, off64_t(handedToDisk_), off64_t(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
+    handedToDisk_ = written_;
   }
   return true;
 }

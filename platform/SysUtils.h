@@ -102,6 +102,7 @@ class TAtomicFile {
   int fd_ = -1;
   bool existed_ = false, failed_ = false;
   unsigned mode_ = 0;
+  uint64_t written_ = 0, handedToDisk_ = 0;  // bytes written, and how many of them are on their way
 };
 void SyncFolderOf(const std::string& path);  // makes renames in path's folder durable
 // Bytes that an unprivileged user may still write on the file system holding folder; -1 when unknown.
