@@ -371,14 +371,19 @@ TPictureLoad LoadPictureLimited(const std::string& fileName, TBitmap32& bitmap, 
   if (hasAlpha != nullptr) *hasAlpha = false;
   if (!FileExists(fileName)) return TPictureLoad::Unreadable;
   try {
-    int32_t w = 0, h = 0;
-    if (!Pictures::ReadPictureSize(fileName, w, h)) return TPictureLoad::Unreadable;
-    const int64_t estimateMB = Round(double(w) * 4 / 1000 * h / 1024);
-    if (estimatedMB != nullptr) *estimatedMB = estimateMB;
-    if (estimateMB > 100) return TPictureLoad::TooLarge;
+    // The size is checked from the header the loader reads anyway, before anything is decoded.
+    bool sized = false;
+    int64_t estimateMB = 0;
+    const auto gate = [&](int32_t w, int32_t h) {
+      sized = true;
+      estimateMB = Round(double(w) * 4 / 1000 * h / 1024);
+      if (estimatedMB != nullptr) *estimatedMB = estimateMB;
+      return estimateMB <= 100;
+    };
     TBitmap32 picture;
     bool alpha = false;
-    if (!Pictures::LoadPicture(fileName, picture, &alpha)) return TPictureLoad::Unreadable;
+    if (!Pictures::LoadPicture(fileName, picture, &alpha, gate))
+      return sized && estimateMB > 100 ? TPictureLoad::TooLarge : TPictureLoad::Unreadable;
     bitmap = std::move(picture);
     if (hasAlpha != nullptr) *hasAlpha = alpha;
     return bitmap.Width() >= 16 && bitmap.Height() >= 16 ? TPictureLoad::Loaded : TPictureLoad::TooSmall;

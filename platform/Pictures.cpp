@@ -320,11 +320,18 @@ bool ReadPictureSize(const std::string& fileName, int32_t& width, int32_t& heigh
 }
 
 bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha) {
+  return LoadPicture(fileName, bmp, hasAlpha, TSizeGate());
+}
+
+bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha, const TSizeGate& gate) {
   try {
     {
       const TOpenFile file(fileName);
       TBmpLayout layout;
-      if (TrueColourBmpLayout(file, layout)) return ReadTrueColourBmp(file, layout, bmp, hasAlpha);
+      if (TrueColourBmpLayout(file, layout)) {
+        if (gate && !gate(layout.width, layout.height)) return false;
+        return ReadTrueColourBmp(file, layout, bmp, hasAlpha);
+      }
     }
     QByteArray data;
     if (!ReadRegularFile(fileName, data) || data.isEmpty()) return false;
@@ -334,10 +341,12 @@ bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha) {
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead()) return false;
+    QSize size = reader.size();  // from the header
+    if (reader.format() == "gif") size = size.expandedTo(GifScreenSize(data));
+    // The gate sees the size as ReadPictureSize gives it, before the content is looked at.
+    if (gate && (!size.isValid() || size.isEmpty() || !gate(size.width(), size.height()))) return false;
     if (!ContentLooksWhole(data, reader.format())) return false;
     // The decoder allocates by the size it will produce; refuse before it does when that is past the limit.
-    QSize size = reader.size();
-    if (reader.format() == "gif") size = size.expandedTo(GifScreenSize(data));
     if (!size.isValid() || DecodedMB(size.width(), size.height()) > QImageReader::allocationLimit()) return false;
     QImage image;
     const int warningsBefore = DecoderWarnings();

@@ -22,6 +22,10 @@ int64_t DecodedMB(int64_t width, int64_t height);
 // an alpha channel; pictures without one come out opaque. false on any failure, bmp unchanged:
 // not a plain file, past the decoder's allocation limit, cut off or with damaged data.
 bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha = nullptr);
+// The same, with a check of the size that ReadPictureSize would read, made before anything is decoded
+// (the file is opened and its header read once); answering false refuses the picture.
+using TSizeGate = std::function<bool(int32_t width, int32_t height)>;
+bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha, const TSizeGate& gate);
 // Writes the picture in the given format whatever the extension, whole (temporary file, rename).
 // jpegQuality 1..100. false on any failure. The file is written in pieces as it is encoded.
 bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality = 90);
