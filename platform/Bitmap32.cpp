@@ -105,6 +105,20 @@ void TBitmap32::SetSize(int32_t width, int32_t height) {
   if (pixels_.size() * sizeof(TColor32) < kOwnMappingBytes) std::fill(pixels_.begin(), pixels_.end(), 0u);
 }
 
+void TBitmap32::Reshape(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) width = height = 0;
+  if (width == width_ && height == height_) return;
+  const size_t n = size_t(width) * size_t(height);
+  if (n > pixels_.capacity()) {
+    decltype(pixels_) fresh(n);  // exactly what is needed: growing the old one would double it
+    pixels_.swap(fresh);
+  } else {
+    pixels_.resize(n);
+  }
+  width_ = width;
+  height_ = height;
+}
+
 void TBitmap32::Clear(TColor32 fill) {
   // A large fill is mostly the first touch of fresh memory, which costs more than the writing: in bands.
   if (pixels_.size() * sizeof(TColor32) < kOwnMappingBytes) {

@@ -106,6 +106,10 @@ class TBitmap32 {
   // New contents are transparent black (0); the same size keeps the contents. Throws std::bad_alloc
   // when the memory cannot be had, so callers can refuse a too-large picture.
   void SetSize(int32_t width, int32_t height);
+  // A new size for a picture that is then drawn all over: the memory is reused when it holds enough
+  // (no allocation, no zeroing), so the pixels are whatever it held.
+  void Reshape(int32_t width, int32_t height);
+  size_t PixelCapacity() const { return pixels_.capacity(); }
   void Clear(TColor32 fill = clBlack32);
   void Assign(const TBitmap32& other) { *this = other; }
 

@@ -675,11 +675,19 @@ bool ReadMoviePath(const std::string& fileName) {
 // ---- Pictures ----
 
 TBitmap32 CenterCropped(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  TBitmap32 out;
+  CenterCropInto(bitmap, x0, y0, x1, y1, out);
+  return out;
+}
+
+void CenterCropInto(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TBitmap32& out) {
   const int32_t w = std::max(x1 - x0, 0), h = std::max(y1 - y0, 0);
   const int32_t W = bitmap.Width(), H = bitmap.Height();
   const int32_t left = int32_t(Round((W - w) / 2.0)), top = int32_t(Round((H - h) / 2.0));
   const int32_t sw = int32_t(Round((W + w) / 2.0)) - left, sh = int32_t(Round((H + h) / 2.0)) - top;
-  TBitmap32 out(w, h, clBlack32);
+  out.Reshape(w, h);
+  // Black where no source pixel lands; a plain cut inside the picture writes every pixel.
+  if (!(sw == w && left >= 0 && left + w <= W && top >= 0 && top + sh <= H)) out.Clear(clBlack32);
   // Halves rounded to even can make the source a pixel wider than the target: it is then squeezed.
   std::vector<int32_t> xs(static_cast<size_t>(w));
   for (int32_t x = 0; x < w; ++x) xs[size_t(x)] = left + int32_t(int64_t(x) * sw / w);
@@ -697,7 +705,6 @@ TBitmap32 CenterCropped(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t
         if (xs[size_t(x)] >= 0 && xs[size_t(x)] < W) dst[x] = src[xs[size_t(x)]];
     }
   });
-  return out;
 }
 
 void CenterCropBitmap32(TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -188,19 +188,32 @@ void OptimiseFrameTiles(std::vector<int32_t>& tiles, int32_t cells) {
 // user-interface thread and the thread that reads the movie ahead.
 class TPictureStock {
  public:
-  // A picture of width x height; its pixels are whatever it held.
+  // A picture of width x height; its pixels are whatever it held. The zoom changes the size of some
+  // pictures a little from frame to frame: one of the same size, else the largest that holds it.
   TBitmap32 Take(int32_t width, int32_t height) {
+    TBitmap32 picture;
     {
       std::lock_guard lock(mutex_);
-      for (size_t k = 0; k < stock_.size(); ++k)
+      const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+      size_t best = stock_.size();
+      for (size_t k = 0; k < stock_.size(); ++k) {
         if (stock_[k].Width() == width && stock_[k].Height() == height) {
-          TBitmap32 picture = std::move(stock_[k]);
-          stock_.erase(stock_.begin() + std::ptrdiff_t(k));
-          return picture;
+          best = k;
+          break;
         }
+        if (stock_[k].PixelCapacity() >= pixels &&
+            (best == stock_.size() || stock_[k].PixelCapacity() > stock_[best].PixelCapacity()))
+          best = k;
+      }
+      if (best < stock_.size()) {
+        picture = std::move(stock_[best]);
+        stock_.erase(stock_.begin() + std::ptrdiff_t(best));
+      }
     }
-    TBitmap32 picture;
-    picture.SetSize(width, height);
+    // A new picture gets room for the sizes of the next frames around this one.
+    if (picture.PixelCapacity() < size_t(std::max(width, 0)) * size_t(std::max(height, 0)))
+      picture.Reshape(width + width / 16, height + height / 16);
+    picture.Reshape(width, height);
     return picture;
   }
   void Give(TBitmap32&& picture) {
@@ -423,6 +436,7 @@ struct TAnalysisPicture {
   bool Cut = false;
   TBitmap32 Picture;  // the cut part (when Cut)
   TBitmap32 Cells;    // XCells x YCells
+  ~TAnalysisPicture();
 };
 std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int32_t vidw, int32_t vidh,
                                                     int32_t xCells, int32_t yCells);
@@ -680,12 +694,17 @@ TBitmap32 CellColours(const TBitmap32& cut, int32_t xCells, int32_t yCells) {
   return Bitmap32Ops::Resample(cut, xCells, yCells, TResamplerKind::Lanczos);
 }
 
+TAnalysisPicture::~TAnalysisPicture() { Stock().Give(std::move(Picture)); }
+
 std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int32_t vidw, int32_t vidh,
                                                     int32_t xCells, int32_t yCells) {
   auto p = std::make_shared<TAnalysisPicture>();
   int32_t cw = 0, ch = 0;
   p->Cut = VideoAspectCut(frame, vidw, vidh, cw, ch);
-  if (p->Cut) p->Picture = CameraPath::CenterCropped(frame, 0, 0, cw, ch);
+  if (p->Cut) {
+    p->Picture = Stock().Take(cw, ch);
+    CameraPath::CenterCropInto(frame, 0, 0, cw, ch, p->Picture);
+  }
   p->Cells = CellColours(p->Cut ? p->Picture : frame, xCells, yCells);
   return p;
 }

@@ -130,6 +130,30 @@ TEST(Bitmap32, SetSizeClearsNewContentsAndKeepsSameSize) {
   EXPECT_EQ(b.Width(), 0);
 }
 
+// A picture reshaped into no more pixels than its memory holds keeps that memory; a larger one gets
+// exactly what it needs.
+TEST(Bitmap32, ReshapeReusesMemoryThatHoldsEnough) {
+  TBitmap32 b(8, 6, clWhite32);
+  const TColor32* memory = b.Bits();
+  b.Reshape(8, 6);
+  EXPECT_TRUE(AllPixelsAre(b, clWhite32));
+  b.Reshape(5, 9);
+  EXPECT_EQ(b.Width(), 5);
+  EXPECT_EQ(b.Height(), 9);
+  EXPECT_EQ(b.Bits(), memory);
+  b.Reshape(8, 6);
+  EXPECT_EQ(b.Bits(), memory);
+  b.Reshape(7, 7);
+  EXPECT_EQ(b.Width() * b.Height(), 49);
+  EXPECT_GE(b.PixelCapacity(), 49u);
+  EXPECT_LT(b.PixelCapacity(), 96u);
+  b.SetPixel(6, 6, clWhite32);  // the whole new size is there
+  EXPECT_EQ(b.Pixel(6, 6), clWhite32);
+  b.Reshape(0, 3);
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(b.Height(), 0);
+}
+
 TEST(Bitmap32, AMovedFromBitmapIsEmptyAndTheTargetHoldsThePixels) {
   TBitmap32 a = Pattern(6, 4);
   const TBitmap32 copy = a;
