@@ -235,7 +235,8 @@ int32_t CountStart(TIniFile& ini, const std::string& settingsFile) {
   return starts;
 }
 
-void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ownFolders) {
+void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ownFolders,
+                   const std::string& ownLanguages) {
   AppPath = ExcludeTrailingPathDelimiter(appPath);
   TmpPath = GetSpecialFolder(TSpecialFolder::Temp);
   HomPath = GetSpecialFolder(TSpecialFolder::CommonAppData) + "/Orv/Vantrell Zel";
@@ -243,6 +244,7 @@ void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ow
   SavPath = GetSpecialFolder(TSpecialFolder::MyPictures);
   DeskPath = GetSpecialFolder(TSpecialFolder::Desktop);
   LanPath = AppPath + "/Languages";
+  LanUserPath = ownLanguages.empty() ? std::string() : HomPath + "/Languages/" + ownLanguages;
   LibPath = DocPath + "/Libraries";
   PrjPath = DocPath + "/Projects";
   SrcPath = DocPath + "/Sources";
@@ -349,14 +351,18 @@ void TakeLibraryLists(TIniFile& ini, const std::vector<std::string>& names, cons
 
 void ScanLanguages(const ::LanguageFiles::TProgramLanguage& language, TMainFormBase* f) {
   std::vector<std::string>& files = LanguageFiles;
-  int32_t count = FillSlots(files, 0, ::LanguageFiles::ListLanguageFiles(), "Languages");
-  // Without language files the built-in English is written, so that a file always exists.
-  if (count == 0) {
-    if (!language.WriteDefaultLanguageFile())
-      Support::AddLogLine("Cannot write " + ::LanguageFiles::UserLanguageFolder() + "/Default.lan");
-    files[0] = "Default.lan";
-    count = 1;
+  std::vector<std::string> names = ::LanguageFiles::ListLanguageFiles();
+  // Without language files the built-in English is written, so that a file always exists. A program
+  // with a languages folder of its own keeps its built-in English there whatever the shared folder holds.
+  const std::string own = ::LanguageFiles::UserLanguageFolder() + "/Default.lan";
+  if (names.empty() || (!LanUserPath.empty() && !FileExists(own))) {
+    if (language.WriteDefaultLanguageFile())
+      names = ::LanguageFiles::ListLanguageFiles();
+    else
+      Support::AddLogLine("Cannot write " + own);
+    if (names.empty()) names = {"Default.lan"};
   }
+  int32_t count = FillSlots(files, 0, names, "Languages");
   int32_t index = 0;
   if (f != nullptr) f->LanguageCombo->ClearItems();
   for (int32_t i = 0; i < count; ++i) {

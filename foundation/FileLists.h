@@ -102,8 +102,11 @@ struct TOwnFolder {
 // Derives the folder paths of foundation/Globals.h from the special folders and the program's folder
 // (AppPath, TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath under appPath, LibPath, PrjPath,
 // SrcPath and the own folders under DocPath) and creates the temporary, settings and document folders
-// that are missing: no installer prepares them on this platform.
-void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ownFolders);
+// that are missing: no installer prepares them on this platform. A program whose built-in texts
+// differ from the other's names its own languages folder under the shared one (LanUserPath), so the
+// two never read each other's Default.lan.
+void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ownFolders,
+                   const std::string& ownLanguages = "");
 
 // ---- The settings file ----
 // Reads [Settings] Starts (a negative or unreadable count reads as 0) and writes the count of this

@@ -1,7 +1,7 @@
 #include "foundation/Globals.h"
 
-std::string AppPath, TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath, LibPath, TxtPath, PrjPath, MskPath,
-    SmtPath, SrcPath;
+std::string AppPath, TmpPath, HomPath, DocPath, SavPath, DeskPath, LanPath, LanUserPath, LibPath, TxtPath, PrjPath,
+    MskPath, SmtPath, SrcPath;
 std::string SourceFileName;
 
 TBitmap32 SourceBitmap, WorkBitmap, CellColourBitmap, SingleCellBitmap, PreviewBitmap, ChromaBitmap;
@@ -9,7 +9,7 @@ TBitmap32 SourceBitmap, WorkBitmap, CellColourBitmap, SingleCellBitmap, PreviewB
 namespace Globals {
 
 void ResetState() {
-  for (std::string* path : {&AppPath, &TmpPath, &HomPath, &DocPath, &SavPath, &DeskPath, &LanPath, &LibPath,
+  for (std::string* path : {&AppPath, &TmpPath, &HomPath, &DocPath, &SavPath, &DeskPath, &LanPath, &LanUserPath, &LibPath,
                             &TxtPath, &PrjPath, &MskPath, &SmtPath, &SrcPath, &SourceFileName})
     path->clear();
   for (TBitmap32* bitmap : {&SourceBitmap, &WorkBitmap, &CellColourBitmap, &SingleCellBitmap, &PreviewBitmap,

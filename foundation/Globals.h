@@ -12,7 +12,10 @@ extern std::string HomPath;   // settings folder: <common app data>/Orv/Vantrell
 extern std::string DocPath;   // <documents>/Vantrell Zel
 extern std::string SavPath;   // where results are saved
 extern std::string DeskPath;  // the desktop
-extern std::string LanPath;   // languages
+extern std::string LanPath;   // languages shipped with the program (may be read-only)
+// The user's languages folder of this program, where its built-in English is written; empty: the
+// folder both programs share (HomPath + "/Languages").
+extern std::string LanUserPath;
 extern std::string LibPath;   // tile libraries
 extern std::string TxtPath;   // textures
 extern std::string PrjPath;   // projects

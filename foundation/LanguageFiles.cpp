@@ -223,24 +223,51 @@ void ReadLanguageText(const std::string& source, const TTableSizes& sizes) {
   }
 }
 
-std::string UserLanguageFolder() { return HomPath.empty() ? std::string() : HomPath + "/Languages"; }
+namespace {
+
+std::string SharedLanguageFolder() { return HomPath.empty() ? std::string() : HomPath + "/Languages"; }
+
+// The folders language files are read from, in the order a name is looked up: shipped, the program's
+// own, the shared one. In the shared folder a program with a folder of its own does not take
+// Default.lan: that is the other program's built-in English, which lacks this program's texts.
+struct TLanguageFolder {
+  std::string Path;
+  bool TakesDefault;
+};
+
+std::vector<TLanguageFolder> LanguageFolders() {
+  std::vector<TLanguageFolder> folders = {{LanPath, true}};
+  const std::string own = UserLanguageFolder(), shared = SharedLanguageFolder();
+  for (const TLanguageFolder& f : {TLanguageFolder{own, true}, TLanguageFolder{shared, SameText(own, shared)}})
+    if (!f.Path.empty() && std::none_of(folders.begin(), folders.end(), [&](const TLanguageFolder& g) { return SameText(g.Path, f.Path); }))
+      folders.push_back(f);
+  return folders;
+}
+
+bool Takes(const TLanguageFolder& folder, const std::string& fileName) {
+  return folder.TakesDefault || !SameText(fileName, "Default.lan");
+}
+
+}  // namespace
+
+std::string UserLanguageFolder() { return !LanUserPath.empty() ? LanUserPath : SharedLanguageFolder(); }
 
 std::vector<std::string> ListLanguageFiles() {
-  std::vector<std::string> names = ListFiles(LanPath, {".lan"});
-  const std::string user = UserLanguageFolder();
-  if (!user.empty() && !SameText(user, LanPath))
-    for (const std::string& name : ListFiles(user, {".lan"}))
-      if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
+  std::vector<std::string> names;
+  for (const TLanguageFolder& folder : LanguageFolders())
+    for (const std::string& name : ListFiles(folder.Path, {".lan"}))
+      if (Takes(folder, name) &&
+          std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); }))
         names.push_back(name);
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return LowerCase(a) < LowerCase(b); });
   return names;
 }
 
 std::string LanguageFilePath(const std::string& fileName) {
-  const std::string shipped = LanPath + "/" + fileName;
+  for (const TLanguageFolder& folder : LanguageFolders())
+    if (Takes(folder, fileName) && FileExists(folder.Path + "/" + fileName)) return folder.Path + "/" + fileName;
   const std::string user = UserLanguageFolder();
-  if (FileExists(shipped) || user.empty()) return shipped;
-  return user + "/" + fileName;
+  return (user.empty() ? LanPath : user) + "/" + fileName;
 }
 
 void LoadLanguageFile(std::string& languageName, const TTableSizes& sizes, const std::string& builtInText) {

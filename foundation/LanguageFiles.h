@@ -66,12 +66,16 @@ void ResetState();
 // Fills the four tables from a language text at the given sizes; keys beyond a table are ignored
 // and every entry is overwritten, so no text of an earlier language survives.
 void ReadLanguageText(const std::string& text, const TTableSizes& sizes);
-// Language files come from two folders: the ones shipped beside the program (LanPath, which may be
-// read-only) and the user's own (HomPath + "/Languages"), where the built-in English is written.
+// Language files come from the ones shipped beside the program (LanPath, which may be read-only), the
+// user's languages folder of this program (LanUserPath), where its built-in English is written, and
+// the user's folder both programs share (HomPath + "/Languages"; the same as the program's own when
+// LanUserPath is empty). The shared folder's Default.lan counts only for a program without a folder
+// of its own.
 std::string UserLanguageFolder();
-// The .lan file names of both folders, sorted without regard to case; a name in both counts once.
+// The .lan file names of these folders, sorted without regard to case; a name in several counts once.
 std::vector<std::string> ListLanguageFiles();
-// The full path of a language file name: the shipped one when LanPath holds it, else the user's.
+// The full path of a language file name: the first of the folders above that holds it, else the
+// user's.
 std::string LanguageFilePath(const std::string& fileName);
 
 // Reads the language file languageName + ".lan" into the tables (the full path is logged). When that

@@ -125,7 +125,7 @@ std::string ProjectPath(const std::string& entry) {
 
 // ---- Folders ----
 
-void DeriveFolders(const std::string& appPath) { FileLists::DeriveFolders(appPath, {}); }
+void DeriveFolders(const std::string& appPath) { FileLists::DeriveFolders(appPath, {}, "Vantrell Video"); }
 
 std::string SettingsFileName() { return HomPath + "/Settings/VantrellVideo.ini"; }
 

@@ -119,6 +119,32 @@ TEST_F(VideoLanguage, EmptyLanguageFolderGetsTheBuiltInTextAsDefaultLan) {
   EXPECT_EQ(Interactive(388), "There is no picture mosaic to process!");
 }
 
+// Both programs keep the user's language files in one folder. The photo program's built-in English,
+// written there as Default.lan, lacks the video program's texts: the video program writes and reads
+// its own Default.lan in a folder of its own, and still lists the languages the user put in the
+// shared folder.
+TEST_F(VideoLanguage, ThePhotoProgramsDefaultLanIsNotTakenForTheVideoProgramsOwn) {
+  const std::string shared = HomPath + "/Languages";
+  const std::string photoDefault = "[Interface]\r\n1=About us\r\n6=Automatic tuning\r\n";
+  ASSERT_TRUE(ForceDirectories(shared));
+  ASSERT_TRUE(WriteFileAtomic(shared + "/Default.lan", photoDefault));
+  ASSERT_TRUE(WriteFileAtomic(shared + "/Deutsch.lan", "[Interface]\r\n510=Film\r\n"));
+  FileIO::ScanLanguages();
+  EXPECT_NE(LanguageFiles::UserLanguageFolder(), shared);
+  EXPECT_TRUE(FileExists(LanguageFiles::UserLanguageFolder() + "/Default.lan"));
+  EXPECT_EQ(form_->LanguageCombo->Items(), (std::vector<std::string>{"Default", "Deutsch"}));
+  LanguageIO::LanguageName = "Default";
+  LanguageIO::Language.LoadLanguageFile();
+  EXPECT_EQ(Interface(510), "Movie");
+  EXPECT_EQ(Interface(6), "Automatic");
+  LanguageIO::LanguageName = "Deutsch";
+  LanguageIO::Language.LoadLanguageFile();
+  EXPECT_EQ(Interface(510), "Film");
+  std::string kept;
+  ASSERT_TRUE(ReadFileText(shared + "/Default.lan", kept));
+  EXPECT_EQ(kept, photoDefault);
+}
+
 TEST_F(VideoLanguage, SecondLanguageReachesCaptionsAndHints) {
   Load("Deutsch",
        "[interface]\n8=Mischen\n30=Farbe\n549=Mosaik erstellen\n527=Empfindlichkeit\n536=Film\n"

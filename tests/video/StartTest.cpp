@@ -51,8 +51,10 @@ TEST_F(VideoStart, AFreshMachineStartsIntoAWorkingWindow) {
   EXPECT_TRUE(FileExists(SettingsFile()));
   EXPECT_TRUE(FileExists(PrjPath + "/DefaultVideo.mpr"));
   EXPECT_EQ(TIniFile(SettingsFile()).ReadInteger("Settings", "Starts", 0), 1);
-  // The built-in English goes to the user's folder: the program's own may be read-only.
-  EXPECT_TRUE(FileExists(HomPath + "/Languages/Default.lan"));
+  // The built-in English goes to the user's folder: the program's own may be read-only. It has a
+  // folder of its own there, beside the photo program's Default.lan.
+  EXPECT_TRUE(FileExists(HomPath + "/Languages/Vantrell Video/Default.lan"));
+  EXPECT_FALSE(FileExists(HomPath + "/Languages/Default.lan"));
   EXPECT_FALSE(DirectoryExists(LanPath));
 
   // The built-in backup picture is the first source; the output size follows it ("As original").
