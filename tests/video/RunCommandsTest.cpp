@@ -51,6 +51,15 @@ class VideoRunCommands : public VideoWindowFixture {
         for (const std::string& name : TestSupport::FolderEntries(folder)) files.push_back(folder + "/" + name);
     return files;
   }
+  // Opens a movie through the Open button and waits until the window has read its frame count.
+  void OpenMovie(const std::string& file, int32_t frames) {
+    recorder_->FileAnswers.push_back(file);
+    form_->OpenVideoBtn->Click();
+    QElapsedTimer opening;
+    opening.start();
+    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
+    ASSERT_EQ(CameraPath::mfr, frames);
+  }
 };
 
 TEST_F(VideoRunCommands, AnimationWithoutAMosaicOnlySaysSo) {
@@ -171,18 +180,10 @@ TEST_F(VideoRunCommands, TheMovieDialogStartsInPicturesThenInTheLastMoviesFolder
 TEST_F(VideoRunCommands, AnotherMovieShowsAsTheOriginalAndPathDesignCanBeChosenAgain) {
   const std::string movie = home_ / "colours.mp4";
   ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
-  auto open = [&] {
-    recorder_->FileAnswers.push_back(movie);
-    form_->OpenVideoBtn->Click();
-    QElapsedTimer opening;
-    opening.start();
-    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
-    ASSERT_EQ(CameraPath::mfr, 50);
-  };
-  open();
+  OpenMovie(movie, 50);
   form_->ShowTypeCombo->UserSetItemIndex(1);
   ASSERT_TRUE(form_->PathImg->Visible());
-  open();
+  OpenMovie(movie, 50);
   EXPECT_EQ(form_->ShowTypeCombo->ItemIndex(), 0);
   EXPECT_FALSE(form_->PathImg->Visible());
   form_->ShowTypeCombo->UserSetItemIndex(1);
@@ -207,12 +208,7 @@ TEST_F(VideoRunCommands, AMovieOfAnMpegStreamRunsToItsLastFrameWithoutARepeat) {
   const std::vector<std::string> movie = VideoFixtures::SequentialFrames(mpg, 64, 48);
   ASSERT_EQ(movie.size(), 50u);
   EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
-  recorder_->FileAnswers.push_back(mpg);
-  form_->OpenVideoBtn->Click();
-  QElapsedTimer opening;
-  opening.start();
-  while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
-  ASSERT_EQ(CameraPath::mfr, 50);
+  OpenMovie(mpg, 50);
   const char* rows[2][4] = {{"1", "50", "50", "100"}, {"48", "50", "50", "100"}};
   for (int32_t r = 0; r < 2; ++r)
     for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
