@@ -28,11 +28,13 @@ namespace Projects {
 std::string ProjectFileName;
 std::string StressPictureFolder;
 int64_t StressPixelLimit = 0;
+uint32_t StressSeed = 0;
 
 void ResetState() {
   ProjectFileName.clear();
   StressPictureFolder.clear();
   StressPixelLimit = 0;
+  StressSeed = 0;
 }
 
 namespace {
@@ -501,7 +503,9 @@ void SaveStressPicture(const TBitmap32& picture, const std::string& file) {
 // One test of the series; answers false when it failed (the series then stops).
 bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const std::vector<std::string>& pictures) {
   TMainFormBase* f = Form1;
-  Randomize();
+  if (StressSeed != 0) RandSeed = StressSeed + uint32_t(run);
+  else Randomize();
+  AddLogLine(Format("Stress test %d: seed %u", int(run), unsigned(RandSeed)));
   f->StressTestRun = run;
   const int32_t picture = Random(int32_t(pictures.size()));
   if (!bgo) return true;
@@ -566,6 +570,10 @@ bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const s
         throw std::runtime_error(Format("the mosaic of %d x %d is larger than the limit of %lld pixels", int(xpix),
                                         int(ypix), static_cast<long long>(StressPixelLimit)));
       StartMosaicCreation();
+      // The picture adds the canvas margin (enlarged tiles, shades, displacement) to the mosaic.
+      AddLogLine(Format("The mosaic of %s: %d x %d pixels, %d x %d cells of %d x %d",
+                        ExtractFileName(SourceFileName).c_str(), int(xpix), int(ypix), int(XCells), int(YCells),
+                        int(CellWidth), int(CellHeight)));
       SaveStressPicture(f->Viewer32->Picture, StressFile(run, "bmp"));
       if (!bgo) {
         // Stopped from outside the run: the developer wants the program ended.

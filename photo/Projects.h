@@ -37,7 +37,10 @@ extern std::string StressPictureFolder;
 // The most pixels a stress test's mosaic may have: a draw past it is recorded, and its log says so,
 // but no mosaic is made. 0: no limit.
 extern int64_t StressPixelLimit;
-// No project loaded, the stress test's pictures from SrcPath, no limit.
+// The seed of a stress series' draws: run n draws from StressSeed + n, so a recorded run can be drawn
+// again. 0: each run seeds from the clock. Either way the run's log book records its seed.
+extern uint32_t StressSeed;
+// No project loaded, the stress test's pictures from SrcPath, no limit, seeds from the clock.
 void ResetState();
 
 constexpr int32_t StressRunCount = 250;

@@ -81,8 +81,8 @@ std::string State(const std::string& home) {
     << FileLists::LanguageFiles.size() << " " << FileIO::WindowViews << " " << FileIO::Starts << " "
     << FileIO::AdminNoticeSeen << " " << bool(FileIO::OnSourceChange) << "\n";
   s << "program " << LanguageIO::LanguageName << " " << Projects::ProjectFileName << " "
-    << Projects::StressPictureFolder << " " << Projects::StressPixelLimit << " " << bool(Desktop::OpenLocalPath)
-    << "\n";
+    << Projects::StressPictureFolder << " " << Projects::StressPixelLimit << " " << Projects::StressSeed << " "
+    << bool(Desktop::OpenLocalPath) << "\n";
 
   // The settings as the writer makes them from the state above and a new window.
   FileIO::DeriveFolders(home + "/app");
@@ -188,6 +188,7 @@ void ChangeEveryModule(TMainFormBase& window, TForm6& progress) {
   Projects::ProjectFileName = "Mine.mpr";
   Projects::StressPictureFolder = "/elsewhere";
   Projects::StressPixelLimit = 1000;
+  Projects::StressSeed = 77;
   Desktop::OpenLocalPath = nullptr;
 }
 

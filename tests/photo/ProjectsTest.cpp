@@ -609,6 +609,11 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
   // The draws stay as they are, but a draw past 25 megapixels (up to 390 were seen, gigabytes and most
   // of a minute) is recorded without its mosaic, so the test stays lean on any machine.
   Projects::StressPixelLimit = 25'000'000;
+  // A fixed seed, so a failing run can be drawn again. With it run 1 draws four cells across, enlarged
+  // tiles and the widest shade: a margin of 64 pixels round a mosaic of 210 x 524 (2.5 : 1) makes a
+  // picture of only 1.93 : 1.
+  Projects::StressSeed = 6096;
+  SCOPED_TRACE(Format("stress seed %u", unsigned(Projects::StressSeed)));
   FileIO::ReadSettings();  // a library to make mosaics from (the emergency library at first start)
   form_->LogEnabled = true;
   ForceDirectories(DeskPath + "/temp");
@@ -632,7 +637,10 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
     EXPECT_EQ(project.ReadInteger("project", "var34", -1), 1);  // always the rectangular pattern
     std::string log;
     EXPECT_TRUE(ReadFileText(base + ".txt", log));
-    const size_t large = log.find("ERROR in mosaic creation: the mosaic of ");
+    // The log book goes on from the runs before: this run's part starts at its seed.
+    const size_t start = log.find(Format("Stress test %d: seed %u", run, unsigned(Projects::StressSeed + run)));
+    ASSERT_NE(start, std::string::npos) << log;
+    const size_t large = log.find("ERROR in mosaic creation: the mosaic of ", start);
     if (large != std::string::npos) {
       int w = 0, h = 0;
       ASSERT_EQ(std::sscanf(log.c_str() + large, "ERROR in mosaic creation: the mosaic of %d x %d", &w, &h), 2);
@@ -642,7 +650,7 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
     }
     // A draw may make a picture of a gigabyte. Where the temporary folder cannot hold it, the test must
     // say so, and be right.
-    const size_t full = log.find("not enough free space for " + base + ".bmp");
+    const size_t full = log.find("not enough free space for " + base + ".bmp", start);
     if (full != std::string::npos) {
       const size_t needed = log.find(": ", full);
       ASSERT_NE(needed, std::string::npos);
@@ -654,8 +662,28 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
     int32_t w = 0, h = 0;
     EXPECT_TRUE(Pictures::ReadPictureSize(base + ".bmp", w, h));
     EXPECT_GT(int64_t(w) * h, 64);
-    // The mosaic has the shape of its test picture (2.5 or 3 times as tall as wide), give or take a row.
-    EXPECT_GT(double(h) / std::max(w, 1), 2.0) << w << " x " << h;
+    const size_t made = log.find("The mosaic of ", start);
+    ASSERT_NE(made, std::string::npos) << log;
+    char name[64] = {};
+    int mw = 0, mh = 0, across = 0, rows = 0, cellW = 0, cellH = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + made, "The mosaic of %63[^:]: %d x %d pixels, %d x %d cells of %d x %d", name,
+                          &mw, &mh, &across, &rows, &cellW, &cellH),
+              7)
+        << log.substr(made, 200);
+    ASSERT_TRUE(mw > 0 && mh > 0 && rows > 0 && cellH > 0) << log.substr(made, 200);
+    // The picture is the mosaic with the canvas margin, the same on every side.
+    EXPECT_GE(w, mw);
+    EXPECT_EQ(w - mw, h - mh) << w << " x " << h << " round " << mw << " x " << mh;
+    // The mosaic has the shape of its test picture (2.5 or 3 times as tall as wide), give or take half a
+    // row of the drawn cells, half a pixel on each cell's height (cells are whole pixels) and half a pixel
+    // on each side of the mosaic.
+    const std::string picture(name);
+    ASSERT_TRUE(picture == "a.jpg" || picture == "b.jpg") << picture;
+    const double shape = picture == "a.jpg" ? 150.0 / 60 : 150.0 / 50;
+    const double halfRow = 0.5 * mh / rows / mw;
+    const double tolerance = halfRow + shape * 0.5 / (cellH - 0.5) + (1 + shape) * 0.5 / mw;
+    EXPECT_NEAR(double(mh) / mw, shape, tolerance)
+        << mw << " x " << mh << ", " << across << " x " << rows << " cells of " << cellW << " x " << cellH;
   }
   EXPECT_FALSE(FileExists(DeskPath + "/temp/test_02.mpr"));
 }
