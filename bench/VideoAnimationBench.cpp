@@ -37,6 +37,13 @@ namespace {
 using BenchLibrary::PeakMemoryMB;
 using BenchLibrary::Seconds;
 
+// The x264 settings our encoder adds to bound its memory, for the shell.
+std::string BoundX264Options() {
+  std::string options;
+  for (const std::string& o : Video::TFFEncoder::X264BoundOptions()) options += " '" + o + "'";
+  return options;
+}
+
 void Pump(int ms) {
   QElapsedTimer t;
   t.start();
@@ -202,10 +209,7 @@ int main(int argc, char** argv) {
   double ff = 0, ffCpu = 0, ffMB = 0;
   const std::string command = "ffmpeg -v error -y -i '" + output + "' -c:v libx264rgb -r 25.00/1 -s " +
                               Format("%dx%d", int(form->vidw), int(form->vidh)) +
-                              // the x264 settings our encoder adds to bound its memory
-                              Format(" -threads %d -rc-lookahead %d", int(Parallel::ThreadCount()),
-                                     int(Video::TFFEncoder::X264Lookahead)) +
-                              " -vsync -1 '" + TmpPath +
+                              BoundX264Options() + " -vsync -1 '" + TmpPath +
                               "/reencoded.mp4'";
   if (TimeCommand(command, TmpPath + "/ffmpeg_time.txt", ff, ffCpu, ffMB)) {
     std::printf("ffmpeg_reencode: %.2f s (processor %.2f s)\n", ff, ffCpu);

@@ -227,9 +227,10 @@ int main(int argc, char** argv) {
                                        VideoOutput::OutputCodecs[size_t(codec)].Codec, "-r", "25.00/1", "-s", size};
   if (codec != 0) reencode.insert(reencode.end(), {"-b:v", "0k"});
   // The x264 settings our encoder adds to bound its memory.
-  if (codec == 0)
-    reencode.insert(reencode.end(), {"-threads", std::to_string(Parallel::ThreadCount()), "-rc-lookahead",
-                                     std::to_string(Video::TFFEncoder::X264Lookahead)});
+  if (codec == 0) {
+    const std::vector<std::string> bound = Video::TFFEncoder::X264BoundOptions();
+    reencode.insert(reencode.end(), bound.begin(), bound.end());
+  }
   reencode.insert(reencode.end(), {"-vsync", "-1", work + "/reencoded" + VideoOutput::OutputCodecs[size_t(codec)].Extension});
   double ffEncode = 0, ffEncodeMB = 0, ffEncodeCpu = 0, ffDecode = 0, ffDecodeMB = 0, ffDecodeCpu = 0;
   if (TimeFfmpeg(reencode, work, ffEncode, ffEncodeMB, ffEncodeCpu)) {

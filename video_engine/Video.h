@@ -151,6 +151,9 @@ class TFFDecoder {
   // the programs' picture test accepts (100 MB).
   int64_t MaxFramePixels = DefaultMaxFramePixels;
   static constexpr int64_t DefaultMaxFramePixels = 25728000;
+  // Frame threads at most: four decode 1080p at several hundred frames a second, and each one more
+  // holds frames of its own while the encoder's lookahead needs the memory.
+  static constexpr int32_t MaxDecoderThreads = 4;
   int32_t RefusedFrameWidth() const { return refusedWidth_; }
   int32_t RefusedFrameHeight() const { return refusedHeight_; }
 
@@ -251,9 +254,11 @@ class TFFEncoder : public TObject {
   std::function<void(TObject* Sender, const TTerminateInfo& Info)> OnTerminate;
 
   // Frames the queue between the adapter and the encoder thread holds at most.
-  static constexpr int32_t QueueLength = 4;
+  static constexpr int32_t QueueLength = 2;
   // Frames x264 looks ahead (its own default is 40), and x264's threads: Parallel::ThreadCount().
-  static constexpr int32_t X264Lookahead = 20;
+  static constexpr int32_t X264Lookahead = 15;
+  // What the encoder adds to x264's options to bound its memory, as ffmpeg's command-line options.
+  static std::vector<std::string> X264BoundOptions();
 
  private:
   struct Task;
@@ -305,6 +310,9 @@ class TFFPlayer : public TObject {
   void Pause();
   void Resume();
   void Stop(bool wait = true);  // closes the file; Picture keeps the last frame
+  // Closes the file but keeps its place, the state (a playing player pauses) and Picture: the next
+  // Resume or Seek opens it again at that frame. For a run that needs the decoder's memory.
+  void Release();
   // position: microseconds, or a byte offset with sfByte. Shows the frame found there.
   bool Seek(int64_t position, TSeekFlags flags);
   TPlayerState State() const { return state_; }
@@ -312,7 +320,7 @@ class TFFPlayer : public TObject {
   int64_t BytePosition() const { return bytePosition_; }  // file offset of the shown frame, -1 unknown
   int64_t FileSize() const;
   const std::string& LastErrMsg() const { return lastErrMsg_; }
-  const std::string& FileName() const { return decoder_.FileName(); }
+  const std::string& FileName() const { return releasedFile_.empty() ? decoder_.FileName() : releasedFile_; }
   TControl* Window() const { return window_; }
   void SetAudioOutput(TAudioOutput* output);  // not owned; nullptr silences the player
   bool SoundMuted = false;
@@ -327,6 +335,7 @@ class TFFPlayer : public TObject {
  private:
   void Tick();
   bool ShowNextFrame();
+  bool Reopen();
   void SetState(TPlayerState s);
   void Post(std::function<void()> f);
   void FeedAudio();
@@ -343,6 +352,7 @@ class TFFPlayer : public TObject {
   int64_t clockStart_ = 0;     // monotonic microseconds at which position clockBase_ was shown
   int64_t clockBase_ = 0;
   bool haveNext_ = false;       // the decoder holds a frame not yet shown
+  std::string releasedFile_;    // the file Release closed, to be opened again
   std::string lastErrMsg_;
 };
 

@@ -194,6 +194,12 @@ void StopPlayer() {
   if (FFPlayer) FFPlayer->Stop(true);
 }
 
+void ReleasePlayer() {
+  if (!FFPlayer) return;
+  if (FFPlayer->State() == Video::TPlayerState::psPlay) PauseMovie(nullptr);
+  FFPlayer->Release();
+}
+
 void OpenMovie(TObject*) {
   // The FFmpeg libraries are linked into the program; nothing needs loading here.
   // The window's own dialog starts in the Pictures folder and then in the folder of the last movie.

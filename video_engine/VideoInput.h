@@ -67,6 +67,9 @@ void StopSimulation(TObject* Sender);
 
 // Stops the player (when a new movie is opened or the window closes).
 void StopPlayer();
+// Frees the player's decoder for a run (a playing movie pauses); Play and the player's seeks open
+// the movie again where it was.
+void ReleasePlayer();
 // Positions the decoder on movie frame fr (0-based) and leaves the frame after it in FrameBitmap.
 void ReadAndDrawFrame(int32_t fr);
 // The end (one past the last frame) of a range of count movie frames from first that

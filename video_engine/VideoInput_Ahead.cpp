@@ -26,7 +26,7 @@ struct TDecodedFrame {
 
 class TFramesAhead {
  public:
-  static constexpr size_t kDepth = 3;
+  static constexpr size_t kDepth = 2;
   TFramesAhead(Video::TFFDecoder& decoder, TAheadWork work)
       : decoder_(decoder), work_(std::move(work)), reader_([this] { Read(); }) {
     if (work_) worker_ = std::thread([this] { WorkOnFrames(); });

@@ -154,6 +154,8 @@ void InitiateFFDecoder() {
     AddLogLine(Format("decoding initiated: %d x %d (dim: %d x %d)", int(f.vidw), int(f.vidh), int(xpix), int(ypix)));
   int32_t task = -1;
   std::string outputName, outputOptions;
+  // The encoder's lookahead needs the memory more than a paused player.
+  VideoInput::ReleasePlayer();
   try {
     FFEncoder->ClearTasks();
     const int32_t codec = f.CodecCombo->ItemIndex();
@@ -254,6 +256,7 @@ void StartDecoding(TObject*) {
   if (FFEncoder && FFEncoder->Running()) return;
   bgo = true;
   f.RunStartTime = Now();
+  VideoInput::ReleasePlayer();
   if (!InitiateMovieDecoding || !InitiateMovieDecoding()) {
     bgo = false;
     return;

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -267,7 +268,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
       lastErrMsg_ = "Cannot set up the video decoder";
       return false;
     }
-    d->dec->thread_count = 0;  // as many as the machine has
+    d->dec->thread_count = std::min(Parallel::ThreadCount(), MaxDecoderThreads);
     if (MaxFramePixels > 0) d->dec->max_pixels = MaxFramePixels;  // a frame larger than its header said
     d->dec->pkt_timebase = vs->time_base;
     r = avcodec_open2(d->dec, codec, nullptr);

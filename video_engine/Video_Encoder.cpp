@@ -35,6 +35,9 @@ std::map<int32_t, TFrameInputAdapter*>& Registry() {
 }
 int32_t nextAdapterId = 1;
 
+// x264's threaded lookahead buffers frames of its own on top, for the same decisions.
+constexpr const char* kUnbufferedLookahead = "sync-lookahead=0";
+
 }  // namespace
 
 TFrameInputAdapter::TFrameInputAdapter() {
@@ -46,6 +49,16 @@ TFrameInputAdapter::TFrameInputAdapter() {
 TFrameInputAdapter::~TFrameInputAdapter() {
   std::lock_guard lock(registryMutex);
   Registry().erase(id_);
+}
+
+// x264 holds every frame of its lookahead and of each frame thread, with its reference planes: a
+// 1080p RGB frame is tens of MB, and the defaults (half again as many threads as cores, 40 frames
+// ahead, a threaded lookahead with frames of its own) take well over a gigabyte. One thread per
+// core, 15 frames ahead and the lookahead on the encoding threads keep it near 650 MB at the same
+// pace; the rate control (CRF) and the preset stay the codec's own.
+std::vector<std::string> TFFEncoder::X264BoundOptions() {
+  return {"-threads", std::to_string(Parallel::ThreadCount()), "-rc-lookahead", std::to_string(X264Lookahead),
+          "-x264-params", kUnbufferedLookahead};
 }
 
 std::string TFrameInputAdapter::InputName() const { return std::to_string(id_); }
@@ -311,14 +324,12 @@ bool TFFEncoder::StartTask(size_t index) {
   if (run->oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* opts = nullptr;
   for (const auto& [name, value] : t.output.Extra) av_dict_set(&opts, name.c_str(), value.c_str(), 0);
-  // x264 holds every frame of its lookahead and of each frame thread, with its reference planes: a
-  // 1080p RGB frame is tens of MB, and the defaults (half again as many threads as cores, 40 frames
-  // ahead) take well over a gigabyte. One thread per core and 20 frames ahead keep it near 800 MB
-  // at the same pace; the rate control (CRF) and the preset stay the codec's own.
   if (std::string(t.codec->name).rfind("libx264", 0) == 0) {
     enc->thread_count = Parallel::ThreadCount();
     if (av_dict_get(opts, "rc-lookahead", nullptr, 0) == nullptr)
       av_dict_set_int(&opts, "rc-lookahead", X264Lookahead, 0);
+    if (av_dict_get(opts, "x264-params", nullptr, 0) == nullptr)
+      av_dict_set(&opts, "x264-params", kUnbufferedLookahead, 0);
   }
   r = avcodec_open2(enc, t.codec, &opts);
   std::string unused;

@@ -1,6 +1,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <utility>
 
 #include "video_engine/Video.h"
 #include "video_engine/Video_Private.h"
@@ -172,7 +173,7 @@ void TFFPlayer::Pause() {
 }
 
 void TFFPlayer::Resume() {
-  if (state_ == TPlayerState::psStop && !decoder_.FileLoaded()) return;
+  if (!Reopen() || (state_ == TPlayerState::psStop && !decoder_.FileLoaded())) return;
   clockBase_ = position_;
   clockStart_ = NowMicroseconds();
   if (audio_) audioOutput_->SetPaused(SoundMuted);
@@ -186,7 +187,8 @@ void TFFPlayer::Stop(bool) {
     audioOutput_->Close();
     audio_.reset();
   }
-  const bool wasOpen = decoder_.FileLoaded();
+  const bool wasOpen = decoder_.FileLoaded() || !releasedFile_.empty();
+  releasedFile_.clear();
   haveNext_ = false;
   decoder_.CloseFile();
   position_ = 0;
@@ -195,8 +197,31 @@ void TFFPlayer::Stop(bool) {
   state_ = TPlayerState::psStop;
 }
 
+void TFFPlayer::Release() {
+  if (!decoder_.FileLoaded()) return;
+  if (state_ == TPlayerState::psPlay) Pause();
+  releasedFile_ = decoder_.FileName();
+  haveNext_ = false;
+  decoder_.CloseFile();
+}
+
+// The released file open again at the frame shown; a file that cannot be (gone, changed) stops the
+// player.
+bool TFFPlayer::Reopen() {
+  if (releasedFile_.empty()) return true;
+  const std::string file = std::exchange(releasedFile_, std::string());
+  if (decoder_.LoadFile(file) && decoder_.DecodeStream() >= 0 &&
+      (position_ <= 0 || decoder_.Seek(position_, 0) || (bytePosition_ >= 0 && decoder_.Seek(bytePosition_, sfByte))) &&
+      ShowNextFrame())
+    return true;
+  lastErrMsg_ = decoder_.LastErrMsg().empty() ? "Cannot open " + file + " again" : decoder_.LastErrMsg();
+  Stop(true);
+  SetState(TPlayerState::psStop);
+  return false;
+}
+
 bool TFFPlayer::Seek(int64_t position, TSeekFlags flags) {
-  if (!decoder_.FileLoaded()) return false;
+  if (!Reopen() || !decoder_.FileLoaded()) return false;
   if (!decoder_.Seek(position, flags) || !ShowNextFrame()) {
     lastErrMsg_ = decoder_.LastErrMsg();
     return false;

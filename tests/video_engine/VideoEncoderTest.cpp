@@ -163,7 +163,7 @@ TEST(Encoder, AZeroBitRateIsTheCodecsOwnChoice) {
   EXPECT_GT(sizes[0], 2 * sizes[1]) << sizes[0] << " vs " << sizes[1];
 }
 
-// x264 notes the settings it encoded with in the stream: one frame thread per core and a 20-frame
+// x264 notes the settings it encoded with in the stream: one frame thread per core and a short
 // lookahead bound its memory, while the rate control and the preset are the codec's defaults.
 TEST(Encoder, BoundsTheMemoryOfX264AndKeepsItsQualitySettings) {
   TestSupport::TempHome home;

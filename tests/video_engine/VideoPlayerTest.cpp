@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cstdio>
+
 #include "tests/support/TestSupport.h"
 #include "tests/video_engine/VideoFixtures.h"
 #include "video_engine/Video.h"
@@ -105,6 +107,30 @@ TEST(VideoPlayer, TheSoundIsSoughtToTheMovieTime) {
   for (size_t i = 0; i < 4800; ++i) peak = std::max<int16_t>(peak, int16_t(std::abs(audio.Samples[i])));
   EXPECT_GT(peak, 8000);
   player.Stop(true);
+}
+
+// A released player holds no file: one removed in the meantime cannot play on, and the player says
+// so and stops, where an open file would have played on.
+TEST(VideoPlayer, AReleasedMovieThatIsGoneStopsThePlayer) {
+  TestSupport::TempHome home;
+  const std::string movie = home / "gone.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  TFFPlayer player;
+  std::vector<TPlayerState> states;
+  player.OnState = [&](TObject*, TPlayerState s) { states.push_back(s); };
+  ASSERT_TRUE(player.TryOpen(movie, nullptr, false));
+  Pump(60);
+  ASSERT_EQ(player.State(), TPlayerState::psPlay);
+  player.Release();  // a playing player pauses first
+  EXPECT_EQ(player.State(), TPlayerState::psPause);
+  ASSERT_EQ(std::remove(movie.c_str()), 0);
+  player.Resume();
+  Pump(20);
+  EXPECT_EQ(player.State(), TPlayerState::psStop);
+  EXPECT_FALSE(player.LastErrMsg().empty());
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), TPlayerState::psStop);
+  EXPECT_TRUE(player.FileName().empty());
 }
 
 TEST(VideoPlayer, AFileThatIsNoMovieFailsThroughItsEvent) {

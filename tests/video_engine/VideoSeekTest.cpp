@@ -106,6 +106,27 @@ TEST_P(ContainerSeek, EveryFrameSoughtInRandomOrderIsThatFrame) {
   EXPECT_TRUE(VideoFixtures::Pixels(b) == reference_.back());
 }
 
+// A run frees the player's decoder; Play opens the movie again on the frame it showed.
+TEST_P(ContainerSeek, AReleasedPlayerComesBackOnTheFrameItShowed) {
+  TFFPlayer player;
+  ASSERT_TRUE(player.TryOpen(movie_, nullptr, true)) << player.LastErrMsg();
+  constexpr int k = 23;
+  ASSERT_TRUE(player.Seek(k * kFrameTime, 0)) << player.LastErrMsg();
+  ASSERT_TRUE(VideoFixtures::Pixels(player.Picture) == reference_[k]);
+  player.Release();
+  EXPECT_EQ(player.FileName(), movie_);
+  EXPECT_EQ(player.State(), TPlayerState::psPause);
+  EXPECT_TRUE(VideoFixtures::Pixels(player.Picture) == reference_[k]);
+  player.Resume();
+  player.Pause();  // before the timer shows a later frame
+  EXPECT_EQ(player.Position(), k * kFrameTime);
+  EXPECT_TRUE(VideoFixtures::Pixels(player.Picture) == reference_[k]) << player.LastErrMsg();
+  // Released again, a seek opens it too.
+  player.Release();
+  ASSERT_TRUE(player.Seek((k + 5) * kFrameTime, 0)) << player.LastErrMsg();
+  EXPECT_TRUE(VideoFixtures::Pixels(player.Picture) == reference_[k + 5]);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Containers, ContainerSeek,
     ::testing::Values(
