@@ -343,6 +343,7 @@ void FFPlayerState(TObject*, Video::TPlayerState state) {
   if (state != Video::TPlayerState::psEnd) return;
   FFPlayer->Pause();
   FFPlayer->Seek(0, FIsBytes ? Video::TSeekFlags(Video::sfByte) : Video::TSeekFlags(Video::sfBackward));
+  ShowPlayButtons(false);  // waiting at the start, for Play
 }
 
 void FFLoggerLog(TObject*, const std::string& message) { AddLogLine(message); }

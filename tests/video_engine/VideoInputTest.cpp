@@ -597,6 +597,29 @@ TEST_F(VideoInputTest, ClickingSimulateDuringTheRunStopsItAndRestoresTheButtons)
   EXPECT_LT(VI::FCurrentPTS, 20 * 40000);
 }
 
+// A run frees the player's decoder: a playing movie pauses, with Play shown, and Play goes on from
+// the frame it stopped at.
+TEST_F(VideoInputTest, ARunFreesThePlayerAndPlayGoesOnFromItsFrame) {
+  Open(movie_);
+  VI::PlayMovie(nullptr);
+  Pump(300);
+  VI::ReleasePlayer();
+  EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
+  EXPECT_TRUE(form_->PlayBtn->Visible());
+  EXPECT_FALSE(form_->PauseBtn->Visible());
+  EXPECT_FALSE(VI::PlayerStopped);
+  const int64_t at = VI::FFPlayer->Position();
+  ASSERT_GT(at, 0);
+  const auto& frames = VideoFixtures::SharedColourMovie().Frames;
+  const size_t k = size_t(at / 40000);
+  ASSERT_LT(k, frames.size());
+  VI::PlayMovie(nullptr);
+  EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPlay);
+  EXPECT_EQ(VI::FFPlayer->Position(), at);
+  EXPECT_TRUE(VideoFixtures::Pixels(VI::FFPlayer->Picture) == VideoFixtures::Pixels(frames[k]));
+  VI::PauseMovie(nullptr);
+}
+
 // Play runs the movie to its end, where it waits paused at its start; Stop and Play open it again.
 TEST_F(VideoInputTest, PlayerRunsToTheEndAndWaitsAtTheStart) {
   const std::string shortMovie = *home_ / "short.mp4";
@@ -620,6 +643,8 @@ TEST_F(VideoInputTest, PlayerRunsToTheEndAndWaitsAtTheStart) {
   EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
   EXPECT_EQ(VI::FFPlayer->Position(), 0);
   EXPECT_EQ(form_->TimingLbl->Caption(), "00:00,000");
+  EXPECT_TRUE(form_->PlayBtn->Visible());
+  EXPECT_FALSE(form_->PauseBtn->Visible());
 
   VI::StopMovie(nullptr);
   EXPECT_TRUE(VI::PlayerStopped);
