@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/FileLists.h"
 #include "foundation/Functions.h"
@@ -500,6 +501,19 @@ void SaveStressPicture(const TBitmap32& picture, const std::string& file) {
   if (!Pictures::SavePicture(picture, file, TPictureFormat::Bmp)) throw std::runtime_error("cannot write " + file);
 }
 
+// The mosaic a run will make from the current controls, in pixels across and down. Worked out here
+// rather than read from xpix and ypix: the change handler that keeps those up to date does nothing
+// until the window is ready. The grayscale engine sets MultBar to 50 and makes its picture hold every
+// cell of its grid, so with the random density it is that much larger than the estimate.
+std::pair<int64_t, int64_t> MosaicToBeMade(const TMainFormBase& f) {
+  TGridControls controls = GridControlsOf(f, WorkBitmap.Width(), WorkBitmap.Height());
+  const bool gray = f.MethodCombo->ItemIndex() == mmBlackAndWhite;
+  if (gray) controls.Mult = 50;
+  const TGridGeometry grid = GridGeometry(controls);
+  if (gray) return {int64_t(grid.XCells) * grid.CellWidth, int64_t(grid.YCells) * grid.CellHeight};
+  return {grid.xpix, grid.ypix};
+}
+
 // One test of the series; answers false when it failed (the series then stops).
 bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const std::vector<std::string>& pictures) {
   TMainFormBase* f = Form1;
@@ -566,9 +580,11 @@ bool RunOneTest(int32_t run, int32_t lastRun, const std::string& folder, const s
   }
   if (!failed) {
     try {
-      if (StressPixelLimit > 0 && int64_t(xpix) * ypix > StressPixelLimit)
-        throw std::runtime_error(Format("the mosaic of %d x %d is larger than the limit of %lld pixels", int(xpix),
-                                        int(ypix), static_cast<long long>(StressPixelLimit)));
+      const auto [width, height] = MosaicToBeMade(*f);
+      if (StressPixelLimit > 0 && width * height > StressPixelLimit)
+        throw std::runtime_error(Format("the mosaic of %lld x %lld is larger than the limit of %lld pixels",
+                                        static_cast<long long>(width), static_cast<long long>(height),
+                                        static_cast<long long>(StressPixelLimit)));
       StartMosaicCreation();
       // The picture adds the canvas margin (enlarged tiles, shades, displacement) to the mosaic.
       AddLogLine(Format("The mosaic of %s: %d x %d pixels, %d x %d cells of %d x %d",

@@ -688,4 +688,73 @@ TEST_F(ProjectsTest, StressTestRecordsEachRun) {
   EXPECT_FALSE(FileExists(DeskPath + "/temp/test_02.mpr"));
 }
 
+
+// The stress test's pixel limit holds for the mosaic the engine makes. Each row is a seed whose first
+// run draws the case; the sizes are those the engines made from these draws with no limit.
+struct StressLimitCase {
+  const char* name;
+  uint32_t seed;
+  bool windowReady;  // a window not yet ready keeps its change handlers still
+  int32_t method;
+  bool made;  // false: the draw is recorded without its mosaic
+  int32_t width, height;
+};
+class StressLimitTest : public ProjectsTest, public ::testing::WithParamInterface<StressLimitCase> {};
+
+TEST_P(StressLimitTest, TheMosaicMadeStaysWithinTheLimit) {
+  const StressLimitCase& row = GetParam();
+  const std::string pictures = home_ / "stress";
+  TestSupport::WriteUniformPng(pictures + "/a.jpg", 60, 150, Color32(200, 60, 40));
+  TestSupport::WriteUniformPng(pictures + "/b.jpg", 50, 150, Color32(40, 160, 90));
+  Projects::StressPictureFolder = pictures;
+  Projects::StressPixelLimit = 2'000'000;
+  Projects::StressSeed = row.seed;
+  FileIO::ReadSettings();
+  form_->LogEnabled = true;
+  form_->FormReady = row.windowReady;
+  ForceDirectories(DeskPath + "/temp");
+
+  Projects::RunStressTest(1, 1);
+  const std::string base = DeskPath + "/temp/test_01";
+  std::string log;
+  ASSERT_TRUE(ReadFileText(base + ".txt", log));
+  // The seed still draws its case: the method and the random displacement with its density.
+  const size_t start = log.find(Format("Stress test 1: seed %u", unsigned(row.seed + 1)));
+  ASSERT_NE(start, std::string::npos) << log;
+  ASSERT_NE(log.find(Format("MethodBox=%d", int(row.method)), start), std::string::npos) << log;
+  ASSERT_NE(log.find("RandBox=True", start), std::string::npos) << log;
+
+  const size_t refused = log.find("ERROR in mosaic creation: the mosaic of ", start);
+  const size_t made = log.find("The mosaic of ", start);
+  int w = 0, h = 0;
+  if (row.made) {
+    ASSERT_EQ(refused, std::string::npos) << log.substr(refused, 200);
+    ASSERT_NE(made, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + log.find(": ", made), ": %d x %d pixels", &w, &h), 2) << log.substr(made, 200);
+    EXPECT_TRUE(FileExists(base + ".bmp"));
+  } else {
+    ASSERT_NE(refused, std::string::npos) << (made == std::string::npos ? log : log.substr(made, 200));
+    ASSERT_EQ(std::sscanf(log.c_str() + refused, "ERROR in mosaic creation: the mosaic of %d x %d", &w, &h), 2);
+    EXPECT_EQ(made, std::string::npos);
+    EXPECT_FALSE(FileExists(base + ".bmp"));
+  }
+  EXPECT_EQ(w, row.width);
+  EXPECT_EQ(h, row.height);
+  EXPECT_EQ(int64_t(w) * h > Projects::StressPixelLimit, !row.made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StressLimitTest,
+    ::testing::Values(
+        // The grayscale engine holds the density's extra cells at full size: 6.6 megapixels from a draw
+        // whose colour-engine size is within the limit.
+        StressLimitCase{.name = "GrayWithDensityPastTheLimit", .seed = 147, .windowReady = true,
+                        .method = mmBlackAndWhite, .made = false, .width = 1479, .height = 4437},
+        StressLimitCase{.name = "GrayWithDensityWithinTheLimit", .seed = 528, .windowReady = true,
+                        .method = mmBlackAndWhite, .made = true, .width = 760, .height = 2280},
+        // Before the window is ready the change handler leaves the last run's geometry in place.
+        StressLimitCase{.name = "ColourBeforeTheWindowIsReady", .seed = 33, .windowReady = false,
+                        .method = mmOptimizedVariety, .made = false, .width = 3444, .height = 8611}),
+    [](const ::testing::TestParamInfo<StressLimitCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
