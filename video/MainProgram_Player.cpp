@@ -19,8 +19,8 @@ void TForm1::ShowResultButtons(bool playing) {
 }
 
 void TForm1::PlayVideo(TObject*) {
-  std::string file;
-  if (!VideoOutput::SaveVideoFile.empty()) file = VideoOutput::OutputFileName(VideoOutput::SaveVideoFile);
+  std::string file = VideoOutput::LastVideoFile;
+  if (file.empty() && !VideoOutput::SaveVideoFile.empty()) file = VideoOutput::OutputFileName(VideoOutput::SaveVideoFile);
   if (!file.empty() && !FileExists(file)) file.clear();
   // The video in the player resumes, unless a newer one has been written since it was opened.
   if (resultPlayer_ && resultPlayer_->State() == Video::TPlayerState::psPause && !resultPlayer_->FileName().empty() &&

@@ -34,6 +34,7 @@ std::function<std::function<std::any(int32_t k, const TBitmap32& picture)>(int32
 std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made, TBitmap32& canvas)> RenderMovieFrame;
 std::string FrameFolder;
 std::string SaveVideoFile;
+std::string LastVideoFile;
 TFileDialogRequest SaveVideoDlg;
 const char* const CancelledText = "Video cancelled";
 
@@ -49,6 +50,7 @@ bool RunFailed = false;  // a task of the running encoding failed: it did not co
 // The movie frame the callback decoded last: while the frames after it are still being read ahead
 // (nobody else has used the decoder since), the next one comes from there instead of a seek.
 int32_t LastMovieFrame = -1;
+std::string RunOutputFile;  // what the running encoding writes, once it completes
 
 // A run that ends without a video: the progress window goes and the run and set-up flags clear,
 // so the next run is not refused.
@@ -107,6 +109,8 @@ void ResetState() {
   bmosa = false;
   FrameFolder.clear();
   SaveVideoFile.clear();
+  LastVideoFile.clear();
+  RunOutputFile.clear();
   SaveVideoDlg = TFileDialogRequest{};
 }
 
@@ -196,6 +200,7 @@ void InitiateFFDecoder() {
     return;
   }
   RemoveLeftovers(SaveVideoFile);
+  RunOutputFile = outputName;
   FrameCounter = 0;
   LastMovieFrame = -1;
   try {
@@ -314,6 +319,8 @@ void FFEncoderTerminate(TObject*, const Video::TTerminateInfo& info) {
       Form6->Hide();
     }
     if (VideoForm1 != nullptr && !RunFailed) VideoForm1->StatusBar->SetPanelText(1, "Video completed");
+    // A cancelled or failed run wrote nothing under its name; the video before it stays the last one.
+    if (!RunFailed) LastVideoFile = RunOutputFile;
     RunFailed = false;
   }
 }

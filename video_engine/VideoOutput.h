@@ -48,6 +48,7 @@ extern std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made
     RenderMovieFrame;
 extern std::string FrameFolder;  // output folder + "/" + output name without extension
 extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
+extern std::string LastVideoFile;  // the video the last run that completed wrote
 // The output file dialog ("Save file", video filter), opened in DeskPath.
 extern TFileDialogRequest SaveVideoDlg;
 

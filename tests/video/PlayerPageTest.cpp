@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video/VideoWindowFixture.h"
 #include "tests/video_engine/VideoFixtures.h"
@@ -70,6 +71,43 @@ TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
   EXPECT_LE(form_->VideoBar->Position(), 25);
   PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 8000);
   EXPECT_NE(player.State(), Video::TPlayerState::psPlay);  // it played through to the end again
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
+// A run that is cancelled writes nothing under its name: Play plays the video the run before it made.
+TEST_F(VideoPlayerPage, PlaysTheLastVideoMadeAfterACancelledRun) {
+  form_->FormCreate();  // the encoder and its frame input
+  ASSERT_TRUE(form_->FormReady);
+  recorder_->Messages.clear();
+  form_->SetOutputSize(64, 48);
+  form_->FPSMovie->SetItemIndex(1);
+  // frames frames of a plain colour; a run cancelled after cancelAfter of them, as its Cancel does.
+  auto encode = [this](const std::string& file, int32_t frames, int32_t cancelAfter) {
+    VideoOutput::SaveVideoFile = file;
+    int32_t calls = 0;
+    VideoOutput::FFFIA->OnReadFrameCanvas = [&calls, frames, cancelAfter](TObject*, TBitmap32& canvas,
+                                                                         const Video::TFrameInfo&) {
+      if (++calls > frames) return -1;
+      if (calls > cancelAfter) {
+        VideoOutput::FFEncoder->Abort(false);
+        return -1;
+      }
+      canvas.Clear(0xFF2060A0u);
+      return 0;
+    };
+    VideoOutput::InitiateFFDecoder();
+    PumpUntil([] { return !VideoOutput::FFEncoder->Running(); }, 20000);
+    PumpUntil([] { return false; }, 50);
+  };
+  const std::string kept = home_ / "kept.mp4", cut = home_ / "cut.mp4";
+  encode(kept, 10, 1000);
+  ASSERT_EQ(form_->StatusBar->PanelText(1), "Video completed") << recorder_->LastText();
+  encode(cut, 100000, 5);
+  ASSERT_FALSE(FileExists(cut));
+  form_->PlayBtn2->Click();
+  ASSERT_NE(form_->ResultPlayer(), nullptr) << "Play asked for a video instead";
+  EXPECT_EQ(form_->ResultPlayer()->FileName(), kept);
+  form_->PauseBtn2->Click();
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
 

@@ -50,7 +50,7 @@ std::string State(const std::string& home) {
     << "\n";
   s << "output " << VideoOutput::nframe << " " << VideoOutput::FrameCounter << " " << VideoOutput::LeadInFrames << " "
     << VideoOutput::bmosa << " " << VideoOutput::FrameFolder << " " << VideoOutput::SaveVideoFile << " "
-    << VideoOutput::SaveVideoDlg.fileName << " " << bool(VideoOutput::FFEncoder) << "\n";
+    << VideoOutput::LastVideoFile << " " << VideoOutput::SaveVideoDlg.fileName << " " << bool(VideoOutput::FFEncoder) << "\n";
   s << "path " << CameraPath::ipad << " " << CameraPath::mfr << " " << CameraPath::MovieFrameRate << " "
     << CameraPath::SelectedPathRow << " " << CameraPath::PathChanged << " " << CameraPath::PathPoints[1][1] << " "
     << CameraPath::frames.size() << " " << CameraPath::PathSamples.size() << " " << CameraPath::PathFileName << " "
@@ -100,6 +100,7 @@ void ChangeEveryModule(TVideoFormBase& window) {
   VideoOutput::nframe = VideoOutput::FrameCounter = VideoOutput::LeadInFrames = 4;
   VideoOutput::bmosa = true;
   VideoOutput::FrameFolder = VideoOutput::SaveVideoFile = VideoOutput::SaveVideoDlg.fileName = "/elsewhere/out";
+  VideoOutput::LastVideoFile = "/elsewhere/out.mp4";
   VideoOutput::FFEncoder = std::make_unique<Video::TFFEncoder>();
   CameraPath::ipad = CameraPath::mfr = CameraPath::SelectedPathRow = 5;
   CameraPath::MovieFrameRate = 25;
