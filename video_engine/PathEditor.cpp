@@ -6,6 +6,7 @@
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoInput.h"
+#include "video_engine/VideoOutput.h"
 
 namespace PathEditor {
 
@@ -17,6 +18,10 @@ constexpr uint16_t kEnter = 13, kLeft = 37, kDown = 40;
 
 bool PathToShow() { return CameraPath::ipad >= 2 && CameraPath::mfr > 0; }
 
+// While a video is being made the path stays as the run took it: the run reads it frame by frame,
+// and showing a key point's frame would move the decoder the run reads from.
+bool PathLocked() { return VideoOutput::RunActive(); }
+
 }  // namespace
 
 void ResetState() {
@@ -26,7 +31,7 @@ void ResetState() {
 
 void DefinePathPoint(TObject* Sender) {
   TVideoFormBase* f = VideoForm1;
-  if (f == nullptr || !f->FormReady) return;
+  if (f == nullptr || !f->FormReady || PathLocked()) return;
   CameraPath::PathChanged = true;
   if (Sender == f->DelFrameBtn) CameraPath::EditPathRows(1);
   else if (Sender == f->AddFrameBtn) CameraPath::EditPathRows(2);
@@ -39,6 +44,7 @@ void PathGridSelectCell(int32_t ACol, int32_t ARow) {
   f->PathDragging = false;
   CameraPath::SelectedPathCol = ACol;
   CameraPath::SelectedPathRow = ARow;
+  if (PathLocked()) return;
   // An edit made before this selection is drawn with its new curve, then the path counts as current.
   if (PathToShow()) {
     CameraPath::RedrawPath();
@@ -49,10 +55,10 @@ void PathGridSelectCell(int32_t ACol, int32_t ARow) {
 
 void PathGridSetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
   using CameraPath::ipad;
-  if (ARow > ipad + 1 || ARow >= CameraPath::MaxKeyPoints + 1) {
+  if (PathLocked() || ARow > ipad + 1 || ARow >= CameraPath::MaxKeyPoints + 1) {
     // Key points follow one another: a row past the next one cannot be a key point, so the grid
-    // shows what the table holds there (nothing).
-    CameraPath::KeyPoints.SetCell(ACol, ARow, "");
+    // shows what the table holds there (nothing); during a run it shows the table unchanged.
+    if (!PathLocked()) CameraPath::KeyPoints.SetCell(ACol, ARow, "");
     if (CameraPath::KeyPoints.Sync) CameraPath::KeyPoints.Sync();
     return;
   }
@@ -69,7 +75,7 @@ void PathGridSetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
 
 void PathGridKeyDown(uint16_t Key) {
   if (Key != kEnter && (Key < kLeft || Key > kDown)) return;
-  if (!PathToShow()) return;
+  if (!PathToShow() || PathLocked()) return;
   CameraPath::RedrawPath();
   CameraPath::ShowPathRowFrame(CameraPath::SelectedPathRow);
 }
@@ -99,7 +105,7 @@ void PathImgMouseMove(int32_t X, int32_t Y) {
 
 void PathImgMouseDown() {
   TVideoFormBase* f = VideoForm1;
-  if (f == nullptr) return;
+  if (f == nullptr || PathLocked()) return;
   if (!VideoInput::moviefile.empty() && FileExists(VideoInput::moviefile) && f->FollowLbl->Visible())
     f->PathDragging = true;
 }
@@ -107,6 +113,10 @@ void PathImgMouseDown() {
 void PathImgMouseUp(int32_t X, int32_t Y) {
   TVideoFormBase* f = VideoForm1;
   if (f == nullptr) return;
+  if (PathLocked()) {
+    f->PathDragging = false;
+    return;
+  }
   CameraPath::PathChanged = true;
   if (f->PathDragging) CameraPath::AddPathPoint(X, Y);
 }

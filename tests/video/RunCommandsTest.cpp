@@ -160,6 +160,41 @@ TEST_F(VideoRunCommands, WhileEncodingTheRunCommandsRestAndClosingStopsItWithout
   for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn}) EXPECT_TRUE(b->Enabled()) << b->Name;
 }
 
+// While a video is being made the camera path stays as the run took it: a click on the path view, the
+// row buttons and typing into the table change nothing; once the run has ended they work again.
+TEST_F(VideoRunCommands, ThePathStaysAsTheRunTookItWhileAVideoIsMade) {
+  const std::string movie = home_ / "colours.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  OpenMovie(movie, 50);
+  form_->IntervalBar->SetPosition(10);
+  form_->ShowTypeCombo->UserSetItemIndex(1);
+  ASSERT_TRUE(form_->PathImg->Visible());
+  const int32_t x = form_->PathImg->Picture.Width() / 4, y = form_->PathImg->Picture.Height() / 3;
+  auto click = [&] {  // left of the centre, where the view offers a key point
+    form_->PathImg->OnMouseMove(form_->PathImg, x, y, 0);
+    form_->PathImg->OnMouseDown(form_->PathImg, x, y, 0);
+    form_->PathImg->OnMouseUp(form_->PathImg, x, y, 0);
+  };
+  const int32_t keys = CameraPath::ipad;
+  const std::string zoom = CameraPath::KeyPoints.Cell(4, 1);
+
+  StartEndlessEncoding(*form_, home_ / "endless.mp4");
+  ASSERT_TRUE(form_->EncodingActive()) << VideoOutput::FFEncoder->LastErrMsg();
+  click();
+  form_->AddFrameBtn->Click();
+  form_->PathGrid->OnSetEditText(form_->PathGrid, 4, 1, "250");
+  EXPECT_EQ(CameraPath::ipad, keys);
+  EXPECT_EQ(CameraPath::KeyPoints.Cell(4, 1), zoom);
+
+  VideoOutput::FFEncoder->Abort(true);
+  QElapsedTimer stopping;
+  stopping.start();
+  while (form_->EncodingActive() && stopping.elapsed() < 5000) QCoreApplication::processEvents();
+  ASSERT_FALSE(form_->EncodingActive());
+  click();
+  EXPECT_EQ(CameraPath::ipad, keys + 1);
+}
+
 // The movie's Open dialog starts in the Pictures folder and afterwards in the folder of the movie
 // chosen last, not in the folder the program was started from.
 TEST_F(VideoRunCommands, TheMovieDialogStartsInPicturesThenInTheLastMoviesFolder) {
