@@ -55,10 +55,11 @@ void PathGridSelectCell(int32_t ACol, int32_t ARow) {
 
 void PathGridSetEditText(int32_t ACol, int32_t ARow, const std::string& Value) {
   using CameraPath::ipad;
-  if (PathLocked() || ARow > ipad + 1 || ARow >= CameraPath::MaxKeyPoints + 1) {
-    // Key points follow one another: a row past the next one cannot be a key point, so the grid
-    // shows what the table holds there (nothing); during a run it shows the table unchanged.
-    if (!PathLocked()) CameraPath::KeyPoints.SetCell(ACol, ARow, "");
+  // Key points follow one another: a row past the next one cannot be a key point, so the grid shows
+  // what the table holds there (nothing). During a run the table stays as it is.
+  const bool pastTheNext = ARow > ipad + 1 || ARow >= CameraPath::MaxKeyPoints + 1;
+  if (pastTheNext && !PathLocked()) CameraPath::KeyPoints.SetCell(ACol, ARow, "");
+  if (pastTheNext || PathLocked()) {
     if (CameraPath::KeyPoints.Sync) CameraPath::KeyPoints.Sync();
     return;
   }

@@ -35,9 +35,6 @@ std::map<int32_t, TFrameInputAdapter*>& Registry() {
 }
 int32_t nextAdapterId = 1;
 
-// x264's threaded lookahead buffers frames of its own on top, for the same decisions.
-constexpr const char* kUnbufferedLookahead = "sync-lookahead=0";
-
 }  // namespace
 
 TFrameInputAdapter::TFrameInputAdapter() {
@@ -57,8 +54,9 @@ TFrameInputAdapter::~TFrameInputAdapter() {
 // core, 15 frames ahead and the lookahead on the encoding threads keep it near 650 MB at the same
 // pace; the rate control (CRF) and the preset stay the codec's own.
 std::vector<std::string> TFFEncoder::X264BoundOptions() {
+  // sync-lookahead=0: x264's threaded lookahead buffers frames of its own on top, for the same decisions.
   return {"-threads", std::to_string(Parallel::ThreadCount()), "-rc-lookahead", std::to_string(X264Lookahead),
-          "-x264-params", kUnbufferedLookahead};
+          "-x264-params", "sync-lookahead=0"};
 }
 
 std::string TFrameInputAdapter::InputName() const { return std::to_string(id_); }
@@ -325,11 +323,12 @@ bool TFFEncoder::StartTask(size_t index) {
   AVDictionary* opts = nullptr;
   for (const auto& [name, value] : t.output.Extra) av_dict_set(&opts, name.c_str(), value.c_str(), 0);
   if (std::string(t.codec->name).rfind("libx264", 0) == 0) {
-    enc->thread_count = Parallel::ThreadCount();
-    if (av_dict_get(opts, "rc-lookahead", nullptr, 0) == nullptr)
-      av_dict_set_int(&opts, "rc-lookahead", X264Lookahead, 0);
-    if (av_dict_get(opts, "x264-params", nullptr, 0) == nullptr)
-      av_dict_set(&opts, "x264-params", kUnbufferedLookahead, 0);
+    // The same options the benches hand to ffmpeg; one the task gave itself stays.
+    const std::vector<std::string> bound = X264BoundOptions();
+    for (size_t i = 0; i + 1 < bound.size(); i += 2) {
+      const char* name = bound[i].c_str() + 1;  // without the dash
+      if (av_dict_get(opts, name, nullptr, 0) == nullptr) av_dict_set(&opts, name, bound[i + 1].c_str(), 0);
+    }
   }
   r = avcodec_open2(enc, t.codec, &opts);
   std::string unused;

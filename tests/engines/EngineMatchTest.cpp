@@ -288,10 +288,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SmallLibrary,
                                   "_Variety" + std::to_string(c.dist);
                          });
 
-TEST_F(MosaicRun, TheSourceCorrectionAppliesOnceHoweverOftenTheRunStarts) {
+// A library of 20 colours and a source of one plain colour, as the source gave it.
+TBitmap32 PlainSourceAndLibrary() {
   MakeFlatLibrary(RandomColours(20, 21));
   WorkBitmap.FillRect(Rect(0, 0, 400, 400), Color32(90, 120, 60));
-  const TBitmap32 original = WorkBitmap;
+  return WorkBitmap;
+}
+
+TEST_F(MosaicRun, TheSourceCorrectionAppliesOnceHoweverOftenTheRunStarts) {
+  const TBitmap32 original = PlainSourceAndLibrary();
   Form1->BrgtBar->SetPosition(30);
   Run(1, 6);
   const TBitmap32 once = WorkBitmap;
@@ -308,9 +313,7 @@ TEST_F(MosaicRun, TheSourceCorrectionAppliesOnceHoweverOftenTheRunStarts) {
 }
 
 TEST_F(MosaicRun, TurningTheCorrectionOffStartsAgainFromThePictureTheSourceGave) {
-  MakeFlatLibrary(RandomColours(20, 21));
-  WorkBitmap.FillRect(Rect(0, 0, 400, 400), Color32(90, 120, 60));
-  const TBitmap32 original = WorkBitmap;
+  const TBitmap32 original = PlainSourceAndLibrary();
   Form1->CntrBar->SetPosition(25);
   Run(1, 6);
   const TBitmap32 corrected = WorkBitmap;
