@@ -65,7 +65,7 @@ extern Tvect frames;
 extern Tvect PathSamples;
 extern std::string PathFileName;  // the path file last saved or loaded
 // The movie input (which builds on this module) sets these when it makes its components: stopping its
-// player, and decoding movie frame fr (0-based) into the picture answered (empty when none decodes).
+// player, and decoding movie frame fr (1 is the first) into the picture answered (empty when none decodes).
 extern std::function<void()> StopMoviePlayer;
 extern std::function<TBitmap32(int32_t fr)> ReadMovieFrame;
 // Where the last validation failed: the key point (grid row) and the cell text that failed the test

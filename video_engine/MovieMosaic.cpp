@@ -528,7 +528,8 @@ bool ReadVideoDataEx() {
 void ShowMovieRangeLabels() {
   TVideoFormBase& f = *VideoForm1;
   if (!f.FormActivated) return;
-  f.MovieCountBar->SetMax(std::max(CameraPath::mfr - f.FirstFrameBar->Position(), f.MovieCountBar->Min()));
+  // Frames count from 1: from the first frame of the range to the movie's last one, both included.
+  f.MovieCountBar->SetMax(std::max(CameraPath::mfr - f.FirstFrameBar->Position() + 1, f.MovieCountBar->Min()));
   f.Label81->SetCaption(Format("%s: %d", Interactive(320).c_str(), int(f.FirstFrameBar->Position())));
   f.Label80->SetCaption(Format("%s: %d", Interactive(321).c_str(), int(f.MovieCountBar->Position())));
   f.Label70->SetCaption(Format("%s: %d", Interactive(322).c_str(), int(2 * f.SensBar->Position())) + "%");
@@ -554,7 +555,7 @@ bool InitiateDecoding() {
   VideoLayout::StoreMosaicLayoutInfo(xpix, ypix, ColorizePct, BlendPct);
 
   const int32_t frb = VideoLayout::LayoutInfo.FirstFrame;
-  // The analysed range ends inside the movie: ReadAndDrawFrame(k) shows the frame after k.
+  // The analysed range ends at the movie's last frame.
   int32_t fre = VideoInput::ShowableRangeEnd(frb, VideoLayout::LayoutInfo.FrameCount);
   // The frame slider follows every key point touched, so the path may run past the frames to
   // encode: the user is told, and may take the range up to the path's last key point.

@@ -50,6 +50,12 @@ void ShowPlayButtons(bool playing) {
   Form().PauseBtn->SetVisible(playing);
 }
 
+// The frame the decoder decoded last into FrameBitmap, with its time on the label and the gauge.
+void ShowCurrentFrame() {
+  ShowDecodedFrame(FFDecoder->FramePTS(), FFDecoder->FramePosition());
+  if (!FFDecoder->CopyToBitmap(FrameBitmap)) AddLogLine("***CopyToBitmap failed: " + FFDecoder->LastErrMsg());
+}
+
 // Where the decoder is in the movie, in the unit of FDuration.
 int64_t DecoderPosition() {
   if (FIsBytes) return FFDecoder->FramePosition();
@@ -374,7 +380,9 @@ void ReadAndDrawFrame(int32_t fr) {
     AddLogLine("***SeekFrame failed: the movie has no frame count");
     return;
   }
-  const int64_t target = Round(double(fr) / FFrames * double(FDuration));
+  // Frames count from 1, as the key points and the first frame of a run do: frame 1 is the movie's
+  // first picture, and the frame that reaches the target is the one shown.
+  const int64_t target = Round(double(std::max(fr, 1) - 1) / FFrames * double(FDuration));
   // In byte mode the target is a byte offset: sought and compared as one.
   const Video::TSeekFlags mode = FIsBytes ? Video::TSeekFlags(Video::sfByte) : 0u;
   if (!FFDecoder->Seek(target, mode) && !FFDecoder->Seek(target, mode | Video::sfBackward) &&
@@ -390,11 +398,11 @@ void ReadAndDrawFrame(int32_t fr) {
     // A frame without a time stamp (or file offset) ends the search: it cannot be placed.
     if (FIsBytes ? FFDecoder->FramePosition() < 0 : FFDecoder->FramePTS() == NoTimeValue) break;
   } while (DecoderPosition() < target && target >= 1);
-  ReadAndDrawNextFrame();
+  ShowCurrentFrame();
 }
 
 int32_t ShowableRangeEnd(int32_t first, int32_t count) {
-  return std::max(first, std::min(first + count, CameraPath::mfr - 1));
+  return std::max(first, std::min(first + count, CameraPath::mfr + 1));
 }
 
 void ReadAndDrawNextFrame() {
@@ -403,8 +411,7 @@ void ReadAndDrawNextFrame() {
     AddLogLine("***Decode failed: " + FFDecoder->LastErrMsg());
     return;
   }
-  ShowDecodedFrame(FFDecoder->FramePTS(), FFDecoder->FramePosition());
-  if (!FFDecoder->CopyToBitmap(FrameBitmap)) AddLogLine("***CopyToBitmap failed: " + FFDecoder->LastErrMsg());
+  ShowCurrentFrame();
 }
 
 void ShowDecodedFrame(int64_t pts, int64_t position) {

@@ -70,11 +70,12 @@ void StopPlayer();
 // Frees the player's decoder for a run (a playing movie pauses); Play and the player's seeks open
 // the movie again where it was.
 void ReleasePlayer();
-// Positions the decoder on movie frame fr (0-based) and leaves the frame after it in FrameBitmap.
+// Decodes movie frame fr into FrameBitmap. Frames count from 1 (the movie's first picture) to mfr,
+// as the key points, the first frame of a run and the output do; 0 gives the first picture too.
 void ReadAndDrawFrame(int32_t fr);
 // The end (one past the last frame) of a range of count movie frames from first that
-// ReadAndDrawFrame can show: it shows the frame after the one asked for, so the range ends at frame
-// mfr - 1 at the latest. The movie run and the simulation both take their frames from it.
+// ReadAndDrawFrame can show: the range ends at frame mfr at the latest. The movie run and the
+// simulation both take their frames from it.
 int32_t ShowableRangeEnd(int32_t first, int32_t count);
 // Decodes the next frame into FrameBitmap; updates FCurrentPTS, TimingLbl and MovieGauge.
 void ReadAndDrawNextFrame();

@@ -226,8 +226,8 @@ TEST_F(VideoRunCommands, AnotherMovieShowsAsTheOriginalAndPathDesignCanBeChosenA
 }
 
 // "Create movie" of an MPEG program stream whose clock starts at 0.54 s and whose header states 1.64 s
-// for its 50 frames: the movie runs from the frame after the first frame of the range to the last
-// frame of the stream, each frame once, as FFmpeg decodes them one after another. The tile pictures
+// for its 50 frames: the movie runs from the first frame of the stream to its last, each frame once,
+// as FFmpeg decodes them one after another. The tile pictures
 // cannot be loaded, so each output frame shows its movie frame; every movie frame has a colour of
 // its own.
 TEST_F(VideoRunCommands, AMovieOfAnMpegStreamRunsToItsLastFrameWithoutARepeat) {
@@ -279,7 +279,7 @@ TEST_F(VideoRunCommands, AMovieOfAnMpegStreamRunsToItsLastFrameWithoutARepeat) {
     shown.push_back(best);
   }
   std::vector<int> expected;
-  for (int k = 2; k <= 49; ++k) expected.push_back(k);
+  for (int k = 0; k <= 49; ++k) expected.push_back(k);
   EXPECT_EQ(shown, expected);
 }
 

@@ -295,8 +295,8 @@ TEST_F(CameraPathMovie, ClickAddsAKeyPointAndShowsItsFrameUnderThePath) {
   EXPECT_EQ(form->MovieCountBar->Position(), 48);
   ASSERT_EQ(CP::PathFrameBitmap.Width(), 200);
   ASSERT_EQ(CP::PathFrameBitmap.Height(), 100);
-  // The frame after frame 48 lies under the path; the line joins the two key points.
-  EXPECT_LE(VideoFixtures::ColourDistance(form->PathImg->Picture.Pixel(150, 20), VideoFixtures::FrameColour(49)), 8);
+  // Frame 48 (the 48th picture) lies under the path; the line joins the two key points.
+  EXPECT_LE(VideoFixtures::ColourDistance(form->PathImg->Picture.Pixel(150, 20), VideoFixtures::FrameColour(47)), 8);
   EXPECT_EQ(form->PathImg->Picture.Pixel(90, 50), kLime);
 }
 
@@ -310,7 +310,7 @@ TEST_F(CameraPathMovie, RowFrameFollowsTheKeyPoint) {
   // 320 x 240 to the view's width 200: 200 x 150, cut to 16:9: 200 x 112.
   EXPECT_EQ(CP::PathFrameBitmap.Width(), 200);
   EXPECT_EQ(CP::PathFrameBitmap.Height(), 112);
-  EXPECT_LE(VideoFixtures::ColourDistance(form->PathImg->Picture.Pixel(20, 20), VideoFixtures::FrameColour(31)), 8);
+  EXPECT_LE(VideoFixtures::ColourDistance(form->PathImg->Picture.Pixel(20, 20), VideoFixtures::FrameColour(29)), 8);
   EXPECT_EQ(form->TimingLbl->Caption(), "00:01,05");
   // A row whose frame is not a number changes nothing.
   CP::KeyPoints.SetCell(1, 2, "x");

@@ -222,8 +222,8 @@ struct MethodCase {
 };
 class MovieAnalysisTest : public MovieMosaicTest, public ::testing::WithParamInterface<MethodCase> {};
 
-// Analysed frame i is movie frame i + 1 (ReadAndDrawFrame(1) shows the frame after frame 1), so the
-// right half changes colour in analysed frame 5.
+// Analysed frame i is movie frame i (frame 1 is the first picture), so the right half changes colour
+// in analysed frame 7.
 TEST_P(MovieAnalysisTest, StaticCellsKeepTheirTilesAndChangedOnesChangeExactlyThen) {
   const MethodCase c = GetParam();
   const std::string movie = HalfStaticMovie();
@@ -244,13 +244,13 @@ TEST_P(MovieAnalysisTest, StaticCellsKeepTheirTilesAndChangedOnesChangeExactlyTh
       ASSERT_GE(t, 1) << "frame " << i << " cell " << n;
       ASSERT_LE(t, 6) << "frame " << i << " cell " << n;
       const bool left = n <= 6;  // columns 1 and 2
-      if (left || i < 5) {
+      if (left || i < 7) {
         EXPECT_EQ(t, first[size_t(n)]) << "frame " << i << " cell " << n;
         if (c.matchesColours) {
           EXPECT_TRUE(left ? t <= 2 : (t == 3 || t == 4)) << "frame " << i << " cell " << n;
         }
       } else {
-        EXPECT_EQ(t, MM::FrameTiles[5][size_t(n)]) << "frame " << i << " cell " << n;
+        EXPECT_EQ(t, MM::FrameTiles[7][size_t(n)]) << "frame " << i << " cell " << n;
         if (c.matchesColours) {
           EXPECT_TRUE(t == 5 || t == 6) << "frame " << i << " cell " << n;
         }
@@ -735,22 +735,24 @@ TEST_F(MovieEncodingTest, ClosingDuringAnEncodingAsksFirst) {
   EXPECT_EQ(recorder_->Messages.size(), asked + 2);
 }
 
-// The range asked for reaches past the movie's 110 frames: the analysis ends at the last frame
-// that ReadAndDrawFrame can show (109, the frame after 108).
-TEST_F(MovieEncodingTest, TheAnalysedRangeEndsInsideTheMovie) {
+// The range asked for reaches past the movie's 110 frames: the analysis ends at its last frame, 110,
+// and takes every frame from the first on.
+TEST_F(MovieEncodingTest, TheAnalysedRangeEndsAtTheMoviesLastFrame) {
   Prepare(109);
+  form_->MovieCountBar->SetMax(120);
+  form_->MovieCountBar->SetPosition(120);
   recorder_->FileAnswers.push_back("");  // Cancel: only the set-up runs
   VO::StartDecoding(nullptr);
   bool logged = false;
   for (const std::string& line : form_->LogBook->Lines())
-    logged |= line.find("final sizes: nframe=108,frb=1,fre=109,") != std::string::npos;
+    logged |= line.find("final sizes: nframe=110,frb=1,fre=111,") != std::string::npos;
   EXPECT_TRUE(logged);
   EXPECT_FALSE(bgo);
   EXPECT_FALSE(VO::bmosa);
 }
 
-// A range that starts at movie frame 10: output frame n shows the frame that ReadAndDrawFrame(9 + n)
-// shows, movie frame 10 + n of the colour movie (each of its frames has a colour of its own). The
+// A range that starts at movie frame 10: output frame n shows movie frame 9 + n, the picture with
+// colour 8 + n of the colour movie (each of its frames has a colour of its own). The
 // tile pictures cannot be loaded, so every cell shows the frame itself.
 TEST_F(MovieEncodingTest, OutputFramesFollowTheMovieFromTheFirstAnalysedFrame) {
   const VideoFixtures::ColourMovie& colours = VideoFixtures::SharedColourMovie();
@@ -774,7 +776,7 @@ TEST_F(MovieEncodingTest, OutputFramesFollowTheMovieFromTheFirstAnalysedFrame) {
   for (int32_t n = 1; n <= 5; ++n) {
     ASSERT_TRUE(dec.Decode()) << "frame " << n;
     ASSERT_TRUE(dec.CopyToBitmap(picture));
-    EXPECT_LE(VideoFixtures::ColourDistance(picture.Pixel(32, 24), VideoFixtures::FrameColour(10 + n)), 12)
+    EXPECT_LE(VideoFixtures::ColourDistance(picture.Pixel(32, 24), VideoFixtures::FrameColour(8 + n)), 12)
         << "output frame " << n;
   }
 }
@@ -1014,12 +1016,12 @@ TEST_P(ReadVideoDataTest, PreparesTheControlsAndTheFirstFrame) {
   EXPECT_EQ(form_->FPSMovie->ItemIndex(), c.item);
   EXPECT_EQ(form_->FPSLbl->Caption(), c.shown);
   EXPECT_EQ(form_->FirstFrameBar->Max(), 180);
-  EXPECT_EQ(form_->MovieCountBar->Max(), 180);  // the frames after the first analysed one
-  EXPECT_EQ(form_->MovieCountBar->Position(), 180);
+  EXPECT_EQ(form_->MovieCountBar->Max(), 181);  // frames 20 to 200, both included
+  EXPECT_EQ(form_->MovieCountBar->Position(), 181);
   EXPECT_EQ(form_->Label77->Caption(), "200");
   EXPECT_EQ(form_->Label78->Caption(), "64 x 48");
   EXPECT_EQ(form_->Label81->Caption(), "First frame: 20");
-  EXPECT_EQ(form_->Label80->Caption(), "Nr. of frames: 180");
+  EXPECT_EQ(form_->Label80->Caption(), "Nr. of frames: 181");
   EXPECT_EQ(form_->Label70->Caption(), "Sensitivity: 60%");
   EXPECT_EQ(SourceFileName, home / ("vantrell-video-" + std::to_string(geteuid()) + "/First_Movie_Frame.jpg"));
   EXPECT_TRUE(FileExists(SourceFileName));

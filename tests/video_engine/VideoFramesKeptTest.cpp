@@ -230,12 +230,12 @@ TEST_P(MovieFramesKept, EveryEncodedFrameAsBefore) {
 }
 
 const std::vector<std::string> kPlainFrames = {
-    "bc5a2cfd09fe72e6", "cfc7fd2532480563", "ff827c86ac25ce0f", "986eaa72d931796a", "9879c73d0f1792f0", "cf47d3b30b45167e",
-    "d0fa5b01022d1f2a", "57f25330544c1b8e", "6fb0f7e0f6157874", "fc30e8995e5e468a", "358084da776de1aa", "040526222c295a53"};
+    "4206c181a3c94bd9", "ce0881ed65389b4a", "8fbfcdcba889e666", "4709dc0a4a9dd77a", "87933a99f2d0f9c4", "12672f00241b0f17",
+    "0e84d8a00d044c3f", "91981161a869d8c7", "36e62f6c1f2ea3ab", "ea8da63f4892e846", "acd299fb5ac2ea4a", "788ec067e8ece478"};
 const std::vector<std::string> kColouredFrames = {
-    "efba8c6360dcf492", "de6d16f4985c5dc5", "1a14bc42d2b0ec02", "f1b34aa5e6698d65", "0c79d4ac08459579", "5676b607190d50f0",
-    "cbf62ee72f3201fa", "7ddc2ddba6aba317", "f68b3ccecbeb9123", "bb0b2dd1e52963c1", "38f95c69113ee62c", "53f331b438b3e46f"};
-const char* const kMovieTiles = "6c1eeab8ea580617";
+    "089b63b771dc1cb2", "444ead480d54172e", "767001d16e1a2833", "8cd9c1e29042eafe", "127669c9d9494602", "a0dc98bc900f42b4",
+    "b81d46f6d7f3d66d", "2e4d0e0d166cb040", "b1a11d86ae1573f6", "0eb31e1e175a492e", "0ac690cbcc734a69", "e2edab037ae98ca5"};
+const char* const kMovieTiles = "8fc403977d54f5cd";
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, MovieFramesKept,

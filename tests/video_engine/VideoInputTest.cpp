@@ -130,26 +130,37 @@ TEST_F(VideoInputTest, CancelledDialogChangesNothing) {
   EXPECT_FALSE(Logged("FFPlayerFileOpen"));
 }
 
-// Frame k of the movie is positioned and the frame after it lands in FrameBitmap: the (k + 2)-th
-// frame decoded in sequence, for key frames, B-frames and the frames around a key frame.
+// Movie frame k (counted from 1) lands in FrameBitmap: the k-th frame decoded in sequence, for the
+// first and the last frame, key frames, B-frames and the frames around a key frame.
 class ReadAndDrawFrameCase : public VideoInputTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ReadAndDrawFrameCase, GivesTheFrameAfterFrameK) {
+TEST_P(ReadAndDrawFrameCase, GivesFrameK) {
   Open(movie_);
   const int k = GetParam();
   VI::ReadAndDrawFrame(k);
-  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k + 1));
-  EXPECT_LE(ColourDistance(VI::FrameBitmap.Pixel(160, 120), FrameColour(k + 1)), 8);
-  EXPECT_EQ(VI::FCurrentPTS, int64_t(k + 1) * 40000);
-  EXPECT_EQ(form_->MovieGauge->Progress(), k + 1);
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k - 1));
+  EXPECT_LE(ColourDistance(VI::FrameBitmap.Pixel(160, 120), FrameColour(k - 1)), 8);
+  EXPECT_EQ(VI::FCurrentPTS, int64_t(k - 1) * 40000);
+  EXPECT_EQ(form_->MovieGauge->Progress(), k - 1);
   VI::ReadAndDrawNextFrame();
-  if (k + 2 < 50) {
-    EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k + 2));
+  if (k < 50) {
+    EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, ReadAndDrawFrameCase, ::testing::Values(0, 1, 11, 12, 13, 48),
+INSTANTIATE_TEST_SUITE_P(Frames, ReadAndDrawFrameCase, ::testing::Values(1, 2, 3, 12, 13, 14, 49, 50),
                          [](const auto& row) { return "Frame" + std::to_string(row.param); });
+
+// Frame 1 is the first picture, asked for first or after another frame, and so is anything below it.
+TEST_F(VideoInputTest, FrameOneIsTheFirstPicture) {
+  Open(movie_);
+  for (int fr : {1, 0, -5}) {
+    VI::ReadAndDrawFrame(30);
+    VI::ReadAndDrawFrame(fr);
+    EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 0)) << "frame " << fr;
+    EXPECT_EQ(VI::FCurrentPTS, 0) << "frame " << fr;
+  }
+}
 
 TEST_F(VideoInputTest, AFrameBackwardsShowsTheSamePictureAsBefore) {
   Open(movie_);
@@ -167,7 +178,7 @@ TEST_F(VideoInputTest, AFrameBackwardsShowsTheSamePictureAsBefore) {
 // decoder back, and the frames after it are right again.
 TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
   Open(movie_);
-  VI::ReadAndDrawFrame(40);
+  VI::ReadAndDrawFrame(42);
   ASSERT_TRUE(VI::StartReadingAhead());
   for (int k = 42; k < 50; ++k) {
     ASSERT_TRUE(VI::ReadNextFrameAhead()) << "frame " << k;
@@ -180,7 +191,7 @@ TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 49));
   EXPECT_TRUE(Logged("***Decode failed: End of stream"));
 
-  VI::ReadAndDrawFrame(5);
+  VI::ReadAndDrawFrame(7);
   EXPECT_FALSE(VI::ReadingAhead());
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 6));
   ASSERT_TRUE(VI::StartReadingAhead());
@@ -188,7 +199,7 @@ TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 7));
   VI::ReadAndDrawNextFrame();  // the frames read ahead are passed: the decoder stands after them
   EXPECT_FALSE(VI::ReadingAhead());
-  VI::ReadAndDrawFrame(20);
+  VI::ReadAndDrawFrame(22);
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 21));
 }
 
@@ -196,7 +207,7 @@ TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
 // made of a frame comes with that frame; a frame whose work failed comes without it.
 TEST_F(VideoInputTest, WorkOnTheFramesReadAheadComesWithEachFrame) {
   Open(movie_);
-  VI::ReadAndDrawFrame(40);
+  VI::ReadAndDrawFrame(42);
   const std::thread::id reader = std::this_thread::get_id();
   ASSERT_TRUE(VI::StartReadingAhead([reader](int32_t k, const TBitmap32& picture) -> std::any {
     if (k == 3) throw std::runtime_error("no work on this one");
@@ -292,7 +303,7 @@ TEST_F(VideoInputTest, FrameCountFromTheFileDurationWhenTheStreamHasNone) {
   Open(mkv);
   EXPECT_TRUE(Logged("Video Length is not present"));
   EXPECT_EQ(VI::FFrames, 50);
-  VI::ReadAndDrawFrame(12);
+  VI::ReadAndDrawFrame(14);
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 13));
 }
 
@@ -323,7 +334,7 @@ TEST_P(RunawayFrameCount, IsCountedFromThePacketsAndTheUserIsTold) {
             "The length is uncertain.   \r" + Format("Nr. of frames: %d   ", int(GetParam().frames)));
   EXPECT_TRUE(form_->FirstFrameBar->Enabled());
   // The last frames are found where the count puts them: the last frame of FFmpeg's decode.
-  VI::ReadAndDrawFrame(GetParam().frames - 2);
+  VI::ReadAndDrawFrame(GetParam().frames);
   EXPECT_EQ(VI::FCurrentPTS, (GetParam().frames - 1) * 40000);
   const std::vector<std::string> reference = VideoFixtures::SequentialFrames(file, 64, 48);
   ASSERT_EQ(reference.size(), size_t(GetParam().frames));
@@ -406,12 +417,15 @@ TEST_P(FrameCountToTheLastFrame, CountsEveryFrameADecodeGives) {
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
   const std::vector<std::string> reference = VideoFixtures::SequentialFrames(file, 64, 48);
   ASSERT_EQ(reference.size(), size_t(frames));
-  VI::ReadAndDrawFrame(frames - 2);
+  VI::ReadAndDrawFrame(frames);
   EXPECT_EQ(VI::FCurrentPTS, (frames - 1) * 40000);
   EXPECT_TRUE(VideoFixtures::Pixels(VI::FrameBitmap) == reference.back());
-  VI::ReadAndDrawFrame(0);
+  VI::ReadAndDrawFrame(2);
   EXPECT_EQ(VI::FCurrentPTS, 40000);
   EXPECT_TRUE(VideoFixtures::Pixels(VI::FrameBitmap) == reference[1]);
+  VI::ReadAndDrawFrame(1);
+  EXPECT_EQ(VI::FCurrentPTS, 0);
+  EXPECT_TRUE(VideoFixtures::Pixels(VI::FrameBitmap) == reference[0]);
 }
 
 // The second half of a transport stream: it starts between key frames.
@@ -507,8 +521,8 @@ TEST_F(VideoInputTest, SimulationPreviewsTheFramesAndCamerasThatAreEncoded) {
   for (int k = 10; k <= 14; ++k)
     expected.push_back(Format("frame=%d frames[0,frame]=%f", k, double(float(100 + 100.0 * (k - 1) / 39))));
   EXPECT_EQ(simulated, expected);
-  // The last frame shown is the one the encoder shows for movie frame 14: the frame after it.
-  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 15));
+  // The last frame shown is the one the encoder shows for movie frame 14.
+  EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, 13));
   EXPECT_EQ(form_->MovieGauge->Progress(), 14);
 }
 
