@@ -3,6 +3,7 @@
 // description of every cell for other programs).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -58,8 +59,8 @@ bool ReadWhole(const TIniFile& ini, const std::string& section, const std::strin
   return ini.ValueExists(section, key) && TryStrToInt(ini.ReadString(section, key, ""), value);
 }
 
-// The grid that the controls will give once the amount bar and the shape bar hold the layout's values,
-// over the current source picture.
+// The grid that the controls will give once the amount bar and the shape bar hold these values, over
+// the current source picture.
 void GridOfControls(const TMainFormBase& f, int32_t amount, int32_t shapeBar, int32_t& xCells, int32_t& yCells) {
   TGridControls controls = GridControlsOf(f, WorkBitmap.Width(), WorkBitmap.Height());
   controls.Amount = amount;
@@ -67,6 +68,24 @@ void GridOfControls(const TMainFormBase& f, int32_t amount, int32_t shapeBar, in
   const TGridGeometry grid = GridGeometry(controls);
   xCells = grid.XCells;
   yCells = grid.YCells;
+}
+
+// The amount bar's position whose grid comes closest to xCells columns. The file holds the cells
+// across, and with random placement those are the bar's cells times the density factor (66 cells
+// at density 40 came from the bar at 30), so the bar cannot simply take the file's count.
+int32_t AmountForColumns(const TMainFormBase& f, int32_t xCells, int32_t shapeBar) {
+  int32_t best = f.AmountBar->Min();
+  int64_t bestGap = -1;
+  for (int32_t amount = f.AmountBar->Min(); amount <= f.AmountBar->Max(); ++amount) {
+    int32_t x = 0, y = 0;
+    GridOfControls(f, amount, shapeBar, x, y);
+    const int64_t gap = std::abs(int64_t(x) - xCells);
+    if (bestGap < 0 || gap < bestGap) {
+      best = amount;
+      bestGap = gap;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -147,9 +166,8 @@ bool ReadMosaicDetails() {
   // previous layout as they were.
   const TIniFile ini(file);
   int64_t xRead = 0, yRead = 0;
-  if (!ReadWhole(ini, "Size", "Xcells", xRead) || !ReadWhole(ini, "Size", "Ycells", yRead) ||
-      xRead < f->AmountBar->Min() || xRead > f->AmountBar->Max() || yRead < 1 ||
-      GridTooLarge(xRead, yRead)) {
+  if (!ReadWhole(ini, "Size", "Xcells", xRead) || !ReadWhole(ini, "Size", "Ycells", yRead) || xRead < 1 ||
+      yRead < 1 || GridTooLarge(xRead, yRead)) {
     RefuseLayoutFile(file, "The grid of the layout is missing or not valid.");
     return false;
   }
@@ -157,9 +175,12 @@ bool ReadMosaicDetails() {
   const int32_t cells = xCells * yCells;
   const int32_t shapeBar = std::clamp(int32_t(Round(ini.ReadFloat("Size", "Shape", CellShape) * 100.0)),
                                       f->ShapeBar->Min(), f->ShapeBar->Max());
-  if (!WorkBitmap.Empty()) {
+  const int32_t amount = AmountForColumns(*f, xCells, shapeBar);
+  {
     int32_t xGrid = 0, yGrid = 0;
-    GridOfControls(*f, xCells, shapeBar, xGrid, yGrid);
+    GridOfControls(*f, amount, shapeBar, xGrid, yGrid);
+    // Before a source is loaded only the columns can be compared.
+    if (WorkBitmap.Empty()) yGrid = yCells;
     if (xGrid != xCells || yGrid != yCells) {
       RefuseLayoutFile(file, Format("The layout was made for a grid of %d x %d cells; the source picture and "
                                     "the settings give %d x %d cells.",
@@ -217,7 +238,7 @@ bool ReadMosaicDetails() {
     f->BlurBar->SetPosition(ini.ReadInteger("Size", "BlendBlur", BlendBlurRadius));
     XMLLayout = std::move(layout);
   }
-  f->AmountBar->SetPosition(XCells);
+  f->AmountBar->SetPosition(amount);
   f->UseXMLBox->SetEnabled(true);
   Support::AddLogLine(Format("Layout read: %d x %d cells from ", int(xCells), int(yCells)) + file);
   return true;
