@@ -272,6 +272,8 @@ void RenderSuperPartGray(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t s
   xpix = pw;
   ypix = ph;
   TBitmap32 canvas = PartCanvas(pw, ph, 0, 0, sx, sy, wholeW, wholeH);
+  // As the whole run's assembly: cells without a tile show the background colour, not the source.
+  if (f->CBBackCol->Checked() && !f->CBStopAfterXML->Checked()) canvas.Clear(f->BackColour);
   TBitmap32 blendSource;
   TRect window{};
   if ((f->CBColorize->Checked() && ColorizePct > 0) || (f->CBBlend->Checked() && BlendPct > 0)) {

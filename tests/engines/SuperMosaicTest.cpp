@@ -151,7 +151,11 @@ struct EngineCase {
   int32_t method;
   bool smart = false;
   int32_t density = 0;  // with CBRandom: more cells than the picture size counts
+  // "Apply background colour" on, and the picture of the grey tile gone: cells that get no tile.
+  bool background = false;
 };
+
+constexpr uint32_t kBackground = 0xC800FF;  // window colour: red 255, green 0, blue 200
 
 // An 8 x 8 grid of 36-pixel cells (288 x 288 pixels) over a 400 x 400 source painted in 50-pixel
 // squares of the tiles' colours; the library is ten flat-colour PNG pictures.
@@ -173,13 +177,17 @@ class SuperRun : public RunFixture, public ::testing::WithParamInterface<EngineC
       Form1->SWSmart->SetOn(true);
       Form1->NestBar->SetPosition(3);
     }
-    Form1->CBBackCol->SetChecked(false);
+    Form1->CBBackCol->SetChecked(GetParam().background);
+    Form1->BackShape->SetBrushColor(kBackground);
     Form1->CBLowRes->SetChecked(false);
     Form1->RBRectangular->SetChecked(true);
     MakeFlatLibrary(kTileColours);
     for (int32_t t = 1; t <= int32_t(kTileColours.size()); ++t)
       LibraryIO::TileFiles[size_t(t)] = TestSupport::WriteUniformPng(
           *home_ / ("tile" + std::to_string(t) + ".png"), 64, 48, ToColor(kTileColours[size_t(t) - 1]));
+    if (GetParam().background) {
+      ASSERT_TRUE(DeleteFile(LibraryIO::TileFiles[8]));
+    }
     WorkBitmap = TBitmap32(400, 400, clWhite32);
     for (int32_t c = 1; c <= 8; ++c)
       for (int32_t r = 1; r <= 8; ++r)
@@ -219,6 +227,11 @@ TEST_P(SuperRun, TheParts2x2JoinIntoTheMosaicMadeAtOnce) {
   const int32_t side = GetParam().smart ? 576 : GetParam().density > 0 ? 13 * 36 : 288;
   ASSERT_EQ(whole.Width(), side);
   ASSERT_EQ(whole.Height(), side);
+  if (GetParam().background && !GetParam().smart) {
+    // The mosaic made at once shows the colour where no tile went (the adaptive grid has none).
+    const TColor32 background = Color32(255, 0, 200);
+    ASSERT_NE(std::count(whole.Bits(), whole.Bits() + size_t(side) * side, background), 0);
+  }
   recorder_->Messages.clear();
 
   RunSuper(2, 2);
@@ -351,7 +364,11 @@ INSTANTIATE_TEST_SUITE_P(Engines, SuperRun,
                          ::testing::Values(EngineCase{.name = "Colour", .method = 1},
                                            EngineCase{.name = "Grayscale", .method = 4},
                                            EngineCase{.name = "GrayscaleRandomDensity", .method = 4, .density = 20},
-                                           EngineCase{.name = "Adaptive", .method = 1, .smart = true}),
+                                           EngineCase{.name = "Adaptive", .method = 1, .smart = true},
+                                           EngineCase{.name = "ColourBackground", .method = 1, .background = true},
+                                           EngineCase{.name = "GrayscaleBackground", .method = 4, .background = true},
+                                           EngineCase{.name = "AdaptiveBackground", .method = 1, .smart = true,
+                                                      .background = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
