@@ -2,6 +2,7 @@
 // the canvas of the largest part.
 // Usage: bench_SuperBench <pictures folder> <source picture> <cells across> <cell size> <threshold MB>
 //                         [output folder (default /tmp/SuperBench)] [method: colour | gray | smart]
+//                         [effects: none | on (colorize 30 % and blend 20 %)]
 // The source is stretched to a square of 1200 x 1200 pixels, so the mosaic is (cells across x cell
 // size) pixels on each side. The library is made once from the pictures folder into
 // <output folder>/Libraries and loaded from there afterwards. Run one size per process: the peak
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   if (argc < 6) {
     std::fprintf(stderr,
                  "usage: %s <pictures folder> <source picture> <cells across> <cell size> <threshold MB> "
-                 "[output folder] [colour|gray|smart]\n",
+                 "[output folder] [colour|gray|smart] [none|on]\n",
                  argv[0]);
     return 2;
   }
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   const int32_t across = std::atoi(argv[3]), cellSize = std::atoi(argv[4]), threshold = std::atoi(argv[5]);
   const std::string out = argc > 6 ? argv[6] : "/tmp/SuperBench";
   const std::string method = argc > 7 ? argv[7] : "colour";
+  const bool effects = argc > 8 && std::string(argv[8]) == "on";
 
   TMainFormBase form;
   Form1 = &form;
@@ -96,6 +98,12 @@ int main(int argc, char** argv) {
     form.SWSmart->SetOn(true);
     form.NestBar->SetPosition(3);
   }
+  if (effects) {
+    form.CBColorize->SetChecked(true);
+    form.ColBar->SetPosition(30);
+    form.CBBlend->SetChecked(true);
+    form.BlendBar->SetPosition(20);
+  }
   Engine::SetMosaicGeometry();
   if (!SuperMosaic::CheckSuperMosaic()) {
     std::fprintf(stderr, "these parameters make no super mosaic\n");
@@ -104,6 +112,7 @@ int main(int argc, char** argv) {
   Engine::SetMosaicGeometry();
   const double wholeMB = double(xpix) * ypix * 4 / 1048576.0;
   std::printf("method: %s\n", method.c_str());
+  std::printf("effects: %s\n", effects ? "colorize 30 %, blend 20 %" : "none");
   std::printf("whole mosaic: %d x %d px\n", xpix, ypix);
   std::printf("whole picture: %.0f MB\n", wholeMB);
   std::printf("parts: %d x %d\n", SuperMosaic::SuperPartsH, SuperMosaic::SuperPartsV);
