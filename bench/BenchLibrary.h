@@ -1,12 +1,16 @@
-// What the benchmarks share: the timing helpers, the peak memory, the program set-up of the picture
-// limits, and the tile library, made once from a folder of pictures (or from 150 x 150 copies of them)
-// into LibPath and loaded from there on later runs (LibPath must be set).
+// What the benchmarks share: the timing helpers, the peak memory, the real-looking data made from
+// photographs, the program set-up of the picture limits, and the tile library, made once from a
+// folder of pictures (or from 150 x 150 copies of them) into LibPath and loaded from there on later
+// runs (LibPath must be set).
 #pragma once
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "foundation/Globals.h"
@@ -23,6 +27,32 @@ using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 inline double Seconds(Clock::time_point start) { return Seconds(start, Clock::now()); }
 
+// The processor time of this process so far (all its threads, user and system), in seconds: a
+// figure that a busy machine disturbs far less than the wall clock.
+inline double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The real-looking data that bench/make-photo-data.sh makes once into its cache folder from the
+// photographs of a Debian wallpaper package: a folder of 2,000 crops of 800 x 600 and a 10 s 1080p
+// movie that pans and zooms over five of the photographs. Empty names when it could not be made.
+struct TPhotoData {
+  std::string Tiles, Movie;
+};
+inline TPhotoData PhotoData() {
+  const std::string script = std::string(VANTRELL_BENCH_DIR) + "/make-photo-data.sh";
+  const char* cache = std::getenv("VANTRELL_BENCH_CACHE");  // default: ~/.cache/vantrell-bench
+  const std::string folder = cache != nullptr && *cache != 0 ? cache
+                             : std::getenv("XDG_CACHE_HOME") != nullptr
+                                 ? std::string(std::getenv("XDG_CACHE_HOME")) + "/vantrell-bench"
+                                 : std::string(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/tmp") +
+                                       "/.cache/vantrell-bench";
+  if (std::system(("'" + script + "' '" + folder + "' >&2").c_str()) != 0) return {};
+  return {folder + "/tiles", folder + "/movie_photos_1080p.mp4"};
+}
+
 // Peak resident memory of the process in MB (VmHWM).
 inline double PeakMemoryMB() {
   std::ifstream status("/proc/self/status");
@@ -30,6 +60,14 @@ inline double PeakMemoryMB() {
   while (std::getline(status, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   return 0;
+}
+
+// Lets the event loop run for ms milliseconds, asleep while no event waits, as the program's own
+// loop does (a loop of processEvents calls would spin and spend a core of its own).
+inline void Pump(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 // Before the application object: no display is needed.

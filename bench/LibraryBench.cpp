@@ -3,10 +3,10 @@
 // core and on all cores, and the creation with resized copies (copies, then the analysis of the copies)
 // on one core and on all cores. Also says whether all cores wrote the same files as one core.
 //
-//   bench_LibraryBench FOLDER [RESIZE_SIDE=150]
-// Pictures: ../shared/bench/make-photo-tiles.sh FOLDER 2000
+//   bench_LibraryBench FOLDER|photos [RESIZE_SIDE=150]
+// photos: the 2,000 crops of photographs that bench/make-photo-data.sh makes (once, into its cache
+// folder); generated pictures: ../shared/bench/make-photo-tiles.sh FOLDER 2000
 #include <QCoreApplication>
-#include <sys/resource.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,18 +30,14 @@ namespace {
 
 using BenchLibrary::Seconds;
 
-// CPU seconds of the whole process (all threads) so far.
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using BenchLibrary::CpuSeconds;
 
 double cpuMark = 0;
 
 void Report(const char* name, int pictures, double seconds) {
   const double cpu = CpuSeconds() - cpuMark;
   std::printf("%s: %.1f pictures/s\n", name, seconds > 0 ? pictures / seconds : 0.0);
+  std::printf("%s, time: %.2f s (processor %.2f s)\n", name, seconds, cpu);
   std::printf("%s, cpu: %.2f ms/picture on %.1f cores\n", name, pictures > 0 ? 1000.0 * cpu / pictures : 0.0,
               seconds > 0 ? cpu / seconds : 0.0);
   cpuMark = CpuSeconds();
@@ -112,13 +108,20 @@ bool SameLibrary(const std::string& a, const std::string& b) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [RESIZE_SIDE=150]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER|photos [RESIZE_SIDE=150]\n", argv[0]);
     return 2;
   }
   QCoreApplication app(argc, argv);
   Pictures::RaiseAllocationLimit();
   Support::KeepPictureBuffers();  // as the program start does, so the plain loop gets it too
-  const std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
+  std::string folder = ExcludeTrailingPathDelimiter(argv[1]);
+  if (folder == "photos") {
+    folder = BenchLibrary::PhotoData().Tiles;
+    if (folder.empty()) {
+      std::fprintf(stderr, "the photographs could not be fetched or prepared\n");
+      return 1;
+    }
+  }
   std::vector<std::string> files;
   for (const std::string& name : ListFiles(folder, {".jpg", ".jpeg"})) files.push_back(folder + "/" + name);
   if (files.empty()) {

@@ -1,9 +1,10 @@
 // Time of the fly-in animation's frames: quick and production frames of a full-HD mosaic, the
 // production background and one step of the blend toward the original; then a whole production
 // animation encoded as "Create animation" runs it, against the ffmpeg command that encodes that
-// animation's own output again with the same codec and options; and the peak memory of both.
-// Usage: bench_VideoAnimationBench <folder of JPEG tiles> [frames] [threads (0: all)] [seconds (default 5)]
-#include <QElapsedTimer>
+// animation's own output again with the same codec and options, wall and processor time and the
+// ratios of both; and the peak memory of both.
+// Usage: bench_VideoAnimationBench <folder of JPEG tiles | photos> [frames] [threads (0: all)] [seconds (default 5)]
+// "photos": the crops of photographs that bench/make-photo-data.sh makes (once, into its cache folder).
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <time.h>
 
 #include "bench/BenchLibrary.h"
 #include "foundation/Geometry.h"
@@ -35,6 +35,7 @@ namespace A = Animations;
 namespace {
 
 using BenchLibrary::PeakMemoryMB;
+using BenchLibrary::Pump;
 using BenchLibrary::Seconds;
 
 // The x264 settings our encoder adds to bound its memory, for the shell.
@@ -42,20 +43,6 @@ std::string BoundX264Options() {
   std::string options;
   for (const std::string& o : Video::TFFEncoder::X264BoundOptions()) options += " '" + o + "'";
   return options;
-}
-
-void Pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-// The processor time of this process, all its threads, in seconds: on a shared machine it moves
-// far less with the other programs' load than the wall time does.
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The command under /usr/bin/time: its wall time and processor time (user + system) in seconds;
@@ -75,13 +62,21 @@ bool TimeCommand(const std::string& command, const std::string& report, double& 
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <folder of JPEG tiles> [frames]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder of JPEG tiles | photos> [frames] [threads] [seconds]\n", argv[0]);
     return 1;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   BenchLibrary::PreparePictures();
-  const std::string folder = argv[1];
+  std::string folder = argv[1];
+  if (folder == "photos") {
+    folder = BenchLibrary::PhotoData().Tiles;
+    if (folder.empty()) {
+      std::fprintf(stderr, "the photographs could not be fetched or prepared\n");
+      return 1;
+    }
+  }
+  std::printf("tiles: %s\n", folder.c_str());
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
   if (argc > 3) Parallel::Threads = std::atoi(argv[3]);
   const int seconds = argc > 4 ? std::clamp(std::atoi(argv[4]), 3, 60) : 5;
@@ -138,17 +133,19 @@ int main(int argc, char** argv) {
   // The frames of the fly-in's time steps drawn by draw(t, T), per frame: wall and processor time.
   const auto timeFrames = [&](const char* name, const auto& draw) {
     const auto begun = std::chrono::steady_clock::now();
-    const double cpu = ProcessCpuSeconds();
+    const double cpu = BenchLibrary::CpuSeconds();
     for (int f = 0; f < frames; ++f) draw(20 * f * 100 / frames, 2000);
     std::printf("%s: %.1f ms (processor %.1f ms)\n", name, Seconds(begun) * 1000 / frames,
-                (ProcessCpuSeconds() - cpu) * 1000 / frames);
+                (BenchLibrary::CpuSeconds() - cpu) * 1000 / frames);
   };
   timeFrames("quick_frame_1080p_rotate_size", [&](int t, int T) { A::DrawAnimationStep(canvas, mosaic, t, T); });
 
   TBitmap32 big;
   auto start = std::chrono::steady_clock::now();
+  double cpuStart = BenchLibrary::CpuSeconds();
   A::RenderMosaic2x(big);
-  std::printf("production_background_3840x2160: %.0f ms\n", Seconds(start) * 1000);
+  std::printf("production_background_3840x2160: %.0f ms (processor %.0f ms)\n", Seconds(start) * 1000,
+              (BenchLibrary::CpuSeconds() - cpuStart) * 1000);
 
   const auto fine = [&](int t, int T) { A::DrawAnimationStepFine(canvas, big, t, T); };
   timeFrames("production_frame_1080p_rotate_size", fine);
@@ -164,8 +161,10 @@ int main(int argc, char** argv) {
   form->BlurBar->SetPosition(8);
   A::AnimationBackground = mosaic;
   start = std::chrono::steady_clock::now();
+  cpuStart = BenchLibrary::CpuSeconds();
   for (int f = 1; f <= frames; ++f) A::BlendBackgroundToOriginal(f, frames);
-  std::printf("blend_to_original_step_1080p: %.1f ms\n", Seconds(start) * 1000 / frames);
+  std::printf("blend_to_original_step_1080p: %.1f ms (processor %.1f ms)\n", Seconds(start) * 1000 / frames,
+              (BenchLibrary::CpuSeconds() - cpuStart) * 1000 / frames);
   std::printf("peak_memory_of_the_frames: %.0f MB\n", PeakMemoryMB());
 
   // A whole production animation at 1920 x 1072, 25 frames per second, H.264 RGB.
@@ -192,7 +191,7 @@ int main(int argc, char** argv) {
   dialogs->FileAnswers.push_back(output);
   dialogs->Answers.push_back(mrYes);
   start = std::chrono::steady_clock::now();
-  const double cpu = ProcessCpuSeconds();
+  const double cpu = BenchLibrary::CpuSeconds();
   if (!A::StartAnimationEncoding()) {
     std::fprintf(stderr, "the animation did not start: %s\n", dialogs->LastText().c_str());
     return 1;
@@ -200,7 +199,7 @@ int main(int argc, char** argv) {
   while (form->StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(20);
   Pump(50);
   const double ours = Seconds(start);
-  const double oursCpu = ProcessCpuSeconds() - cpu;
+  const double oursCpu = BenchLibrary::CpuSeconds() - cpu;
   const int32_t encoded = VideoOutput::nframe;
   std::printf("animation_frames: %d at %d x %d\n", encoded, form->vidw, form->vidh);
   std::printf("animation_whole: %.2f s (processor %.2f s, drawing and encoding)\n", ours, oursCpu);
@@ -215,7 +214,9 @@ int main(int argc, char** argv) {
     std::printf("ffmpeg_reencode: %.2f s (processor %.2f s)\n", ff, ffCpu);
     std::printf("ffmpeg_reencode_fps: %.2f frames/s\n", encoded / ff);
     std::printf("ffmpeg_reencode_peak_memory: %.0f MB\n", ffMB);
-    std::printf("animation_ratio: %.2f (ffmpeg time / ours)\n", ff / ours);
+    std::printf("animation_ratio: %.2f (ffmpeg time / ours; processor %.2f)\n", ff / ours, ffCpu / oursCpu);
+    // What drawing the fly-in costs per frame beyond what the encoder costs FFmpeg.
+    std::printf("animation_processor_above_the_encoder: %.1f ms/frame\n", (oursCpu - ffCpu) * 1000 / encoded);
   }
   VideoOutput::FreeComponents();
   Form6 = nullptr;

@@ -1,15 +1,17 @@
-// A movie mosaic end to end: a generated 10 s 1920 x 1080 movie at 25 frames per second, analysed
-// against a library and encoded along a camera path that zooms in and out, as "Create movie" runs it.
-// Prints the time of the analysis and of the encoding, the frames per second and the peak memory,
-// and saves a few output frames as PNG beside the video.
-// Usage: bench_VideoMovieBench <pictures folder> <work folder> [cells across (default 48)]
+// A movie mosaic end to end: a 10 s 1920 x 1080 movie at 25 frames per second, analysed against a
+// library and encoded along a camera path that zooms in and out, as "Create movie" runs it. Prints the
+// wall and processor time of the analysis and of the encoding beside those of FFmpeg alone on the
+// same work (a plain decode of the movie, a re-encode of our output with the same x264 settings), the
+// ratios of both, the peak memory, and saves a few output frames as PNG beside the video.
+// Usage: bench_VideoMovieBench <pictures folder | photos> <work folder> [cells across (default 48)]
 //                              [resized copies 0|1 (default 1)] [codec 0..3 (default 0)]
+//                              [movie: photos (default) | synthetic | a movie file]
+// "photos": the tiles, or the movie, that bench/make-photo-data.sh makes from photographs (once, into
+// its cache folder); "synthetic": a generated test pattern, <work folder>/movie_1080p.mp4 (made once).
 // The library's files go to <work folder>/libraries (made once, then loaded); with resized copies
-// the library is made from 150 x 150 copies in <work folder>/tiles_resized (made once). The movie is
-// <work folder>/movie_1080p.mp4 (made once), the result <work folder>/movie_mosaic.<codec extension>.
-#include <QElapsedTimer>
+// the library is made from 150 x 150 copies in <work folder>/tiles_resized (photos_resized for the
+// photographs; made once). The result is <work folder>/movie_mosaic.<codec extension>.
 #include <QGuiApplication>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,15 +45,10 @@ namespace {
 
 using BenchLibrary::Clock;
 using BenchLibrary::PeakMemoryMB;
+using BenchLibrary::Pump;
 using BenchLibrary::Seconds;
 
-// The processor time of this process so far (all its threads, user and system), in seconds: a
-// figure that a busy machine disturbs far less than the wall clock.
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using BenchLibrary::CpuSeconds;
 
 bool Run(const char* program, const std::vector<std::string>& args) {
   std::string command = program;
@@ -82,30 +79,37 @@ void PrintMachine() {
   if (load >> one >> five >> fifteen) std::printf("load_average: %.2f %.2f %.2f\n", one, five, fifteen);
 }
 
-void Pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <pictures folder> <work folder> [cells across] [resized 0|1] [codec 0..3]\n",
+    std::fprintf(stderr,
+                 "usage: %s <pictures folder | photos> <work folder> [cells across] [resized 0|1] [codec 0..3] "
+                 "[movie: photos | synthetic | file]\n",
                  argv[0]);
     return 2;
   }
   BenchLibrary::UseOffscreenPlatform();
   QGuiApplication app(argc, argv);
   BenchLibrary::PreparePictures();
-  const std::string pictures = ExcludeTrailingPathDelimiter(argv[1]);
   const std::string work = ExcludeTrailingPathDelimiter(argv[2]);
   const int32_t across = argc > 3 ? std::atoi(argv[3]) : 48;
   const bool resized = argc > 4 ? std::atoi(argv[4]) != 0 : true;
   const int32_t codec = argc > 5 ? std::clamp(std::atoi(argv[5]), 0, 3) : 0;
+  const std::string movieChoice = argc > 6 ? argv[6] : "photos";
+  const bool photoTiles = std::string(argv[1]) == "photos";
+  BenchLibrary::TPhotoData photos;
+  if (photoTiles || movieChoice == "photos") {
+    photos = BenchLibrary::PhotoData();
+    if (photos.Tiles.empty()) {
+      std::fprintf(stderr, "the photographs could not be fetched or prepared\n");
+      return 1;
+    }
+  }
+  const std::string pictures = photoTiles ? photos.Tiles : ExcludeTrailingPathDelimiter(argv[1]);
   ForceDirectories(work);
   PrintMachine();
+  std::printf("tiles: %s\n", pictures.c_str());
 
   TVideoFormBase form;
   InstallVideoForm(&form);
@@ -121,16 +125,20 @@ int main(int argc, char** argv) {
   InteractiveTexts.assign(601, "");
 
   auto start = Clock::now();
-  const std::string library = resized ? "MovieBench150" : "MovieBench";
-  if (!BenchLibrary::MakeOrLoadLibrary(pictures, library, resized, work + "/tiles_resized") ||
+  const std::string library = std::string(photoTiles ? "PhotoMovieBench" : "MovieBench") + (resized ? "150" : "");
+  if (!BenchLibrary::MakeOrLoadLibrary(pictures, library, resized,
+                                       work + (photoTiles ? "/photos_resized" : "/tiles_resized")) ||
       !LibraryIO::LibraryInit() || !LibraryIO::LoadLibraryData() || LibraryIO::TileCount < 1) {
     std::fprintf(stderr, "the library could not be made or loaded\n");
     return 1;
   }
   std::printf("library: %d tiles in %.2f s\n", LibraryIO::TileCount, Seconds(start, Clock::now()));
 
-  const std::string movie = work + "/movie_1080p.mp4";
-  if (!FileExists(movie) &&
+  const std::string movie = movieChoice == "photos"      ? photos.Movie
+                            : movieChoice == "synthetic" ? work + "/movie_1080p.mp4"
+                                                         : movieChoice;
+  std::printf("movie_file: %s\n", movie.c_str());
+  if (movieChoice == "synthetic" && !FileExists(movie) &&
       !Run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=10", "-c:v",
                       "libx264", "-preset", "veryfast", "-g", "50", "-pix_fmt", "yuv420p", movie})) {
     std::fprintf(stderr, "the movie could not be made\n");
@@ -206,13 +214,14 @@ int main(int argc, char** argv) {
   const auto end = Clock::now();
   const double cpuEnd = CpuSeconds();
   const std::string written = VideoOutput::OutputFileName(result);
-  std::printf("analysis: %.2f s\n", Seconds(start, analysed));
-  std::printf("analysis_fps: %.2f frames/s\n", frames / Seconds(start, analysed));
-  std::printf("analysis_cpu: %.2f s\n", cpuAnalysed - cpuStart);
-  std::printf("rendering_and_encoding: %.2f s\n", Seconds(analysed, end));
-  std::printf("rendering_and_encoding_fps: %.2f frames/s\n", frames / Seconds(analysed, end));
-  std::printf("rendering_and_encoding_cpu: %.2f s\n", cpuEnd - cpuAnalysed);
-  std::printf("total_fps: %.2f frames/s\n", frames / Seconds(start, end));
+  const double ours = Seconds(start, end), analysis = Seconds(start, analysed), rendering = Seconds(analysed, end);
+  const double oursCpu = cpuEnd - cpuStart, analysisCpu = cpuAnalysed - cpuStart, renderingCpu = cpuEnd - cpuAnalysed;
+  std::printf("create_movie: %.2f s (processor %.2f s)\n", ours, oursCpu);
+  std::printf("analysis: %.2f s (processor %.2f s)\n", analysis, analysisCpu);
+  std::printf("analysis_fps: %.2f frames/s\n", frames / analysis);
+  std::printf("rendering_and_encoding: %.2f s (processor %.2f s)\n", rendering, renderingCpu);
+  std::printf("rendering_and_encoding_fps: %.2f frames/s\n", frames / rendering);
+  std::printf("total_fps: %.2f frames/s\n", frames / ours);
   std::printf("peak_memory: %.0f MB\n", PeakMemoryMB());
   std::printf("peak_memory_by_the_analysis: %.0f MB\n", analysisPeakMB);
   std::printf("tile_store: %.0f MB of at most %.0f MB\n", MovieMosaic::TileStoreBytes() / 1048576.0,
@@ -221,7 +230,6 @@ int main(int argc, char** argv) {
 
   // FFmpeg alone on the same work: our own output encoded again with the codec and options the run
   // gave the encoder, and a plain decode of the movie for the analysis pass.
-  const double ours = Seconds(start, end), analysis = Seconds(start, analysed), rendering = Seconds(analysed, end);
   const std::string size = Format("%dx%d", int(form.vidw), int(form.vidh));
   std::vector<std::string> reencode = {"-v", "error", "-y", "-i", written, "-c:v",
                                        VideoOutput::OutputCodecs[size_t(codec)].Codec, "-r", "25.00/1", "-s", size};
@@ -234,17 +242,20 @@ int main(int argc, char** argv) {
   reencode.insert(reencode.end(), {"-vsync", "-1", work + "/reencoded" + VideoOutput::OutputCodecs[size_t(codec)].Extension});
   double ffEncode = 0, ffEncodeMB = 0, ffEncodeCpu = 0, ffDecode = 0, ffDecodeMB = 0, ffDecodeCpu = 0;
   if (TimeFfmpeg(reencode, work, ffEncode, ffEncodeMB, ffEncodeCpu)) {
-    std::printf("ffmpeg_reencode: %.2f s\n", ffEncode);
-    std::printf("ffmpeg_reencode_cpu: %.2f s\n", ffEncodeCpu);
+    std::printf("ffmpeg_reencode: %.2f s (processor %.2f s)\n", ffEncode, ffEncodeCpu);
     std::printf("ffmpeg_reencode_fps: %.2f frames/s\n", frames / ffEncode);
     std::printf("ffmpeg_reencode_peak_memory: %.0f MB\n", ffEncodeMB);
-    std::printf("create_movie_ratio: %.2f (ffmpeg time / ours)\n", ffEncode / ours);
-    std::printf("rendering_and_encoding_ratio: %.2f (ffmpeg time / ours)\n", ffEncode / rendering);
+    std::printf("create_movie_ratio: %.2f (ffmpeg time / ours; processor %.2f)\n", ffEncode / ours,
+                ffEncodeCpu / oursCpu);
+    std::printf("rendering_and_encoding_ratio: %.2f (ffmpeg time / ours; processor %.2f)\n", ffEncode / rendering,
+                ffEncodeCpu / renderingCpu);
+    // What drawing the mosaic costs per frame beyond what the encoder costs FFmpeg.
+    std::printf("rendering_processor_above_the_encoder: %.1f ms/frame\n", (renderingCpu - ffEncodeCpu) * 1000 / frames);
   }
   if (TimeFfmpeg({"-v", "error", "-i", movie, "-f", "null", "-"}, work, ffDecode, ffDecodeMB, ffDecodeCpu)) {
-    std::printf("ffmpeg_decode: %.2f s\n", ffDecode);
-    std::printf("ffmpeg_decode_cpu: %.2f s\n", ffDecodeCpu);
-    std::printf("analysis_ratio: %.2f (ffmpeg time / ours)\n", ffDecode / analysis);
+    std::printf("ffmpeg_decode: %.2f s (processor %.2f s)\n", ffDecode, ffDecodeCpu);
+    std::printf("analysis_ratio: %.2f (ffmpeg time / ours; processor %.2f)\n", ffDecode / analysis,
+                ffDecodeCpu / analysisCpu);
   }
   VideoOutput::FreeComponents();
   VideoInput::FreeComponents();
