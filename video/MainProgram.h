@@ -173,6 +173,9 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   std::unique_ptr<Video::TFFPlayer> resultPlayer_;
   int64_t resultFrameTime_ = 40000;  // microseconds per frame of the played result
   void ShowResultButtons(bool playing);
+  // Opens file in the result player, playing or paused, and gives the bar its frames; false (told)
+  // when it is no video.
+  bool OpenResultVideo(const std::string& file, bool paused);
   std::unique_ptr<QMainWindow> window_;
   QObject* windowWatcher_ = nullptr;  // owned by the window
 };

@@ -22,12 +22,16 @@ void TForm1::PlayVideo(TObject*) {
   std::string file = VideoOutput::LastVideoFile;
   if (file.empty() && !VideoOutput::SaveVideoFile.empty()) file = VideoOutput::OutputFileName(VideoOutput::SaveVideoFile);
   if (!file.empty() && !FileExists(file)) file.clear();
-  // The video in the player resumes, unless a newer one has been written since it was opened.
+  // The video in the player resumes, unless a newer one has been written since it was opened: under
+  // another name, or under its own (the player still holds the old one open).
   if (resultPlayer_ && resultPlayer_->State() == Video::TPlayerState::psPause && !resultPlayer_->FileName().empty() &&
       (file.empty() || file == resultPlayer_->FileName())) {
-    resultPlayer_->Resume();
-    ShowResultButtons(true);
-    return;
+    if (!resultPlayer_->FileReplaced()) {
+      resultPlayer_->Resume();
+      ShowResultButtons(true);
+      return;
+    }
+    if (FileExists(resultPlayer_->FileName())) file = resultPlayer_->FileName();
   }
   if (file.empty()) {
     // Nothing written yet: the user picks a video to look at.
@@ -37,11 +41,15 @@ void TForm1::PlayVideo(TObject*) {
     if (!PromptForFile(dlg) || dlg.fileName.empty()) return;
     file = dlg.fileName;
   }
+  if (OpenResultVideo(file, false)) ShowResultButtons(true);
+}
+
+bool TForm1::OpenResultVideo(const std::string& file, bool paused) {
   // The frame time gives the bar its frames.
   Video::TFFDecoder probe;
   if (!probe.LoadFile(file)) {
     MessageDlg(Interactive(366) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return;
+    return false;
   }
   const Video::TVideoStreamInfo info = probe.FirstVideoStreamInfo();
   resultFrameTime_ = info.FrameRate.Num > 0 && info.FrameRate.Den > 0
@@ -69,11 +77,11 @@ void TForm1::PlayVideo(TObject*) {
       ShowResultButtons(false);
     };
   }
-  if (!resultPlayer_->TryOpen(file, VideoPlayer, false)) {
+  if (!resultPlayer_->TryOpen(file, VideoPlayer, paused)) {
     MessageDlg(Interactive(366) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return;
+    return false;
   }
-  ShowResultButtons(true);
+  return true;
 }
 
 void TForm1::PauseVideo(TObject*) {

@@ -321,6 +321,9 @@ class TFFPlayer : public TObject {
   int64_t FileSize() const;
   const std::string& LastErrMsg() const { return lastErrMsg_; }
   const std::string& FileName() const { return releasedFile_.empty() ? decoder_.FileName() : releasedFile_; }
+  // The file under FileName is no longer the one the player opened: written anew, replaced or gone.
+  // An open file keeps its old content however often a new one is written under its name.
+  bool FileReplaced() const;
   TControl* Window() const { return window_; }
   void SetAudioOutput(TAudioOutput* output);  // not owned; nullptr silences the player
   bool SoundMuted = false;
@@ -353,6 +356,14 @@ class TFFPlayer : public TObject {
   int64_t clockBase_ = 0;
   bool haveNext_ = false;       // the decoder holds a frame not yet shown
   std::string releasedFile_;    // the file Release closed, to be opened again
+  // What identifies the content of a file on disk.
+  struct TFileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = -1, modified = 0;  // bytes; nanoseconds
+    bool operator==(const TFileStamp&) const = default;
+  };
+  static TFileStamp StampOf(const std::string& fileName);
+  TFileStamp openedStamp_;      // the file as it was opened
   std::string lastErrMsg_;
 };
 

@@ -1,5 +1,7 @@
 #include <QObject>
 #include <QTimer>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <utility>
 
@@ -131,6 +133,7 @@ bool TFFPlayer::TryOpen(const std::string& fileName, TControl* window, bool paus
   Stop(true);
   window_ = window;
   lastErrMsg_.clear();
+  openedStamp_ = StampOf(fileName);
   if (!decoder_.LoadFile(fileName) || decoder_.DecodeStream() < 0 || !ShowNextFrame()) {
     lastErrMsg_ = decoder_.LastErrMsg().empty() ? std::string("The file has no pictures") : decoder_.LastErrMsg();
     decoder_.CloseFile();
@@ -210,6 +213,7 @@ void TFFPlayer::Release() {
 bool TFFPlayer::Reopen() {
   if (releasedFile_.empty()) return true;
   const std::string file = std::exchange(releasedFile_, std::string());
+  openedStamp_ = StampOf(file);
   if (decoder_.LoadFile(file) && decoder_.DecodeStream() >= 0 &&
       (position_ <= 0 || decoder_.Seek(position_, 0) || (bytePosition_ >= 0 && decoder_.Seek(bytePosition_, sfByte))) &&
       ShowNextFrame())
@@ -218,6 +222,20 @@ bool TFFPlayer::Reopen() {
   Stop(true);
   SetState(TPlayerState::psStop);
   return false;
+}
+
+TFFPlayer::TFileStamp TFFPlayer::StampOf(const std::string& fileName) {
+  struct stat st {};
+  if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0) return {};
+  return TFileStamp{.device = uint64_t(st.st_dev),
+                    .inode = uint64_t(st.st_ino),
+                    .size = int64_t(st.st_size),
+                    .modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool TFFPlayer::FileReplaced() const {
+  const std::string& file = FileName();
+  return !file.empty() && !(StampOf(file) == openedStamp_ && openedStamp_.size >= 0);
 }
 
 bool TFFPlayer::Seek(int64_t position, TSeekFlags flags) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Dialogs.h"
+#include "foundation/Texts.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video/VideoWindowFixture.h"
@@ -73,6 +74,41 @@ TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
   EXPECT_NE(player.State(), Video::TPlayerState::psPlay);  // it played through to the end again
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
+
+// A paused video whose file a new run has written again under the same name: Play shows the new
+// video from its start, not the rest of the old one, however the new file came to be there.
+struct RewriteCase {
+  const char* name;
+  bool renamedOver;  // written beside it and renamed over it, as a run writes; else written in place
+};
+class VideoPlayerPageRewrite : public VideoPlayerPage, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(VideoPlayerPageRewrite, PlayShowsWhatTheFileHoldsNow) {
+  const std::string file = Written("film.mp4", "64x48");
+  VideoOutput::LastVideoFile = file;
+  form_->PlayBtn2->Click();
+  ASSERT_NE(form_->ResultPlayer(), nullptr);
+  Video::TFFPlayer& player = *form_->ResultPlayer();
+  form_->PauseBtn2->Click();
+  ASSERT_EQ(player.State(), Video::TPlayerState::psPause);
+  ASSERT_EQ(form_->VideoPlayer->Picture.Width(), 64);
+
+  if (GetParam().renamedOver)
+    ASSERT_TRUE(RenameFile(Written("film.part.mp4", "80x48"), file));
+  else
+    Written("film.mp4", "80x48");
+  form_->PlayBtn2->Click();
+  EXPECT_EQ(player.FileName(), file);
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);
+  EXPECT_EQ(player.Position(), 0);
+  EXPECT_EQ(form_->VideoPlayer->Picture.Width(), 80);
+  form_->PauseBtn2->Click();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, VideoPlayerPageRewrite,
+                         ::testing::Values(RewriteCase{"RenamedOverIt", true}, RewriteCase{"WrittenInPlace", false}),
+                         TestSupport::NameBy<&RewriteCase::name>());
 
 // A run that is cancelled writes nothing under its name: Play plays the video the run before it made.
 TEST_F(VideoPlayerPage, PlaysTheLastVideoMadeAfterACancelledRun) {
