@@ -79,6 +79,9 @@ class TScrollBar : public TControl {
   void SetParams(int32_t position, int32_t min, int32_t max);  // fires once when the position moves
   void UserSetPosition(int32_t p) { SetPosition(p); }  // from the widget
   TNotifyEvent OnChange;
+  // The left button was released over the bar, after a drag of its handle or a click beside it; the
+  // position is then the one the user chose.
+  TNotifyEvent OnMouseUp;
   int32_t SmallChange = 1, LargeChange = 1;  // arrow and page steps of the widget
 
  private:

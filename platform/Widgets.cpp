@@ -271,12 +271,32 @@ bool IsContainer(const TControl* c) {
   return dynamic_cast<const TPanel*>(c) || dynamic_cast<const TTabSheet*>(c) || dynamic_cast<const TPageControl*>(c);
 }
 
+// Tells the model when the left button is let go, once the bar has taken the position it leads to.
+class ScrollBarWidget : public QScrollBar {
+ public:
+  ScrollBarWidget(TScrollBar* model, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), model_(model) {}
+  ModelLink Link;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QScrollBar::mouseReleaseEvent(e);
+    if (!Link || !*Link) return;
+    // The place the user let go of wins over a position code set meanwhile (a playing video's).
+    model_->UserSetPosition(value());
+    if (*Link && e->button() == Qt::LeftButton && model_->OnMouseUp) model_->OnMouseUp(model_);
+  }
+
+ private:
+  TScrollBar* model_;
+};
+
 QWidget* MakeScrollBar(TScrollBar* sb, QWidget* parent) {
-  auto* w = new QScrollBar(Qt::Horizontal, parent);
+  auto* w = new ScrollBarWidget(sb, parent);
   auto link = BindControl(sb, w, [sb, w] {
     QSignalBlocker block(w);
     w->setRange(sb->Min(), sb->Max());
-    w->setValue(sb->Position());
+    // A handle the user drags stays under the mouse; its release hands the place to the model.
+    if (!w->isSliderDown()) w->setValue(sb->Position());
     w->setSingleStep(std::max(1, sb->SmallChange));
     w->setPageStep(std::max(1, sb->LargeChange));
     ApplyCommon(sb, w);
@@ -284,6 +304,7 @@ QWidget* MakeScrollBar(TScrollBar* sb, QWidget* parent) {
   QObject::connect(w, &QScrollBar::valueChanged, w, [link, sb](int v) {
     if (*link) sb->UserSetPosition(v);
   });
+  w->Link = link;
   return w;
 }
 

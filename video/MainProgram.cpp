@@ -109,6 +109,7 @@ TForm1::TForm1()
   PlayBtn2->OnClick = [this](TObject* sender) { PlayVideo(sender); };
   PauseBtn2->OnClick = [this](TObject* sender) { PauseVideo(sender); };
   StopBtn2->OnClick = [this](TObject* sender) { StopVideo(sender); };
+  VideoBar->OnMouseUp = [this](TObject* sender) { VideoBarMouseUp(sender); };
   PauseBtn2->SetVisible(false);
   BindPathEditorHandlers(*this);
   BindLibraryHandlers();

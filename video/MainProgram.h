@@ -68,6 +68,8 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   void PauseVideo(TObject* Sender);
   // Back to the first frame, paused.
   void StopVideo(TObject* Sender);
+  // The user let go of the position bar: the video shows that frame and its time, paused there.
+  void VideoBarMouseUp(TObject* Sender);
   Video::TFFPlayer* ResultPlayer() const { return resultPlayer_.get(); }
 
   // ---- Run commands ----

@@ -96,3 +96,16 @@ void TForm1::StopVideo(TObject*) {
   }
   ShowResultButtons(false);
 }
+
+void TForm1::VideoBarMouseUp(TObject*) {
+  // During a test run the bar counts the frames that TestView shows.
+  if (SWTestRun->IsOn() || !resultPlayer_ || resultPlayer_->FileName().empty()) return;
+  if (resultPlayer_->FileReplaced() && !OpenResultVideo(resultPlayer_->FileName(), true)) return;
+  const int64_t position = resultFrameTime_ * VideoBar->Position();
+  resultPlayer_->Pause();
+  // Half a frame early: the first frame at or after it is the bar's, however the frame time rounds.
+  resultPlayer_->Seek(std::max<int64_t>(position - resultFrameTime_ / 2, 0), 0);
+  // The time text counts in tenths of microseconds.
+  VidTimeLbl->SetCaption(Format("%s: %s", Interactive(300).c_str(), Animations::FormatMediaTime(position * 10).c_str()));
+  ShowResultButtons(false);
+}

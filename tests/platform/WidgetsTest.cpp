@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWheelEvent>
@@ -226,6 +228,52 @@ TEST(WidgetBinding, AUserTabChangeAndAMenuClickFireOnce) {
   std::unique_ptr<QAction> action(Widgets::BuildAction(item, nullptr));
   action->trigger();
   EXPECT_EQ(menuFires, 1);
+}
+
+// ---- Letting go of a scroll bar ----
+
+// The user drags a bar's handle while code moves the bar (a playing video moves its position bar):
+// the handle stays under the mouse, and letting go hands the user's place to the model and reports
+// the release once, with that place.
+TEST(WidgetBinding, ReleasingABarsHandleKeepsTheUsersPlace) {
+  TForm form("Form1");
+  auto* bar = form.Make<TScrollBar>("VideoBar", 0, 100, 0);
+  std::vector<int32_t> released;
+  bar->OnMouseUp = [&](TObject*) { released.push_back(bar->Position()); };
+  QWidget root;
+  Widgets::BuildFormContents(&form, &root);
+  auto* sb = As<QScrollBar>(Widgets::WidgetOf(bar));
+  sb->resize(400, 20);
+  // Where the handle is, as the bar itself works it out.
+  QStyleOptionSlider option;
+  option.initFrom(sb);
+  option.orientation = Qt::Horizontal;
+  option.state |= QStyle::State_Horizontal;
+  option.minimum = sb->minimum();
+  option.maximum = sb->maximum();
+  option.sliderPosition = option.sliderValue = sb->value();
+  option.singleStep = sb->singleStep();
+  option.pageStep = sb->pageStep();
+  option.subControls = QStyle::SC_All;
+  const QPoint handle =
+      sb->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, sb).center();
+  const auto send = [sb](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent ev(type, QPointF(at), sb->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(sb, &ev);
+  };
+  send(QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, handle + QPoint(150, 0), Qt::NoButton, Qt::LeftButton);
+  const int32_t chosen = sb->value();
+  ASSERT_GT(chosen, 20);
+  EXPECT_EQ(bar->Position(), chosen);
+  bar->SetPosition(3);  // code moves the bar meanwhile
+  EXPECT_EQ(sb->value(), chosen);
+  EXPECT_TRUE(released.empty());
+  send(QEvent::MouseButtonRelease, handle + QPoint(150, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(bar->Position(), chosen);
+  EXPECT_EQ(released, std::vector<int32_t>{chosen});
+  bar->SetPosition(3);  // once let go, code moves the handle again
+  EXPECT_EQ(sb->value(), 3);
 }
 
 // ---- Code changes mirror on the widget without firing through it ----

@@ -75,6 +75,39 @@ TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
 
+// Letting go of the position bar shows that frame and its time, paused; Play goes on from there. The
+// player is driven by its calls only: no event is processed, so its clock never moves on its own.
+TEST_F(VideoPlayerPage, TheBarShowsItsFrameAndTimeAndPlayGoesOnFromThere) {
+  const VideoFixtures::ColourMovie& movie = VideoFixtures::SharedColourMovie();
+  ASSERT_EQ(movie.Frames.size(), 50u);
+  VideoOutput::LastVideoFile = movie.Path;
+  form_->PlayBtn2->Click();
+  ASSERT_NE(form_->ResultPlayer(), nullptr);
+  Video::TFFPlayer& player = *form_->ResultPlayer();
+  ASSERT_EQ(form_->VideoBar->Max(), 50);  // 2 s at 25 frames per second
+
+  ASSERT_TRUE(form_->VideoBar->OnMouseUp);
+  form_->VideoBar->SetPosition(30);  // dragged there while the video plays
+  form_->VideoBar->OnMouseUp(form_->VideoBar);
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPause);
+  EXPECT_TRUE(form_->PlayBtn2->Visible());
+  EXPECT_EQ(player.Position(), 1200000);
+  EXPECT_EQ(VideoFixtures::Pixels(form_->VideoPlayer->Picture), VideoFixtures::Pixels(movie.Frames[30]));
+  EXPECT_EQ(form_->VidTimeLbl->Caption(), Interactive(300) + ": 00.01,20");
+
+  form_->PlayBtn2->Click();
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);
+  EXPECT_EQ(player.Position(), 1200000);  // the clock starts at the frame shown, not where it was
+  form_->PauseBtn2->Click();
+
+  // Clicked back to the start.
+  form_->VideoBar->SetPosition(0);
+  form_->VideoBar->OnMouseUp(form_->VideoBar);
+  EXPECT_EQ(player.Position(), 0);
+  EXPECT_EQ(VideoFixtures::Pixels(form_->VideoPlayer->Picture), VideoFixtures::Pixels(movie.Frames[0]));
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
 // A paused video whose file a new run has written again under the same name: Play shows the new
 // video from its start, not the rest of the old one, however the new file came to be there.
 struct RewriteCase {
