@@ -19,6 +19,7 @@
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
+#include "foundation/Manual.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/PrintOptions.h"
 #include "foundation/Support.h"
@@ -416,6 +417,10 @@ void TMainWindowBase::OpenManual(TObject*) {
   Functions::OpenManual(HomPath + "/" + traits_.ManualFile, [](const std::string& path) {
     return Desktop::OpenLocalPath && Desktop::OpenLocalPath(path);
   });
+}
+
+void TMainWindowBase::InstallManual(const std::string& title, const std::vector<TipForm::HelpPage>& pages) const {
+  Manual::InstallManual(HomPath + "/" + traits_.ManualFile, title, pages);
 }
 
 void TMainWindowBase::ShowOnlineHelp(TObject*) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/TipForm.h"
 #include "platform/Vcl.h"
 
 class QMainWindow;
@@ -122,6 +123,9 @@ class TMainWindowBase {
   void ShowAboutUs(TObject* Sender);
   // Tools > Manual: the program's manual in the desktop's PDF viewer (or where it is, when none opens).
   void OpenManual(TObject* Sender);
+  // Writes the manual that Tools > Manual opens, when it is not there yet: title, then the help pages
+  // of the program's controls (pages) in the current language. A start goes on without it.
+  void InstallManual(const std::string& title, const std::vector<TipForm::HelpPage>& pages) const;
   // Tools > Online help (legacy): the maker's help page in the browser.
   void ShowOnlineHelp(TObject* Sender);
   // The Folders menu items: the folder in the desktop's file manager, or a warning that says where it

@@ -43,7 +43,6 @@
 #include "foundation/ControlForm.h"
 #include "photo/FileIO.h"
 #include "photo/LanguageIO.h"
-#include "photo/Manual.h"
 #include "foundation/PrintOptions.h"
 #include "photo/Projects.h"
 #include "foundation/UpdateForm.h"
@@ -526,7 +525,7 @@ void TForm1::FormCreate() {
     LanguageIO::Language.ApplyMainHints();
     Functions::CreateViewLayers();
     // The manual is written from the help pages, so it needs the texts; a start goes on without it.
-    Manual::InstallManual();
+    InstallManual("Vantrell Zel", TipForm::HelpPages());
 
     next(14);
     if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();

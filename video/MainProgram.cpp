@@ -240,6 +240,10 @@ void TForm1::FormCreate() {
     if (!FileIO::ReadSettings()) throw std::runtime_error("the settings could not be read");
     LanguageIO::Language.LoadLanguageFile();
     LanguageIO::ApplyInterfaceTexts();
+    // The manual is written from the help pages, so it needs the texts.
+    std::vector<TipForm::HelpPage> helpPages = LanguageIO::HelpTabPages;
+    helpPages.insert(helpPages.end(), LanguageIO::HelpSenderPages.begin(), LanguageIO::HelpSenderPages.end());
+    InstallManual("Vantrell Video", helpPages);
     Functions::CreateViewLayers();
     if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
     Functions::ApplyFormLayout();

@@ -2,12 +2,15 @@
 // window, the output-size presets and leaving the program.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "foundation/ControlForm.h"
+#include "foundation/Desktop.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
@@ -75,6 +78,36 @@ TEST_F(VideoStart, AFreshMachineStartsIntoAWorkingWindow) {
   EXPECT_TRUE(form_->FormActivated);
   for (TScrollBar* bar : {form_->SensBar, form_->FirstFrameBar, form_->MovieCountBar, form_->IntervalBar})
     EXPECT_FALSE(bar->Enabled()) << bar->Name;
+}
+
+// The start writes the manual from the video program's own help pages, and Tools > Manual opens it.
+TEST_F(VideoStart, TheStartInstallsAManualThatTheManualCommandOpens) {
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  const std::string manual = HomPath + "/VantrellVideo_Manual.pdf";
+  ASSERT_TRUE(FileExists(manual));
+  const std::string pdf = TestSupport::ReadRaw(manual);
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  // Its title is the video program's: the document information holds it in UTF-16.
+  const std::u16string title = u"Vantrell Video";
+  std::string wide;
+  for (char16_t c : title) wide += {char(c >> 8), char(c & 0xFF)};
+  EXPECT_NE(pdf.find(wide), std::string::npos);
+  // A page for each of the help pages the built-in texts have does not fit on one page.
+  const std::regex page("/Type\\s*/Page[^s]");
+  EXPECT_GE(std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), page), std::sregex_iterator()), 2);
+
+  std::vector<std::string> opened;
+  const auto keep = Desktop::OpenLocalPath;
+  Desktop::OpenLocalPath = [&opened](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+  recorder_->Messages.clear();
+  form_->Manual1->Click();
+  Desktop::OpenLocalPath = keep;
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_EQ(opened, std::vector<std::string>{manual});
 }
 
 // No two starts draw the same "random" tiles: the start seeds the shared generator from the clock

@@ -1,4 +1,4 @@
-#include "photo/Manual.h"
+#include "foundation/Manual.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -20,7 +20,10 @@ namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // A control's caption as a heading: without the padding blanks and accelerator marks of tab captions.
+// The help buttons are named as the help window names them.
 std::string HeadingOf(const char* sender) {
+  if (std::string(sender) == "MainHelpBtn") return Interactive(176);
+  if (std::string(sender) == "EditHelpBtn") return Interface(58);
   if (Form1 != nullptr)
     if (TControl* c = Form1->FindControl(sender)) {
       std::string caption = Trim(c->Caption());
@@ -34,12 +37,10 @@ std::string HeadingOf(const char* sender) {
 
 }  // namespace
 
-std::string ManualPath() { return HomPath + "/VantrellZel_Manual.pdf"; }
-
-bool WriteManual(const std::string& path) {
-  QString html = "<html><body><h1>Vantrell Zel</h1>";
+bool WriteManual(const std::string& path, const std::string& title, const std::vector<TipForm::HelpPage>& pages) {
+  QString html = "<html><body><h1>" + Q(title).toHtmlEscaped() + "</h1>";
   int written = 0;
-  for (const TipForm::HelpPage& page : TipForm::HelpPages()) {
+  for (const TipForm::HelpPage& page : pages) {
     const std::string text = Information(page.entry);
     if (Trim(text).empty()) continue;
     // The help pages are HTML fragments already: they go in as they are shown in the help window.
@@ -50,8 +51,8 @@ bool WriteManual(const std::string& path) {
   if (written == 0) return false;
 
   QPdfWriter pdf(Q(path));
-  pdf.setTitle("Vantrell Zel");
-  pdf.setCreator("Vantrell Zel");
+  pdf.setTitle(Q(title));
+  pdf.setCreator(Q(title));
   pdf.setPageSize(QPageSize(QPageSize::A4));
   pdf.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
   QTextDocument doc;
@@ -60,10 +61,9 @@ bool WriteManual(const std::string& path) {
   return FileExists(path) && FileSize(path) > 0;
 }
 
-bool InstallManual() {
-  const std::string path = ManualPath();
+bool InstallManual(const std::string& path, const std::string& title, const std::vector<TipForm::HelpPage>& pages) {
   if (FileExists(path)) return true;
-  if (!WriteManual(path)) {
+  if (!WriteManual(path, title, pages)) {
     Support::AddLogLine("The manual could not be written: " + path);
     return false;
   }
