@@ -267,9 +267,10 @@ void StartDecoding(TObject*) {
     return;
   }
   const int32_t codec = f.CodecCombo->ItemIndex();
+  // [interactive] 362 is the frame-interval label's caption; it has no place in this question.
   if (codec != 1 && int64_t(f.vidw) * f.vidh > 3500000 &&
-      MessageDlg(Interactive(361) + "   \r" + Interactive(362) + "   \r" + Interactive(20) + "   ",
-                 TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes) {
+      MessageDlg(Interactive(361) + "   \r" + Interactive(20) + "   ", TMsgDlgType::mtConfirmation,
+                 {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes) {
     AbandonRun();
     return;
   }

@@ -4,13 +4,16 @@
 #include <QElapsedTimer>
 #include <filesystem>
 
+#include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video_engine/VideoFixtures.h"
+#include "video_engine/CameraPath.h"
 #include "video_engine/VideoEngineState.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
 #include "video_engine/VideoOutput.h"
 
 namespace VO = VideoOutput;
@@ -205,6 +208,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run killed before its end leaves its temporary file: the next run of the same name removes what
 // was left under any codec's extension.
+// Past 3,500,000 output pixels with a codec other than XVID the user is asked first: the size, then
+// whether to go on. No makes no video.
+TEST_F(VideoOutputTest, AnOutputOverThreeAndAHalfMillionPixelsIsAskedAboutFirst) {
+  InteractiveTexts[20] = "Do you want to continue?";
+  InteractiveTexts[361] = "The output frame size is over 3.5 million pixels.";
+  InteractiveTexts[362] = "Default frame interval";
+  CameraPath::ipad = 2;
+  CameraPath::mfr = 10;
+  VideoInput::FFrames = 10;
+  form_->vidw = 2560;
+  form_->vidh = 1440;  // 3,686,400 pixels
+  form_->CodecCombo->SetItemIndex(0);
+  int32_t analyses = 0;
+  VO::InitiateMovieDecoding = [&analyses] {
+    ++analyses;  // stands for the movie analysis, which says yes
+    return true;
+  };
+  recorder_->Answers.push_back(mrNo);
+  VO::StartDecoding(nullptr);
+  EXPECT_EQ(analyses, 1);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), "The output frame size is over 3.5 million pixels.   \rDo you want to continue?   ");
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtConfirmation);
+  EXPECT_FALSE(VO::FFEncoder->Running());
+  EXPECT_FALSE(VO::bmosa);
+  EXPECT_FALSE(bgo);
+}
+
 TEST_F(VideoOutputTest, TheNextRunOfTheSameNameRemovesLeftTemporaryFiles) {
   TestSupport::TempHome home;
   TestSupport::WriteRaw(home / "film.mp4.part", "killed at the file-size limit");
