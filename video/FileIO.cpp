@@ -232,7 +232,11 @@ void ScanLibraryLists(TIniFile& ini) {
   const std::string stored = startUp ? ini.ReadString(kFiles, "Library", "") : std::string();
   const std::vector<std::string> names = LibraryIO::ListLibraryLists();
   if (names.empty()) {
-    MessageDlg(Text(85), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    // A first start has no library yet: the user has not made one, and nothing has failed.
+    if (FirstStart)
+      AddLogLine("First start: no tile library yet");
+    else
+      MessageDlg(Text(85), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
     LibraryListCount = 0;
     return;
   }

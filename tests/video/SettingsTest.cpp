@@ -302,12 +302,17 @@ TEST_F(VideoSettings, TheLogGoesToTheDesktopOnlyWhileItIsOn) {
   EXPECT_FALSE(FileExists("/Logbook.txt"));
 }
 
+// (A first start has no library yet and says nothing of it: this is a later one.)
 TEST_F(VideoSettings, AnEmptyLibraryFolderWarnsAndListsNothing) {
   DeleteFile(LibPath + "/Tiles.lst");
+  ASSERT_TRUE(ForceDirectories(ExtractFileDir(FileIO::SettingsFileName())));
+  TestSupport::WriteRaw(FileIO::SettingsFileName(), "[Settings]\r\nStarts=1\r\n");
   Start();
-  ASSERT_FALSE(recorder_->Messages.empty());
-  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
-  EXPECT_FALSE(recorder_->Messages[0].text.empty());
+  // (The settings name no source picture either: that is told too.)
+  int warned = 0;
+  for (const auto& m : recorder_->Messages)
+    if (m.type == TMsgDlgType::mtWarning && !m.text.empty()) ++warned;
+  EXPECT_EQ(warned, 1) << recorder_->LastText();
   EXPECT_EQ(LibraryListCount, 0);
 }
 

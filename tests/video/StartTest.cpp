@@ -80,6 +80,14 @@ TEST_F(VideoStart, AFreshMachineStartsIntoAWorkingWindow) {
     EXPECT_FALSE(bar->Enabled()) << bar->Name;
 }
 
+// A first start on a fresh machine asks nothing and warns of nothing: the user has done nothing yet.
+TEST_F(VideoStart, AFreshMachineStartsWithoutAMessage) {
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  form_->FormActivate();
+  for (const auto& m : recorder_->Messages) ADD_FAILURE() << m.text;
+}
+
 // The start writes the manual from the video program's own help pages, and Tools > Manual opens it.
 TEST_F(VideoStart, TheStartInstallsAManualThatTheManualCommandOpens) {
   form_->FormCreate();
