@@ -13,8 +13,8 @@ namespace VideoFunctions {
 // row x CellHeight); no shift, no displacement.
 void BuildCellPositions();
 
-// MosaicSizeMB and the size texts: status panel 3 ([interactive] 306), Label7 enabled only when
-// there are at least as many cells as tiles, Label15 (cells across x rows by the source aspect),
+// MosaicSizeMB and the size texts: status panel 3 ([interactive] 306), Label7 with the ratio of
+// library tiles to cells, enabled only when there are at least as many cells as tiles, Label15 (cells across x rows by the source aspect),
 // CellsizeLbl (the cell size in the output video) and VideoSizeLbl (the output video size).
 void CalculateAndShowSize();
 // As the photo program's, with the video's colour rule under CBUseLum: hue of the mix, saturation

@@ -118,6 +118,30 @@ TEST_F(VideoStart, TheStartInstallsAManualThatTheManualCommandOpens) {
   EXPECT_EQ(opened, std::vector<std::string>{manual});
 }
 
+// The ratio of library tiles to cells stands beside its caption from the start on, and follows the
+// number of cells.
+TEST_F(VideoStart, TheRatioOfTilesToCellsShowsFromTheStartAndFollowsTheAmount) {
+  MakeFolders(FileIO::DeriveFolders);
+  std::vector<TColor32> colours;
+  for (int k = 0; k < 20; ++k) colours.push_back(Color32(uint8_t(10 * k), uint8_t(200 - 5 * k), 90));
+  MakeLibrary("Twenty", colours);
+  const std::string source = TestSupport::WriteUniformPng(home_ / "square.png", 80, 80, 0xFF336699u);
+  WriteSettings("[Files]\r\nLibrary=Twenty.lst\r\nSource_1=" + source + "\r\n");
+  form_->FormCreate();
+  ASSERT_TRUE(form_->FormReady);
+  ASSERT_EQ(LibraryIO::TileCount, 20);
+  ASSERT_EQ(form_->vidw, 80);
+  const std::string caption = Interface(75) + ": ";
+  ASSERT_FALSE(Interface(75).empty());
+  EXPECT_EQ(form_->Label7->Caption().rfind(caption, 0), 0u) << form_->Label7->Caption();
+  EXPECT_EQ(form_->Label7->Caption().back(), 'x') << form_->Label7->Caption();
+
+  form_->AmountBar->SetPosition(5);  // 5 x 5 cells of 16 pixels: 20 / 25
+  EXPECT_EQ(form_->Label7->Caption(), caption + "0.8x");
+  form_->AmountBar->SetPosition(10);  // 10 x 10 cells of 8 pixels: 20 / 100
+  EXPECT_EQ(form_->Label7->Caption(), caption + "0.2x");
+}
+
 // No two starts draw the same "random" tiles: the start seeds the shared generator from the clock
 // before anything else.
 TEST_F(VideoStart, TheStartSeedsTheSharedGenerator) {
