@@ -194,7 +194,7 @@ void TForm1::BindHandlers() {
   VideoInput::ReadVideoDataEx = MovieMosaic::ReadVideoDataEx;
   MovieMosaic::ConnectEncoder();
   VideoOutput::DrawAnimationFrame = Animations::DrawAnimationOutputFrame;
-  MovieMosaic::LoadSourcePicture = [this] { return LoadSourcePicture(); };
+  MovieMosaic::LoadSourcePicture = [this] { return LoadSourcePicture(false); };
 }
 
 // ---- Start ----
@@ -580,13 +580,14 @@ void TForm1::ParamChange(TObject*) {
 
 // ---- Source picture ----
 
-bool TForm1::LoadSourcePicture() {
+bool TForm1::LoadSourcePicture(bool tellUser) {
   TBitmap32 picture;
   int64_t estimateMB = 0;
   std::string error;
   const Support::TPictureLoad load = Support::LoadPictureQuiet(SourceFileName, picture, nullptr, &estimateMB, &error);
   if (load != Support::TPictureLoad::Loaded) {
     AddLogLine("The source picture could not be loaded: " + SourceFileName + (error.empty() ? "" : ": " + error));
+    if (!tellUser) return false;
     if (load == Support::TPictureLoad::TooLarge) Support::WarnPictureTooLarge(estimateMB);
     else ReportUnreadableSource();
     return false;

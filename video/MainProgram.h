@@ -109,8 +109,8 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
 
   // ---- Source, library, project ----
   // Loads SourceFileName into SourceBitmap and the views. A picture that is refused changes nothing
-  // and answers false.
-  bool LoadSourcePicture();
+  // and answers false, after telling the user why unless tellUser is false.
+  bool LoadSourcePicture(bool tellUser = true);
   // Tells the user that SourceFileName could not be read.
   void ReportUnreadableSource() const;
   void OpenNewSourceFile(TObject* Sender);

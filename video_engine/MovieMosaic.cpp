@@ -510,10 +510,19 @@ bool ReadVideoDataEx() {
       const std::string first = CameraPath::FirstMovieFrameFile();
       if (!Pictures::SavePicture(VideoInput::FrameBitmap, first, TPictureFormat::Jpeg))
         throw std::runtime_error("the first frame could not be saved");
+      const std::string previousSource = SourceFileName;
       SourceFileName = first;
       f.MovieGauge->SetMaxValue(mfr);
       ShowMovieRangeLabels();
-      if (LoadSourcePicture) LoadSourcePicture();
+      if (LoadSourcePicture && !LoadSourcePicture()) {
+        // Every run would take the size and pictures of the source shown before: the movie is refused.
+        SourceFileName = previousSource;
+        const std::string movie = VideoInput::moviefile;
+        AddLogLine("ReadVideoDataEx: the first frame cannot be the source picture: " + movie);
+        VideoInput::CloseMovie();
+        MessageDlg(Interactive(366) + "   \r" + movie + "   ", TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        return false;
+      }
       f.MovieGauge->SetProgress(0);
       AddLogLine(VideoInput::moviefile);
       return true;

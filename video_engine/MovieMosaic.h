@@ -31,8 +31,9 @@ extern int32_t AnalysedFrames;
 constexpr int64_t DefaultLargestWholeTile = int64_t(4) << 20;
 extern int64_t LargestWholeTile;
 
-// Makes the movie's first frame the source picture; set by the window (the source-picture routine
-// belongs to it). Unset, the picture is only saved.
+// Makes the movie's first frame the source picture, telling the user nothing when it cannot be one
+// (false); set by the window (the source-picture routine belongs to it). Unset, the picture is only
+// saved.
 extern std::function<bool()> LoadSourcePicture;
 
 void ResetState();
@@ -47,7 +48,9 @@ std::string CounterToTimeText(int64_t ticks);
 
 // ---- The opened movie ----
 // The frame range bars, labels and output rate for the opened movie; its first frame becomes the
-// source picture. false (with the "cannot be read" message) for a movie without frames.
+// source picture. false (with the "cannot be read" message) for a movie without frames; false, with
+// that message naming the movie, for a movie whose first frame cannot be the source picture (too
+// small, too large): that movie is closed again.
 bool ReadVideoDataEx();
 // The labels of the analysed range (after the window's first activation).
 void ShowMovieRangeLabels();

@@ -200,6 +200,22 @@ void StopPlayer() {
   if (FFPlayer) FFPlayer->Stop(true);
 }
 
+void CloseMovie() {
+  StopReadingAhead();
+  CameraPath::ResetMovie();  // stops the player too
+  if (FFDecoder) FFDecoder->CloseFile();
+  moviefile.clear();
+  wmov = hmov = 0;
+  FDuration = FCurrentPTS = 0;
+  FFrames = 0;
+  FIsBytes = false;
+  TVideoFormBase& f = Form();
+  f.VideoEdit->SetText("");
+  f.LoadLbl->SetEnabled(true);
+  f.LoadLbl->SetVisible(true);
+  for (TScrollBar* bar : {f.FirstFrameBar, f.MovieCountBar, f.IntervalBar, f.SensBar}) bar->SetEnabled(false);
+}
+
 void ReleasePlayer() {
   if (!FFPlayer) return;
   if (FFPlayer->State() == Video::TPlayerState::psPlay) PauseMovie(nullptr);

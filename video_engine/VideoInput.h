@@ -67,6 +67,8 @@ void StopSimulation(TObject* Sender);
 
 // Stops the player (when a new movie is opened or the window closes).
 void StopPlayer();
+// Forgets the opened movie, as if none had been opened: a movie the program refuses.
+void CloseMovie();
 // Frees the player's decoder for a run (a playing movie pauses); Play and the player's seeks open
 // the movie again where it was.
 void ReleasePlayer();

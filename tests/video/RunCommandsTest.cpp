@@ -210,6 +210,44 @@ TEST_F(VideoRunCommands, TheMovieDialogStartsInPicturesThenInTheLastMoviesFolder
   EXPECT_EQ(recorder_->FileRequests[1].initialDir, home_ / "Movies/holiday");
 }
 
+// A movie whose first picture cannot be the source picture (6 pixels wide) is refused with a message
+// that names it; no run can use it, and the source and output size stay those of the movie before.
+TEST_F(VideoRunCommands, AMovieWhoseFirstPictureCannotBeTheSourceIsRefusedByName) {
+  const std::string movie = home_ / "colours.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  OpenMovie(movie, 50);
+  ASSERT_EQ(SourceBitmap.Width(), 320);
+  const int32_t vidw = form_->vidw, vidh = form_->vidh;
+  const std::string narrow = home_ / "narrow.y4m";
+  bool made = false;
+  VideoFixtures::RunTool("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=6x48:r=25:d=1", "-pix_fmt",
+                          "yuv420p", QString::fromStdString(narrow)},
+                         &made);
+  ASSERT_TRUE(made);
+  recorder_->Messages.clear();
+  recorder_->FileAnswers.push_back(narrow);
+  form_->OpenVideoBtn->Click();
+  QCoreApplication::processEvents();  // the player's report of the opened file
+  ASSERT_EQ(recorder_->Messages.size(), 1u) << recorder_->LastText();
+  EXPECT_EQ(recorder_->LastText(), Interactive(366) + "   \r" + narrow + "   ");
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtError);
+  EXPECT_EQ(CameraPath::mfr, 0);
+  EXPECT_EQ(VideoInput::FFrames, 0);
+  EXPECT_EQ(VideoInput::moviefile, "");
+  EXPECT_EQ(form_->VideoEdit->Text(), "");
+  EXPECT_FALSE(form_->FirstFrameBar->Enabled());
+  EXPECT_EQ(SourceBitmap.Width(), 320);
+  EXPECT_EQ(form_->vidw, vidw);
+  EXPECT_EQ(form_->vidh, vidh);
+
+  recorder_->Messages.clear();
+  form_->MosaicReady = true;
+  form_->MovieBtn->Click();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->LastText(), Interface(533) + "   ");  // no movie to make one of
+}
+
 // Opening another movie shows it as the original video; the type list follows, so "Path design" can
 // be chosen again to place key points on the new movie.
 TEST_F(VideoRunCommands, AnotherMovieShowsAsTheOriginalAndPathDesignCanBeChosenAgain) {
