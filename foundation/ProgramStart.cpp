@@ -127,6 +127,10 @@ void ApplyStartStyle(const std::string& settingsFile) {
   }
 }
 
+std::unique_ptr<TForm6> MakeProgressForm(bool videoProgram, const TForm5& update) {
+  return std::make_unique<TForm6>(videoProgram, update.mxUpdate.ProductInfo.Version);
+}
+
 int Run(int argc, char** argv, const TProgram& program) {
   // Decoded pictures come and go in large buffers; the allocator keeps them for the next picture.
   Support::KeepPictureBuffers();
@@ -161,7 +165,7 @@ int Run(int argc, char** argv, const TProgram& program) {
   Form5 = updateForm.get();
   updateForm->FormCreate(UpdateForm::ReadUpdateServer(program.SettingsFile));
   updateForm->mxUpdate.MaxDownloadMB = UpdateForm::ReadMaxDownloadMB(program.SettingsFile);
-  auto progressForm = std::make_unique<TForm6>();
+  std::unique_ptr<TForm6> progressForm = MakeProgressForm(program.VideoProgram, *updateForm);
   Form6 = progressForm.get();
   // The tool windows that a style change or the web update hide and show again.
   const std::pair<int32_t, TForm*> toolWindows[] = {

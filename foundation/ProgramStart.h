@@ -4,11 +4,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QMainWindow;
 class QObject;
 class TForm;
+class TForm5;
+class TForm6;
 
 namespace ProgramStart {
 
@@ -53,6 +56,10 @@ extern const char FatalStartText[];
 // shift state (ssShift | ssAlt | ssCtrl). The watcher belongs to the window.
 QObject* WatchMainWindow(QMainWindow* window, std::function<void()> activate,
                          std::function<void(int32_t key, uint32_t shift)> keyDown);
+
+// The progress and information window of the program: its about panel names the version that the
+// program's web update holds (update), and the video program's panels are its own.
+std::unique_ptr<TForm6> MakeProgressForm(bool videoProgram, const TForm5& update);
 
 // Runs the program to its end and answers the application's exit code.
 int Run(int argc, char** argv, const TProgram& program);

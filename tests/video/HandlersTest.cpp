@@ -12,8 +12,10 @@
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/PopUpForm.h"
+#include "foundation/ProgramStart.h"
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
+#include "foundation/UpdateForm.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/WidgetsStyles.h"
@@ -287,6 +289,17 @@ TEST_F(VideoHandlers, AboutUsShowsTheAboutPanelAndOnlineHelpOpensThePage) {
   form_->Legacyhelp1->Click();
   EXPECT_EQ(browsed, std::vector<std::string>{Desktop::OnlineHelpAddress});
   Form6 = nullptr;
+}
+
+// The about panel of the program's progress window names the version its web update holds: the video
+// program's own, not the photo program's.
+TEST_F(VideoHandlers, TheAboutPanelNamesTheVersionOfTheWebUpdate) {
+  TForm5 update(true);
+  const std::unique_ptr<TForm6> progress = ProgramStart::MakeProgressForm(true, update);
+  EXPECT_EQ(progress->VersionLbl->Caption(), "Version 2.0.2.7");
+  EXPECT_EQ(update.mxUpdate.ProductInfo.Version, "2.0.2.7");
+  EXPECT_TRUE(progress->VideoProgram);
+  EXPECT_TRUE(progress->FrameLbl->Visible());
 }
 
 TEST_F(VideoHandlers, TheTileEditorOpensOnlyBesideAKeptMosaicLayout) {
