@@ -119,6 +119,10 @@ class TFFDecoder {
   int32_t DecodeStream() const;
   TVideoStreamInfo FirstVideoStreamInfo() const;
 
+  // The time of frame index (0 for the first) from the start of the video stream, in microseconds:
+  // index frame durations at the stream's frame rate, counted in the stream's time base.
+  // NoTimeValue when the stream states no rate.
+  int64_t FrameTime(int32_t index) const;
   // target: microseconds from the start of the video stream, or a byte offset with sfByte (then the
   // next frame is the first one the demuxer finds from there). sfAny lets a time seek fall back to
   // a seek that ignores key frames when the file allows no other.

@@ -397,8 +397,14 @@ void ReadAndDrawFrame(int32_t fr) {
     return;
   }
   // Frames count from 1, as the key points and the first frame of a run do: frame 1 is the movie's
-  // first picture, and the frame that reaches the target is the one shown.
-  const int64_t target = Round(double(std::max(fr, 1) - 1) / FFrames * double(FDuration));
+  // first picture, and the frame that reaches the target is the one shown. A frame is sought by its
+  // own time, fr - 1 frame durations after the first frame: the container's length is often not
+  // frames x frame time (a longer sound track, a length rounded up), and time stamps in
+  // milliseconds come before the exact time, so the target lies half a frame before it.
+  const int32_t index = std::max(fr, 1) - 1;
+  const int64_t at = FIsBytes ? NoTimeValue : FFDecoder->FrameTime(index);
+  const int64_t target = at != NoTimeValue ? std::max<int64_t>(0, at - FFDecoder->FrameTime(1) / 2)
+                                           : Round(double(index) / FFrames * double(FDuration));
   // In byte mode the target is a byte offset: sought and compared as one.
   const Video::TSeekFlags mode = FIsBytes ? Video::TSeekFlags(Video::sfByte) : 0u;
   if (!FFDecoder->Seek(target, mode) && !FFDecoder->Seek(target, mode | Video::sfBackward) &&

@@ -370,6 +370,15 @@ int64_t TFFDecoder::FirstFrameTime() const {
   return ToMicroseconds(d_->start, d_->Stream()->time_base);
 }
 
+int64_t TFFDecoder::FrameTime(int32_t index) const {
+  if (!d_ || d_->stream < 0) return NoTimeValue;
+  const AVStream* s = d_->Stream();
+  AVRational rate = s->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = s->r_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) return NoTimeValue;
+  return ToMicroseconds(av_rescale_q(index, av_inv_q(rate), s->time_base), s->time_base);
+}
+
 TVideoStreamInfo TFFDecoder::FirstVideoStreamInfo() const {
   for (int32_t i = 0; i < StreamCount(); ++i)
     if (IsVideoStream(i)) return VideoStreamInfos(i);
