@@ -412,11 +412,14 @@ void ReadAndDrawFrame(int32_t fr) {
     AddLogLine("***SeekFrame failed: " + FFDecoder->LastErrMsg());
     return;
   }
+  bool decoded = false;
   do {
     if (!FFDecoder->Decode(-1)) {
       AddLogLine("***Decode failed: " + FFDecoder->LastErrMsg());
-      return;
+      if (!decoded) return;
+      break;  // a frame past the end: the movie's last frame is the nearest
     }
+    decoded = true;
     // A frame without a time stamp (or file offset) ends the search: it cannot be placed.
     if (FIsBytes ? FFDecoder->FramePosition() < 0 : FFDecoder->FramePTS() == NoTimeValue) break;
   } while (DecoderPosition() < target && target >= 1);

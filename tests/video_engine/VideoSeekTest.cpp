@@ -197,10 +197,13 @@ TEST_P(FrameNumberSeek, EveryFrameReadByItsNumberIsThatPicture) {
     wrong += same ? 0 : 1;
   }
   EXPECT_EQ(wrong, 0) << "of " << frames;
-  // A key point on the last frame, after one on the first.
+  // A key point on the last frame, after one on the first; one past the end shows the last frame.
   VideoInput::ReadAndDrawFrame(1);
   EXPECT_TRUE(VideoFixtures::Pixels(VideoInput::FrameBitmap) == reference_.front());
   VideoInput::ReadAndDrawFrame(frames);
+  EXPECT_TRUE(VideoFixtures::Pixels(VideoInput::FrameBitmap) == reference_.back());
+  VideoInput::ReadAndDrawFrame(1);
+  VideoInput::ReadAndDrawFrame(frames + 10);
   EXPECT_TRUE(VideoFixtures::Pixels(VideoInput::FrameBitmap) == reference_.back());
 }
 
