@@ -27,6 +27,7 @@ class TMainFormBase : public TForm {
   bool FormReady = false;            // fully created; change handlers do nothing before
   bool FormActivated = false;        // the first activation has run
   bool Loading = false;              // controls are being filled; change handlers do nothing
+  bool RunInputsLocked = false;      // a run is under way: what it reads may not change
   bool SourceLoaded = false;         // a source picture has been loaded
   bool MosaicReady = false;          // a finished mosaic is shown
   bool SelfTilesActive = false;      // the tiles were cut from the source itself

@@ -37,6 +37,73 @@ using Support::AddLogLine;
 TMainWindowBase::TMainWindowBase(TMainFormBase& form, TMainWindowTraits traits)
     : form_(form), traits_(std::move(traits)) {}
 
+// ---- One run at a time ----
+
+namespace {
+
+// Labels, containers, gauges and the log keep their look while a run is under way.
+bool LockedKind(const TControl* c) {
+  return !dynamic_cast<const TLabel*>(c) && !dynamic_cast<const TPanel*>(c) && !dynamic_cast<const TTabSheet*>(c) &&
+         !dynamic_cast<const TPageControl*>(c) && !dynamic_cast<const TGauge*>(c) &&
+         !dynamic_cast<const TMemo*>(c) && !dynamic_cast<const TTimer*>(c) && !dynamic_cast<const TStatusBar*>(c);
+}
+
+bool InsideContainer(const TForm& form, const TControl* c, const std::vector<std::string>& containers) {
+  std::string parent = c->ParentName;
+  for (int32_t depth = 0; depth < 32 && !parent.empty(); ++depth) {
+    for (const std::string& name : containers)
+      if (SameText(parent, name)) return true;
+    const TControl* p = form.FindControl(parent);
+    if (p == nullptr) return false;
+    parent = p->ParentName;
+  }
+  return false;
+}
+
+// A menu's items are reached through it: they rest with it.
+void AddWithItems(TControl* c, std::vector<TControl*>& out) {
+  out.push_back(c);
+  if (auto* menu = dynamic_cast<TMenuItem*>(c))
+    for (TMenuItem* item : menu->Items) AddWithItems(item, out);
+}
+
+}  // namespace
+
+void TMainWindowBase::LockRunInputs() {
+  if (form_.RunInputsLocked) return;
+  std::vector<TControl*> controls;
+  for (TControl* c : traits_.RunInputControls)
+    if (c != nullptr) AddWithItems(c, controls);
+  for (const auto& c : form_.Controls())
+    if (LockedKind(c.get()) && InsideContainer(form_, c.get(), traits_.RunInputContainers))
+      controls.push_back(c.get());
+  lockedInputs_.clear();
+  for (TControl* c : controls) {
+    bool listed = false;
+    for (const auto& entry : lockedInputs_) listed = listed || entry.first == c;
+    if (listed) continue;
+    lockedInputs_.emplace_back(c, c->Enabled());
+    c->SetEnabled(false);
+  }
+  form_.RunInputsLocked = true;
+}
+
+void TMainWindowBase::UnlockRunInputs() {
+  if (!form_.RunInputsLocked) return;
+  form_.RunInputsLocked = false;
+  for (auto& [c, enabled] : lockedInputs_) c->SetEnabled(enabled);
+  lockedInputs_.clear();
+}
+
+void TMainWindowBase::RestoreAfterRun(TControl* c, bool enabled) {
+  for (auto& entry : lockedInputs_)
+    if (entry.first == c) {
+      entry.second = enabled;
+      return;
+    }
+  c->SetEnabled(enabled);
+}
+
 void TMainWindowBase::RunLibraryCommand(const std::function<void()>& action) {
   // The library routines pump messages; a second command would change the lists and arrays under
   // the first.

@@ -7,6 +7,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/TipForm.h"
@@ -52,6 +53,11 @@ struct TMainWindowTraits {
   const TBitmap32* UnadjustedPreview = nullptr;  // what the adjustments start from each time
   // Crops the source to the preview's selection (the whole source without one).
   std::function<void()> ApplySourceCrop;
+  // ---- One run at a time ----
+  // What a run reads besides its pictures: the containers whose controls all rest while it runs
+  // (labels, panels and pages keep their look) and single controls and menus (a menu with its items).
+  std::vector<std::string> RunInputContainers;
+  std::vector<TControl*> RunInputControls;
 };
 
 class TMainWindowBase {
@@ -145,6 +151,16 @@ class TMainWindowBase {
 
   // A run that reads the library is under way; loading another library must wait for it.
   virtual bool RunActive() const = 0;
+
+  // ---- One run at a time ----
+  // While a run pumps messages, the controls and menu items it reads (the traits name them) are
+  // disabled, so nothing changes under it; when it ends each takes back the state it had. Both may be
+  // called again and again: only a change of state acts. The form's RunInputsLocked tells the
+  // handlers that are reached without a widget.
+  void LockRunInputs();
+  void UnlockRunInputs();
+  // The state c takes when the lock ends (a run that enables a control does it through here).
+  void RestoreAfterRun(TControl* c, bool enabled);
   // The real window; null until it is built.
   virtual QMainWindow* Window() const = 0;
 
@@ -176,6 +192,7 @@ class TMainWindowBase {
 
   TMainFormBase& form_;
   TMainWindowTraits traits_;
+  std::vector<std::pair<TControl*, bool>> lockedInputs_;  // each locked control and its state before
   bool libraryCommandRunning_ = false;
   bool zoomBusy_ = false;
 };

@@ -117,7 +117,19 @@ TForm1::TForm1()
                               .Language = &LanguageIO::Language,
                               .BrightnessBar = BrgtBar,
                               .UnadjustedPreview = &PreviewBitmap,
-                              .ApplySourceCrop = [] { Functions::ApplySourceCrop(); }}) {
+                              .ApplySourceCrop = [] { Functions::ApplySourceCrop(); },
+                              // Everything a run reads besides the two pictures: the control panels, the
+                              // colour-tuning and library pages, the crop on the preview, and the menu
+                              // commands that load a source, a library, a mask or a project.
+                              .RunInputContainers = {"QualityPanel", "MaskPanel", "PatternPanel",
+                                                     "SpecialPanel", "SmartPanel", "MultiPanel", "TransPanel",
+                                                     "SettingPanel", "XMLPanel", "FinePanel", "OpenLibPanel",
+                                                     "Panel12", "FinetuneGroup", "TextureGroup", "ExplorerGroup",
+                                                     "FolderGroup", "LibMgtPanel", "DensMaskPanel", "EditPanel"},
+                              .RunInputControls = {StartBtn, EditBtn, PreViewer, Open1, New1, OpenMaskBtn,
+                                                   Savemosaic1, Printmosaic1, UseLibBtn, LibryBtn, Singlepict1,
+                                                   MenuDataIntegrity, OpenProject1, Resettodefault1,
+                                                   SaveProject1}}) {
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
   // An empty box until a single-cell picture is chosen.
   SingleView->SetVisible(false);

@@ -31,67 +31,20 @@ using Support::AddLogLine;
 
 namespace {
 
-// Everything a run reads besides the two pictures: the control panels, the colour-tuning and library
-// pages, the crop on the preview, and the menu commands that load a source, a library, a mask or a
-// project. Labels and containers keep their look.
-const char* const kLockedContainers[] = {
-    "QualityPanel", "MaskPanel",     "PatternPanel",  "SpecialPanel", "SmartPanel",    "MultiPanel",
-    "TransPanel",   "SettingPanel",  "XMLPanel",      "FinePanel",    "OpenLibPanel",  "Panel12",
-    "FinetuneGroup", "TextureGroup", "ExplorerGroup", "FolderGroup",  "LibMgtPanel",   "DensMaskPanel",
-    "EditPanel"};
-
-bool LockedKind(const TControl* c) {
-  return !dynamic_cast<const TLabel*>(c) && !dynamic_cast<const TPanel*>(c) && !dynamic_cast<const TTabSheet*>(c) &&
-         !dynamic_cast<const TPageControl*>(c) && !dynamic_cast<const TGauge*>(c) &&
-         !dynamic_cast<const TMemo*>(c) && !dynamic_cast<const TTimer*>(c) && !dynamic_cast<const TStatusBar*>(c);
-}
-
-bool InsideLockedContainer(const TForm& form, const TControl* c) {
-  std::string parent = c->ParentName;
-  for (int32_t depth = 0; depth < 32 && !parent.empty(); ++depth) {
-    for (const char* name : kLockedContainers)
-      if (SameText(parent, name)) return true;
-    const TControl* p = form.FindControl(parent);
-    if (p == nullptr) return false;
-    parent = p->ParentName;
-  }
-  return false;
-}
-
-// Disables Start and the controls a run reads for as long as it lives, and gives every control back
-// the state it had, on every path out of the run.
+// Disables Start and the controls a run reads (the window's traits name them) for as long as it
+// lives, and gives every control back the state it had, on every path out of the run.
 class TRunLock {
  public:
-  explicit TRunLock(TForm1& f) {
-    std::vector<TControl*> controls = {f.StartBtn,   f.EditBtn,           f.PreViewer,   f.Open1,
-                                       f.New1,       f.OpenMaskBtn,       f.Savemosaic1, f.Printmosaic1,
-                                       f.UseLibBtn,  f.LibryBtn,          f.Singlepict1, f.MenuDataIntegrity,
-                                       f.OpenProject1, f.Resettodefault1, f.SaveProject1};
-    for (const auto& c : f.Controls())
-      if (LockedKind(c.get()) && InsideLockedContainer(f, c.get())) controls.push_back(c.get());
-    for (TControl* c : controls) {
-      saved_.emplace_back(c, c->Enabled());
-      c->SetEnabled(false);
-    }
-  }
-  ~TRunLock() {
-    for (auto& [c, enabled] : saved_) c->SetEnabled(enabled);
-  }
+  explicit TRunLock(TForm1& f) : f_(f) { f_.LockRunInputs(); }
+  ~TRunLock() { f_.UnlockRunInputs(); }
   TRunLock(const TRunLock&) = delete;
   TRunLock& operator=(const TRunLock&) = delete;
 
   // The state c takes when the lock ends (a run that enables a control does it through here).
-  void RestoreAs(TControl* c, bool enabled) {
-    for (auto& entry : saved_)
-      if (entry.first == c) {
-        entry.second = enabled;
-        return;
-      }
-    c->SetEnabled(enabled);
-  }
+  void RestoreAs(TControl* c, bool enabled) { f_.RestoreAfterRun(c, enabled); }
 
  private:
-  std::vector<std::pair<TControl*, bool>> saved_;
+  TForm1& f_;
 };
 
 // The hour-glass for the whole screen, taken back when the run ends.

@@ -97,7 +97,17 @@ TForm1::TForm1()
                               .Language = &LanguageIO::Language,
                               .BrightnessBar = BrightBar,
                               .UnadjustedPreview = &SourceBitmap,
-                              .ApplySourceCrop = [] { VideoFunctions::ApplySourceCrop(); }}) {
+                              .ApplySourceCrop = [] { VideoFunctions::ApplySourceCrop(); },
+                              // What a mosaic, an animation, a movie or a simulation reads: the control
+                              // panels, the pre-process and colour pages, the library page, the smart
+                              // mask, the editor, the movie and its camera path, and the menu commands
+                              // that load a source, a project or a movie path or check the library.
+                              .RunInputContainers = {"QualityPanel", "PatternPanel", "AnimatePanel", "SmartPanel",
+                                                     "PrefPanel", "LibInfoPanel", "MoviePanel", "Panel12",
+                                                     "FinetuneGroup", "LibMgtPanel", "DensMaskPanel", "EditPanel",
+                                                     "VideoGroup", "ControlPanel"},
+                              .RunInputControls = {EditBtn, PreViewer, Open1, New1, Savemosaic1, MenuDataIntegrity,
+                                                   OpenProject1, Resettodefault1, Openmoviepath1}}) {
   // Status panels: 0 memory, 1 spare, 2 crop, 3 size, 4 library, 5 spare, 6 date and time.
   constexpr int32_t kStatusPanelWidths[] = {150, 320, 150, 120, 170, 100, 180};
   for (int32_t i = 0; i < 7; ++i) StatusBar->SetPanelWidth(i, kStatusPanelWidths[i]);
@@ -111,6 +121,8 @@ TForm1::TForm1()
   StopBtn2->OnClick = [this](TObject* sender) { StopVideo(sender); };
   VideoBar->OnMouseUp = [this](TObject* sender) { VideoBarMouseUp(sender); };
   PauseBtn2->SetVisible(false);
+  // An encoding ends on its own: what it locked comes back at once.
+  VideoOutput::RunEnded = [this] { UpdateRunCommands(); };
   BindPathEditorHandlers(*this);
   BindLibraryHandlers();
 }
@@ -124,6 +136,7 @@ TForm1::~TForm1() {
                              &FileIO::OnManageMoviePaths, &FileIO::OnMuteSound})
     *hook = nullptr;
   LibraryIO::RescanLibraryLists = nullptr;
+  VideoOutput::RunEnded = nullptr;
   VideoInput::SelectVideoType = nullptr;
   VideoInput::ReadVideoDataEx = nullptr;
   MovieMosaic::LoadSourcePicture = nullptr;
@@ -380,6 +393,12 @@ void TForm1::UpdateRunCommands() {
     if (b->Enabled() != idle) b->SetEnabled(idle);
   const bool simulation = idle || simulating_;
   if (SimBtn->Enabled() != simulation) SimBtn->SetEnabled(simulation);
+  if (!idle) {
+    LockRunInputs();
+    return;
+  }
+  if (!RunInputsLocked) return;
+  UnlockRunInputs();
 }
 
 ScopeExit<std::function<void()>> TForm1::BeginRun(bool& flag) {
@@ -630,6 +649,7 @@ void TForm1::ReportUnreadableSource() const {
 }
 
 void TForm1::OpenNewSourceFile(TObject*) {
+  if (RunInputsLocked) return;  // a run reads the source
   OpenSourceDlg.save = false;
   if (!PromptForFile(OpenSourceDlg) || OpenSourceDlg.fileName.empty()) return;
   // A picture that cannot be used never becomes the recent source: every later start would load it.
@@ -645,6 +665,7 @@ void TForm1::OpenNewSourceFile(TObject*) {
 }
 
 void TForm1::SourceChange(TObject* Sender) {
+  if (RunInputsLocked) return;
   TMenuItem* item = nullptr;
   const int32_t index = ItemNumber(*this, Sender, &item);
   if (index < 1 || index > FileIO::SourceCount) return;
@@ -658,6 +679,7 @@ void TForm1::SourceChange(TObject* Sender) {
 // ---- Library, project, language ----
 
 void TForm1::LibraryChange(TObject* Sender) {
+  if (RunInputsLocked) return;  // a run reads the library's arrays
   // After a self-tile run the chosen item is ignored: the current library comes back.
   if (!SelfTilesActive) {
     TMenuItem* item = nullptr;
@@ -683,6 +705,8 @@ void TForm1::ProjectOpenOrSave(TObject* Sender) {
     FileIO::SaveProjectAs();
     return;
   }
+  // A project sets the controls a run reads.
+  if (RunInputsLocked) return;
   if (Sender == Resettodefault1) {
     FileIO::LoadProject(2);
     return;

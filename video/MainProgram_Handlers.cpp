@@ -161,7 +161,7 @@ void TForm1::ManageMoviePaths(TObject* Sender) {
     return;
   }
   auto* item = dynamic_cast<TMenuItem*>(Sender);
-  if (item == nullptr) return;
+  if (item == nullptr || RunInputsLocked) return;  // a run reads the camera path
   if (CameraPath::mfr == 0) {
     // A camera path belongs to a movie: opening one starts its path afresh.
     MessageDlg("Please open a movie first: a camera path is loaded for the opened movie.   ",

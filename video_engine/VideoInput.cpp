@@ -223,6 +223,8 @@ void ReleasePlayer() {
 }
 
 void OpenMovie(TObject*) {
+  // A run decodes this movie and reads its frame count and size.
+  if (Form().RunInputsLocked) return;
   // The FFmpeg libraries are linked into the program; nothing needs loading here.
   // The window's own dialog starts in the Pictures folder and then in the folder of the last movie.
   TFileDialogRequest& dlg = Form().OpenVideoDlg;

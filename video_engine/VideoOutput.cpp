@@ -32,6 +32,7 @@ std::function<bool()> InitiateMovieDecoding;
 std::function<int32_t()> FirstMovieFrame;
 std::function<std::function<std::any(int32_t k, const TBitmap32& picture)>(int32_t n)> MovieFrameWork;
 std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made, TBitmap32& canvas)> RenderMovieFrame;
+std::function<void()> RunEnded;
 std::string FrameFolder;
 std::string SaveVideoFile;
 std::string LastVideoFile;
@@ -102,6 +103,7 @@ void ResetState() {
   FirstMovieFrame = nullptr;
   MovieFrameWork = nullptr;
   RenderMovieFrame = nullptr;
+  RunEnded = nullptr;
   FFFIA.reset();
   RunFailed = false;
   LastMovieFrame = -1;
@@ -323,6 +325,7 @@ void FFEncoderTerminate(TObject*, const Video::TTerminateInfo& info) {
     // A cancelled or failed run wrote nothing under its name; the video before it stays the last one.
     if (!RunFailed) LastVideoFile = RunOutputFile;
     RunFailed = false;
+    if (RunEnded) RunEnded();
   }
 }
 

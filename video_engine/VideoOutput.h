@@ -81,6 +81,8 @@ void FFEncoderTerminate(TObject* Sender, const Video::TTerminateInfo& info);
 void FFMPEGClose();
 // A movie is being analysed or a video encoded.
 bool RunActive();
+// Called when an encoding has ended (completed, cancelled or failed), after its end is reported.
+extern std::function<void()> RunEnded;
 // Before the program closes: with a run active, asks whether to stop it (its video is not kept).
 // Yes stops the run and answers true; No answers false and the run goes on. True when nothing runs.
 bool ConfirmStopRun();

@@ -1,0 +1,209 @@
+// A run owns what it reads: while a video is being made the controls, menus and commands that would
+// change its grid, output size, source, movie, camera path or library rest, and each comes back as it
+// was when the run ends.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Globals.h"
+#include "foundation/LibraryIO.h"
+#include "foundation/Texts.h"
+#include "platform/Bitmap32.h"
+#include "platform/Dialogs.h"
+#include "platform/Pictures.h"
+#include "platform/SysUtils.h"
+#include "tests/engines/EngineTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/video/VideoWindowFixture.h"
+#include "tests/video_engine/VideoFixtures.h"
+#include "video/FileIO.h"
+#include "video/MainProgram.h"
+#include "video_engine/Animations.h"
+#include "video_engine/CameraPath.h"
+#include "video_engine/VideoInput.h"
+#include "video_engine/VideoOutput.h"
+
+namespace {
+
+class RunInputs : public VideoWindowFixture {
+ protected:
+  void SetUp() override {
+    VideoWindowFixture::SetUp();
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady);
+    form_->FormActivate();
+    recorder_->Messages.clear();
+  }
+  // Opens a movie through the Open button and waits until the window has read its frame count.
+  void OpenMovie(const std::string& file, int32_t frames) {
+    recorder_->FileAnswers.push_back(file);
+    form_->OpenVideoBtn->Click();
+    QElapsedTimer opening;
+    opening.start();
+    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
+    ASSERT_EQ(CameraPath::mfr, frames);
+  }
+  // An encoding of 64 x 48 frames that goes on until it is stopped.
+  void StartEndlessEncoding() {
+    form_->SetOutputSize(64, 48);
+    form_->CodecCombo->SetItemIndex(0);
+    VideoOutput::SaveVideoFile = home_ / "endless.mp4";
+    VideoOutput::FFFIA->OnReadFrameCanvas = [](TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
+      canvas.Clear(0xFF804020u);
+      return 0;
+    };
+    VideoOutput::InitiateFFDecoder();
+    ASSERT_TRUE(form_->EncodingActive()) << VideoOutput::FFEncoder->LastErrMsg();
+    form_->UpdateRunCommands();
+  }
+  void StopEncoding() {
+    VideoOutput::FFEncoder->Abort(true);
+    QElapsedTimer stopping;
+    stopping.start();
+    while (form_->EncodingActive() && stopping.elapsed() < 5000) QCoreApplication::processEvents();
+    ASSERT_FALSE(form_->EncodingActive());
+    form_->UpdateRunCommands();
+  }
+  // Runs "Create movie" over the whole colour movie at 64 x 48 and waits for its end.
+  void MakeMovie(const std::string& output) {
+    const char* rows[2][4] = {{"1", "50", "50", "100"}, {"40", "60", "40", "200"}};
+    for (int32_t r = 0; r < 2; ++r)
+      for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
+    CameraPath::ipad = 2;
+    form_->FirstFrameBar->SetPosition(1);
+    form_->MovieCountBar->SetPosition(form_->MovieCountBar->Max());
+    form_->CodecCombo->SetItemIndex(2);
+    recorder_->Messages.clear();
+    recorder_->FileAnswers.push_back(output);
+    form_->MovieBtn->Click();
+    QElapsedTimer running;
+    running.start();
+    while (form_->StatusBar->PanelText(1) != "Video completed" && running.elapsed() < 60000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(form_->StatusBar->PanelText(1), "Video completed") << recorder_->LastText();
+    form_->UpdateRunCommands();
+    ASSERT_FALSE(form_->RunActive());
+  }
+};
+
+// What a run reads, as the window holds it.
+struct TRunState {
+  int32_t XCells, YCells, CellWidth, CellHeight, vidw, vidh, Amount, KeyPoints;
+  std::string Source, Movie, Library;
+  bool operator==(const TRunState&) const = default;
+};
+TRunState StateOf(const TForm1& f) {
+  return {XCells, YCells, CellWidth, CellHeight, f.vidw, f.vidh, f.AmountBar->Position(), CameraPath::ipad,
+          SourceFileName, VideoInput::moviefile, LibraryName};
+}
+std::ostream& operator<<(std::ostream& os, const TRunState& s) {
+  return os << s.XCells << "x" << s.YCells << " cells of " << s.CellWidth << "x" << s.CellHeight << ", output "
+            << s.vidw << "x" << s.vidh << ", amount " << s.Amount << ", " << s.KeyPoints << " key points, source "
+            << s.Source << ", movie " << s.Movie << ", library " << s.Library;
+}
+
+// One way a user could reach what a run reads: the control (or menu item) that rests during the run,
+// and what the user does with it then.
+struct RouteCase {
+  const char* name;
+  TControl* (*control)(TForm1& f);
+  void (*use)(TForm1& f, TDialogRecorder& recorder, const std::string& home);
+};
+
+TMenuItem* ItemCaptioned(TMenuItem* menu, const std::string& part) {
+  for (TMenuItem* item : menu->Items)
+    if (item->Caption().find(part) != std::string::npos) return item;
+  return nullptr;
+}
+
+const RouteCase kRoutes[] = {
+    {"Amount", [](TForm1& f) -> TControl* { return f.AmountBar; }, nullptr},
+    {"CellShape", [](TForm1& f) -> TControl* { return f.ShapeBar; }, nullptr},
+    {"ManualWidth", [](TForm1& f) -> TControl* { return f.ManX; }, nullptr},
+    {"ManualHeight", [](TForm1& f) -> TControl* { return f.ManY; }, nullptr},
+    {"SizeChoice", [](TForm1& f) -> TControl* { return f.RBPreset; }, nullptr},
+    {"SizeList", [](TForm1& f) -> TControl* { return f.VideoSizesCombo; }, nullptr},
+    {"AdaptiveGrid", [](TForm1& f) -> TControl* { return f.SWSmart; }, nullptr},
+    {"Brightness", [](TForm1& f) -> TControl* { return f.BrightBar; }, nullptr},
+    {"SourceCrop", [](TForm1& f) -> TControl* { return f.PreViewer; }, nullptr},
+    {"LibraryList", [](TForm1& f) -> TControl* { return f.OpenLibCombo; }, nullptr},
+    {"OpenMovie", [](TForm1& f) -> TControl* { return f.OpenVideoBtn; },
+     [](TForm1& f, TDialogRecorder& r, const std::string& home) {
+       r.FileAnswers.push_back(home + "/other.mp4");
+       f.OpenVideoBtn->Click();
+     }},
+    {"NewSource", [](TForm1& f) -> TControl* { return f.New1; },
+     [](TForm1& f, TDialogRecorder& r, const std::string& home) {
+       r.FileAnswers.push_back(home + "/wide.png");
+       f.New1->Click();
+     }},
+    {"RecentSource", [](TForm1& f) -> TControl* { return ItemCaptioned(f.Open1, "tall"); },
+     [](TForm1& f, TDialogRecorder&, const std::string&) { ItemCaptioned(f.Open1, "tall")->Click(); }},
+    {"Project", [](TForm1& f) -> TControl* { return ItemCaptioned(f.OpenProject1, "Big"); },
+     [](TForm1& f, TDialogRecorder&, const std::string&) { ItemCaptioned(f.OpenProject1, "Big")->Click(); }},
+    {"ResetToDefault", [](TForm1& f) -> TControl* { return f.Resettodefault1; },
+     [](TForm1& f, TDialogRecorder&, const std::string&) { f.Resettodefault1->Click(); }},
+    {"MoviePath", [](TForm1& f) -> TControl* { return ItemCaptioned(f.Openmoviepath1, "Pan"); },
+     [](TForm1& f, TDialogRecorder&, const std::string&) { ItemCaptioned(f.Openmoviepath1, "Pan")->Click(); }},
+    {"LibraryCheck", [](TForm1& f) -> TControl* { return f.MenuDataIntegrity; },
+     [](TForm1& f, TDialogRecorder&, const std::string&) { f.MenuDataIntegrity->Click(); }},
+};
+
+class RunInputRoutes : public RunInputs, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(RunInputRoutes, RestWhileAVideoIsMadeAndComeBackAfterIt) {
+  // What each route would bring: a project with another amount, a camera path, two more pictures.
+  TestSupport::WriteRaw(PrjPath + "/Big.mpr", "[Project]\r\nVar1=16\r\n");
+  FileIO::ScanProjects();
+  TestSupport::WriteRaw(PrjPath + "/Pan.pth",
+                        "[Set]\r\nPoints=3\r\n[Frames]\r\nFrame001=1\r\nFrame002=9\r\nFrame003=20\r\n");
+  FileIO::ScanMoviePaths();
+  CameraPath::mfr = 50;  // a movie path is loaded only for an opened movie
+  TestSupport::WriteUniformPng(home_ / "wide.png", 300, 100, Color32(20, 200, 40));
+  FileIO::AddSourceToHistory(TestSupport::WriteUniformPng(home_ / "tall.png", 100, 300, Color32(200, 20, 40)));
+  FileIO::AddSourceToHistory(TestSupport::WriteUniformPng(home_ / "square.png", 200, 200, Color32(90, 90, 90)));
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(home_ / "other.mp4"));
+  form_->AmountBar->SetPosition(8);
+  TControl* control = GetParam().control(*form_);
+  ASSERT_NE(control, nullptr);
+  ASSERT_TRUE(control->Enabled());
+
+  StartEndlessEncoding();
+  EXPECT_FALSE(control->Enabled());
+  const TRunState before = StateOf(*form_);
+  recorder_->Messages.clear();
+  if (GetParam().use) GetParam().use(*form_, *recorder_, home_.Path());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(StateOf(*form_), before);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_TRUE(form_->EncodingActive());
+
+  StopEncoding();
+  EXPECT_TRUE(control->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RunInputRoutes, ::testing::ValuesIn(kRoutes), TestSupport::NameBy<&RouteCase::name>());
+
+// The lock gives every control back its own state: the movie bars wait for a movie as before.
+TEST_F(RunInputs, AfterTheRunEachControlHasTheStateItHadBefore) {
+  ASSERT_FALSE(form_->FirstFrameBar->Enabled());  // no movie yet
+  form_->CBOverlay->SetEnabled(false);
+  StartEndlessEncoding();
+  EXPECT_FALSE(form_->AmountBar->Enabled());
+  // The commands that only show or stop something stay at hand.
+  for (TControl* c : std::vector<TControl*>{form_->Exit1, form_->ZoomBar, form_->ShowTypeCombo, form_->SaveProject1})
+    EXPECT_TRUE(c->Enabled()) << c->Name;
+  StopEncoding();
+  EXPECT_FALSE(form_->FirstFrameBar->Enabled());
+  EXPECT_FALSE(form_->CBOverlay->Enabled());
+  EXPECT_TRUE(form_->AmountBar->Enabled());
+  EXPECT_TRUE(form_->Resettodefault1->Enabled());
+}
+
+}  // namespace
