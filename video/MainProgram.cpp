@@ -399,6 +399,11 @@ void TForm1::UpdateRunCommands() {
   }
   if (!RunInputsLocked) return;
   UnlockRunInputs();
+  // The movie run made each frame's camera cut the working picture; the window shows the source.
+  if (movieRunSource_) {
+    WorkBitmap = std::move(*movieRunSource_);
+    movieRunSource_.reset();
+  }
 }
 
 ScopeExit<std::function<void()>> TForm1::BeginRun(bool& flag) {
@@ -502,6 +507,7 @@ void TForm1::CreateMovie(TObject* Sender) {
     return;
   }
   const auto run = BeginRun(movieStarting_);
+  movieRunSource_ = WorkBitmap;
   VideoOutput::StartDecoding(Sender);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,9 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   bool animationRunning_ = false;  // CreateAnimation renders its test run or prepares an encoding
   bool movieStarting_ = false;     // CreateMovie analyses the movie before its encoding
   bool simulating_ = false;        // SimulateMovie runs
+  // The working picture when the movie run began: the run makes each frame's camera cut the working
+  // picture, and the source shown is given back when it ends.
+  std::optional<TBitmap32> movieRunSource_;
   // Marks one run as active for its scope and refreshes the run commands at both ends.
   ScopeExit<std::function<void()>> BeginRun(bool& flag);
   std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound

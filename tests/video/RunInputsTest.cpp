@@ -1,6 +1,6 @@
 // A run owns what it reads: while a video is being made the controls, menus and commands that would
 // change its grid, output size, source, movie, camera path or library rest, and each comes back as it
-// was when the run ends.
+// was when the run ends. After a movie run the source shown is the working picture again.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -204,6 +204,31 @@ TEST_F(RunInputs, AfterTheRunEachControlHasTheStateItHadBefore) {
   EXPECT_FALSE(form_->CBOverlay->Enabled());
   EXPECT_TRUE(form_->AmountBar->Enabled());
   EXPECT_TRUE(form_->Resettodefault1->Enabled());
+}
+
+// After a movie run the window shows the source picture again, and the working picture is that
+// source, not the last frame the camera cut from the movie: the next mosaic is made of it.
+TEST_F(RunInputs, AfterAMovieTheNextMosaicIsMadeOfTheSourceShown) {
+  const std::string movie = home_ / "colours.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
+  OpenMovie(movie, 50);
+  form_->SetOutputSize(64, 48);
+  form_->AmountBar->SetPosition(4);
+  form_->CBBackCol->SetChecked(false);  // the picture stays under the tiles that cannot be loaded
+  const TBitmap32 shown = WorkBitmap;
+  ASSERT_FALSE(shown.Empty());
+  RandSeed = 7;
+  form_->StartMosaic(form_->StartBtn);
+  const TBitmap32 mosaicBefore = form_->Viewer32->Picture;
+  ASSERT_FALSE(mosaicBefore.Empty());
+
+  MakeMovie(home_ / "mosaic.mov");
+  EXPECT_TRUE(VideoFixtures::Pixels(WorkBitmap) == VideoFixtures::Pixels(shown)) << "the working picture is not the source shown";
+  RandSeed = 7;
+  form_->StartMosaic(form_->StartBtn);
+  EXPECT_TRUE(VideoFixtures::Pixels(form_->Viewer32->Picture) == VideoFixtures::Pixels(mosaicBefore))
+      << "the mosaic differs from the one made of the source before the movie";
 }
 
 }  // namespace
