@@ -12,6 +12,7 @@
 
 #include "foundation/ControlForm.h"
 #include "foundation/Functions.h"
+#include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
 #include "foundation/LibraryIO.h"
@@ -468,6 +469,14 @@ void TForm1::StartMosaic(TObject*) {
   RenderLbl->SetCaption(VideoSupport::ElapsedTimeText(int64_t(Round((Now() - RunStartTime) * 86400000.0))));
   PageControl1->SetActivePage(TabResult);
   SizeChangedSinceMosaic = false;
+  // The fly-in takes the grid from the globals and the cells from this mosaic: they must agree.
+  // The adaptive grid keeps each tile's place and size with the tile.
+  mosaicGrid_ = {SWSmart->IsOn(), XCells, YCells, CellWidth, CellHeight};
+}
+
+bool TForm1::GridChangedSinceMosaic() const {
+  return !mosaicGrid_.Smart && (mosaicGrid_.XCells != XCells || mosaicGrid_.YCells != YCells ||
+                                mosaicGrid_.CellWidth != CellWidth || mosaicGrid_.CellHeight != CellHeight);
 }
 
 void TForm1::CreateAnimation(TObject*) {
@@ -478,7 +487,7 @@ void TForm1::CreateAnimation(TObject*) {
     MessageDlg(Interactive(388) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     return;
   }
-  if (SizeChangedSinceMosaic) {
+  if (SizeChangedSinceMosaic || GridChangedSinceMosaic()) {
     MessageDlg(Interactive(389) + "   ", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
     return;
   }

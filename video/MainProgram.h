@@ -173,6 +173,13 @@ class TForm1 : public TVideoFormBase, public TMainWindowBase {
   // The working picture when the movie run began: the run makes each frame's camera cut the working
   // picture, and the source shown is given back when it ends.
   std::optional<TBitmap32> movieRunSource_;
+  // The grid the shown mosaic was made on; the adaptive grid records its own cells.
+  struct TMosaicGrid {
+    bool Smart = false;
+    int32_t XCells = 0, YCells = 0, CellWidth = 0, CellHeight = 0;
+  } mosaicGrid_;
+  // The grid has moved since the shown mosaic: its cells no longer lie where the grid puts them.
+  bool GridChangedSinceMosaic() const;
   // Marks one run as active for its scope and refreshes the run commands at both ends.
   ScopeExit<std::function<void()>> BeginRun(bool& flag);
   std::unique_ptr<TQtAudioOutput> audio_;  // the player's sound

@@ -1,6 +1,7 @@
 // A run owns what it reads: while a video is being made the controls, menus and commands that would
 // change its grid, output size, source, movie, camera path or library rest, and each comes back as it
-// was when the run ends. After a movie run the source shown is the working picture again.
+// was when the run ends. After a movie run the source shown is the working picture again, and a fly-in
+// is only made of the mosaic it ends on.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -230,5 +231,55 @@ TEST_F(RunInputs, AfterAMovieTheNextMosaicIsMadeOfTheSourceShown) {
   EXPECT_TRUE(VideoFixtures::Pixels(form_->Viewer32->Picture) == VideoFixtures::Pixels(mosaicBefore))
       << "the mosaic differs from the one made of the source before the movie";
 }
+
+// "Create animation" flies the cells of the mosaic shown; after the grid has moved since that mosaic
+// it asks for a new one instead of flying cells that are not there.
+struct FlyInCase {
+  const char* name;
+  std::vector<int32_t> amounts;  // AmountBar after the mosaic was made
+  bool refused;
+};
+class FlyIn : public RunInputs, public ::testing::WithParamInterface<FlyInCase> {};
+
+TEST_P(FlyIn, EndsOnTheMosaicItFliesTo) {
+  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
+  for (int32_t t = 1; t <= 5; ++t)
+    LibraryIO::TileFiles[size_t(t)] = TestSupport::WriteUniformPng(home_ / ("tile" + std::to_string(t) + ".png"), 32,
+                                                                   32, Color32(uint8_t(40 * t), 90, 160));
+  form_->AmountBar->SetPosition(8);
+  form_->StartMosaic(form_->StartBtn);
+  ASSERT_TRUE(form_->MosaicReady);
+  const TBitmap32 mosaic = form_->Viewer32->Picture;
+  for (int32_t amount : GetParam().amounts) form_->AmountBar->SetPosition(amount);
+  form_->SWTestRun->SetOn(true);
+  form_->VidBar->SetPosition(3);
+  recorder_->Messages.clear();
+  form_->CreateAnimation(form_->AnimationBtn);
+
+  const std::string last = Animations::TestFramesFolder() + "/w_frame_0012.jpg";
+  if (GetParam().refused) {
+    ASSERT_EQ(recorder_->Messages.size(), 1u);
+    EXPECT_EQ(recorder_->LastText(), Interactive(389) + "   ");
+    EXPECT_FALSE(FileExists(last));
+    return;
+  }
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  TBitmap32 end;
+  ASSERT_TRUE(Pictures::LoadPicture(last, end)) << last;
+  const TBitmap32 expected = Bitmap32Ops::Resample(mosaic, end.Width(), end.Height(), TResamplerKind::Linear);
+  int64_t sum = 0;
+  for (int32_t y = 0; y < end.Height(); ++y)
+    for (int32_t x = 0; x < end.Width(); ++x) {
+      const TColor32 a = end.Pixel(x, y), b = expected.Pixel(x, y);
+      for (int shift : {0, 8, 16}) sum += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    }
+  EXPECT_LT(double(sum) / (3.0 * end.Width() * end.Height()), 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, FlyIn,
+                         ::testing::Values(FlyInCase{"Unchanged", {}, false},
+                                           FlyInCase{"AmountMoved", {16}, true},
+                                           FlyInCase{"AmountMovedAndBack", {16, 8}, false}),
+                         TestSupport::NameBy<&FlyInCase::name>());
 
 }  // namespace
