@@ -250,6 +250,7 @@ struct TapTable {
   std::vector<int32_t> first, count, offset;
   std::vector<int32_t> weights;
   int32_t maxSpan = 0;
+  int32_t widest = 0;  // the largest weight, either sign
   bool single = true;  // every target position takes one source pixel with full weight
 };
 
@@ -294,6 +295,7 @@ void AppendTaps(TapTable& t, int32_t lo, std::vector<double>& w) {
   t.offset.push_back(int32_t(t.weights.size()));
   t.weights.insert(t.weights.end(), iw.begin() + b, iw.begin() + e);
   t.maxSpan = std::max(t.maxSpan, int32_t(e - b));
+  for (size_t k = b; k < e; ++k) t.widest = std::max(t.widest, std::abs(iw[k]));
   if (e - b != 1 || iw[b] != kWeightOne) t.single = false;
 }
 
@@ -391,36 +393,69 @@ void ShiftTaps(TapTable& t, int32_t offset, int32_t length) {
     moved.offset.push_back(int32_t(moved.weights.size()));
     moved.weights.insert(moved.weights.end(), w.begin(), w.end());
     moved.maxSpan = std::max(moved.maxSpan, int32_t(w.size()));
+    for (int32_t v : w) moved.widest = std::max(moved.widest, std::abs(v));
     if (w.size() != 1 || w[0] != kWeightOne) moved.single = false;
   }
   t = std::move(moved);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// HorizontalPass with the four channels of two taps in one AVX2 register: the same integer sums.
+// The weights of taps k and k + 1 as the two 16-bit halves of one 32-bit lane.
+inline int32_t WeightPair(const int32_t* w, int32_t k) {
+  return int32_t((uint32_t(w[k]) & 0xFFFFu) | (uint32_t(w[k + 1]) << 16));
+}
+
+// HorizontalPass in AVX2 registers: the same channel of two neighbouring taps side by side as 16-bit
+// lanes, so one multiply-add takes two taps of all four channels; the same integer sums. Two target
+// pixels of two taps each (any linear enlargement) share one register.
 __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const TapTable& hx, int32_t cw,
                                                          int32_t* r) {
   constexpr int kDrop = kWeightBits - kBetweenBits;
   const __m128i half = _mm_set1_epi32(1 << (kDrop - 1));
-  const __m256i pairs = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-  for (int32_t x = 0; x < cw; ++x) {
-    const int32_t* w = hx.weights.data() + hx.offset[size_t(x)];
-    const TColor32* p = s + hx.first[size_t(x)];
-    const int32_t n = hx.count[size_t(x)];
+  const __m256i half2 = _mm256_set1_epi32(1 << (kDrop - 1));
+  // Bytes b0 g0 r0 a0 b1 g1 r1 a1 ... into b0 b1 g0 g1 r0 r1 a0 a1 ...
+  const __m128i byChannel = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  const int32_t* first = hx.first.data();
+  const int32_t* count = hx.count.data();
+  const int32_t* offset = hx.offset.data();
+  const int32_t* weights = hx.weights.data();
+  int32_t x = 0;
+  while (x < cw) {
+    if (x + 1 < cw && count[x] == 2 && count[x + 1] == 2) {
+      const __m128i two = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + first[x])),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + first[x + 1])));
+      const __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(two, byChannel));
+      const __m256i wk = _mm256_setr_m128i(_mm_set1_epi32(WeightPair(weights + offset[x], 0)),
+                                           _mm_set1_epi32(WeightPair(weights + offset[x + 1], 0)));
+      const __m256i sum = _mm256_madd_epi16(px, wk);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 4 * x), _mm256_srai_epi32(_mm256_add_epi32(sum, half2), kDrop));
+      x += 2;
+      continue;
+    }
+    const int32_t* w = weights + offset[x];
+    const TColor32* p = s + first[x];
+    const int32_t n = count[x];
     __m256i acc = _mm256_setzero_si256();
     int32_t k = 0;
-    for (; k + 2 <= n; k += 2) {
-      const __m256i px = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)));
-      const __m256i wk =
-          _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), pairs);
-      acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(px, wk));
+    for (; k + 4 <= n; k += 4) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      const __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(four, byChannel));
+      const __m256i wk = _mm256_setr_m128i(_mm_set1_epi32(WeightPair(w, k)), _mm_set1_epi32(WeightPair(w, k + 2)));
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, wk));
     }
     __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    if (k + 2 <= n) {
+      const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k));
+      const __m128i px = _mm_cvtepu8_epi16(_mm_shuffle_epi8(two, byChannel));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(WeightPair(w, k))));
+      k += 2;
+    }
     if (k < n) {
       const __m128i px = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(p[k])));
       sum = _mm_add_epi32(sum, _mm_mullo_epi32(px, _mm_set1_epi32(w[k])));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 4 * x), _mm_srai_epi32(_mm_add_epi32(sum, half), kDrop));
+    ++x;
   }
 }
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -430,7 +465,8 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 // 1 << kBetweenBits.
 void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* r) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kHasAvx2 && Bitmap32Ops::VectorPasses) {
+  // The multiply-adds take weights of 16 bits (they stay below 2 x kWeightOne).
+  if (kHasAvx2 && Bitmap32Ops::VectorPasses && hx.widest <= 32767) {
     HorizontalPassAvx2(s, hx, cw, r);
     return;
   }
