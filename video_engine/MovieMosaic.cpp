@@ -356,7 +356,9 @@ struct TPreparedFrame {
   bool Cut = false, Shown = false;  // the camera cut the frame; the frame shows a mosaic
   TBitmap32 Frame;                  // the camera-cut frame (when Cut)
   TFrameGeometry Geometry;
-  TBitmap32 Canvas;  // the background (when Shown)
+  TBitmap32 Canvas;  // of the canvas's size, its background still to draw (when Shown)
+  bool ClearBackground = false;
+  TColor32 BackColour = clBlack32;
   ~TPreparedFrame() {
     Stock().Give(std::move(Frame));
     Stock().Give(std::move(Canvas));
@@ -369,11 +371,22 @@ std::shared_ptr<TPreparedFrame> PrepareFrame(const TRunView& v, const TBitmap32&
   p->Cut = CameraWindowOf(v, movieFrame, n, p->Frame);
   const TBitmap32& frame = p->Cut ? p->Frame : movieFrame;
   p->Shown = GeometryOf(v, n, p->Geometry) && !frame.Empty();
-  if (p->Shown) MakeBackground(v, frame, p->Geometry, p->Canvas);
+  // Most of the background lies under opaque tiles: it is drawn with them, only where it shows.
+  if (p->Shown) p->Canvas = Stock().Take(p->Geometry.CanvasW, p->Geometry.CanvasH);
+  p->ClearBackground = v.ClearBackground;
+  p->BackColour = v.BackColour;
   return p;
 }
 
-void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas);
+// A background that DrawTiles draws on the canvas where the cells' pictures leave it visible: the
+// frame stretched over the canvas, or the run's colour.
+struct TPendingBackground {
+  const TBitmap32* Frame = nullptr;
+  bool Clear = false;
+  TColor32 Colour = clBlack32;
+};
+
+void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas, const TPendingBackground* background = nullptr);
 void DrawOutput(const TBitmap32& picture, TBitmap32& canvas);
 
 // Output frame n of the movie frame drawn on the encoder's canvas, from what was made ahead when
@@ -392,7 +405,8 @@ void DrawMovieFrameOn(const TBitmap32& movieFrame, int32_t n, std::any& made, TB
     std::swap(WorkBitmap, p->Frame);
   else
     WorkBitmap = movieFrame;
-  DrawTiles(n, p->Geometry, p->Canvas);
+  const TPendingBackground background{&WorkBitmap, p->ClearBackground, p->BackColour};
+  DrawTiles(n, p->Geometry, p->Canvas, &background);
   DrawOutput(p->Canvas, canvas);
 }
 
@@ -858,8 +872,61 @@ void RenderMosaicFrame(TBitmap32& frame, int32_t n) {
 
 namespace {
 
-// The tiles of output frame n drawn over its background, then the run's colour passes.
-void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas) {
+// Every pixel of the picture shows (alpha above 0): pasted, it hides all under it.
+bool EveryPixelShows(const TBitmap32& picture) {
+  for (int32_t y = 0; y < picture.Height(); ++y) {
+    const TColor32* row = picture.ScanLine(y);
+    uint32_t hidden = 0;
+    for (int32_t x = 0; x < picture.Width(); ++x) hidden |= uint32_t((row[x] >> 24) == 0);
+    if (hidden != 0) return false;
+  }
+  return true;
+}
+
+// The background drawn on the canvas except on the cells whose pictures hide it (hides, by cell),
+// pixel for pixel as drawing it whole: the frame stretched over the whole canvas, here window by
+// window.
+void DrawBackgroundAround(const TPendingBackground& background, const std::vector<uint8_t>& hides,
+                          const TFrameGeometry& g, TBitmap32& canvas) {
+  const int32_t canvasW = canvas.Width(), canvasH = canvas.Height();
+  const int32_t cw = g.CW, ch = g.CH, offX = g.OffX, offY = g.OffY;
+  std::vector<TRect> shows;
+  auto add = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    const TRect r = IntersectRect(Rect(left, top, right, bottom), Rect(0, 0, canvasW, canvasH));
+    if (!r.IsEmpty()) shows.push_back(r);
+  };
+  add(0, 0, canvasW, -offY);                                  // above the mosaic
+  add(0, YCells * ch - offY, canvasW, canvasH);               // below it
+  for (int32_t row = 0; row < YCells; ++row) {
+    const int32_t top = row * ch - offY, bottom = top + ch;
+    if (bottom <= 0 || top >= canvasH) continue;
+    int32_t runFrom = 0;  // the run of visible background that ends at x
+    for (int32_t col = 0; col < XCells; ++col) {
+      const int32_t left = col * cw - offX;
+      if (hides[size_t(col * YCells + row + 1)]) {
+        add(runFrom, top, left, bottom);
+        runFrom = left + cw;
+      }
+    }
+    add(runFrom, top, canvasW, bottom);
+  }
+  if (shows.empty()) return;
+  const TBitmap32& frame = *background.Frame;
+  Parallel::ForBands(int32_t(shows.size()), 1, [&](int32_t from, int32_t to) {
+    for (int32_t k = from; k < to; ++k) {
+      const TRect& r = shows[size_t(k)];
+      if (background.Clear)
+        canvas.FillRect(r, background.Colour);
+      else
+        Bitmap32Ops::ResampleWindow(frame, 0, 0, frame.Width(), frame.Height(), canvasW, canvasH, r,
+                                    TResamplerKind::Linear, canvas, r.Left, r.Top);
+    }
+  });
+}
+
+// The tiles of output frame n drawn over its background (or with it, when it is still to draw), then
+// the run's colour passes.
+void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas, const TPendingBackground* background) {
   TVideoFormBase& f = *VideoForm1;
   const int32_t cw = g.CW, ch = g.CH, offX = g.OffX, offY = g.OffY;
   const int32_t canvasW = canvas.Width(), canvasH = canvas.Height();
@@ -918,6 +985,28 @@ void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas) {
     TileMemo.Prepare(tiles, f.ResampleQuality, whole, pictures, made);
     for (size_t k = 0; k < shown.size(); ++k) pictureOf[k] = pictures[pictureIndex[k]];
   }
+  // With the background still to draw: the cells whose pictures cover them with pixels that all
+  // show hide it, and are copied whole.
+  std::vector<uint8_t> hides;
+  if (background != nullptr) {
+    hides.assign(size_t(cells) + 1, 0);
+    std::vector<size_t> firsts;  // the first shown cell of each picture (equal pictures follow one another)
+    for (size_t k = 0; k < shown.size(); ++k)
+      if (k == 0 || pictureOf[k] != pictureOf[k - 1]) firsts.push_back(k);
+    std::vector<uint8_t> opaque(firsts.size(), 0);
+    Parallel::ForBands(int32_t(firsts.size()), 8, [&](int32_t from, int32_t to) {
+      for (int32_t j = from; j < to; ++j) {
+        const TBitmap32* picture = pictureOf[firsts[size_t(j)]];
+        opaque[size_t(j)] = picture != nullptr && picture->Width() == cw && picture->Height() == ch &&
+                            EveryPixelShows(*picture);
+      }
+    });
+    for (size_t j = 0; j < firsts.size(); ++j) {
+      const size_t end = j + 1 < firsts.size() ? firsts[j + 1] : shown.size();
+      for (size_t k = firsts[j]; k < end; ++k) hides[size_t(cellOf[size_t(shown[k])])] = opaque[j];
+    }
+    DrawBackgroundAround(*background, hides, g, canvas);
+  }
   // The cells do not overlap: worker threads paste them in any order.
   Parallel::ForBands(int32_t(shown.size()), 16, [&](int32_t from, int32_t to) {
     for (int32_t k = from; k < to; ++k) {
@@ -926,6 +1015,10 @@ void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas) {
       const int32_t cell = cellOf[size_t(shown[size_t(k)])];
       const int32_t cx = ((cell - 1) / YCells) * cw, cy = ((cell - 1) % YCells) * ch;
       const TRect place = Rect(cx - offX, cy - offY, cx - offX + cw, cy - offY + ch);
+      if (!hides.empty() && hides[size_t(cell)]) {
+        picture->DrawTo(canvas, place.Left, place.Top, TDrawMode::dmOpaque);
+        continue;
+      }
       if (whole || (picture->Width() == cw && picture->Height() == ch)) {
         VideoEngine::PasteTile(canvas, *picture, place);
         continue;

@@ -251,6 +251,99 @@ INSTANTIATE_TEST_SUITE_P(
                      .frames = kColouredFrames}),
     TestSupport::NameBy<&MovieRunCase::name>());
 
+// Where the tiles leave the background visible (a tile picture with transparent pixels, a tile
+// file that is gone, the strip the mosaic leaves at the canvas's edge), every encoded frame is the
+// frame drawn the plain way: the camera-cut movie frame as the background of the whole canvas, the
+// tiles over it.
+struct ShowingBackgroundCase {
+  const char* name;
+  int32_t threads;
+  bool backColour;
+};
+class BackgroundShowsAsDrawnWhole : public VideoFramesFixture,
+                                    public ::testing::WithParamInterface<ShowingBackgroundCase> {};
+
+TEST_P(BackgroundShowsAsDrawnWhole, EveryEncodedFrameAsThePlainDrawing) {
+  const ShowingBackgroundCase c = GetParam();
+  Parallel::Threads = c.threads;
+  // Tile 2 shows only in its lower right part; tile 5 cannot be loaded.
+  TBitmap32 holed;
+  ASSERT_TRUE(Pictures::LoadPicture(LibraryIO::TileFiles[2], holed));
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 40; ++x) holed.SetPixel(x, y, holed.Pixel(x, y) & 0x00FFFFFFu);
+  ASSERT_TRUE(Pictures::SavePicture(holed, LibraryIO::TileFiles[2], TPictureFormat::Png));
+  ASSERT_TRUE(DeleteFile(LibraryIO::TileFiles[5]));
+  const std::string movie = home_ / "moving.mp4";
+  ASSERT_TRUE(MakeTestMovie(movie));
+  VI::CreateComponents();
+  VO::CreateComponents();
+  recorder_->FileAnswers.push_back(movie);
+  VI::OpenMovie(nullptr);
+  for (int i = 0; i < 100 && CameraPath::mfr == 0; ++i) Pump(20);
+  ASSERT_EQ(CameraPath::mfr, 30);
+
+  form_->vidw = 192;
+  form_->vidh = 112;
+  form_->PathImg->Picture = TBitmap32(192, 112);
+  const char* rows[3][4] = {{"1", "50", "50", "100"}, {"7", "40", "56", "170"}, {"14", "55", "45", "120"}};
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t k = 0; k < 4; ++k) CameraPath::KeyPoints.SetCell(k + 1, r + 1, rows[r][k]);
+  CameraPath::ipad = 3;
+  form_->AmountBar->SetPosition(7);  // 7 x 4 cells of 27 x 28: the canvas runs past the mosaic
+  form_->ShapeBar->SetPosition(100);
+  form_->DistBar->SetPosition(3);
+  form_->QBar->SetPosition(10);
+  form_->MethodCombo->SetItemIndex(0);
+  form_->SensBar->SetPosition(40);
+  form_->ResizeQCombo->SetItemIndex(2);
+  form_->ResampleQuality = 2;
+  form_->CBBackCol->SetChecked(c.backColour);
+  form_->BackShape->SetBrushColor(0x305070);
+  form_->SWVantrell->SetOn(false);
+  form_->CodecCombo->SetItemIndex(2);
+  form_->FPSMovie->SetItemIndex(1);
+  form_->FirstFrameBar->SetPosition(1);
+  form_->MovieCountBar->SetMax(30);
+  form_->MovieCountBar->SetPosition(12);
+
+  int32_t frames = 0, alike = 0;
+  VO::FFFIA->OnReadFrameCanvas = [&](TObject* sender, TBitmap32& canvas, const Video::TFrameInfo& info) {
+    const int32_t n = std::max(VO::FrameCounter, 1);
+    const int32_t answer = VO::FIAReadFrameCanvas(sender, canvas, info);
+    if (answer == 0) {
+      TBitmap32 plain = VI::FrameBitmap;  // the movie frame this output frame was drawn from
+      MM::CropToCameraWindow(plain, n);
+      MM::RenderMosaicFrame(plain, n);
+      ++frames;
+      if (PictureHash(plain) == PictureHash(canvas)) ++alike;
+    }
+    return answer;
+  };
+  recorder_->FileAnswers.push_back(home_ / "run.mov");
+  recorder_->Answers.push_back(mrNo);
+  VO::StartDecoding(nullptr);
+  ASSERT_EQ(VO::nframe, 12);
+  QElapsedTimer t;
+  t.start();
+  while (form_->StatusBar->PanelText(1) != "Video completed" && t.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(form_->StatusBar->PanelText(1), "Video completed");
+  // The run used both odd tiles.
+  bool holedShown = false, goneShown = false;
+  for (size_t i = 1; i < MM::FrameTiles.size(); ++i)
+    for (int32_t tile : MM::FrameTiles[i]) holedShown |= tile == 2, goneShown |= tile == 5;
+  EXPECT_TRUE(holedShown && goneShown);
+  EXPECT_EQ(frames, 12);
+  EXPECT_EQ(alike, frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BackgroundShowsAsDrawnWhole,
+    ::testing::Values(ShowingBackgroundCase{.name = "TheMovieFrameOnThreeThreads", .threads = 3, .backColour = false},
+                      ShowingBackgroundCase{.name = "TheMovieFrameOnOneThread", .threads = 1, .backColour = false},
+                      ShowingBackgroundCase{.name = "TheBackColourOnAllThreads", .threads = 0, .backColour = true}),
+    TestSupport::NameBy<&ShowingBackgroundCase::name>());
+
 // ---- A fly-in animation ----
 
 struct AnimationCase {
