@@ -67,24 +67,36 @@ void CreateMosaic();
 // its tile. Answers whether it produced a result.
 bool AssembleMosaic();
 // A window (in mosaic pixels, within the mosaic) of the blend source that MakeBlendSource would make
-// from a source at wholeWidth x wholeHeight, pixel for pixel the same. It keeps only the blurred source
-// pixels the window reaches and resamples a cell's rectangle when the cell asks, so a super mosaic's
-// part never holds a blend picture of its own size.
+// from a source at wholeWidth x wholeHeight, pixel for pixel the same. It keeps only the source pixels
+// the window reaches and makes a cell's rectangle when the cell asks, so a super mosaic's part never
+// holds a blend picture of its own size.
 class TBlendWindow {
  public:
   // blur: the radius MakeBlendSource blurs the source with; quality: ResampleQuality.
   void Make(const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight, const TRect& window, int32_t quality,
             uint8_t blur);
+  // The same window of the adaptive grid's draft blend source: the source stretched (draft) to
+  // wholeWidth x wholeHeight, then blurred by blur at that size.
+  void MakeBlurredUnderlay(const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight, const TRect& window,
+                           uint8_t blur);
   // The whole window (at least 1 x 1; white without a source).
   void DrawAll(TBitmap32& blend) const;
   // What CopyBlendRect reads at (x, y) of the whole window drawn by DrawAll, CellWidth x CellHeight.
   void Copy(TBitmap32& out, int32_t x, int32_t y) const;
 
  private:
-  TBitmap32 piece_;  // the blurred source pixels under the window; empty: the window is white
+  // The stretched source over rect (in mosaic pixels), blurred when the blur comes after the stretch.
+  void Underlay(const TRect& rect, TBitmap32& out) const;
+  TRect Widened(const TRect& rect) const;  // rect and the blur's reach around it, within the mosaic
+
+  // The source pixels under the window, blurred unless the blur comes after the stretch; empty: the
+  // window is white.
+  TBitmap32 piece_;
   TRect need_{}, window_{};
   int32_t sourceWidth_ = 0, sourceHeight_ = 0, wholeWidth_ = 0, wholeHeight_ = 0;
   TResamplerKind kind_ = TResamplerKind::Linear;
+  bool blurAfter_ = false;
+  uint8_t blur_ = 0;
 };
 // Makes the blend source of a super mosaic's part: the window of the whole mosaic's blend source that
 // the part reads, blurred by blur; (x, y) := the window's top-left in the part's coordinates.
@@ -231,12 +243,6 @@ void RestoreUncorrectedWork();
 void MakeBlendSource(TBitmap32& blend, int32_t quality, uint8_t blur, bool gauge);
 // The same at width x height.
 void MakeBlendSource(TBitmap32& blend, int32_t width, int32_t height, int32_t quality, uint8_t blur, bool gauge);
-// The window (in mosaic pixels, within the mosaic) of the blend source that MakeBlendSource would make
-// from source at wholeWidth x wholeHeight, pixel for pixel the same, from only the source pixels the
-// window reaches (blurred with the margin the blur needs). A super mosaic's parts join without seams
-// this way.
-void MakeBlendWindow(TBitmap32& blend, const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight,
-                     const TRect& window, int32_t quality, uint8_t blur);
 // The warning that the mosaic picture is too large to be made (the preparation failed).
 void ShowPreparationFailure();
 // With GridOversized: logs who refused which grid, tells the user as a failed preparation and

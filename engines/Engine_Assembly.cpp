@@ -660,6 +660,8 @@ void TBlendWindow::Make(const TBitmap32& source, int32_t wholeWidth, int32_t who
   sourceHeight_ = source.Height();
   wholeWidth_ = wholeWidth;
   wholeHeight_ = wholeHeight;
+  blurAfter_ = false;
+  blur_ = blur;
   piece_ = TBitmap32();
   if (source.Empty() || window.IsEmpty()) return;
   // The source pixels the window reads, and as many again as the blur reaches around them.
@@ -674,13 +676,61 @@ void TBlendWindow::Make(const TBitmap32& source, int32_t wholeWidth, int32_t who
   Support::GaussianBlur32(piece_, blur);
 }
 
+void TBlendWindow::MakeBlurredUnderlay(const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight,
+                                       const TRect& window, uint8_t blur) {
+  kind_ = TResamplerKind::Draft;
+  window_ = window;
+  sourceWidth_ = source.Width();
+  sourceHeight_ = source.Height();
+  wholeWidth_ = wholeWidth;
+  wholeHeight_ = wholeHeight;
+  blurAfter_ = true;
+  blur_ = blur;
+  piece_ = TBitmap32();
+  if (source.Empty() || window.IsEmpty()) return;
+  // The source pixels under the window and the blur's reach around it, unblurred: the blur comes
+  // after the stretch, cell by cell.
+  const TRect need = IntersectRect(
+      Bitmap32Ops::ResampleReach(source.Width(), source.Height(), wholeWidth, wholeHeight, Widened(window), kind_),
+      source.BoundsRect());
+  if (need.IsEmpty()) return;
+  need_ = need;
+  piece_ = TBitmap32(need.Width(), need.Height(), clWhite32);
+  source.DrawTo(piece_, 0, 0, need, TDrawMode::dmOpaque);
+}
+
+TRect TBlendWindow::Widened(const TRect& rect) const {
+  const int32_t reach = blur_ > 0 ? int32_t(blur_) + 1 : 0;
+  return IntersectRect(Rect(rect.Left - reach, rect.Top - reach, rect.Right + reach, rect.Bottom + reach),
+                       Rect(0, 0, wholeWidth_, wholeHeight_));
+}
+
+void TBlendWindow::Underlay(const TRect& rect, TBitmap32& out) const {
+  out.SetSize(std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+  out.Clear(clWhite32);
+  if (!blurAfter_) {
+    Bitmap32Ops::ResampleWindow(piece_, need_.Left, need_.Top, sourceWidth_, sourceHeight_, wholeWidth_, wholeHeight_,
+                                rect, kind_, out, 0, 0);
+    return;
+  }
+  // The blur reads as far as its reach past the rectangle: what lies beyond it is blurred too, and
+  // the picture's own edges are the whole mosaic's.
+  const TRect wide = Widened(rect);
+  TBitmap32 under(std::max(wide.Width(), 1), std::max(wide.Height(), 1), clWhite32);
+  Bitmap32Ops::ResampleWindow(piece_, need_.Left, need_.Top, sourceWidth_, sourceHeight_, wholeWidth_, wholeHeight_,
+                              wide, kind_, under, 0, 0);
+  Support::GaussianBlur32(under, blur_);
+  under.DrawTo(out, 0, 0,
+               Rect(rect.Left - wide.Left, rect.Top - wide.Top, rect.Right - wide.Left, rect.Bottom - wide.Top),
+               TDrawMode::dmOpaque);
+}
+
 void TBlendWindow::DrawAll(TBitmap32& blend) const {
   blend = TBitmap32();
   blend.SetSize(std::max(window_.Width(), 1), std::max(window_.Height(), 1));
   blend.Clear(clWhite32);
   if (piece_.Empty()) return;
-  Bitmap32Ops::ResampleWindow(piece_, need_.Left, need_.Top, sourceWidth_, sourceHeight_, wholeWidth_, wholeHeight_,
-                              window_, kind_, blend, 0, 0);
+  Underlay(window_, blend);
 }
 
 void TBlendWindow::Copy(TBitmap32& out, int32_t x, int32_t y) const {
@@ -694,22 +744,13 @@ void TBlendWindow::Copy(TBitmap32& out, int32_t x, int32_t y) const {
   const int32_t w = std::max(window_.Width(), 1), h = std::max(window_.Height(), 1);
   const int32_t x0 = std::clamp(x, 0, w - 1), x1 = std::clamp(x + CellWidth - 1, 0, w - 1);
   const int32_t y0 = std::clamp(y, 0, h - 1), y1 = std::clamp(y + CellHeight - 1, 0, h - 1);
-  TBitmap32 read(x1 - x0 + 1, y1 - y0 + 1, clWhite32);
-  Bitmap32Ops::ResampleWindow(piece_, need_.Left, need_.Top, sourceWidth_, sourceHeight_, wholeWidth_, wholeHeight_,
-                              Rect(window_.Left + x0, window_.Top + y0, window_.Left + x1 + 1, window_.Top + y1 + 1),
-                              kind_, read, 0, 0);
+  TBitmap32 read;
+  Underlay(Rect(window_.Left + x0, window_.Top + y0, window_.Left + x1 + 1, window_.Top + y1 + 1), read);
   for (int32_t r = 0; r < CellHeight; ++r) {
     const TColor32* s = read.ScanLine(std::clamp(y + r, 0, h - 1) - y0);
     TColor32* d = out.ScanLine(r);
     for (int32_t c = 0; c < CellWidth; ++c) d[c] = s[std::clamp(x + c, 0, w - 1) - x0];
   }
-}
-
-void MakeBlendWindow(TBitmap32& blend, const TBitmap32& source, int32_t wholeWidth, int32_t wholeHeight,
-                     const TRect& window, int32_t quality, uint8_t blur) {
-  TBlendWindow made;
-  made.Make(source, wholeWidth, wholeHeight, window, quality, blur);
-  made.DrawAll(blend);
 }
 
 void PrepareAssembly(const TBlendWindowMaker& makeBlend) {

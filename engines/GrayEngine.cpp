@@ -358,7 +358,8 @@ void ReplaceGrayDuplicates() {
 // ---- The run ----
 
 bool PlaceGrayCells(TBitmap32& mosaic, const TBitmap32& blendSource, const std::vector<int32_t>& tiles, bool drawn,
-                    int32_t shiftX, int32_t shiftY, bool part, int32_t blendX, int32_t blendY) {
+                    int32_t shiftX, int32_t shiftY, bool part, int32_t blendX, int32_t blendY,
+                    const Engine::TBlendWindow* blendWindow) {
   TMainFormBase* f = Form1;
   const bool colorizeOn = f->CBColorize->Checked() && ColorizePct > 0;
   const bool blendOn = f->CBBlend->Checked() && BlendPct > 0;
@@ -397,7 +398,10 @@ bool PlaceGrayCells(TBitmap32& mosaic, const TBitmap32& blendSource, const std::
           ++skipped;  // the cell keeps what the mosaic shows there
         } else {
           if (colorizeOn || blendOn) {
-            Engine::CopyBlendRect(blendSource, work, rect.Left - blendX, rect.Top - blendY);
+            if (blendWindow)
+              blendWindow->Copy(work, rect.Left - blendX, rect.Top - blendY);
+            else
+              Engine::CopyBlendRect(blendSource, work, rect.Left - blendX, rect.Top - blendY);
             if (colorizeOn) Functions::ColorizeTileGray(work, tile, blendOn);
             if (blendOn) Functions::BlendTile(work, tile);
           } else {

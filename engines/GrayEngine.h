@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engines/Engine.h"
 #include "platform/Bitmap32.h"
 
 namespace GrayEngine {
@@ -35,9 +36,11 @@ void CreateGrayScaleMosaic();
 // mosaic's whole pass only records its placements). A super mosaic's part passes its origin
 // (shiftX, shiftY) and part: it then tests bgo, skips cells outside the part and lets an error
 // through; its blend source is a window of the whole one, whose top-left lies at (blendX, blendY) in
-// the part. Answers false after an error in a placement of the whole run.
+// the part, read cell by cell from blendWindow when given. Answers false after an error in a
+// placement of the whole run.
 bool PlaceGrayCells(TBitmap32& mosaic, const TBitmap32& blendSource, const std::vector<int32_t>& tiles, bool drawn,
-                    int32_t shiftX, int32_t shiftY, bool part, int32_t blendX = 0, int32_t blendY = 0);
+                    int32_t shiftX, int32_t shiftY, bool part, int32_t blendX = 0, int32_t blendY = 0,
+                    const Engine::TBlendWindow* blendWindow = nullptr);
 
 // ---- The steps of a run, in their order (exposed for the tests) ----
 

@@ -517,12 +517,14 @@ void MakeSmartBlendSource(const TBitmap32& mosaic, TBitmap32& blendSource) {
 }
 
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, int32_t shiftX,
-                        int32_t shiftY, bool part, int32_t blendX, int32_t blendY) {
+                        int32_t shiftY, bool part, int32_t blendX, int32_t blendY,
+                        const Engine::TBlendWindow* blendWindow) {
   TLevelAssembly assembly;
   assembly.Text = Interactive(60) + Format(" (%s %d) ...", Interactive(90).c_str(), int(level));
   assembly.GoOn = GoOnUnlessCancelled;
   assembly.BlendX = blendX;
   assembly.BlendY = blendY;
+  assembly.BlendWindow = blendWindow;
   AssembleSmartLevel(level, mosaic, blendSource, assembly, shiftX, shiftY, part);
 }
 
@@ -602,7 +604,10 @@ void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blend
       }
       if (havePicture) {
         if (colorizeOn || blendOn) {
-          Engine::CopyBlendRect(blendSource, output, pos.X - assembly.BlendX, pos.Y - assembly.BlendY);
+          if (assembly.BlendWindow)
+            assembly.BlendWindow->Copy(output, pos.X - assembly.BlendX, pos.Y - assembly.BlendY);
+          else
+            Engine::CopyBlendRect(blendSource, output, pos.X - assembly.BlendX, pos.Y - assembly.BlendY);
           if (colorizeOn)
             Functions::ColorizeTile(output, tile, blendOn, assembly.KeepSaturation, assembly.OpaqueColorize);
           if (blendOn) Functions::BlendTile(output, tile);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/Engine.h"
 #include "foundation/LayoutInfo.h"
 #include "platform/Bitmap32.h"
 
@@ -133,9 +134,10 @@ void MatchSmartLevel(int32_t level, const TBitmap32& picture, const TLevelMatchi
 // Pastes the chosen tiles of the level's leaves into the mosaic. A super mosaic's part passes its
 // origin (shiftX, shiftY): every cell moves by (-shiftX, -shiftY), the part is always drawn and the
 // cells that cannot reach it are left out; its blend source is a window of the whole one, whose
-// top-left lies at (blendX, blendY) in the part.
+// top-left lies at (blendX, blendY) in the part, read cell by cell from blendWindow when given.
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, int32_t shiftX = 0,
-                        int32_t shiftY = 0, bool part = false, int32_t blendX = 0, int32_t blendY = 0);
+                        int32_t shiftY = 0, bool part = false, int32_t blendX = 0, int32_t blendY = 0,
+                        const Engine::TBlendWindow* blendWindow = nullptr);
 
 // The assembly of a level as a program runs it.
 struct TLevelAssembly {
@@ -149,6 +151,9 @@ struct TLevelAssembly {
   std::function<bool()> GoOn;
   // Where the blend source's top-left lies in the mosaic (a super mosaic's part reads a window).
   int32_t BlendX = 0, BlendY = 0;
+  // A part's window of the blend source, read cell by cell in place of the blend source: the part
+  // then holds no blend picture of its own size.
+  const Engine::TBlendWindow* BlendWindow = nullptr;
 };
 void AssembleSmartLevel(int32_t level, TBitmap32& mosaic, const TBitmap32& blendSource, const TLevelAssembly& assembly,
                         int32_t shiftX = 0, int32_t shiftY = 0, bool part = false);

@@ -226,28 +226,22 @@ void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t 
   TBitmap32 canvas = PartCanvas(pw, ph, 0, 0, sx, sy, wholeW, wholeH);
   const int32_t levels = std::min(f->NestBar->Position(), int32_t(SmartPlacements.size()) - 1);
   const int32_t cellsize = f->CellsizeBar->Position();
-  TBitmap32 blendSource;
+  // The part's window of the blend source, read cell by cell: no second picture of the part's size.
+  Engine::TBlendWindow blend;
   TRect window{};
-  if (f->CBColorize->Checked() || f->CBBlend->Checked()) {
+  const bool effects = f->CBColorize->Checked() || f->CBBlend->Checked();
+  if (effects) {
     // As far as the largest cell that touches the part reads.
     const int32_t largest = int32_t(Round(std::pow(2.0, std::max(levels, 1) - 1) * cellsize));
     const uint8_t blur = uint8_t(std::clamp(f->BlurBar->Position(), 0, 255));
     window = BlendWindow(pw, ph, sx, sy, wholeW, wholeH, largest + 2);
-    if (f->ResampleQuality != 0) {
-      Engine::MakeBlendWindow(blendSource, WorkBitmap, wholeW, wholeH, window, f->ResampleQuality, blur);
-    } else {
-      // In draft the whole mosaic's underlay itself is blurred: its window with the blur's reach.
-      const int32_t reach = blur > 0 ? int32_t(blur) + 1 : 0;
-      const TRect wide = BlendWindow(window.Width(), window.Height(), window.Left, window.Top, wholeW, wholeH, reach);
-      TBitmap32 under(wide.Width(), wide.Height(), clWhite32);
-      Bitmap32Ops::ResampleWindow(WorkBitmap, 0, 0, WorkBitmap.Width(), WorkBitmap.Height(), wholeW, wholeH, wide,
-                                  TResamplerKind::Draft, under, 0, 0);
-      Support::GaussianBlur32(under, blur);
-      blendSource.SetSize(window.Width(), window.Height());
-      under.DrawTo(blendSource, 0, 0, Rect(window.Left - wide.Left, window.Top - wide.Top, window.Right - wide.Left,
-                                           window.Bottom - wide.Top), TDrawMode::dmOpaque);
-    }
+    // In draft the whole mosaic's underlay itself is blurred, not the source.
+    if (f->ResampleQuality != 0)
+      blend.Make(WorkBitmap, wholeW, wholeH, window, f->ResampleQuality, blur);
+    else
+      blend.MakeBlurredUnderlay(WorkBitmap, wholeW, wholeH, window, blur);
   }
+  const TBitmap32 noBlendSource;
   for (int32_t level = levels; level >= 1; --level) {
     CellWidth = CellHeight = int32_t(Round(std::pow(2.0, level - 1) * cellsize));
     XCells = SmartPlacements[size_t(level)].Xcell;
@@ -258,9 +252,9 @@ void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t 
     SetRunProgressText(Interactive(114) + Format("...  %d / %d  (%s %d)", int((i - 1) * SuperPartsV + j),
                                                  int(SuperPartsH * SuperPartsV), Interactive(90).c_str(), int(level)));
     SetRunProgressMax(XCells * YCells);
-    SmartGrid::AssembleSmartLevel(level, canvas, blendSource, sx, sy, true, window.Left - sx, window.Top - sy);
+    SmartGrid::AssembleSmartLevel(level, canvas, noBlendSource, sx, sy, true, window.Left - sx, window.Top - sy,
+                                  effects ? &blend : nullptr);
   }
-  blendSource = TBitmap32();
   Engine::ApplyTexture(canvas, -sx, -sy);
   SavePart(canvas, i, j);
 }
@@ -274,19 +268,21 @@ void RenderSuperPartGray(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t s
   TBitmap32 canvas = PartCanvas(pw, ph, 0, 0, sx, sy, wholeW, wholeH);
   // As the whole run's assembly: cells without a tile show the background colour, not the source.
   if (f->CBBackCol->Checked() && !f->CBStopAfterXML->Checked()) canvas.Clear(f->BackColour);
-  TBitmap32 blendSource;
+  // The part's window of the blend source, read cell by cell: no second picture of the part's size.
+  Engine::TBlendWindow blend;
   TRect window{};
-  if ((f->CBColorize->Checked() && ColorizePct > 0) || (f->CBBlend->Checked() && BlendPct > 0)) {
+  const bool effects = (f->CBColorize->Checked() && ColorizePct > 0) || (f->CBBlend->Checked() && BlendPct > 0);
+  if (effects) {
     window = BlendWindow(pw, ph, sx, sy, wholeW, wholeH, std::max(CellWidth, CellHeight) + 2);
-    Engine::MakeBlendWindow(blendSource, WorkBitmap, wholeW, wholeH, window, f->ResampleQuality,
-                            uint8_t(std::clamp(f->BlurBar->Position(), 0, 255)));
+    blend.Make(WorkBitmap, wholeW, wholeH, window, f->ResampleQuality,
+               uint8_t(std::clamp(f->BlurBar->Position(), 0, 255)));
   }
   const int32_t cells = int32_t(Placements.size()) - 1;
   SetRunProgressMax(std::max(cells, 0));
   std::vector<int32_t> tiles(Placements.size(), 0);
   for (size_t n = 1; n < Placements.size(); ++n) tiles[n] = Placements[n].Tile;
-  GrayEngine::PlaceGrayCells(canvas, blendSource, tiles, true, sx, sy, true, window.Left - sx, window.Top - sy);
-  blendSource = TBitmap32();
+  GrayEngine::PlaceGrayCells(canvas, TBitmap32(), tiles, true, sx, sy, true, window.Left - sx, window.Top - sy,
+                             effects ? &blend : nullptr);
   SavePart(canvas, i, j);
 }
 

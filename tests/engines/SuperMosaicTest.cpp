@@ -13,6 +13,7 @@
 #include "engines/SuperMosaic.h"
 #include "foundation/Geometry.h"
 #include "foundation/LayoutInfo.h"
+#include "foundation/Support.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "tests/engines/EngineTestSupport.h"
@@ -102,19 +103,32 @@ struct BlendWindowCase {
   const char* name;
   int32_t quality, blur;
   TRect window;  // of a 1000 x 750 mosaic
+  bool blurredUnderlay = false;  // the adaptive grid's draft: blurred after the stretch
 };
 class BlendWindowCells : public ::testing::TestWithParam<BlendWindowCase> {};
+
+TBitmap32 BlendTestSource() {
+  TBitmap32 source(120, 90, clWhite32);
+  for (int32_t y = 0; y < 90; ++y)
+    for (int32_t x = 0; x < 120; ++x)
+      source.SetPixel(x, y, Color32(uint8_t(x * 2), uint8_t((x * y) % 251), uint8_t(y * 2 + (x % 7) * 9)));
+  return source;
+}
+
+void MakeWindow(Engine::TBlendWindow& window, const TBitmap32& source, const BlendWindowCase& c) {
+  if (c.blurredUnderlay)
+    window.MakeBlurredUnderlay(source, 1000, 750, c.window, uint8_t(c.blur));
+  else
+    window.Make(source, 1000, 750, c.window, c.quality, uint8_t(c.blur));
+}
 
 // Read cell by cell, the window gives what the whole window drawn at once gives, also for cells that
 // reach past it.
 TEST_P(BlendWindowCells, EqualTheWindowDrawnWhole) {
   const BlendWindowCase& c = GetParam();
-  TBitmap32 source(120, 90, clWhite32);
-  for (int32_t y = 0; y < 90; ++y)
-    for (int32_t x = 0; x < 120; ++x)
-      source.SetPixel(x, y, Color32(uint8_t(x * 2), uint8_t((x * y) % 251), uint8_t(y * 2 + (x % 7) * 9)));
+  const TBitmap32 source = BlendTestSource();
   Engine::TBlendWindow window;
-  window.Make(source, 1000, 750, c.window, c.quality, uint8_t(c.blur));
+  MakeWindow(window, source, c);
   TBitmap32 whole;
   window.DrawAll(whole);
   ASSERT_EQ(whole.Width(), c.window.Width());
@@ -132,12 +146,43 @@ TEST_P(BlendWindowCells, EqualTheWindowDrawnWhole) {
     }
 }
 
+// The adaptive grid's draft window is the window of the source stretched to the whole mosaic and
+// blurred there.
+class BlurredUnderlayWindow : public ::testing::TestWithParam<BlendWindowCase> {};
+
+TEST_P(BlurredUnderlayWindow, IsTheWindowOfTheWholeUnderlayBlurred) {
+  const BlendWindowCase& c = GetParam();
+  const TBitmap32 source = BlendTestSource();
+  Engine::TBlendWindow window;
+  MakeWindow(window, source, c);
+  TBitmap32 drawn;
+  window.DrawAll(drawn);
+  TBitmap32 whole(1000, 750, clWhite32);
+  source.StretchDrawTo(whole, whole.BoundsRect());
+  Support::GaussianBlur32(whole, uint8_t(c.blur));
+  ASSERT_EQ(drawn.Width(), c.window.Width());
+  ASSERT_EQ(drawn.Height(), c.window.Height());
+  int32_t different = 0;
+  for (int32_t y = 0; y < drawn.Height(); ++y)
+    for (int32_t x = 0; x < drawn.Width(); ++x)
+      if (drawn.Pixel(x, y) != whole.Pixel(c.window.Left + x, c.window.Top + y)) ++different;
+  EXPECT_EQ(different, 0);
+}
+
+const BlendWindowCase kBlurredUnderlays[] = {
+    {"BlurredUnderlayInside", 0, 6, Rect(300, 200, 520, 410), true},
+    {"BlurredUnderlayAtTheCorner", 0, 12, Rect(0, 0, 180, 150), true},
+    {"BlurredUnderlayAtTheFarEdges", 0, 9, Rect(820, 600, 1000, 750), true}};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlendWindowCells,
     ::testing::Values(BlendWindowCase{"LinearInside", 2, 3, Rect(300, 200, 520, 410)},
                       BlendWindowCase{"DraftAtTheCorner", 0, 0, Rect(0, 0, 180, 150)},
-                      BlendWindowCase{"WideBlurAtTheFarEdges", 1, 8, Rect(820, 600, 1000, 750)}),
+                      BlendWindowCase{"WideBlurAtTheFarEdges", 1, 8, Rect(820, 600, 1000, 750)}, kBlurredUnderlays[0],
+                      kBlurredUnderlays[1], kBlurredUnderlays[2]),
     [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BlurredUnderlayWindow, ::testing::ValuesIn(kBlurredUnderlays),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The run ----
 
