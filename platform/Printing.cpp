@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace Printing {
 
@@ -60,12 +61,18 @@ void LimitPrintDialog(QWidget* dialog) {
   };
   auto* keepOff = new KeepOff(dialog);
   // The parts of Qt's own dialog by their object names; one copy, every page, the set orientation.
-  if (auto* copies = dialog->findChild<QSpinBox*>("copies")) copies->setValue(1);
-  for (const char* name : {"copies", "collate", "reverse", "gbPrintRange", "properties"})
-    for (QWidget* w : dialog->findChildren<QWidget*>(name)) {
-      w->setEnabled(false);
-      w->installEventFilter(keepOff);
-    }
+  std::vector<QWidget*> off;
+  if (auto* copies = dialog->findChild<QSpinBox*>("copies")) {
+    copies->setValue(1);
+    // Its group with the "Copies" caption, collation and reverse order.
+    if (QWidget* group = copies->parentWidget(); group != nullptr && group != dialog) off.push_back(group);
+  }
+  for (const char* name : {"copies", "collate", "reverse", "gbPrintRange", "pageSetCombo", "properties"})
+    for (QWidget* w : dialog->findChildren<QWidget*>(name)) off.push_back(w);
+  for (QWidget* w : off) {
+    w->setEnabled(false);
+    w->installEventFilter(keepOff);
+  }
 }
 
 TPrinter::TPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {

@@ -26,6 +26,11 @@ TEST(PrintDialog, CopiesRangeAndPropertiesAreOff) {
     }
   }
   EXPECT_GE(found, 3);
+  // The "Copies" caption goes grey with its field, and so does the page set within the range.
+  ASSERT_NE(copies->parentWidget(), nullptr);
+  EXPECT_FALSE(copies->parentWidget()->isEnabled());
+  for (const char* name : {"pageSetLabel", "pageSetCombo", "printRange", "from"})
+    for (QWidget* w : dialog.findChildren<QWidget*>(name)) EXPECT_FALSE(w->isEnabled()) << name;
 
   // The dialog enables its parts again when it opens: they stay off.
   dialog.show();

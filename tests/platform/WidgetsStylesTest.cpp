@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPalette>
 #include <QStyle>
 
@@ -67,4 +69,35 @@ TEST_F(StyleManager, OwnStylesCarryTheirColoursAndTheSystemLookComesBack) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), systemWindow);
 }
 
+// How near a rendered label's text comes to the style's text colour: the least channel distance of
+// any of its pixels.
+int NearestTo(QLabel& label, const QColor& ink) {
+  const QImage image = label.grab().toImage();
+  int nearest = 3 * 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      nearest = std::min(nearest, std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                                      std::abs(c.blue() - ink.blue()));
+    }
+  return nearest;
+}
+
+TEST_F(StyleManager, OwnStylesDrawADisabledControlMuted) {
+  for (const std::string& name : Styles::StyleNames()) {
+    if (name == Styles::SystemStyleName) continue;
+    ASSERT_TRUE(Styles::TrySetStyle(name)) << name;
+    const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    QLabel live("MMMM WWWW"), dead("MMMM WWWW");
+    dead.setEnabled(false);
+    for (QLabel* l : {&live, &dead}) {
+      l->ensurePolished();
+      l->resize(l->sizeHint());
+    }
+    EXPECT_LT(NearestTo(live, ink), 40) << name;  // the text is drawn in the text colour
+    EXPECT_GT(NearestTo(dead, ink), 90) << name << ": a disabled label is drawn as a live one";
+  }
+}
+
 }  // namespace
+
