@@ -14,6 +14,7 @@
 #include "engines/CellEditor.h"
 #include "engines/Circulars.h"
 #include "engines/Engine.h"
+#include "engines/SuperMosaic.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -188,6 +189,10 @@ bool TForm1::LoadSourcePicture() {
     Functions::UpdateSourceColourMap();
     MosaSizeChange();
     Functions::DrawPatternPreviewLayer();
+    // The split into parts and the size warning follow the new picture's shape at once: Start reads
+    // the split as it stands.
+    SuperMosaic::CheckSuperMosaic();
+    Functions::UpdateSizeWarning();
     return true;
   } catch (const std::exception& e) {
     AddLogLine(std::string("Error in LoadSourcePicture: ") + e.what());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engines/Circulars.h"
+#include "engines/SuperMosaic.h"
 #include "foundation/Desktop.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
@@ -229,6 +230,24 @@ TEST_F(Handlers, CancellingTheOpenDialogChangesNothing) {
   ASSERT_EQ(recorder_->FileRequests.size(), 1u);
   EXPECT_EQ(recorder_->FileRequests[0].initialDir, home_ / "Pictures");
   EXPECT_EQ(SourceFileName, source);
+}
+
+// 50 cells of 100 pixels across: a 3 : 1 picture makes 50 x 17 cells (33 MB, 2 parts: 2H x 1V), a 1 : 3
+// picture 50 x 150 cells (293 MB, 12 parts: 2H x 6V), against a threshold of 25 MB.
+TEST_F(Handlers, OpeningASourceRedoesTheSuperMosaicSplit) {
+  Open(Picture("wide.png", 1200, 400));
+  form_->AmountBar->SetPosition(50);
+  form_->CellsizeBar->SetPosition(100);
+  form_->SuperSizeBar->SetPosition(25);
+  ASSERT_EQ(SuperMosaic::SuperPartsH, 2);
+  ASSERT_EQ(SuperMosaic::SuperPartsV, 1);
+
+  Open(Picture("tall.png", 400, 1200));
+  EXPECT_EQ(SuperMosaic::SuperPartsH, 2);
+  EXPECT_EQ(SuperMosaic::SuperPartsV, 6);
+  EXPECT_EQ(form_->MinDivLbl->Caption(), "12");
+  EXPECT_EQ(form_->SuperBtn->Caption(), "Super Mosaic activated\rNumber of parts: 2H x 6V");
+  EXPECT_TRUE(form_->SuperInfo->Visible());
 }
 
 // The program builds its window before the settings fill the recent sources.
