@@ -252,6 +252,8 @@ void SetButtonCursors();
 void UpdateAmountLimits();
 void ApplyFormLayout();
 void CheckMaskOptions();
+// The mask's resize, rotation and alternation options are shown only with a mask or an overlay.
+void ShowMaskOptions();
 void ShowTexturePreview();
 void UpdateBlendPreviews();
 // The same with another colorize routine (nullptr: ColorizeTile).

@@ -386,12 +386,27 @@ void CheckMaskOptions() {
   }
   const bool mask = f->CBMask->Checked();
   f->CBOverlay->SetEnabled(mask);
-  if (!mask && !f->CBOverlay->Checked()) {
+  const bool masked = mask || f->CBOverlay->Checked();
+  if (!masked) {
     f->CBRotMask->SetChecked(false);
     f->CBResizeMask->SetChecked(false);
     f->CBAltMaskRot->SetChecked(false);
   }
   f->ShapeBar->SetEnabled(!mask);
+  ShowMaskOptions();
+}
+
+void ShowMaskOptions() {
+  TMainFormBase* f = Form1;
+  if (f == nullptr) return;
+  // Without a mask the group is cut short under the mask picture: its resize, rotation and
+  // alternation options act on a mask only, so they are not offered.
+  const bool masked = f->CBMask->Checked() || f->CBOverlay->Checked();
+  for (TControl* c : std::initializer_list<TControl*>{f->CBResizeMask, f->AngLbl3, f->AngBar3, f->CBRotMask,
+                                                      f->AngLbl1, f->AngBar1, f->AngLbl2, f->AngBar2,
+                                                      f->CBAlsoRotate, f->CBAltMaskRot, f->CBQuartRot, f->CBHalfRot})
+    c->SetVisible(masked);
+  if (PanelResizedHook) PanelResizedHook(f->MaskPanel);
 }
 
 // ---- Limits ------------------------------------------------------------------------------------------

@@ -690,6 +690,8 @@ bool ReadProjectFile(TIniFile& ini) {
     } else {
       Functions::DrawPatternPreviewLayer();
     }
+    // The mask boxes were set while their handler waited: the options they bring follow them now.
+    Functions::ShowMaskOptions();
     // The adaptive grid sets its own paper size; the ranges follow the paper size now in use, so the
     // opened project does not depend on what the window showed before.
     Functions::UpdateAmountLimits();

@@ -228,6 +228,42 @@ TEST_F(Masks, TheMaskGroupWaitsWhileAProjectIsLoading) {
   EXPECT_EQ(form_->ShapeBar->Position(), 100);
 }
 
+// The mask options below the mask picture: offered with a mask or an overlay, unchecked and not
+// offered without either.
+struct MaskOptionsCase {
+  const char* name;
+  bool mask, overlay, offered;
+};
+
+class MaskOptions : public Masks, public ::testing::WithParamInterface<MaskOptionsCase> {};
+
+TEST_P(MaskOptions, FollowTheMaskAndOverlayBoxes) {
+  const MaskOptionsCase& c = GetParam();
+  form_->CBMask->SetChecked(true);
+  for (TCheckBox* box : {form_->CBRotMask, form_->CBResizeMask, form_->CBAltMaskRot, form_->CBAlsoRotate})
+    box->SetChecked(true);
+  form_->CBOverlay->SetChecked(c.overlay);
+  form_->CBMask->SetChecked(c.mask);
+  EXPECT_TRUE(recorder_->Messages.empty());
+  for (TControl* control : std::initializer_list<TControl*>{
+           form_->CBRotMask, form_->AngLbl1, form_->AngBar1, form_->AngBar2, form_->CBAlsoRotate, form_->CBResizeMask,
+           form_->AngBar3, form_->CBAltMaskRot, form_->CBQuartRot, form_->CBHalfRot})
+    EXPECT_EQ(control->Visible(), c.offered) << control->Name;
+  for (TCheckBox* box : {form_->CBRotMask, form_->CBResizeMask, form_->CBAltMaskRot})
+    EXPECT_EQ(box->Checked(), c.offered) << box->Name;
+  // The mask picture and the boxes themselves stay.
+  EXPECT_TRUE(form_->CBMask->Visible());
+  EXPECT_TRUE(form_->CBOverlay->Visible());
+  EXPECT_TRUE(form_->MskCombo->Visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MaskOptions,
+                         ::testing::Values(MaskOptionsCase{"NoMask", false, false, false},
+                                           MaskOptionsCase{"Mask", true, false, true},
+                                           MaskOptionsCase{"MaskAndOverlay", true, true, true},
+                                           MaskOptionsCase{"OverlayLeftWithoutMask", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Colour swatches ----
 
 struct SwatchCase {
