@@ -303,6 +303,13 @@ void TForm1::WireRunHandlers() {
   // Random placement adds cells, so the size and the super-mosaic split follow it.
   CBRandom->OnClick = paramChange;
   DPISpin->OnChange = paramChange;
+  // Stone mosaic data counts the cells in millimetres and allows more of them: the cell-size label
+  // and the amount limit follow the switch.
+  SWSaveStone->OnClick = [this](TObject* s) {
+    if (!FormReady || Loading) return;
+    Functions::UpdateAmountLimits();
+    ParamChange(s);
+  };
   // The pattern panel switches CellsizeBar between the two handlers. They outlive this window, and
   // Form1 may be a plain parameter store in tools and tests: they act only on a photo main window.
   Functions::ParamChangeEvent = [](TObject* s) {

@@ -176,6 +176,17 @@ TEST_F(Dispatch, StartWithoutAPictureDoesNothing) {
   EXPECT_EQ(form_->PageControl1->ActivePage(), form_->TabPreproc);
 }
 
+// A4: 50 cells across at most, 200 with stone mosaic data.
+TEST_F(Dispatch, TheStoneSwitchRewritesTheCellSizeLabelAndTheAmountLimit) {
+  form_->CellsizeBar->SetPosition(56);
+  form_->SWSaveStone->SetOn(true);
+  EXPECT_EQ(form_->CellsizeLbl->Caption(), "Cell size: 56 mm");
+  EXPECT_EQ(form_->AmountBar->Max(), 200);
+  form_->SWSaveStone->SetOn(false);
+  EXPECT_EQ(form_->CellsizeLbl->Caption(), "Cell size: 56");
+  EXPECT_EQ(form_->AmountBar->Max(), 50);
+}
+
 struct RefusalCase {
   const char* name;
   bool selfTiles, singleCell, circle;
