@@ -458,6 +458,8 @@ void TMainWindowBase::BindHelpHandlers() {
   TMainFormBase& f = form_;
   f.EditHelpBtn->OnClick = f.TabHelpBtn->OnClick = [this](TObject* s) { GroupButtonMouseDown(s); };
   f.MainHelpBtn->OnClick = [this](TObject* s) { QuestionMarkHelp(s); };
+  // The caption line of these boxes opens their help page: they show where to click.
+  for (TGroupBox* group : HelpGroups()) group->HelpIcon = true;
   static bool installed = false;
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (installed || app == nullptr) return;

@@ -202,6 +202,7 @@ TForm2::TForm2(std::string programTitle) : TForm("Form2"), PrintTitle(programTit
 
   PositionGroup = Make<TGroupBox>("PositionGroup");
   PositionGroup->SetCaption("Position and size");
+  OrientationGroup->HelpIcon = PositionGroup->HelpIcon = true;  // their caption lines open help
   CenterBox = Make<TRadioButton>("CenterBox", "Center the picture", false, "Position");
   FillBox = Make<TRadioButton>("FillBox", "Page fill", true, "Position");
   Label2 = Make<TLabel>("Label2");

@@ -257,6 +257,8 @@ using TSpeedButton = TButton;
 class TPanel : public TControl {
  public:
   using TControl::TControl;
+  // A group box whose caption line opens its help page: the icon sits at the caption's left end.
+  bool HelpIcon = false;
 };
 using TGroupBox = TPanel;
 

@@ -461,12 +461,53 @@ QWidget* MakeButton(TButton* bt, QWidget* parent) {
   return w;
 }
 
+// The help icon of a group box's caption line: a "?" in a disc of the style's highlight colour. The
+// box takes the mouse, so its handlers see a click on the icon as one on the caption.
+class GroupHelpIcon : public QWidget {
+ public:
+  explicit GroupHelpIcon(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(kHelpIconLeft, kHelpIconTop, kHelpIconSize, kHelpIconSize);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor disc = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight);
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(QRectF(0.5, 0.5, width() - 1.0, height() - 1.0));
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(height() * 3 / 4);
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::HighlightedText));
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("?"));
+  }
+};
+
+// Blanks before the caption that keep its text clear of the icon.
+QString HelpIconRoom(const QWidget* box) {
+  const int blank = std::max(1, box->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+  return QString((kHelpIconSize + 4 + blank - 1) / blank, QLatin1Char(' '));
+}
+
 QWidget* MakePanel(TPanel* pn, QWidget* parent) {
   QWidget* w;
   if (!pn->Caption().empty()) {
     auto* g = new QGroupBox(parent);
     BindControl(pn, g, [pn, g] {
-      g->setTitle(DisplayText(pn->Caption()));
+      auto* icon = g->findChild<GroupHelpIcon*>(Q(pn->Name + "_HelpIcon"), Qt::FindDirectChildrenOnly);
+      if (pn->HelpIcon && icon == nullptr) {
+        icon = new GroupHelpIcon(g);
+        icon->setObjectName(Q(pn->Name + "_HelpIcon"));
+      }
+      if (icon) {
+        icon->setVisible(pn->HelpIcon);
+        icon->raise();
+      }
+      g->setTitle(pn->HelpIcon ? HelpIconRoom(g) + DisplayText(pn->Caption()) : DisplayText(pn->Caption()));
       ApplyCommon(pn, g);
     });
     w = g;

@@ -98,6 +98,10 @@ QObject* MakeGroupMouseFilter(QObject* parent, std::function<std::vector<TGroupB
                               std::function<void(TGroupBox*, int32_t X, int32_t Y)> mouseDown,
                               std::function<void(TGroupBox*, int32_t X, int32_t Y)> mouseMove);
 
+// Where a group box with HelpIcon set draws its help icon, in the box's pixels: inside the caption
+// line's hot area (10 to 30 across, 0 to 20 down) that the group-box help handlers test.
+constexpr int kHelpIconLeft = 12, kHelpIconTop = 1, kHelpIconSize = 16;
+
 // Window colour (R | G << 8 | B << 16) as a Qt style-sheet colour "#rrggbb".
 std::string ColorName(uint32_t winColor);
 

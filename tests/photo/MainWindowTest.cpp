@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -19,15 +20,54 @@
 #include <cstdlib>
 
 #include "foundation/Functions.h"
+#include "foundation/PrintOptions.h"
+#include "foundation/PrintOptionsWindow.h"
+#include "foundation/TipForm.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
 #include "photo/ProgramState.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "platform/Widgets.h"
 #include "tests/support/TestSupport.h"
 #include "tests/photo/PhotoWindowFixture.h"
 
 namespace {
+
+// Every box with a help page shows its icon in the caption line's hot area, clear of the caption, and
+// a click on the icon opens the box's help page.
+void ExpectHelpIconsThatOpenHelp(const std::vector<TGroupBox*>& groups) {
+  ASSERT_FALSE(groups.empty());
+  for (TGroupBox* group : groups) {
+    SCOPED_TRACE(group->Name);
+    auto* box = qobject_cast<QGroupBox*>(Widgets::WidgetOf(group));
+    ASSERT_NE(box, nullptr);
+    auto* icon = box->findChild<QWidget*>(QString::fromStdString(group->Name + "_HelpIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisibleTo(box));
+    EXPECT_TRUE(icon->testAttribute(Qt::WA_TransparentForMouseEvents));  // the box takes the click
+    const QRect r = icon->geometry();
+    EXPECT_GE(r.left(), 10);
+    EXPECT_LE(r.right(), 30);
+    EXPECT_GE(r.top(), 0);
+    EXPECT_LE(r.bottom(), 20);
+    // The caption's text begins past the icon.
+    const QString shown = box->title();
+    const QString caption = QString::fromStdString(group->Caption());
+    ASSERT_TRUE(shown.endsWith(caption)) << shown.toStdString();
+    const QString room = shown.left(shown.size() - caption.size());
+    EXPECT_TRUE(room.trimmed().isEmpty());
+    EXPECT_GE(box->fontMetrics().horizontalAdvance(room), r.width());
+
+    Form4->Hide();
+    const QPoint at = r.center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(box->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    EXPECT_TRUE(Form4->Visible());
+    EXPECT_EQ(Form4->Caption(), "Information on " + group->Caption());
+  }
+}
 
 class MainWindow : public ::testing::Test {
  protected:
@@ -267,6 +307,19 @@ TEST_F(MainWindow, WidgetsMirrorTheModelAndReportTheUser) {
 TEST_F(MainWindow, MainForm1IsTheRunningWindow) {
   EXPECT_EQ(MainForm1(), form_.get());
   EXPECT_EQ(Form1->ShapeBar, form_->ShapeBar);
+}
+
+TEST_F(MainWindow, GroupCaptionsCarryTheHelpIconThatOpensTheirHelp) {
+  LanguageIO::Language.LoadBuiltInTexts();
+  TForm4 help;
+  Form4 = &help;
+  ScopeExit restore([] { Form4 = nullptr; });
+  ExpectHelpIconsThatOpenHelp(form_->HelpGroups());
+
+  // The print window's two boxes do the same.
+  TForm2 print;
+  std::unique_ptr<QWidget> printWindow(BuildPrintWindow(&print));
+  ExpectHelpIconsThatOpenHelp({print.OrientationGroup, print.PositionGroup});
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -11,9 +13,12 @@
 #include <string>
 #include <type_traits>
 
+#include "foundation/TipForm.h"
+#include "platform/SysUtils.h"
 #include "platform/Widgets.h"
 #include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
+#include "video/LanguageIO.h"
 #include "video/MainProgram.h"
 #include "video/ProgramState.h"
 
@@ -57,4 +62,35 @@ TEST_F(VideoMainWindow, EveryVideoControlHasItsWidget) {
   EXPECT_EQ(w->windowTitle().toStdString(), "Vantrell Video");
 }
 
+// The video window's boxes with a help page carry the same icon; a click on it opens the page, titled
+// with the caption without its blanks.
+TEST_F(VideoMainWindow, GroupCaptionsCarryTheHelpIconThatOpensTheirHelp) {
+  LanguageIO::Language.LoadBuiltInTexts();
+  form_->BuildWindow();
+  TForm4 help;
+  TForm4* saved = Form4;
+  Form4 = &help;
+  ScopeExit restore([saved] { Form4 = saved; });
+  const std::vector<TGroupBox*> groups = form_->HelpGroups();
+  ASSERT_FALSE(groups.empty());
+  for (TGroupBox* group : groups) {
+    SCOPED_TRACE(group->Name);
+    auto* box = qobject_cast<QGroupBox*>(Widgets::WidgetOf(group));
+    ASSERT_NE(box, nullptr);
+    auto* icon = box->findChild<QWidget*>(QString::fromStdString(group->Name + "_HelpIcon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->isVisibleTo(box));
+    const QRect r = icon->geometry();
+    EXPECT_TRUE(r.left() >= 10 && r.right() <= 30 && r.top() >= 0 && r.bottom() <= 20);
+    help.Hide();
+    const QPoint at = r.center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(box->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    EXPECT_TRUE(help.Visible());
+    EXPECT_EQ(help.Caption(), "Information on " + Trim(group->Caption()));
+  }
+}
+
 }  // namespace
+
