@@ -333,6 +333,46 @@ TBitmap32 DefaultTexture(const TTextureRecipe& recipe) {
 
 }  // namespace
 
+TBitmap32 AboutPicture(bool videoProgram) {
+  // The evening landscape as a mosaic of 12-pixel tiles with light grout, the band around the sun and
+  // the far hills; the video program's strip runs between the sprocket holes of a film.
+  constexpr int32_t W = 504, H = 48, Cell = 12, Band = 6;
+  const TBitmap32 scene = EmergencyPicture();
+  const int32_t top = videoProgram ? Band : 0, rows = (H - 2 * top) / Cell, cols = W / Cell;
+  const double sx = double(scene.Width()) / cols, sy = 100.0 / rows, y0 = 292;
+  TBitmap32 bmp(W, H, Color32(236, 236, 232));
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < cols; ++c) {
+      // The tile's colour is the mean of its part of the scene, a little lighter or darker per tile.
+      double sum[3] = {0, 0, 0};
+      int32_t n = 0;
+      for (int32_t y = int32_t(y0 + r * sy); y < int32_t(y0 + (r + 1) * sy); y += 2)
+        for (int32_t x = int32_t(c * sx); x < int32_t((c + 1) * sx); x += 2, ++n) {
+          const TColor32 p = scene.Pixel(x, y);
+          sum[0] += RedComponent(p);
+          sum[1] += GreenComponent(p);
+          sum[2] += BlueComponent(p);
+        }
+      const double shade = 0.88 + 0.24 * Hash(c, r, 7);
+      const TRgb tile{sum[0] / n * shade, sum[1] / n * shade, sum[2] / n * shade};
+      for (int32_t y = 1; y < Cell; ++y)
+        for (int32_t x = 1; x < Cell; ++x) {
+          // A soft sheen from the tile's top left corner.
+          const double lift = 0.06 * (1.0 - (x + y) / double(2 * Cell));
+          bmp.SetPixel(c * Cell + x, top + r * Cell + y, ToColor(Mix(tile, TRgb{255, 255, 255}, lift)));
+        }
+    }
+  if (videoProgram) {
+    for (int32_t y : {0, H - Band})
+      for (int32_t yy = y; yy < y + Band; ++yy)
+        for (int32_t x = 0; x < W; ++x) {
+          const bool hole = (x % 14) >= 4 && (x % 14) < 10 && yy - y >= 1 && yy - y < Band - 1;
+          bmp.SetPixel(x, yy, hole ? Color32(236, 236, 232) : Color32(34, 34, 38));
+        }
+  }
+  return bmp;
+}
+
 std::vector<std::string> ResourceNames() {
   std::vector<std::string> names = {"Emergency", "aMask", "tMask"};
   for (const TTextureRecipe& r : kTextureRecipes) names.push_back(r.Resource);

@@ -24,6 +24,8 @@ std::vector<TDefaultTexture> DefaultTextures();
 // The tile masks a new installation starts with, in the same form: "aMask" as "a_Circle.jpg" first,
 // then a few more shapes (white where the tile shows).
 std::vector<TDefaultTexture> DefaultMasks();
+// The picture of the about panel: a strip of mosaic tiles, for the video program on a film strip.
+TBitmap32 AboutPicture(bool videoProgram);
 // Draws the named picture into bitmap (opaque). False, bitmap unchanged, for an unknown name.
 bool LoadResourcePicture(const std::string& name, TBitmap32& bitmap);
 

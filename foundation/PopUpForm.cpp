@@ -1,5 +1,6 @@
 #include "foundation/PopUpForm.h"
 
+#include "foundation/Artwork.h"
 #include "foundation/Texts.h"
 #include "platform/SysUtils.h"
 
@@ -61,6 +62,7 @@ TForm6::TForm6(bool videoProgram, std::string productVersion)
   Image1 = Make<TImageView>("Image1");
   Image1->ParentName = "AboutPanel";
   Image1->OnMouseDown = [this](TObject* s, int32_t, int32_t, int32_t) { ExitForm6(s); };
+  Image1->Picture = Artwork::AboutPicture(videoProgram);
   Label2 = Make<TLabel>("Label2");
   Label2->ParentName = "AboutPanel";
   Label2->SetCaption(videoProgram ? "Vantrell Video" : "Vantrell Zel");

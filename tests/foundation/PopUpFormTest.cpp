@@ -2,6 +2,8 @@
 // hides the window, Escape only hides it, and the progress text carries the percentage.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "foundation/FoundationState.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
@@ -148,4 +150,28 @@ TEST(ProgressWindowCreation, StartsHiddenWithTheVersionAndBothPanelsHidden) {
   EXPECT_EQ(video.Height, 116);
 }
 
+// The about panel shows a picture of each program's own: many colours, not an empty frame, and not
+// the same strip in both programs.
+TEST(ProgressWindowCreation, TheAboutPanelShowsThePicturesOfItsProgram) {
+  const TForm6 photo, video(true, "2.0.2.7");
+  for (const TForm6* form : {&photo, &video}) {
+    const TBitmap32& picture = form->Image1->Picture;
+    ASSERT_GT(picture.Width(), 0);
+    ASSERT_GT(picture.Height(), 0);
+    // About as wide as the panel and far wider than high, as the panel is.
+    EXPECT_GE(picture.Width(), 8 * picture.Height());
+    std::set<TColor32> colours;
+    for (int32_t y = 0; y < picture.Height(); ++y)
+      for (int32_t x = 0; x < picture.Width(); ++x) colours.insert(picture.Pixel(x, y));
+    EXPECT_GT(colours.size(), 100u) << (form->VideoProgram ? "video" : "photo");
+  }
+  ASSERT_EQ(photo.Image1->Picture.Height(), video.Image1->Picture.Height());
+  bool differ = false;
+  for (int32_t y = 0; y < photo.Image1->Picture.Height() && !differ; ++y)
+    for (int32_t x = 0; x < photo.Image1->Picture.Width() && !differ; ++x)
+      differ = photo.Image1->Picture.Pixel(x, y) != video.Image1->Picture.Pixel(x, y);
+  EXPECT_TRUE(differ);
+}
+
 }  // namespace
+
