@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QSizePolicy>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -63,6 +66,38 @@ void Arrange(QWidget* container, const std::vector<Cell>& cells, const std::vect
 }
 
 QWidget* W(const TControl* c) { return Widgets::WidgetOf(c); }
+
+// The width a status panel needs to show text whole: the text in the panel's font and what the
+// panel itself adds around a text (frame, margins, the style's padding).
+int32_t PanelTextWidth(const QLabel* panel, const QString& text) {
+  const QFontMetrics metrics = panel->fontMetrics();
+  const int32_t around = panel->QLabel::sizeHint().width() - metrics.horizontalAdvance(panel->text());
+  return metrics.horizontalAdvance(text) + std::max(0, around);
+}
+
+// Fits the status panels again once the bar has a new width, font or style: the date panel takes
+// what the others leave, so it cannot wait for the next refit of the clock.
+class StatusBarWatcher : public QObject {
+ public:
+  StatusBarWatcher(QObject* parent, std::function<void()> refit) : QObject(parent), refit_(std::move(refit)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::Resize || t == QEvent::FontChange || t == QEvent::StyleChange) && !pending_) {
+      pending_ = true;  // once the bar is laid out for it
+      QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        refit_();
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> refit_;
+  bool pending_ = false;
+};
 
 }  // namespace
 
@@ -218,6 +253,8 @@ void TForm1::BuildWindow() {
     Left = window_->x();
     Top = window_->y();
   }
+  if (QWidget* bar = W(StatusBar))
+    bar->installEventFilter(new StatusBarWatcher(bar, [this] { FitStatusPanelToText(5); }));
   windowWatcher_ = ProgramStart::WatchMainWindow(
       window_.get(), [this] { FormActivate(); },
       [this](int32_t key, uint32_t) { FormKeyDown(this, key); });
@@ -691,13 +728,9 @@ void TForm1::FitStatusPanelToText(int32_t i) {
   if (bar == nullptr || i < 0 || i + 1 >= int32_t(panels.size())) return;
   auto* label = bar->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel" + std::to_string(i)));
   if (label == nullptr) return;
-  QLabel probe;
-  probe.setFont(label->font());
-  probe.setFrameShape(label->frameShape());
-  probe.setText(label->text());
   // A long library or project name is cut rather than pushing the date off the bar.
-  StatusBar->SetPanelWidth(i, std::clamp(int32_t(probe.sizeHint().width()) + 4, kStatusPanelWidths[i],
-                                         2 * kStatusPanelWidths[i]));
+  const int32_t needed = PanelTextWidth(label, QString::fromStdString(panels[size_t(i)].Text)) + 4;
+  StatusBar->SetPanelWidth(i, std::clamp(needed, kStatusPanelWidths[i], 2 * kStatusPanelWidths[i]));
   // Panel 1 is fitted from the labels' laid-out widths: lay the bar out with the new width first.
   if (bar->layout()) bar->layout()->activate();
   StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
@@ -709,11 +742,7 @@ int32_t TForm1::FittedStatusPanelWidth() const {
   auto* date = bar && panels.size() == 7 ? bar->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel6")) : nullptr;
   if (date == nullptr) return Support::StatusPanelWidth();
   // Six pixels a character is too little for most fonts here: measure the text as the panel shows it.
-  QLabel probe;
-  probe.setFont(date->font());
-  probe.setFrameShape(date->frameShape());
-  probe.setText(QString::fromStdString(panels[6].Text));
-  const int32_t needed = probe.sizeHint().width() + 4;
+  const int32_t needed = PanelTextWidth(date, QString::fromStdString(panels[6].Text)) + 4;
   // What the bar spends besides its panels (margins, spacing): measured once it is laid out.
   int32_t overhead = 6 * int32_t(panels.size()) + 6;
   int32_t barWidth = Width;

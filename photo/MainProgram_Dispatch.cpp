@@ -152,7 +152,7 @@ bool TForm1::StartMosaicCreation() {
     ScopeExit cleanUp([&] {
       if (Form6) Form6->Hide();
       StatusBar->SetPanelText(1, StatusText(failed || partFailed ? Interactive(131)
-                                            : superCancelled ? std::string("The super mosaic was cancelled.")
+                                            : superCancelled ? std::string("Super mosaic cancelled.")
                                                              : Interface(154)));
       RenderLbl->SetCaption(Support::ElapsedTimeText(start));
     });

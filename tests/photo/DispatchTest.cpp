@@ -719,7 +719,7 @@ TEST_F(Dispatch, ACancelledSuperMosaicShowsAndWritesNothingHalfMadeAndSaysSo) {
 
   ASSERT_TRUE(cancelled);
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
-  EXPECT_EQ(Status(), " The super mosaic was cancelled.");
+  EXPECT_EQ(Status(), " Super mosaic cancelled.");
   EXPECT_FALSE(form_->MosaicReady);
   EXPECT_EQ(form_->Viewer32->Picture.Width(), 480) << "the result view shows the source again";
   EXPECT_FALSE(FileExists(SavPath + "/Mosaic_LowRes_Full.bmp"));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -22,6 +23,7 @@
 #include "foundation/Functions.h"
 #include "foundation/PrintOptions.h"
 #include "foundation/PrintOptionsWindow.h"
+#include "foundation/Texts.h"
 #include "foundation/TipForm.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
@@ -29,6 +31,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 #include "platform/Widgets.h"
+#include "platform/WidgetsStyles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/photo/PhotoWindowFixture.h"
 
@@ -176,6 +179,60 @@ TEST_F(MainWindow, TheProjectPanelShowsTheWholeProjectName) {
   form_->StatusBar->SetPanelText(5, "Project: A");
   form_->FitStatusPanelToText(5);
   EXPECT_EQ(form_->StatusBar->Panels()[5].Width, 120);
+}
+
+// What a status panel needs to show its text whole, as the panel itself measures it.
+int NeededWidth(QLabel* panel) { return panel->QLabel::sizeHint().width(); }
+
+// The panels are fitted again as soon as the bar is narrower or its font changes (as with another
+// visual style), not at the clock's next refit: the date and the project's name stay whole.
+TEST_F(MainWindow, ThePanelsAreRefittedWhenTheBarChangesWidthOrFont) {
+  QMainWindow* win = form_->Window();
+  win->resize(1162, 765);
+  form_->StatusBar->SetPanelText(6, " 30 September 2025   23:59");
+  form_->StatusBar->SetPanelText(5, "Project: DefaultZel");
+  form_->FitStatusPanelToText(5);
+  QApplication::processEvents();
+  auto* project = Find<QLabel>("StatusBar_Panel5");
+  auto* date = Find<QLabel>("StatusBar_Panel6");
+  ASSERT_NE(project, nullptr);
+  ASSERT_NE(date, nullptr);
+  ASSERT_GE(date->width(), NeededWidth(date));
+
+  QWidget* bar = win->statusBar();
+  QFont larger = bar->font();
+  larger.setPointSizeF(larger.pointSizeF() + 1);
+  bar->setFont(larger);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_GE(project->width(), NeededWidth(project)) << "larger font";
+  EXPECT_GE(date->width(), NeededWidth(date)) << "larger font";
+
+  win->resize(1080, 765);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_GE(date->width(), NeededWidth(date)) << "narrower window";
+  EXPECT_EQ(win->width(), 1080);
+}
+
+// At the design width panel 1 shows every text a run leaves in it.
+TEST_F(MainWindow, TheRunsLastWordsShowWholeInPanelOne) {
+  LanguageIO::Language.LoadBuiltInTexts();
+  ASSERT_TRUE(Styles::TrySetStyle(Styles::DefaultStyleName));  // as the program starts
+  ScopeExit plain([] { Styles::TrySetStyle(Styles::SystemStyleName); });
+  QMainWindow* win = form_->Window();
+  win->resize(1162, 765);
+  form_->StatusBar->SetPanelText(6, " 30 September 2025   23:59");
+  form_->StatusBar->SetPanelWidth(1, form_->FittedStatusPanelWidth());
+  QApplication::processEvents();
+  auto* panel = Find<QLabel>("StatusBar_Panel1");
+  ASSERT_NE(panel, nullptr);
+  for (const std::string& text : {" " + Interface(154), " " + Interactive(131), " " + Interactive(102) + "...",
+                                  std::string(" Super mosaic cancelled.")}) {
+    form_->StatusBar->SetPanelText(1, text);
+    QApplication::processEvents();
+    EXPECT_GE(panel->width(), NeededWidth(panel)) << text;
+  }
 }
 
 // Each control and the container it has to lie in.
