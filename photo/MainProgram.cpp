@@ -710,9 +710,15 @@ void TForm1::ChangeTab(TObject* Sender) {
 
 // ---- Status bar ----
 
+namespace {
+
+std::string DateTimeText(TDateTime t) { return FormatDateTime(" d mmmm yyy   hh:mm", t); }
+
+}  // namespace
+
 void TForm1::SetDateTime(TObject*) {
   const TDateTime now = Now();
-  StatusBar->SetPanelText(6, FormatDateTime(" d mmmm yyy   hh:mm", now));
+  StatusBar->SetPanelText(6, DateTimeText(now));
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   DecodeDateTime(now, year, month, day, hour, minute, second, msec);
   if (minute % 2 == 0) StatusBar->SetPanelWidth(1, FittedStatusPanelWidth());
@@ -742,7 +748,11 @@ int32_t TForm1::FittedStatusPanelWidth() const {
   auto* date = bar && panels.size() == 7 ? bar->findChild<QLabel*>(QString::fromStdString(StatusBar->Name + "_Panel6")) : nullptr;
   if (date == nullptr) return Support::StatusPanelWidth();
   // Six pixels a character is too little for most fonts here: measure the text as the panel shows it.
-  const int32_t needed = PanelTextWidth(date, QString::fromStdString(panels[6].Text)) + 4;
+  // The panel may still read its caption ("Date", as the language tables leave it) while the clock's
+  // next tick writes the date, and panel 1 is fitted again only at the next even minute: room is made
+  // for the date as the clock writes it.
+  const int32_t needed = std::max(PanelTextWidth(date, QString::fromStdString(panels[6].Text)),
+                                  PanelTextWidth(date, QString::fromStdString(DateTimeText(Now())))) + 4;
   // What the bar spends besides its panels (margins, spacing): measured once it is laid out.
   int32_t overhead = 6 * int32_t(panels.size()) + 6;
   int32_t barWidth = Width;

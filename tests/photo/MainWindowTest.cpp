@@ -215,6 +215,21 @@ TEST_F(MainWindow, ThePanelsAreRefittedWhenTheBarChangesWidthOrFont) {
   EXPECT_EQ(win->width(), 1080);
 }
 
+// The language tables leave the date panel reading "Date" until the clock's next tick: a fit made in
+// between still leaves the date room when the tick writes it, without waiting for the next refit.
+TEST_F(MainWindow, AFitMadeWhileThePanelReadsDateLeavesTheDateRoom) {
+  QMainWindow* win = form_->Window();
+  win->resize(1162, 765);
+  form_->StatusBar->SetPanelText(6, "Date");
+  form_->StatusBar->SetPanelWidth(1, form_->FittedStatusPanelWidth());
+  QApplication::processEvents();
+  form_->StatusBar->SetPanelText(6, FormatDateTime(" d mmmm yyy   hh:mm", Now()));
+  QApplication::processEvents();
+  auto* date = Find<QLabel>("StatusBar_Panel6");
+  ASSERT_NE(date, nullptr);
+  EXPECT_GE(date->width(), NeededWidth(date));
+}
+
 // At the design width panel 1 shows every text a run leaves in it.
 TEST_F(MainWindow, TheRunsLastWordsShowWholeInPanelOne) {
   LanguageIO::Language.LoadBuiltInTexts();
