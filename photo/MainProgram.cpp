@@ -774,6 +774,9 @@ int32_t TForm1::FittedStatusPanelWidth() const {
 void TForm1::TakeStyleColours() {
   MaskImg32->BackgroundColor = StyleFaceColour;
   MaskImg32->Update();
+  // The shadow example draws the mask in the style's highlight colour: shown from the start, not
+  // only once a shadow bar moves.
+  Functions::UpdateShadePreview();
   for (TThumbnailView* view : {LeftView, RightView}) {
     view->BackgroundColor = StyleFaceColour;
     view->Update();

@@ -65,6 +65,7 @@ void TForm1::BindMaskAndTextureHandlers() {
 void TForm1::ChangeMask(TObject*) {
   if (Loading) return;
   Functions::SetMaskFileName(FileIO::MaskFiles, FileIO::MaskIndex);
+  Functions::UpdateShadePreview();  // the shadow example shows the chosen mask
 }
 
 void TForm1::MaskGroupShow(TObject*) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -544,6 +545,30 @@ TEST_F(Handlers, TheFolderItemsOpenTheirFolders) {
   form_->Openmaskfolder1->Click();
   ASSERT_EQ(recorder_->Messages.size(), 1u);
   EXPECT_NE(recorder_->LastText().find(MskPath), std::string::npos);
+}
+
+// ---- Shadow example ----
+
+// The example shows the chosen mask with its shadow once the style's colours are taken at start, and
+// the next mask when another is chosen, before any shadow bar moves.
+TEST_F(Handlers, TheShadowExampleShowsTheChosenMaskBeforeAShadowBarMoves) {
+  ASSERT_GE(form_->MskCombo->Count(), 2);
+  form_->TakeStartStyleColours();
+  ASSERT_FALSE(form_->ShadeView->Layers.empty());
+  const TBitmap32 first = form_->ShadeView->Layers[0].Bitmap;
+  ASSERT_FALSE(first.Empty());
+  std::set<TColor32> colours;
+  for (int32_t y = 0; y < first.Height(); ++y)
+    for (int32_t x = 0; x < first.Width(); ++x) colours.insert(first.Pixel(x, y));
+  EXPECT_GT(colours.size(), 2u);  // the mask and its soft shadow
+
+  form_->MskCombo->SetItemIndex(1);
+  form_->ChangeMask(form_->MskCombo);
+  const TBitmap32& second = form_->ShadeView->Layers[0].Bitmap;
+  bool differ = second.Width() != first.Width() || second.Height() != first.Height();
+  for (int32_t y = 0; y < first.Height() && !differ; ++y)
+    for (int32_t x = 0; x < first.Width() && !differ; ++x) differ = second.Pixel(x, y) != first.Pixel(x, y);
+  EXPECT_TRUE(differ);
 }
 
 // ---- Help windows ----
