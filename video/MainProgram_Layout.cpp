@@ -1,12 +1,14 @@
 // The arrangement of the video window: which control stands beside which, and what stretches. The
 // binder stacks each container's controls in one column; here every value label goes beside its bar,
 // every switch beside the label that names it, and the window fits a 1366 x 768 screen.
+#include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QLayout>
 #include <QSizePolicy>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Widgets.h"
@@ -99,7 +101,8 @@ void TForm1::ArrangeWindow() {
   Arrange(BotGroup, {{ViewB32, 0, 0}}, {0}, {0});
   for (TShape* patch : {SrcPatch, LibPatch})
     if (QWidget* w = W(patch)) w->setFixedSize(15, 15);
-  if (QWidget* w = W(FinetuneGroup)) w->setMaximumWidth(340);
+  // Wide enough for the whole caption of CBUseLum, a sentence; the examples beside it take the rest.
+  if (QWidget* w = W(FinetuneGroup)) w->setMaximumWidth(480);
   Arrange(FinetuneGroup,
           {{CBColorize, 0, 0, 1, 2}, {ColBar, 1, 0, 1, 2}, {CBUseLum, 2, 0, 1, 2}, {Label89, 3, 0, 1, 2},
            {PreBlurBar, 4, 0, 1, 2}, {CBBlend, 5, 0, 1, 2}, {BlendBar, 6, 0, 1, 2}, {Label92, 7, 0, 1, 2},
@@ -211,6 +214,14 @@ void TForm1::ArrangeWindow() {
           {{SWKeep, 0, 0, 1, 2}, {SWAutoOpen, 1, 0}, {Label13, 1, 1}, {CodecLbl, 2, 0}, {CodecCombo, 2, 1},
            {RateLbl, 3, 0}, {BitCombo, 3, 1}},
           {}, {1});
+  // The codec names are the program's own and say what is encoded: each is shown whole, not cut to a
+  // list's usual width.
+  if (auto* codecs = qobject_cast<QComboBox*>(W(CodecCombo))) {
+    int widest = 0;
+    for (int i = 0; i < codecs->count(); ++i)
+      widest = std::max(widest, codecs->fontMetrics().horizontalAdvance(codecs->itemText(i)));
+    codecs->setMinimumWidth(widest + 40);
+  }
 
   // Open and info: the library list, its pictures and its colour scatter, each under its caption, then
   // its facts, each beside its caption.

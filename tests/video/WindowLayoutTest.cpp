@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <memory>
 #include <string>
@@ -245,6 +247,37 @@ TEST_F(VideoWindowLayout, TheFrameRateControlsMoveOnScreenWithTheMoviePanel) {
   QApplication::processEvents();
   EXPECT_TRUE(Find("VidOutGroup")->isAncestorOf(fps));
   EXPECT_TRUE(fps->isVisibleTo(Find("VidOutGroup")));
+}
+
+// The codec names and the caption of the brightness check box are shown whole on a 1366 x 768 screen.
+TEST_F(VideoWindowLayout, TheCodecNamesAndTheBrightnessCheckBoxAreShownWhole) {
+  form_->Window()->resize(1366, 700);
+  form_->TabColour->SetTabVisible(true);
+  form_->PageControl1->SetActivePage(form_->TabColour);
+  QApplication::processEvents();
+  auto* lum = qobject_cast<QAbstractButton*>(Find("CBUseLum"));
+  ASSERT_NE(lum, nullptr);
+  ASSERT_FALSE(lum->text().isEmpty());
+  EXPECT_GE(lum->width(), lum->sizeHint().width()) << lum->text().toStdString();
+  QWidget* group = Find("FinetuneGroup");
+  EXPECT_LE(lum->mapTo(group, QPoint(lum->sizeHint().width(), 0)).x(), group->width());
+
+  form_->ChangeTab(form_->PrefBtn);
+  QApplication::processEvents();
+  auto* codecs = qobject_cast<QComboBox*>(Find("CodecCombo"));
+  ASSERT_NE(codecs, nullptr);
+  ASSERT_EQ(codecs->count(), 4);
+  QStyleOptionComboBox option;
+  option.initFrom(codecs);
+  option.frame = true;
+  option.subControls = QStyle::SC_All;
+  const QRect field = codecs->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, codecs);
+  for (int i = 0; i < codecs->count(); ++i)
+    EXPECT_LE(codecs->fontMetrics().horizontalAdvance(codecs->itemText(i)), field.width())
+        << codecs->itemText(i).toStdString();
+  // The tool window shows the whole list box.
+  QWidget* tool = codecs->window();
+  EXPECT_LE(codecs->mapTo(tool, QPoint(codecs->width(), 0)).x(), tool->width());
 }
 
 TEST_F(VideoWindowLayout, TheMemoryPanelShowsItsWholeText) {
