@@ -18,9 +18,10 @@ constexpr uint16_t kEnter = 13, kLeft = 37, kDown = 40;
 
 bool PathToShow() { return CameraPath::ipad >= 2 && CameraPath::mfr > 0; }
 
-// While a video is being made the path stays as the run took it: the run reads it frame by frame,
-// and showing a key point's frame would move the decoder the run reads from.
-bool PathLocked() { return VideoOutput::RunActive(); }
+// While a video is being made (or a simulation or a mosaic runs) the path stays as the run took it:
+// the run reads it frame by frame, and showing a key point's frame would move the decoder the run
+// reads from.
+bool PathLocked() { return VideoOutput::RunActive() || (VideoForm1 != nullptr && VideoForm1->RunInputsLocked); }
 
 }  // namespace
 

@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +192,46 @@ TEST_P(RunInputRoutes, RestWhileAVideoIsMadeAndComeBackAfterIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, RunInputRoutes, ::testing::ValuesIn(kRoutes), TestSupport::NameBy<&RouteCase::name>());
+
+// A simulation decodes the movie along the camera path: while it plays, a click on the path view adds
+// no key point (showing it would move the decoder the simulation reads from) and no other movie opens.
+TEST_F(RunInputs, TheSimulationKeepsItsMovieAndPath) {
+  const std::string movie = home_ / "colours.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  OpenMovie(movie, 50);
+  const char* rows[2][4] = {{"1", "50", "50", "100"}, {"40", "60", "40", "200"}};
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
+  CameraPath::ipad = 2;
+  recorder_->Messages.clear();
+  recorder_->FileRequests.clear();
+
+  bool tried = false;
+  // Called from inside the simulation, at its first frame.
+  std::function<void()> duringRun = [&] {
+    if (!VideoInput::SimulationRunning) {
+      QTimer::singleShot(0, duringRun);
+      return;
+    }
+    if (tried) return;
+    tried = true;
+    form_->ShowTypeCombo->UserSetItemIndex(1);
+    const int32_t x = form_->PathImg->Picture.Width() / 4, y = form_->PathImg->Picture.Height() / 3;
+    form_->PathImg->OnMouseMove(form_->PathImg, x, y, 0);
+    form_->PathImg->OnMouseDown(form_->PathImg, x, y, 0);
+    form_->PathImg->OnMouseUp(form_->PathImg, x, y, 0);
+    recorder_->FileAnswers.push_back(home_ / "other.mp4");
+    form_->OpenVideoBtn->Click();
+  };
+  QTimer::singleShot(0, duringRun);
+  form_->SimBtn->Click();
+
+  ASSERT_TRUE(tried);
+  EXPECT_EQ(CameraPath::ipad, 2);
+  EXPECT_EQ(VideoInput::moviefile, movie);
+  EXPECT_TRUE(recorder_->FileRequests.empty());
+  EXPECT_TRUE(form_->OpenVideoBtn->Enabled());
+}
 
 // The lock gives every control back its own state: the movie bars wait for a movie as before.
 TEST_F(RunInputs, AfterTheRunEachControlHasTheStateItHadBefore) {
