@@ -634,8 +634,10 @@ std::string FrameTimeText(int32_t n, float frameRate) {
   const int64_t r = Round(frameRate);
   // No frame rate, no time: the frame number cannot be turned into seconds.
   if (r < 1) return "";
-  const int64_t seconds = Round(double(n - n % r) / double(r));
-  return Format("%2.2d:%2.2d,%2.2d", int(seconds / 60), int(seconds % 60), int(n % r));
+  // Frames count from 1: the first picture is at 00:00,00.
+  const int64_t k = std::max<int64_t>(n, 1) - 1;
+  const int64_t seconds = Round(double(k - k % r) / double(r));
+  return Format("%2.2d:%2.2d,%2.2d", int(seconds / 60), int(seconds % 60), int(k % r));
 }
 
 // ---- Path files ----

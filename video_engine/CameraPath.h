@@ -134,7 +134,7 @@ bool CameraWindowAt(int32_t n, int32_t width, int32_t height, TCameraWindow& cam
 TBitmap32 SimulatedFramePicture(const TBitmap32& frame, const TCameraWindow& cam, bool wire, int32_t xCells,
                                 int32_t yCells, bool border);
 
-// "mm:ss,ff" of movie frame n at the given frame rate; "" when the rate rounds to less than 1.
+// "mm:ss,ff" of movie frame n (1 is the first, at 00:00,00) at the given frame rate; "" when the rate rounds to less than 1.
 std::string FrameTimeText(int32_t n, float frameRate);
 
 // ---- Path files (.pth) ----
