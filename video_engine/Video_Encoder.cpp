@@ -29,9 +29,11 @@ namespace {
 // ---- Adapter registry: input names are numbers, never addresses ----
 
 std::mutex registryMutex;
+// Never destroyed: the window's adapter is a global made before the registry, so it would outlive
+// it, and an exit that skips the orderly clean-up would unregister it from a freed map.
 std::map<int32_t, TFrameInputAdapter*>& Registry() {
-  static std::map<int32_t, TFrameInputAdapter*> registry;
-  return registry;
+  static auto* registry = new std::map<int32_t, TFrameInputAdapter*>;
+  return *registry;
 }
 int32_t nextAdapterId = 1;
 

@@ -273,4 +273,12 @@ TEST_F(VideoOutputTest, ClosingStopsARunningEncoderAndDetachesItsEvents) {
   EXPECT_FALSE(FileExists(home / "long.mp4.part"));
 }
 
+// Qt ends the process with exit() when the display goes away, skipping the window's clean-up: the
+// globals are then destroyed in reverse order, the encoder's adapter among them, and it must still
+// find the registry it unregisters from.
+TEST_F(VideoOutputTest, AnExitThatSkipsTheCleanUpEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
