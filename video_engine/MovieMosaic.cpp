@@ -56,8 +56,14 @@ struct TTileMemo {
   static constexpr size_t kSourceBudget = size_t(512) << 20;
   int32_t Width = -1, Height = -1;
   size_t SizedBytes = 0, SourceBytes = 0;
+  size_t MostBytes = 0;  // the most both held since the run started
   std::unordered_map<int32_t, TBitmap32> Sized, Sources;
   void Clear() {
+    Release();
+    MostBytes = 0;
+  }
+  // At the end of a run: the pictures go, the figure of the run stays.
+  void Release() {
     Sized.clear();
     Sources.clear();
     SizedBytes = SourceBytes = 0;
@@ -146,6 +152,7 @@ struct TTileMemo {
         pictures[size_t(m.Index)] = &spare.back();
       }
     }
+    MostBytes = std::max(MostBytes, SizedBytes + SourceBytes);
   }
 } TileMemo;
 
@@ -477,6 +484,10 @@ void ResetState() {
 
 void ConnectEncoder() {
   VideoOutput::InitiateMovieDecoding = InitiateDecoding;
+  VideoOutput::FreeMovieRunCaches = [] {
+    TileMemo.Release();
+    Stock().Clear();
+  };
   VideoOutput::FirstMovieFrame = [] { return FirstAnalysedFrame; };
   VideoOutput::MovieFrameWork = [](int32_t n) -> VideoInput::TAheadWork {
     auto view = std::make_shared<const TRunView>(TRunView::Now());
@@ -496,7 +507,7 @@ float ChangeThreshold(int32_t s) { return float(49 - s) / 200.0f; }
 
 std::string CounterToTimeText(int64_t ticks) { return VideoInput::CounterToTimeText(ticks); }
 
-size_t TileStoreBytes() { return TileMemo.SizedBytes + TileMemo.SourceBytes; }
+size_t TileStoreBytes() { return TileMemo.MostBytes; }
 size_t TileStoreBudget() { return TTileMemo::kSizedBudget + TTileMemo::kSourceBudget; }
 
 // ---- The opened movie ----

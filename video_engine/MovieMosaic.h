@@ -76,8 +76,8 @@ void CropToVideoAspect(TBitmap32& bitmap);
 void CropToCameraWindow(TBitmap32& frame, int32_t n);
 // Output frame n (vidw x vidh) from the camera-cropped frame and the tiles of analysed frame n.
 void RenderMosaicFrame(TBitmap32& frame, int32_t n);
-// What the run's store of tile pictures (cut to the cell shape, and at the cell size of the last
-// frame) holds now, and the most it may hold; in bytes.
+// The most the run's store of tile pictures (cut to the cell shape, and at the cell size of the last
+// frame) held during the last or the running run, and the most it may hold; in bytes.
 size_t TileStoreBytes();
 size_t TileStoreBudget();
 // The entry of the camera path that output frame n uses: the path counts movie frames from 1, the

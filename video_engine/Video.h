@@ -257,6 +257,9 @@ class TFFEncoder : public TObject {
   std::function<void(TObject* Sender, const TProgressInfo& Info)> OnProgress;
   std::function<void(TObject* Sender, const TTerminateInfo& Info)> OnTerminate;
 
+  // Buffers from this size on are mapped on their own once an encoder exists (in place of the
+  // program's 32 MB).
+  static constexpr size_t kOwnMappingFrom = size_t(2) << 20;
   // Frames the queue between the adapter and the encoder thread holds at most.
   static constexpr int32_t QueueLength = 2;
   // Frames x264 looks ahead (its own default is 40), and x264's threads: Parallel::ThreadCount().

@@ -1,6 +1,7 @@
 #include "video_engine/VideoOutput.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <exception>
 #include <stdexcept>
 
@@ -33,6 +34,7 @@ std::function<int32_t()> FirstMovieFrame;
 std::function<std::function<std::any(int32_t k, const TBitmap32& picture)>(int32_t n)> MovieFrameWork;
 std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made, TBitmap32& canvas)> RenderMovieFrame;
 std::function<void()> RunEnded;
+std::function<void()> FreeMovieRunCaches;
 std::string FrameFolder;
 std::string SaveVideoFile;
 std::string LastVideoFile;
@@ -104,6 +106,7 @@ void ResetState() {
   MovieFrameWork = nullptr;
   RenderMovieFrame = nullptr;
   RunEnded = nullptr;
+  FreeMovieRunCaches = nullptr;
   FFFIA.reset();
   RunFailed = false;
   LastMovieFrame = -1;
@@ -325,6 +328,10 @@ void FFEncoderTerminate(TObject*, const Video::TTerminateInfo& info) {
     // A cancelled or failed run wrote nothing under its name; the video before it stays the last one.
     if (!RunFailed) LastVideoFile = RunOutputFile;
     RunFailed = false;
+    // The run's threads left their memory spread over the allocator's arenas; what is free in them
+    // goes back to the system, so that the next run starts where this one did.
+    if (FreeMovieRunCaches) FreeMovieRunCaches();
+    malloc_trim(0);
     if (RunEnded) RunEnded();
   }
 }

@@ -46,6 +46,8 @@ extern std::function<int32_t()> FirstMovieFrame;
 extern std::function<std::function<std::any(int32_t k, const TBitmap32& picture)>(int32_t n)> MovieFrameWork;
 extern std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made, TBitmap32& canvas)>
     RenderMovieFrame;
+// Lets go of what the movie run kept for its frames, once the encoding has ended.
+extern std::function<void()> FreeMovieRunCaches;
 extern std::string FrameFolder;  // output folder + "/" + output name without extension
 extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
 extern std::string LastVideoFile;  // the video the last run that completed wrote

@@ -6,6 +6,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <thread>
 
 #include "platform/Parallel.h"
@@ -126,7 +130,14 @@ struct TFFEncoder::Run {
       cv.notify_all();
       worker.join();
     }
+    Release();
+  }
+
+  // Once the encoder thread has ended: the codec (x264 holds hundreds of megabytes of frames), the
+  // muxer and the frame buffers go, so that an ended run holds nothing until the next one starts.
+  void Release() {
     sws_freeContext(sws);
+    sws = nullptr;
     av_frame_free(&frame);
     av_frame_free(&input);
     av_packet_free(&packet);
@@ -134,7 +145,13 @@ struct TFFEncoder::Run {
     if (oc != nullptr) {
       if (oc->pb != nullptr) avio_closep(&oc->pb);
       avformat_free_context(oc);
+      oc = nullptr;
     }
+    stream = nullptr;
+    canvas = TBitmap32();
+    std::lock_guard lock(mutex);
+    queue.clear();
+    spare.clear();
   }
 
   // The canvas in buffer into frame, in the codec's format. The scaler takes the buffer by a
@@ -165,7 +182,15 @@ struct TFFEncoder::Run {
   }
 };
 
-TFFEncoder::TFFEncoder() : context_(std::make_unique<QObject>()) {}
+TFFEncoder::TFFEncoder() : context_(std::make_unique<QObject>()) {
+#ifdef __GLIBC__
+  // x264 asks for transparent huge pages on each buffer of 2 MB and more. Taken from the heap (the
+  // program keeps buffers up to 32 MB there), that marks the heap's pages for good: the kernel fills
+  // their freed memory back in, and every run left the process larger. Mapped apart, they go with
+  // their buffer.
+  mallopt(M_MMAP_THRESHOLD, int(kOwnMappingFrom));
+#endif
+}
 
 TFFEncoder::~TFFEncoder() {
   OnProgress = nullptr;
@@ -543,6 +568,7 @@ void TFFEncoder::Abort(bool wait) {
 void TFFEncoder::TaskEnded(int32_t index, bool failed, bool cancelled, const std::string& message) {
   if (run_->worker.joinable()) run_->worker.join();
   run_->terminated = true;
+  run_->Release();
   std::string text = message;
   if (run_ && !run_->inputError.empty()) {
     failed = true;

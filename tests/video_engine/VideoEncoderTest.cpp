@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,6 +198,27 @@ TEST(Encoder, ScalesTheCanvasToTheOutputSize) {
   EXPECT_EQ(facts["width"], "96");
   EXPECT_EQ(facts["height"], "64");
   EXPECT_EQ(facts["nb_read_frames"], "3");
+}
+
+// x264 holds hundreds of megabytes of frames for a 1080p RGB video. Once the task has ended they are
+// given back, though the encoder (the window's, kept for the next run) lives on.
+TEST(Encoder, AnEndedTaskHoldsNoCodecMemory) {
+  TestSupport::TempHome home;
+  auto inUseMB = [] {  // the heap's blocks and those it mapped on their own
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1048576.0;
+  };
+  Encoding e;
+  e.frames = 3;
+  const double before = inUseMB();
+  double during = 0;
+  e.inCallback = [&](int32_t call) {
+    if (call == 2) during = inUseMB();
+  };
+  ASSERT_TRUE(e.Start(home / "held.mp4", "-c:v libx264rgb -r 25/1 -s 1920x1080 -vsync -1", "1920x1080", "25/1"));
+  ASSERT_TRUE(e.WaitForEnd());
+  EXPECT_GT(during - before, 100.0) << "x264 at work";
+  EXPECT_LT(inUseMB() - before, 20.0) << "after the end";
 }
 
 // Stopped midway, from inside the frame callback as the window's close does, the encoder thread
