@@ -582,13 +582,24 @@ void ShowResultViews(int32_t mode) {
     int32_t vw = 0, vh = 0;
     ViewClientSize(f->ViewL32, vw, vh);
     const int32_t sw = WorkBitmap.Width(), sh = WorkBitmap.Height();
+    // A long strip at twice the view's height would be a copy of hundreds of megabytes: its long
+    // side stays within kMostViews views, and the copy keeps the picture's shape.
+    constexpr int32_t kMostViews = 8;
     int32_t w, h;
     if (sw > sh) {  // landscape pictures take the view's height
       h = 2 * vh;
       w = int32_t(std::max<int64_t>(1, Round(double(sw) * h / sh)));
+      if (w > kMostViews * vw) {
+        w = kMostViews * vw;
+        h = int32_t(std::max<int64_t>(1, Round(double(sh) * w / sw)));
+      }
     } else {
       w = 2 * vw;
       h = int32_t(std::max<int64_t>(1, Round(double(sh) * w / sw)));
+      if (h > kMostViews * vh) {
+        h = kMostViews * vh;
+        w = int32_t(std::max<int64_t>(1, Round(double(sw) * h / sh)));
+      }
     }
     TBitmap32 copy = WorkBitmap;
     Support::ResampleBitmap32(copy, w, h, 2);

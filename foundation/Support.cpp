@@ -413,6 +413,15 @@ void WarnPictureTooLarge(int64_t estimatedMB) {
              TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
+bool SourceSidesFit(int64_t width, int64_t height, const std::string& fileName) {
+  if (std::max(width, height) <= MaxSourceSideRatio * std::min(width, height)) return true;
+  MessageDlg(Interactive(138) + Format(" (%d x %d pixels): ", int(width), int(height)) +
+                 Format("its longer side is more than %d times its shorter side.", int(MaxSourceSideRatio)) + "   \r" +
+                 fileName + "   ",
+             TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+  return false;
+}
+
 bool LoadPictureChecked(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha) {
   bool alpha = false;
   int64_t estimateMB = 0;

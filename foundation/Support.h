@@ -121,6 +121,12 @@ TPictureLoad LoadPictureLimited(const std::string& fileName, TBitmap32& bitmap, 
 bool LoadPictureAnySize(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha = nullptr);
 // The warning LoadPictureChecked shows for a picture refused as too large.
 void WarnPictureTooLarge(int64_t estimatedMB);
+// A source picture whose sides differ more than this makes no mosaic: a strip of 16 x 500,000 pixels
+// asks for hundreds of thousands of cell rows (or none at all across), and its views for gigabytes.
+constexpr int32_t MaxSourceSideRatio = 100;
+// False, after the size warning naming the file, for a source picture of width x height whose longer
+// side is more than MaxSourceSideRatio times its shorter.
+bool SourceSidesFit(int64_t width, int64_t height, const std::string& fileName);
 // Merges the colours of pixels that are not opaque over white, keeping their alpha.
 void MergeOverWhiteKeepAlpha(TBitmap32& bitmap);
 // The view's picture into the bitmap. A picture with transparency is merged over white and keeps its

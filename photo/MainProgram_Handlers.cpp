@@ -79,10 +79,6 @@ void ReportRefusedPicture(const std::string& fileName, const TBitmap32& leftOver
   MessageDlg("The picture could not be read:   \r" + fileName + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
-// A picture whose sides differ more than this makes no mosaic: a strip of 16 x 500,000 pixels asks
-// for hundreds of thousands of cell rows (or none at all across), far beyond what a run can allocate.
-constexpr int32_t kMaxSourceSideRatio = 100;
-
 // Decodes the file into DecodedSource unless it is there already. A refused picture changes nothing.
 bool DecodeSource(const std::string& fileName, bool report) {
   if (DecodedSource.Valid && DecodedSource.FileName == fileName) return true;
@@ -92,15 +88,8 @@ bool DecodeSource(const std::string& fileName, bool report) {
     if (report) ReportRefusedPicture(fileName, picture);
     return false;
   }
-  const int64_t w = picture.Width(), h = picture.Height();
-  if (std::max(w, h) > kMaxSourceSideRatio * std::min(w, h)) {
-    // Refused here, with the size message, rather than failing later when Start allocates the mosaic.
-    MessageDlg(Interactive(138) + Format(" (%d x %d pixels): ", int(w), int(h)) +
-                   Format("its longer side is more than %d times its shorter side.", int(kMaxSourceSideRatio)) +
-                   "   \r" + fileName + "   ",
-               TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return false;
-  }
+  // Refused here, with the size message, rather than failing later when Start allocates the mosaic.
+  if (!Support::SourceSidesFit(picture.Width(), picture.Height(), fileName)) return false;
   DecodedSource.FileName = fileName;
   DecodedSource.Picture = std::move(picture);
   DecodedSource.HasAlpha = alpha;

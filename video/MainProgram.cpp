@@ -626,6 +626,7 @@ bool TForm1::LoadSourcePicture(bool tellUser) {
     else ReportUnreadableSource();
     return false;
   }
+  if (!Support::SourceSidesFit(picture.Width(), picture.Height(), SourceFileName)) return false;
   try {
     SourceBitmap = std::move(picture);
     PreViewer->ClearSelection();
@@ -674,6 +675,7 @@ void TForm1::OpenNewSourceFile(TObject*) {
                {TMsgDlgBtn::mbOK});
     return;
   }
+  if (!Support::SourceSidesFit(probe.Width(), probe.Height(), OpenSourceDlg.fileName)) return;
   OpenSourceDlg.initialDir = ExtractFileDir(OpenSourceDlg.fileName);
   // The history chooses the new entry through SourceChange, which loads it.
   FileIO::AddSourceToHistory(OpenSourceDlg.fileName);

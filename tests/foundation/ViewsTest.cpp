@@ -397,6 +397,31 @@ TEST_F(ViewsTest, ResultViewsShowTheSourceAtTwiceTheViewAndTheResultBeside) {
   EXPECT_EQ(Form1->ViewR32->Picture.Pixel(10, 10), Color32(1, 2, 3));
 }
 
+// The left view holds the source at twice the view's height (landscape) or width (portrait), but
+// never a strip longer than eight views: 16,384 x 164 would otherwise be 47,961 x 480 pixels.
+struct ResultViewCase {
+  const char* name;
+  int32_t sw, sh;  // the working source
+  int32_t w, h;    // the left view's picture in a 240 x 240 view
+};
+class ResultViewBound : public ViewsTest, public ::testing::WithParamInterface<ResultViewCase> {};
+TEST_P(ResultViewBound, KeepsTheShapeWithinEightViews) {
+  const ResultViewCase c = GetParam();
+  WorkBitmap = TBitmap32(c.sw, c.sh, Color32(50, 60, 70));
+  Form1->ViewL32->SetViewSize(240, 240);
+  Functions::ShowResultViews(0);
+  EXPECT_EQ(Form1->ViewL32->Picture.Width(), c.w);
+  EXPECT_EQ(Form1->ViewL32->Picture.Height(), c.h);
+}
+INSTANTIATE_TEST_SUITE_P(Shapes, ResultViewBound,
+                         ::testing::Values(ResultViewCase{"Landscape", 1600, 900, 853, 480},
+                                           ResultViewCase{"Portrait", 900, 1600, 480, 853},
+                                           ResultViewCase{"LandscapeAtTheBound", 1600, 400, 1920, 480},
+                                           ResultViewCase{"WideStrip", 16384, 164, 1920, 19},
+                                           ResultViewCase{"TallStrip", 164, 16384, 19, 1920},
+                                           ResultViewCase{"OnePixelHigh", 5000, 1, 1920, 1}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(ViewsTest, ZoomFitsTheWholeMosaic) {
   Form1->Viewer32->Picture = TBitmap32(1000, 500, clWhite32);
   Form1->Viewer32->SetViewSize(500, 400);

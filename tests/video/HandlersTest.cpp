@@ -214,6 +214,33 @@ TEST_F(VideoHandlers, BrightnessStartsEachTimeFromTheSourceAsLoaded) {
   EXPECT_EQ(form_->PreViewer->Picture.Pixel(5, 5), Color32(100, 100, 100));
 }
 
+// A strip too long for a mosaic (its first frame, when it is a movie, comes the same way) is refused
+// with the photo program's size message whichever way it comes: File > New keeps it out of the
+// recent sources, and a source named otherwise leaves the picture shown before.
+TEST_F(VideoHandlers, AStripTooLongForAMosaicIsRefusedWithTheSizeMessage) {
+  ASSERT_TRUE(ForceDirectories(home_ / "src"));
+  SourceFileName = TestSupport::WriteUniformPng(home_ / "src/first.png", 64, 48, Color32(90, 120, 200));
+  ASSERT_TRUE(form_->LoadSourcePicture());
+  const std::string strip = TestSupport::WriteUniformPng(home_ / "src/strip.png", 16384, 16, Color32(10, 20, 30));
+  const int32_t recent = FileIO::SourceCount;
+  const std::string says = " (16384 x 16 pixels): its longer side is more than 100 times its shorter side.   \r";
+  recorder_->Messages.clear();
+
+  recorder_->FileAnswers.push_back(strip);
+  form_->OpenNewSourceFile(nullptr);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_NE(recorder_->LastText().find(says + strip), std::string::npos) << recorder_->LastText();
+  EXPECT_EQ(FileIO::SourceCount, recent);
+
+  SourceFileName = strip;
+  EXPECT_FALSE(form_->LoadSourcePicture());
+  ASSERT_EQ(recorder_->Messages.size(), 2u);
+  EXPECT_NE(recorder_->LastText().find(says + strip), std::string::npos) << recorder_->LastText();
+  EXPECT_EQ(SourceBitmap.Width(), 64);
+  EXPECT_EQ(WorkBitmap.Width(), 64);
+  EXPECT_EQ(form_->PreViewer->Picture.Width(), 64);
+}
+
 TEST_F(VideoHandlers, FoldersAndManual) {
   form_->Opensourcefolder1->Click();
   form_->Openprojectfolder1->Click();

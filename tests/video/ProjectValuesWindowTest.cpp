@@ -105,16 +105,17 @@ TEST_F(VideoProjectWindow, AProjectThatSwitchesTheAdaptiveGridOffKeepsItsAmount)
 using VideoOutputSizeWindow = VideoProjectWindow;
 
 TEST_F(VideoOutputSizeWindow, TheManualSizeFieldsShowTheSizeOfALargePictureAsOriginal) {
-  SourceFileName = TestSupport::WriteUniformPng(home_ / "wide.png", 9000, 40, Color32(90, 120, 200));
+  // Wider than the field's 8192, and within the sides a source may have (at most 100 : 1).
+  SourceFileName = TestSupport::WriteUniformPng(home_ / "wide.png", 9000, 100, Color32(90, 120, 200));
   ASSERT_TRUE(form_->LoadSourcePicture());
   ASSERT_TRUE(form_->RBAsOriginal->Checked());
   EXPECT_EQ(form_->vidw, 9000);
   EXPECT_EQ(form_->ManX->Value(), 9000);
-  EXPECT_EQ(form_->ManY->Value(), 40);
+  EXPECT_EQ(form_->ManY->Value(), 100);
   // Switching to the manual size keeps the size the fields show.
   form_->RBManSize->SetChecked(true);
   EXPECT_EQ(form_->vidw, 9000);
-  EXPECT_EQ(form_->vidh, 40);
+  EXPECT_EQ(form_->vidh, 100);
 }
 
 }  // namespace
