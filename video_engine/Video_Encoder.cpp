@@ -117,6 +117,7 @@ struct TFFEncoder::Run {
   bool queueWasFull = false;
   std::atomic<bool> abort{false};
   std::atomic<bool> discard{false};  // the task is abandoned: nothing more is written, the file goes
+  bool committed = false;              // the file has replaced the target (under mutex)
   std::atomic<bool> failed{false};
   std::atomic<bool> finished{false};
   std::atomic<int64_t> framesEncoded{0};
@@ -455,12 +456,11 @@ bool TFFEncoder::StartTask(size_t index) {
     }
     // A stopped task still finishes its file: the codec's delayed frames, then the trailer. An
     // abandoned one writes nothing more.
-    const bool dropped = rp->discard;
-    if (error.empty() && !dropped) {
+    if (error.empty() && !rp->discard) {
       const int r = rp->EncodeAndWrite(nullptr);
       if (r < 0) error = "Encoding failed: " + AvError(r);
     }
-    if (error.empty() && !dropped) {
+    if (error.empty() && !rp->discard) {
       const int r = av_write_trailer(rp->oc);
       if (r < 0) error = "Cannot finish the file: " + AvError(r);
       avio_flush(rp->oc->pb);
@@ -469,8 +469,16 @@ bool TFFEncoder::StartTask(size_t index) {
     }
     const int closed = avio_closep(&rp->oc->pb);
     if (error.empty() && closed < 0) error = "Cannot write the file: " + AvError(closed);
-    if (error.empty() && !dropped && std::rename(rp->temp.c_str(), rp->target.c_str()) != 0)
-      error = "Cannot replace " + rp->target;
+    bool dropped = false;
+    {
+      // An abort that comes while the file is being finished still keeps the previous file: the
+      // target is replaced only if none has come by then.
+      std::lock_guard lock(rp->mutex);
+      dropped = rp->discard;
+      if (error.empty() && !dropped && std::rename(rp->temp.c_str(), rp->target.c_str()) != 0)
+        error = "Cannot replace " + rp->target;
+      rp->committed = error.empty() && !dropped;
+    }
     if (!error.empty() || dropped) std::remove(rp->temp.c_str());
     rp->failed = !error.empty();
     rp->finished = true;
@@ -561,7 +569,10 @@ void TFFEncoder::Stop(bool wait) {
 }
 
 void TFFEncoder::Abort(bool wait) {
-  if (run_ && !run_->finished) run_->discard = true;
+  if (run_) {
+    std::lock_guard lock(run_->mutex);
+    if (!run_->committed) run_->discard = true;
+  }
   Stop(wait);
 }
 

@@ -709,7 +709,8 @@ TEST_F(MovieEncodingTest, CancellingTheAnalysisMakesNoVideo) {
 }
 
 // Closing the program while a video is made asks first: No lets the encoding go on, Yes stops it
-// and the video made so far is not kept.
+// and the video made so far is not kept. No message is pumped before the answers, so no frame after
+// the first can reach the encoder, and the encoding cannot have ended by then.
 TEST_F(MovieEncodingTest, ClosingDuringAnEncodingAsksFirst) {
   Prepare(100);
   form_->CodecCombo->SetItemIndex(0);
@@ -717,7 +718,6 @@ TEST_F(MovieEncodingTest, ClosingDuringAnEncodingAsksFirst) {
   recorder_->FileAnswers.push_back(home_ / "long.mp4");
   VO::StartDecoding(nullptr);
   ASSERT_TRUE(VO::FFEncoder->Running());
-  Pump(50);
   const size_t asked = recorder_->Messages.size();
   recorder_->Answers.push_back(mrNo);
   EXPECT_FALSE(VO::ConfirmStopRun());
@@ -733,6 +733,45 @@ TEST_F(MovieEncodingTest, ClosingDuringAnEncodingAsksFirst) {
   // With nothing running, nothing is asked.
   EXPECT_TRUE(VO::ConfirmStopRun());
   EXPECT_EQ(recorder_->Messages.size(), asked + 2);
+}
+
+// A dialog that runs something while it is open, before it answers.
+struct TAnsweringLater : TDialogRecorder {
+  std::function<void()> WhileOpen;
+  int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) override {
+    if (WhileOpen) WhileOpen();
+    return TDialogRecorder::MessageDlg(text, type, buttons);
+  }
+};
+
+// The question stays open while every frame is handed over and the encoder finishes the file:
+// Yes then keeps the previous file, unless the new video had already replaced it before the answer.
+TEST_F(MovieEncodingTest, YesKeepsThePreviousFileUnlessTheVideoWasDoneBeforeTheAnswer) {
+  Prepare(20);
+  form_->CodecCombo->SetItemIndex(0);
+  TestSupport::WriteRaw(home_ / "short.mp4", "the previous video");
+  recorder_->FileAnswers.push_back(home_ / "short.mp4");
+  VO::StartDecoding(nullptr);
+  ASSERT_TRUE(VO::FFEncoder->Running()) << recorder_->LastText();
+  auto dialog = std::make_shared<TAnsweringLater>();
+  bool doneBeforeTheAnswer = false;
+  dialog->WhileOpen = [&] {
+    QElapsedTimer t;
+    t.start();
+    while (VO::FrameCounter <= VO::nframe && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();  // the request that ends the input
+    doneBeforeTheAnswer = TestSupport::ReadRaw(home_ / "short.mp4") != "the previous video";
+  };
+  dialog->Answers.push_back(mrYes);
+  SetDialogHandler(dialog);
+  EXPECT_TRUE(VO::ConfirmStopRun());
+  ASSERT_EQ(dialog->Messages.size(), 1u);
+  ASSERT_GT(VO::FrameCounter, VO::nframe);
+  EXPECT_FALSE(VO::FFEncoder->Running());
+  if (!doneBeforeTheAnswer) {
+    EXPECT_EQ(TestSupport::ReadRaw(home_ / "short.mp4"), "the previous video");
+  }
+  EXPECT_FALSE(FileExists(home_ / "short.mp4.part"));
 }
 
 // The range asked for reaches past the movie's 110 frames: the analysis ends at its last frame, 110,
