@@ -260,6 +260,7 @@ bool SaveMosaicImageAs(const TMosaicSaveRules& rules) {
   SaveMosaicDlg.initialDir = SavPath;
   SaveMosaicDlg.filter = kSaveFilter;
   SaveMosaicDlg.defaultExt = "jpg";
+  SaveMosaicDlg.typeSetsExtension = true;
   if (SaveMosaicDlg.filterIndex < 1 || SaveMosaicDlg.filterIndex > 3) SaveMosaicDlg.filterIndex = 1;
   if (!PromptForFile(SaveMosaicDlg)) return false;
   return SaveMosaicImage(rules);
@@ -276,8 +277,10 @@ bool SaveMosaicImage(const TMosaicSaveRules& rules) {
   if (rules.LargeAsBmp && MosaicSizeMB > 300) {
     MessageDlg(Interactive(130) + "   \r" + Interactive(130) + "   ", TMsgDlgType::mtInformation,
                {TMsgDlgBtn::mbOK});
-    return ReportedSave(result, ChangeFileExt(SaveMosaicDlg.fileName, ".bmp"), TPictureFormat::Bmp, 100,
-                        "SaveMosaicImage");
+    // Another file than the one the dialog asked about: it is replaced only when the user agrees.
+    const std::string bmpName = ChangeFileExt(SaveMosaicDlg.fileName, ".bmp");
+    if (bmpName != SaveMosaicDlg.fileName && !ConfirmReplace(bmpName)) return false;
+    return ReportedSave(result, bmpName, TPictureFormat::Bmp, 100, "SaveMosaicImage");
   }
   TBitmap32 copy = result;
   // The result view draws the mosaic opaque. Only a source picture with an alpha channel makes a

@@ -358,6 +358,7 @@ void TForm1::SaveAnything(TObject* Sender) {
   dialog.initialDir = SavPath;
   dialog.filter = kSaveFilter;
   dialog.defaultExt = "jpg";
+  dialog.typeSetsExtension = true;
   if (dialog.filterIndex < 1 || dialog.filterIndex > 3) dialog.filterIndex = 1;
   // The dialog remembers the last mosaic's name: offered here, Enter would write the mask over the
   // mosaic. A mask gets a name of its own that no file has yet; the mosaic's name comes back after.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/SysUtils.h"
+
 namespace {
 
 int DefaultAnswer(const std::vector<TMsgDlgBtn>& buttons) {
@@ -96,7 +98,37 @@ void ShowMessage(const std::string& text) {
 
 bool PromptForFile(TFileDialogRequest& request) {
   const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
-  return handler->FileDialog(request);
+  if (!request.save || !request.typeSetsExtension) return handler->FileDialog(request);
+  // The file written is the typed name with the chosen type's extension: that is the name offered,
+  // and the one asked about before an existing file is replaced.
+  request.fileName = NameWithTypeExtension(request.fileName, request.filter, request.filterIndex);
+  for (;;) {
+    if (!handler->FileDialog(request)) return false;
+    request.fileName = NameWithTypeExtension(request.fileName, request.filter, request.filterIndex);
+    if (ConfirmReplace(request.fileName)) return true;
+  }
+}
+
+std::string NameWithTypeExtension(const std::string& fileName, const std::string& filter, int filterIndex) {
+  if (fileName.empty() || filterIndex < 1) return fileName;
+  // The pattern of the pair at filterIndex: "text|pattern|text|pattern".
+  size_t start = 0;
+  for (int bars = 0; bars < 2 * filterIndex - 1; ++bars) {
+    start = filter.find('|', start);
+    if (start == std::string::npos) return fileName;
+    ++start;
+  }
+  std::string pattern = filter.substr(start, filter.find('|', start) - start);
+  pattern = pattern.substr(0, pattern.find(';'));
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0 || pattern.find_first_of("*?", 2) != std::string::npos)
+    return fileName;
+  return ChangeFileExt(fileName, pattern.substr(1));
+}
+
+bool ConfirmReplace(const std::string& fileName) {
+  if (!FileExists(fileName)) return true;
+  return MessageDlg(ExtractFileName(fileName) + " already exists.\rDo you want to replace it?", TMsgDlgType::mtWarning,
+                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) == mrYes;
 }
 
 bool SelectDirectory(const std::string& title, std::string& folder) {

@@ -20,6 +20,9 @@ struct TFileDialogRequest {
   std::string fileName;     // proposed name
   std::string defaultExt;   // without the dot
   int filterIndex = 1;      // 1-based
+  // Save dialogs whose chosen type decides the file's extension (the caller writes that file): the
+  // name is offered, returned and asked about with the chosen type's extension.
+  bool typeSetsExtension = false;
 };
 
 class TDialogHandler {
@@ -48,7 +51,14 @@ inline int ShowMessageDlg(const std::string& text, TMsgDlgType type, std::initia
   return MessageDlg(text, type, buttons);
 }
 void ShowMessage(const std::string& text);
+// With typeSetsExtension, the name comes back with the chosen type's extension, and a file of that
+// name that exists is replaced only when the user says Yes to replacing it (No shows the dialog again).
 bool PromptForFile(TFileDialogRequest& request);
+// fileName with the extension of the filter's type at filterIndex (1-based); unchanged for a type
+// without one extension ("*.*") and for an empty name.
+std::string NameWithTypeExtension(const std::string& fileName, const std::string& filter, int filterIndex);
+// True when no file of this name exists or the user answers Yes to replacing it.
+bool ConfirmReplace(const std::string& fileName);
 bool SelectDirectory(const std::string& title, std::string& folder);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 bool ColorDialog(uint32_t& colour);

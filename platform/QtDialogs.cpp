@@ -165,8 +165,15 @@ class TQtDialogHandler : public TDialogHandler {
     };
     dialog.setDefaultSuffix(suffixFor(int(filters.indexOf(dialog.selectedNameFilter()))));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
-      dialog.setDefaultSuffix(suffixFor(int(filters.indexOf(chosen))));
+      const int index = int(filters.indexOf(chosen));
+      dialog.setDefaultSuffix(suffixFor(index));
+      // The typed name takes the chosen type's extension, so the name shown is the file written.
+      if (!request.typeSetsExtension) return;
+      if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); edit && !edit->text().isEmpty())
+        edit->setText(ToQ(NameWithTypeExtension(edit->text().toStdString(), request.filter, index + 1)));
     });
+    // The question about replacing a file is asked of the name with the type's extension, after the dialog.
+    if (request.typeSetsExtension) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!request.fileName.empty()) dialog.selectFile(ToQ(request.fileName));
     KeepAboveProgramWindows(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;

@@ -232,6 +232,47 @@ TEST_F(HelpersTest, SaveAsAsksInTheSaveFolderAndSavesTheChosenType) {
   SavPath.clear();
 }
 
+// Saved as PNG, then as JPEG under the PNG's name: the next save offers and asks about the JPEG.
+TEST_F(HelpersTest, SavingUnderAnotherTypeAsksAboutTheFileThatIsWritten) {
+  TestSupport::TempHome home;
+  SavPath = home.Path();
+  Form1->Viewer32->Picture = Detailed(16, 16);
+  recorder_->FileAnswers = {home / "rect1", home / "rect1.png"};
+  recorder_->FilterIndexAnswers = {3, 1};
+  ASSERT_TRUE(Functions::SaveMosaicImageAs());
+  ASSERT_TRUE(Functions::SaveMosaicImageAs());
+  EXPECT_EQ(FirstBytes(home / "rect1.png", 4), "\x89PNG");
+  const std::string jpeg = FileBytes(home / "rect1.jpg");
+  EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF");
+  EXPECT_TRUE(recorder_->Messages.empty()) << "rect1.jpg did not exist yet";
+
+  recorder_->FileAnswers = {home / "rect1.jpg", ""};
+  recorder_->Answers = {mrNo};
+  EXPECT_FALSE(Functions::SaveMosaicImageAs());
+  ASSERT_EQ(recorder_->FileRequests.size(), 4u);
+  EXPECT_EQ(recorder_->FileRequests[2].fileName, home / "rect1.jpg");
+  EXPECT_EQ(recorder_->FileRequests[2].filterIndex, 1);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].text, "rect1.jpg already exists.\rDo you want to replace it?");
+  EXPECT_EQ(FileBytes(home / "rect1.jpg"), jpeg);
+  SavPath.clear();
+}
+
+TEST_F(HelpersTest, AVeryLargeMosaicAsksBeforeItsBitmapReplacesAnotherFile) {
+  TestSupport::TempHome home;
+  Form1->Viewer32->Picture = Detailed(32, 32);
+  MosaicSizeMB = 350;
+  std::ofstream(home / "big.bmp") << "keep";
+  Functions::SaveMosaicDlg.fileName = home / "big.jpg";
+  Functions::SaveMosaicDlg.filterIndex = 1;
+  recorder_->Answers = {mrOk, mrNo};
+  EXPECT_FALSE(Functions::SaveMosaicImage());
+  ASSERT_EQ(recorder_->Messages.size(), 2u);
+  EXPECT_EQ(recorder_->Messages[1].text, "big.bmp already exists.\rDo you want to replace it?");
+  EXPECT_EQ(FileBytes(home / "big.bmp"), "keep");
+  MosaicSizeMB = 0;
+}
+
 TEST_F(HelpersTest, SmartMaskIsSavedFromTheMaskLayer) {
   TestSupport::TempHome home;
   Functions::CreateViewLayers();

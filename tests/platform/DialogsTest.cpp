@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/QtDialogs.h"
+#include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -30,6 +31,83 @@ class DialogTest : public ::testing::Test {
 };
 
 // ---- The recorder ----
+
+// A save dialog whose type decides the extension of the file written.
+struct TypedSaveCase {
+  const char* name = "";
+  std::string offered{};                 // the name the dialog is opened with (type JPEG)
+  std::vector<std::string> existing{};   // files there before
+  std::vector<std::string> typed{};      // each showing of the dialog: the name chosen ("" cancels)
+  std::vector<int> answers{};            // to the replace question
+  bool saved = false;
+  std::string written{};                 // the name that comes back
+  std::vector<std::string> asked{};      // the questions, in order
+  std::vector<std::string> shown{};      // the name each showing of the dialog offered
+};
+
+class TypedSaveDialog : public DialogTest, public ::testing::WithParamInterface<TypedSaveCase> {};
+
+TEST_P(TypedSaveDialog, OffersAsksAndAnswersTheNameThatIsWritten) {
+  const TypedSaveCase& c = GetParam();
+  TestSupport::TempHome home;
+  for (const std::string& f : c.existing) std::ofstream(home / f) << "old";
+  auto rec = InstallDialogRecorder();
+  for (const std::string& f : c.typed) rec->FileAnswers.push_back(f.empty() ? f : home / f);
+  for (int a : c.answers) rec->Answers.push_back(a);
+
+  TFileDialogRequest request;
+  request.save = true;
+  request.typeSetsExtension = true;
+  request.filter = "JPEG Image (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|Portable Network Graphics (*.png)|*.png";
+  request.filterIndex = 1;
+  request.fileName = home / c.offered;
+  EXPECT_EQ(PromptForFile(request), c.saved);
+  if (c.saved) {
+    EXPECT_EQ(request.fileName, home / c.written);
+  }
+  std::vector<std::string> asked, shown;
+  for (const auto& m : rec->Messages) asked.push_back(m.text);
+  for (const auto& r : rec->FileRequests) shown.push_back(ExtractFileName(r.fileName));
+  EXPECT_EQ(asked, c.asked);
+  EXPECT_EQ(shown, c.shown);
+  for (const std::string& f : c.existing) {
+    std::ifstream in(home / f);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "old") << f << " is the dialog's to leave alone";
+  }
+}
+
+const char* const kReplaceRect1 = "rect1.jpg already exists.\rDo you want to replace it?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedSaveDialog,
+    ::testing::Values(
+        TypedSaveCase{.name = "OfferedNameCarriesTheChosenTypesExtension", .offered = "rect1.png",
+                      .typed = {"rect1.png"}, .saved = true, .written = "rect1.jpg", .shown = {"rect1.jpg"}},
+        TypedSaveCase{.name = "ExistingFileOfTheWrittenNameIsAskedAbout", .offered = "rect1.png",
+                      .existing = {"rect1.png", "rect1.jpg"}, .typed = {"rect1.png"}, .answers = {mrYes},
+                      .saved = true, .written = "rect1.jpg", .asked = {kReplaceRect1}, .shown = {"rect1.jpg"}},
+        TypedSaveCase{.name = "TypedNameThatIsNotWrittenIsNotAskedAbout", .offered = "rect1.png",
+                      .existing = {"rect1.png"}, .typed = {"rect1.png"}, .saved = true, .written = "rect1.jpg",
+                      .shown = {"rect1.jpg"}},
+        TypedSaveCase{.name = "NoShowsTheDialogAgain", .offered = "rect1.jpg", .existing = {"rect1.jpg"},
+                      .typed = {"rect1", "rect2"}, .answers = {mrNo}, .saved = true, .written = "rect2.jpg",
+                      .asked = {kReplaceRect1}, .shown = {"rect1.jpg", "rect1.jpg"}},
+        TypedSaveCase{.name = "NoThenCancelWritesNothing", .offered = "rect1.jpg", .existing = {"rect1.jpg"},
+                      .typed = {"rect1.jpg", ""}, .answers = {mrNo}, .saved = false, .asked = {kReplaceRect1},
+                      .shown = {"rect1.jpg", "rect1.jpg"}}),
+    TestSupport::NameBy<&TypedSaveCase::name>());
+
+TEST(TypeExtension, FollowsThePatternOfTheChosenType) {
+  const std::string filter = "JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG|*.png|All files|*.*";
+  EXPECT_EQ(NameWithTypeExtension("/a/b.c/mosaic.png", filter, 1), "/a/b.c/mosaic.jpg");
+  EXPECT_EQ(NameWithTypeExtension("/a/b.c/mosaic", filter, 2), "/a/b.c/mosaic.png");
+  EXPECT_EQ(NameWithTypeExtension("/a/my.mosaic.txt", filter, 2), "/a/my.mosaic.png");
+  EXPECT_EQ(NameWithTypeExtension("/a/mosaic.png", filter, 3), "/a/mosaic.png");
+  EXPECT_EQ(NameWithTypeExtension("/a/mosaic.png", filter, 4), "/a/mosaic.png");
+  EXPECT_EQ(NameWithTypeExtension("", filter, 1), "");
+}
 
 TEST_F(DialogTest, RecorderKeepsEachMessageAndAnswersFromItsQueue) {
   auto rec = InstallDialogRecorder();
@@ -277,6 +355,56 @@ TEST_F(QtFileDialogs, ANameWithoutExtensionGetsTheChosenTypes) {
   ASSERT_TRUE(PromptForFile(request));
   EXPECT_EQ(request.fileName, home / "mosaic.png");
   EXPECT_EQ(request.filterIndex, 2);
+}
+
+TEST_F(QtFileDialogs, AnotherTypeRenamesTheTypedFileAndTheQuestionNamesTheFileWritten) {
+  TestSupport::TempHome home;
+  std::ofstream(home / "rect1.png") << "png";
+  std::ofstream(home / "rect1.jpg") << "jpg";
+  InstallQtDialogHandler();
+  QString offered, afterTypeChange, question;
+  bool secondDialog = false;
+  WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (!dialog) return Unexpected(w);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return Unexpected(w);
+    offered = edit->text();
+    const QString png = dialog->nameFilters()[2];
+    dialog->selectNameFilter(png);
+    emit dialog->filterSelected(png);
+    afterTypeChange = edit->text();
+    const QString jpeg = dialog->nameFilters()[0];
+    dialog->selectNameFilter(jpeg);
+    emit dialog->filterSelected(jpeg);
+    TypeFileName(dialog, "rect1.png");  // typed over: the JPEG type still decides
+    WhenModal([&](QWidget* box) {
+      if (auto* message = qobject_cast<QMessageBox*>(box)) {
+        question = message->text();
+        ButtonOf(box, QMessageBox::No)->click();
+        WhenModal([&](QWidget* again) {
+          secondDialog = qobject_cast<QFileDialog*>(again) != nullptr;
+          PressKey(again, Qt::Key_Escape);
+        });
+      } else {
+        Unexpected(box);
+      }
+    });
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  TFileDialogRequest request;
+  request.save = true;
+  request.typeSetsExtension = true;
+  request.filter = "JPEG Image (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|Portable Network Graphics (*.png)|*.png";
+  request.initialDir = home.Path();
+  request.defaultExt = "jpg";
+  request.filterIndex = 1;
+  request.fileName = home / "rect1.png";
+  EXPECT_FALSE(PromptForFile(request));
+  EXPECT_EQ(offered, QStringLiteral("rect1.jpg"));
+  EXPECT_EQ(afterTypeChange, QStringLiteral("rect1.png"));
+  EXPECT_EQ(question, QStringLiteral("rect1.jpg already exists.\nDo you want to replace it?"));
+  EXPECT_TRUE(secondDialog) << "No goes back to the dialog";
 }
 
 TEST_F(QtFileDialogs, CancelLeavesTheRequestAlone) {
