@@ -869,13 +869,15 @@ bool AssembleMosaic() {
     }
     if (f->SaveFreqCSV) Reports::SaveFrequencyReport(CellTiles);
   } catch (const std::exception& e) {
-    // A report or layout file that cannot be made ends the run, as its writer asks.
+    // A layout file that cannot be made ends the run, as its writer asks.
     AddLogLine(std::string("CreateMosaic: ") + e.what());
     RunFailure = e.what();
     FreeRun();
     MosaicCanvas = TBitmap32();
+    Reports::WarnUnwrittenReports();
     return false;
   }
+  Reports::WarnUnwrittenReports();
 
   if (!f->CBStopAfterXML->Checked()) PlaceTiles(cells);
   ShowResult();

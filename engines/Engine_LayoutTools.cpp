@@ -94,6 +94,7 @@ void FinishRedraw(TBitmap32 result, const std::vector<int32_t>& newTiles) {
     Support::AddLogLine(std::string("RandomizeRepeatedTile: ") + e.what());
     if (!f->StressTestActive) MessageDlg(std::string(e.what()) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
   }
+  Reports::WarnUnwrittenReports();
 }
 
 }  // namespace

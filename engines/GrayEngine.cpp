@@ -527,6 +527,7 @@ void CreateGrayScaleMosaic() {
   } catch (const std::exception& e) {
     AddLogLine(std::string("CreateGrayScaleMosaic: ") + e.what());
     Engine::RunFailure = e.what();
+    Reports::WarnUnwrittenReports();
     if (!stopAfterReports) {
       startAssembly();
       return;
@@ -539,6 +540,7 @@ void CreateGrayScaleMosaic() {
     if (!f->SuperMosaicRun && Form6) Form6->Hide();
     return;
   }
+  Reports::WarnUnwrittenReports();
 
   bool failed = false;
   if (!stopAfterReports) {

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
 
 #include "foundation/ColorMath.h"
 #include "foundation/Geometry.h"
@@ -25,6 +24,7 @@
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/Bitmap32.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
@@ -34,7 +34,22 @@ namespace Reports {
 
 std::vector<std::array<float, 4>> TileHSL;
 
-void ResetState() { TileHSL.clear(); }
+namespace {
+
+// The report files of this run that could not be written, for one warning at its end.
+std::vector<std::string> UnwrittenReports;
+
+void NoteUnwritten(const std::string& path) {
+  Support::AddLogLine("Reports: cannot write " + path);
+  UnwrittenReports.push_back(path);
+}
+
+}  // namespace
+
+void ResetState() {
+  TileHSL.clear();
+  UnwrittenReports.clear();
+}
 
 namespace {
 
@@ -84,7 +99,7 @@ TStringList FrequencyLines(const TUseCounts& u, bool usedOnly) {
 
 void SaveReport(const TStringList& lines, const std::string& path) {
   if (IsFileInUse(path)) return;  // open in another program: left as it is
-  if (!lines.SaveToFile(path)) Support::AddLogLine("Reports: cannot write " + path);
+  if (!lines.SaveToFile(path)) NoteUnwritten(path);
 }
 
 // ---- Drawing on a report page ----
@@ -126,7 +141,7 @@ QPen Pen(const QColor& c, int32_t width) {
 QColor FromWinColor(uint32_t c) { return QColor(int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255)); }
 
 void SavePage(const TBitmap32& page, const std::string& file) {
-  if (!Pictures::SavePicture(page, file, TPictureFormat::Jpeg)) throw std::runtime_error("cannot write " + file);
+  if (!Pictures::SavePicture(page, file, TPictureFormat::Jpeg)) NoteUnwritten(file);
 }
 
 // The picture of tile t for the sheet. A self-tile has no file behind it: it is cut from the source
@@ -340,6 +355,17 @@ void DrawRotatedText(QPainter& canvas, int32_t angle, int32_t x, int32_t y, bool
   canvas.rotate(-escapement / 10.0);
   canvas.drawText(0, metrics.ascent(), s);
   canvas.restore();
+}
+
+void WarnUnwrittenReports() {
+  if (UnwrittenReports.empty()) return;
+  std::string text = UnwrittenReports.size() == 1 ? "This report could not be written:   \r"
+                                                   : "These reports could not be written:   \r";
+  for (const std::string& file : UnwrittenReports) text += file + "   \r";
+  text += "The mosaic itself is kept.   ";
+  UnwrittenReports.clear();
+  if (Form1 != nullptr && Form1->StressTestActive) return;
+  MessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
 void SaveFrequencyReport(const std::vector<int32_t>& tiles) {

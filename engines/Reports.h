@@ -30,9 +30,13 @@ using TSelfTilePicture = bool (*)(int32_t n, TBitmap32& picture);
 // TileDetails.csv (used tiles only), TileDetails.jpg (a sheet of the first 72 tiles) and
 // Mosaic_Layout.jpg (the cells with their tile numbers on a centimetre grid). While the tiles are cut
 // from the source, the sheet shows what selfTile cuts; a library picture that cannot be read only
-// leaves its place empty (and is logged). A page that cannot be saved throws std::runtime_error.
+// leaves its place empty (and is logged). A file that cannot be written is noted for WarnUnwrittenReports.
 void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
                      TSelfTilePicture selfTile = nullptr);
+// The reports are extras to the mosaic: one that cannot be written costs the run nothing. After a
+// run's reports, one warning names the files that could not be written (none while the stress test
+// runs); the list is then cleared.
+void WarnUnwrittenReports();
 // Picture_Locations.csv: the file name of the tile of every cell, a row per grid row.
 void SavePictureLocations(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
 // The label under tile t on the sheet: "t. name", or for a name of 19 characters or more "t. " with

@@ -439,6 +439,21 @@ TEST_F(AssemblyRun, ReportsAreWrittenWhileTheirSwitchesAreOn) {
   EXPECT_FALSE(FileExists(SavPath + "/MosaicDetails.xml"));
 }
 
+TEST_F(AssemblyRun, ReportsThatCannotBeWrittenKeepTheMosaicAndAreNamed) {
+  Form1->SWSaveStone->SetOn(true);
+  Form1->SWSaveRaw->SetOn(true);
+  SavPath = home_->Path() + "/no/such/folder";
+  Run();
+  EXPECT_TRUE(Form1->MosaicReady);
+  EXPECT_FALSE(Form1->Viewer32->Picture.Empty());
+  EXPECT_TRUE(Engine::RunFailure.empty());
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
+  for (const char* file : {"/TileDetails.csv", "/TileDetails.jpg", "/Mosaic_Layout.jpg", "/MosaicFrequencies.csv",
+                           "/Picture_Locations.csv"})
+    EXPECT_NE(recorder_->Messages[0].text.find(SavPath + file), std::string::npos) << file;
+}
+
 TEST_F(AssemblyRun, ALayoutFileThatCannotBeWrittenEndsTheRunWithoutResult) {
   Form1->SaveFreqXML = true;
   SavPath = home_->Path() + "/no/such/folder";

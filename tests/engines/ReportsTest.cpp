@@ -14,6 +14,7 @@
 #include "engines/Reports.h"
 #include "foundation/Functions.h"
 #include "foundation/Support.h"
+#include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "tests/engines/EngineTestSupport.h"
@@ -48,6 +49,11 @@ class ReportFiles : public EngineFixture {
     EngineFixture::SetUp();
     home_ = std::make_unique<TestSupport::TempHome>();
     SavPath = home_->Path();
+    recorder_ = InstallDialogRecorder();
+  }
+  void TearDown() override {
+    SetDialogHandler(nullptr);
+    EngineFixture::TearDown();
   }
   void MakeLibrary(int32_t tiles, int32_t withPictures = 0) {
     std::vector<Rgb> colours;
@@ -86,6 +92,7 @@ class ReportFiles : public EngineFixture {
   }
 
   std::unique_ptr<TestSupport::TempHome> home_;
+  std::shared_ptr<TDialogRecorder> recorder_;
 };
 
 TEST_F(ReportFiles, FrequencyReportListsEveryTileAndSumsUp) {
@@ -255,6 +262,26 @@ TEST_F(ReportFiles, AReportLockedByAnotherProgramIsLeftAlone) {
   Reports::SaveFrequencyReport(tiles);
   ASSERT_TRUE(ReadFileText(path, text));
   EXPECT_EQ(text.rfind("Tile ID,Used,File name\r\n", 0), 0u);
+}
+
+TEST_F(ReportFiles, ReportsThatCannotBeWrittenAreNamedInOneWarning) {
+  MakeLibrary(3, 3);
+  SetGrid(1, 3);
+  PrintDPI = 75;
+  SavPath = home_->Path() + "/not/there";
+  const std::vector<int32_t> tiles = {0, 1, 2, 3}, cells = {0, 1, 2, 3};
+  ASSERT_NO_THROW(Reports::SaveTileDetails(tiles, cells));
+  Reports::SaveFrequencyReport(tiles);
+  EXPECT_TRUE(recorder_->Messages.empty()) << "one warning, after the run's reports";
+  Reports::WarnUnwrittenReports();
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
+  EXPECT_EQ(recorder_->Messages[0].text,
+            "These reports could not be written:   \r" + SavPath + "/TileDetails.csv   \r" + SavPath +
+                "/TileDetails.jpg   \r" + SavPath + "/Mosaic_Layout.jpg   \r" + SavPath +
+                "/MosaicFrequencies.csv   \rThe mosaic itself is kept.   ");
+  Reports::WarnUnwrittenReports();
+  EXPECT_EQ(recorder_->Messages.size(), 1u) << "told once";
 }
 
 // ---- Layout files ----
