@@ -303,8 +303,22 @@ bool IsFileInUse(const std::string& path) {
   if (!FileExists(path)) return false;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return true;
-  // The programs that keep a report open lock it; a lock held elsewhere means it is in use.
-  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  // The programs that keep a report open lock it, with flock or with a record lock (fcntl, lockf:
+  // what office programs take); a lock of either kind held elsewhere means it is in use.
+  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (!locked) {
+    struct flock probe{};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    // An open-file-description probe also sees the record locks of other descriptions in this process.
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) {
+      probe = {};
+      probe.l_type = F_WRLCK;
+      probe.l_whence = SEEK_SET;
+      if (::fcntl(fd, F_GETLK, &probe) != 0) probe.l_type = F_UNLCK;
+    }
+    locked = probe.l_type != F_UNLCK;
+  }
   ::close(fd);
   return locked;
 }

@@ -1,6 +1,7 @@
 // The report files and the layout files that describe a finished mosaic.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -263,6 +264,78 @@ TEST_F(ReportFiles, AReportLockedByAnotherProgramIsLeftAlone) {
   ASSERT_TRUE(ReadFileText(path, text));
   EXPECT_EQ(text.rfind("Tile ID,Used,File name\r\n", 0), 0u);
 }
+
+// A lock of each kind that programs take on a file they keep open, held by another process.
+enum class TLockKind { None, Flock, FcntlWrite, FcntlRead, Lockf, OpenFileDescription };
+struct LockCase {
+  const char* name;
+  TLockKind kind;
+  bool inUse;
+};
+
+class ReportLockedElsewhere : public ReportFiles, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(ReportLockedElsewhere, IsSeenAndTheReportLeftAlone) {
+  MakeLibrary(3);
+  SetGrid(1, 3);
+  const std::string path = SavPath + "/MosaicFrequencies.csv";
+  ASSERT_TRUE(WriteFileAtomic(path, "old"));
+  int locked[2], release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // holds the lock until the test is done with the file
+    ::close(locked[0]);
+    ::close(release[1]);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    struct flock range{};
+    range.l_whence = SEEK_SET;
+    range.l_type = GetParam().kind == TLockKind::FcntlRead ? F_RDLCK : F_WRLCK;
+    bool ok = fd >= 0;
+    switch (GetParam().kind) {
+      case TLockKind::None: break;
+      case TLockKind::Flock: ok = ok && ::flock(fd, LOCK_EX) == 0; break;
+      case TLockKind::FcntlWrite:
+      case TLockKind::FcntlRead: ok = ok && ::fcntl(fd, F_SETLK, &range) == 0; break;
+      case TLockKind::Lockf: ok = ok && ::lockf(fd, F_TLOCK, 0) == 0; break;
+      case TLockKind::OpenFileDescription: ok = ok && ::fcntl(fd, F_OFD_SETLK, &range) == 0; break;
+    }
+    const char state = ok ? 'L' : 'E';
+    if (::write(locked[1], &state, 1) != 1) ::_exit(2);
+    char done;
+    if (::read(release[0], &done, 1) < 0) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(locked[1]);
+  ::close(release[0]);
+  char state = 0;
+  ASSERT_EQ(::read(locked[0], &state, 1), 1);
+  ASSERT_EQ(state, 'L') << "the child could not take its lock";
+
+  EXPECT_EQ(Reports::IsFileInUse(path), GetParam().inUse);
+  Reports::SaveFrequencyReport({0, 1, 2, 3});
+  std::string text;
+  ASSERT_TRUE(ReadFileText(path, text));
+  EXPECT_EQ(text == "old", GetParam().inUse);
+  EXPECT_TRUE(recorder_->Messages.empty()) << "a report in use is skipped without a word";
+
+  ::close(release[1]);
+  ::close(locked[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(Reports::IsFileInUse(path)) << "free once the other program let go";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ReportLockedElsewhere,
+    ::testing::Values(LockCase{"NoLock", TLockKind::None, false}, LockCase{"Flock", TLockKind::Flock, true},
+                      LockCase{"FcntlWriteLock", TLockKind::FcntlWrite, true},
+                      LockCase{"FcntlReadLock", TLockKind::FcntlRead, true},
+                      LockCase{"Lockf", TLockKind::Lockf, true},
+                      LockCase{"OpenFileDescriptionLock", TLockKind::OpenFileDescription, true}),
+    TestSupport::NameBy<&LockCase::name>());
 
 TEST_F(ReportFiles, ReportsThatCannotBeWrittenAreNamedInOneWarning) {
   MakeLibrary(3, 3);
