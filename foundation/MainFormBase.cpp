@@ -438,6 +438,7 @@ TMainFormBase::TMainFormBase(std::string name) : TForm(std::move(name)) {
   FileListView = On(Make<TListBox>("FileListView"), "ExplorerGroup");
   FileListBox = On(Make<TListBox>("FileListBox"), "FolderGroup");
   NewLibEdit = On(Make<TEdit>("NewLibEdit"), "NewLibGroup");
+  NewLibEdit->SetText("MyMergedLibrary");
 
   // ---- Status bar, timer, log, swatches ----
   StatusBar = On(Make<TStatusBar>("StatusBar", 7), "");

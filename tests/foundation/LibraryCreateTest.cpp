@@ -702,6 +702,17 @@ TEST_F(LibraryCreate, MergingThreeAndTwoTilesGivesFiveWithTheirOwnKeys) {
   EXPECT_EQ(TileG[5][2][2], 250);
 }
 
+TEST_F(LibraryCreate, MergeAtOnceMakesTheLibraryOfTheOfferedName) {
+  MakeLibrary("One", UniformPictures("a", {20, 40}));
+  MakeLibrary("Two", UniformPictures("b", {60}));
+  Form1->LibOneCombo->SetItemIndex(0);
+  Form1->LibTwoCombo->SetItemIndex(1);
+  EXPECT_EQ(Form1->NewLibEdit->Text(), "MyMergedLibrary");
+  MergeLibraries();
+  EXPECT_EQ(recorder_->LastText(), "The merged library is ready and active.   ");
+  EXPECT_EQ(Lines(Lib("MyMergedLibrary.lst")).size(), 3u);
+}
+
 TEST_F(LibraryCreate, MergeChecksItsSourcesAndAsksBeforeReplacing) {
   MakeLibrary("One", UniformPictures("a", {20, 40}));
   MakeLibrary("Two", UniformPictures("b", {60}));
