@@ -288,13 +288,19 @@ std::string LibraryListFolder(int32_t item);
 // FileTypesMask and FileListMask from FileTypeChecked (jpg,jpeg when none is checked, which checks
 // it again), FileListBox refilled, then UpdateImageCount.
 void SetImageFileTypes();
-// Appends the thumbnails of the files to the view, decoded on all cores, in the files' order.
-void AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files);
+// Appends the thumbnails of the files to the view, decoded on all cores, in the files' order; answers
+// the files that cannot be read (cut off or damaged ones too).
+std::vector<std::string> AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files);
+// Called once a scan has handed over every picture, with the files that cannot be read.
+using TScanDone = std::function<void(const std::vector<std::string>& unreadable)>;
 // The same for a folder's worth of pictures. While the event loop runs, the pictures are decoded off
 // its thread and join the view a few at a time from its turns, so the window answers meanwhile; bar
 // (when given) shows how far it got. Without a running loop it returns with the view filled. A new
 // scan of a view replaces the one under way.
-void ScanThumbnails(TThumbnailView& view, const std::vector<std::string>& files, TGauge* bar = nullptr);
+void ScanThumbnails(TThumbnailView& view, const std::vector<std::string>& files, TGauge* bar = nullptr,
+                    TScanDone done = {});
+// The pictures of the page's folder that cannot be read, as the last scan of LibImgFiles found them.
+extern std::vector<std::string> UnreadablePictures;
 bool ThumbnailScanRunning(const TThumbnailView& view);
 // Lets a scan of the view end before the caller reads the view (pumping messages meanwhile).
 void FinishThumbnailScan(const TThumbnailView& view);

@@ -25,6 +25,7 @@ std::string FileTypesMask = "jpg,jpeg";
 namespace LibraryIO {
 
 std::string LibraryFolder;
+std::vector<std::string> UnreadablePictures;
 std::string FileListMask = "*.jpg;*.jpeg";
 const char* const FileTypeLists[FileTypeCount] = {"jpg,jpeg", "png", "bmp", "gif", "tiff", "ico"};
 std::vector<bool> FileTypeChecked = {true, false, false, false, false, false};
@@ -71,6 +72,7 @@ void ResetState() {
   FileTypeChecked = {true, false, false, false, false, false};
   TreeItemFolders.clear();
   ListItemFolders.clear();
+  UnreadablePictures.clear();
 }
 
 namespace {
@@ -107,9 +109,32 @@ void FillFileListBox() {
   box->Refresh();
 }
 
+// The files of the folder that the count leaves out are named where the count is shown.
+void NameUnreadablePictures() {
+  std::string hint;
+  if (!UnreadablePictures.empty()) {
+    hint = "Cannot be read:";
+    for (const std::string& file : UnreadablePictures) {
+      hint += '\n';
+      hint += ExtractFileName(file);
+    }
+  }
+  Form1->Label6->SetHint(hint);
+  Form1->AvailBmpLbl->SetHint(hint);
+}
+
 void ShowPictureCounts() {
   Form1->Label6->SetCaption(
       Format("%d (%d)", int(Form1->LibImgFiles->Count()), int(Form1->FileListBox->Items.size())));
+  NameUnreadablePictures();
+}
+
+// A finished scan of the folder's pictures: those that could not be read are named.
+void TakeFolderScan(const std::vector<std::string>& unreadable) {
+  if (Form1 == nullptr) return;
+  UnreadablePictures = unreadable;
+  for (const std::string& file : unreadable) Support::AddLogLine("Cannot read the picture \"" + file + "\"");
+  NameUnreadablePictures();
 }
 
 std::string SizeText(const TPictureSize& s) { return Format("%d x %d", int(s.Width), int(s.Height)); }
@@ -247,24 +272,33 @@ class TThumbnailScan {
   // Moves a turn's worth of thumbnails into the view; true once every picture has been handed over.
   bool Deliver(bool& more) {
     std::vector<std::optional<TThumbnailView::TThumbItem>> batch;
+    std::vector<std::string> batchFiles;
     bool complete = false;
     {
       std::lock_guard lock(mutex_);
       while (!ready_.empty() && batch.size() < kThumbnailsPerTurn) {
         batch.push_back(std::move(ready_.front()));
         ready_.pop_front();
+        batchFiles.push_back(std::move(readyFiles_.front()));
+        readyFiles_.pop_front();
       }
       more = !ready_.empty();
       if (!more) posted_ = false;
       complete = driven_ && !more;
     }
-    for (auto& item : batch)
-      if (item) view_->AddItem(std::move(*item));
+    for (size_t k = 0; k < batch.size(); ++k) {
+      if (batch[k])
+        view_->AddItem(std::move(*batch[k]));
+      else
+        unreadable_.push_back(batchFiles[k]);
+    }
     delivered_ += int32_t(batch.size());
     if (bar_ != nullptr && !batch.empty()) bar_->SetProgress(delivered_);
     return complete;
   }
   TGauge* Bar() const { return bar_; }
+  const std::vector<std::string>& Unreadable() const { return unreadable_; }
+  TScanDone done;
   uint64_t Id() const { return id_; }
   static void PostDelivery(uint64_t id);
 
@@ -273,7 +307,10 @@ class TThumbnailScan {
     RunInPictureOrder(
         int32_t(files_.size()), [this](int32_t i) { read_[size_t(i)] = ReadThumbnail(files_[size_t(i)], width_, height_); },
         [this](int32_t i) {
-          Hand([&] { ready_.push_back(std::move(read_[size_t(i)])); });
+          Hand([&] {
+            ready_.push_back(std::move(read_[size_t(i)]));
+            readyFiles_.push_back(files_[size_t(i)]);
+          });
           return !stop_;
         });
     Hand([this] { driven_ = true; });
@@ -298,9 +335,11 @@ class TThumbnailScan {
   std::vector<std::optional<TThumbnailView::TThumbItem>> read_;  // by the workers, one slot each
   std::mutex mutex_;
   std::deque<std::optional<TThumbnailView::TThumbItem>> ready_;  // decoded, in file order
+  std::deque<std::string> readyFiles_;  // the file of each entry of ready_
   bool posted_ = false, driven_ = false;
   std::atomic<bool> stop_{false};
   int32_t delivered_ = 0;
+  std::vector<std::string> unreadable_;  // by the event loop's thread
   std::thread driver_;
 };
 
@@ -323,8 +362,14 @@ void DeliverThumbnails(uint64_t id) {
                          [id](const auto& entry) { return entry.second->Id() == id; });
   if (it == ThumbnailScans.end()) return;  // stopped meanwhile
   bool more = false;
-  if (it->second->Deliver(more)) EndScan(it);
-  else if (more) TThumbnailScan::PostDelivery(id);
+  if (it->second->Deliver(more)) {
+    const TScanDone done = it->second->done;
+    const std::vector<std::string> unreadable = it->second->Unreadable();
+    EndScan(it);
+    if (done) done(unreadable);
+  } else if (more) {
+    TThumbnailScan::PostDelivery(id);
+  }
 }
 
 void StopThumbnailScan(const TThumbnailView& view) {
@@ -339,24 +384,33 @@ void TThumbnailScan::PostDelivery(uint64_t id) {
 
 }  // namespace
 
-void AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files) {
+std::vector<std::string> AddThumbnails(TThumbnailView& view, const std::vector<std::string>& files) {
+  std::vector<std::string> unreadable;
   const int32_t n = int32_t(files.size());
   const int32_t tw = view.ThumbWidth, th = view.ThumbHeight;
   std::vector<std::optional<TThumbnailView::TThumbItem>> items(static_cast<size_t>(n));
   RunInPictureOrder(
       n, [&](int32_t i) { items[size_t(i)] = ReadThumbnail(files[size_t(i)], tw, th); },
       [&](int32_t i) {
-        if (items[size_t(i)]) view.AddItem(std::move(*items[size_t(i)]));
+        if (items[size_t(i)])
+          view.AddItem(std::move(*items[size_t(i)]));
+        else
+          unreadable.push_back(files[size_t(i)]);
         if (i % 8 == 0) ProcessMessages();
         return true;
       });
+  return unreadable;
 }
 
-void ScanThumbnails(TThumbnailView& view, const std::vector<std::string>& files, TGauge* bar) {
+void ScanThumbnails(TThumbnailView& view, const std::vector<std::string>& files, TGauge* bar, TScanDone done) {
   StopThumbnailScan(view);
-  if (files.empty()) return;
+  if (files.empty()) {
+    if (done) done({});
+    return;
+  }
   if (!EventLoopRunning()) {
-    AddThumbnails(view, files);
+    const std::vector<std::string> unreadable = AddThumbnails(view, files);
+    if (done) done(unreadable);
     return;
   }
   if (bar != nullptr) {
@@ -364,7 +418,9 @@ void ScanThumbnails(TThumbnailView& view, const std::vector<std::string>& files,
     bar->SetProgress(0);
     bar->SetEnabled(true);
   }
-  ThumbnailScans[&view] = std::make_unique<TThumbnailScan>(++LastScanId, &view, files, bar);
+  auto scan = std::make_unique<TThumbnailScan>(++LastScanId, &view, files, bar);
+  scan->done = std::move(done);
+  ThumbnailScans[&view] = std::move(scan);
 }
 
 bool ThumbnailScanRunning(const TThumbnailView& view) { return ThumbnailScans.count(&view) != 0; }
@@ -472,7 +528,8 @@ void UpdateImageCount() {
   StopThumbnailScan(*Form1->LibImgFiles);
   Form1->LibImgFiles->Clear();
   ProcessMessages();
-  ScanThumbnails(*Form1->LibImgFiles, FolderPictures(LibraryFolder), Form1->LibCountBar);
+  UnreadablePictures.clear();
+  ScanThumbnails(*Form1->LibImgFiles, FolderPictures(LibraryFolder), Form1->LibCountBar, TakeFolderScan);
   // Image 4 marks a selection of a size that is quick to analyse.
   Form1->AddLibBtn->SetImageIndex(files <= 100 ? 4 : 2);
 }

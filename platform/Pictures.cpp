@@ -9,6 +9,7 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cerrno>
 #include <climits>
@@ -362,6 +363,40 @@ bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha, co
     if (hasAlpha) *hasAlpha = alpha;
     return true;
   } catch (const std::exception&) {  // out of memory for a huge picture
+    return false;
+  }
+}
+
+bool LoadThumbnail(const std::string& fileName, int32_t maxWidth, int32_t maxHeight, TBitmap32& thumb,
+                   int32_t& width, int32_t& height) {
+  try {
+    QByteArray data;
+    if (!ReadRegularFile(fileName, data) || data.isEmpty()) return false;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) return false;
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
+    if (!ContentLooksWhole(data, reader.format())) return false;
+    // Decoded at thumbnail size where the format allows it (JPEG does), so a folder of large photos stays quick.
+    const double f = std::min({1.0, double(std::max(1, maxWidth)) / size.width(),
+                               double(std::max(1, maxHeight)) / size.height()});
+    const QSize target(std::max(1, int(std::nearbyint(size.width() * f))),
+                       std::max(1, int(std::nearbyint(size.height() * f))));
+    reader.setScaledSize(target);
+    QImage image;
+    const int warningsBefore = DecoderWarnings();
+    if (!reader.read(&image) || image.isNull()) return false;
+    if (DecoderWarnings() != warningsBefore) return false;
+    if (image.size() != target) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    thumb = TBitmap32::FromQImage(image);
+    width = size.width();
+    height = size.height();
+    return !thumb.Empty();
+  } catch (const std::exception&) {
     return false;
   }
 }

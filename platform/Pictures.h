@@ -26,6 +26,11 @@ bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha = n
 // (the file is opened and its header read once); answering false refuses the picture.
 using TSizeGate = std::function<bool(int32_t width, int32_t height)>;
 bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha, const TSizeGate& gate);
+// The picture scaled while decoding to fit maxWidth x maxHeight (never enlarged), with the file's own
+// size in width and height. Refuses what LoadPicture refuses as cut off or damaged: a thumbnail
+// decodes all of the file's data anyway, so the check costs no more than a look at its bytes.
+bool LoadThumbnail(const std::string& fileName, int32_t maxWidth, int32_t maxHeight, TBitmap32& thumb,
+                   int32_t& width, int32_t& height);
 // Writes the picture in the given format whatever the extension, whole (temporary file, rename).
 // jpegQuality 1..100. false on any failure. The file is written in pieces as it is encoded.
 bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality = 90);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Pictures.h"
+
 namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -548,24 +550,12 @@ bool TThumbnailView::AddFile(const std::string& fileName) {
 }
 
 bool TThumbnailView::AddFile(const std::string& fileName, const std::string& caption) {
-  QImageReader reader(QString::fromStdString(fileName));
-  reader.setDecideFormatFromContent(true);
-  QSize size = reader.size();
-  if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
-  // Decode at thumbnail size where the format allows it (JPEG does), so a folder of large photos stays quick.
-  int32_t tw = std::max(1, ThumbWidth), th = std::max(1, ThumbHeight);
-  double f = std::min({1.0, double(tw) / size.width(), double(th) / size.height()});
-  QSize target(std::max(1, RoundEven(size.width() * f)), std::max(1, RoundEven(size.height() * f)));
-  reader.setScaledSize(target);
-  QImage image = reader.read();
-  if (image.isNull()) return false;
-  if (image.size() != target) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   TThumbItem item;
+  if (!Pictures::LoadThumbnail(fileName, ThumbWidth, ThumbHeight, item.Thumbnail, item.PictureWidth,
+                               item.PictureHeight))
+    return false;
   item.FileName = fileName;
   item.Caption = caption;
-  item.PictureWidth = size.width();
-  item.PictureHeight = size.height();
-  item.Thumbnail = TBitmap32::FromQImage(image);
   AddItem(std::move(item));
   return true;
 }

@@ -890,6 +890,24 @@ TEST_F(LibraryCreate, SelectedPicturesAreCountedMeasuredAndRemoved) {
   EXPECT_EQ(Form1->LibImgFiles->FileNames(), std::vector<std::string>{files[4]});
 }
 
+TEST_F(LibraryCreate, TheFolderCountLeavesOutAndNamesPicturesThatCannotBeRead) {
+  WriteJpeg(home_ / "album/a_whole.jpg", Pattern(120, 90, 1));
+  const std::string whole = ReadAll(WriteJpeg(home_ / "album/b_cut.jpg", Pattern(200, 150, 2)));
+  WriteText(home_ / "album/b_cut.jpg", whole.substr(0, whole.size() / 2));
+  InitLibraryPage(home_ / "album");
+  UpdateImageCount();
+  EXPECT_EQ(Form1->LibImgFiles->FileNames(), std::vector<std::string>{home_ / "album/a_whole.jpg"});
+  ShowSelectedImagesInfo();
+  EXPECT_EQ(Form1->Label6->Caption(), "1 (2)");
+  EXPECT_EQ(UnreadablePictures, std::vector<std::string>{home_ / "album/b_cut.jpg"});
+  EXPECT_EQ(Form1->Label6->Hint(), "Cannot be read:\nb_cut.jpg");
+
+  recorder_->InputAnswers.push_back("Album");
+  CreateLibrary();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The new library has been saved and is ready for use   "});
+  EXPECT_EQ(TileCount, 1);
+}
+
 TEST_F(LibraryCreate, FolderTreeFileTypesAndImageCount) {
   TestSupport::WriteUniformPng(home_ / "album/b.png", 32, 32, clWhite32);
   WriteJpeg(home_ / "album/a.JPG", TBitmap32(40, 30, clWhite32));

@@ -306,6 +306,9 @@ TEST_P(BadFiles, ReportFailureAndLeaveTheBitmap) {
   EXPECT_EQ(b.Width(), 3);
   EXPECT_EQ(b.Pixel(2, 1), 0xFF112233u);
   EXPECT_TRUE(hasAlpha);
+  TBitmap32 thumb;
+  int32_t w = 0, h = 0;
+  EXPECT_FALSE(Pictures::LoadThumbnail(cut, 24, 24, thumb, w, h)) << "a thumbnail refuses it too";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -341,6 +344,22 @@ TEST(LoadPicture, JpegWithDamagedScanDataIsRefused) {
   TBitmap32 c(3, 2, 0xFF112233u);
   EXPECT_FALSE(Pictures::LoadPicture(damaged, c));
   EXPECT_EQ(c.Width(), 3);
+  int32_t w = 0, h = 0;
+  EXPECT_FALSE(Pictures::LoadThumbnail(damaged, 24, 24, c, w, h));
+}
+
+TEST(LoadThumbnail, ScalesDownWhileDecodingAndTellsThePictureSize) {
+  TempHome home;
+  const std::string path = home / "wide.jpg";
+  ASSERT_TRUE(Pictures::SavePicture(TBitmap32(400, 100, Color32(30, 160, 90)), path, TPictureFormat::Jpeg, 90));
+  TBitmap32 thumb;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(Pictures::LoadThumbnail(path, 96, 96, thumb, w, h));
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 100);
+  EXPECT_EQ(thumb.Width(), 96);
+  EXPECT_EQ(thumb.Height(), 24);
+  EXPECT_NEAR(GreenComponent(thumb.Pixel(40, 12)), 160, 4);
 }
 
 TEST(ReadPictureSize, GifReportsTheScreenItDecodesTo) {
