@@ -213,6 +213,9 @@ void AnalysePicture(const std::string& file, const TPreviewLayout& layout, TAnal
 
 enum class TAnalysis { Done, NoPictures, NotWritten, Cancelled };
 
+// The pictures that the last AnalyseInto took in, also when the library in memory stays another one.
+int32_t AnalysedCount = 0;
+
 // The user stops the making of a library with the progress window's Cancel or with Escape.
 bool MakingStopped() { return !bgo || (Form1 != nullptr && Form1->EscapePressed); }
 
@@ -277,6 +280,7 @@ TAnalysis AnalyseInto(const std::string& name, const std::vector<std::string>& f
     return TAnalysis::Cancelled;
   }
   const int32_t count = int32_t(accepted.size());
+  AnalysedCount = count;
   if (count < 1) {
     AddLogLine(Format("analyselibrarypictures: %s: none of %d pictures can be read", name.c_str(), int(n)));
     if (bar != nullptr) bar->SetProgress(0);
@@ -586,6 +590,7 @@ void CreateLibrary() {
     WarnBadName(name);
     return;
   }
+  const int32_t chosen = list.Count();
   const bool replacement = FileExists(LibFile(name, ".lst"));
   if (replacement && MessageDlg(Interface(157) + " (\"" + name + "\") " + Interactive(64) + "   ",
                                 TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
@@ -623,7 +628,12 @@ void CreateLibrary() {
     RedrawLibrary();
     ShowLibraryStatus();
   }
-  Inform(Interactive(177));
+  // A cancelled resizing or pictures that could not be read leave a smaller library than was chosen.
+  if (AnalysedCount < chosen)
+    Inform(Interactive(177) + "   \r" +
+           Format("The library holds %d of the %d chosen pictures.", int(AnalysedCount), int(chosen)));
+  else
+    Inform(Interactive(177));
 }
 
 // ---- Integrity check and repair ----

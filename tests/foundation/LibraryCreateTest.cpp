@@ -251,6 +251,29 @@ TEST_F(LibraryCreate, ResizingStopsWhenTheRunIsCancelled) {
   EXPECT_TRUE(bgo);
 }
 
+TEST_F(LibraryCreate, ALibraryFromACancelledResizingSaysHowManyPicturesItHolds) {
+  for (int k = 0; k < 6; ++k)
+    ASSERT_TRUE(Form1->LibImgFiles->AddFile(WriteJpeg(Pic(Format("c%d.jpg", k)), Pattern(120, 90, k))));
+  ShowLibraryFolder(home_ / "pics");
+  Form1->CBLibResize->SetChecked(true);
+  recorder_->InputAnswers.push_back("Part");
+  recorder_->FileAnswers.push_back(home_ / "copies");
+  Form6->OnRepaint = [](TObject*) {};
+  int checks = 0;
+  Form6->ProgLbl->Sync = [&checks] {
+    if (++checks == 2) Form6->ExitForm6(nullptr);
+  };
+  CreateLibrary();
+  Form6->ProgLbl->Sync = nullptr;
+  const int32_t made = int32_t(ListFiles(home_ / "copies").size());
+  ASSERT_GE(made, 1);
+  ASSERT_LT(made, 6);
+  EXPECT_EQ(TileCount, made);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The new library has been saved and is ready for use   \r" +
+                                                     Format("The library holds %d of the 6 chosen pictures.   ",
+                                                            int(made))});
+}
+
 // ---- Analysis ----
 
 TEST_F(LibraryCreate, BrokenPicturesAreLeftOutAndTheOthersAnalysed) {
