@@ -273,6 +273,8 @@ struct LockCase {
   bool inUse;
 };
 
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
 class ReportLockedElsewhere : public ReportFiles, public ::testing::WithParamInterface<LockCase> {};
 
 TEST_P(ReportLockedElsewhere, IsSeenAndTheReportLeftAlone) {

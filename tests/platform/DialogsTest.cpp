@@ -45,6 +45,8 @@ struct TypedSaveCase {
   std::vector<std::string> shown{};      // the name each showing of the dialog offered
 };
 
+void PrintTo(const TypedSaveCase& c, std::ostream* os) { *os << c.name; }
+
 class TypedSaveDialog : public DialogTest, public ::testing::WithParamInterface<TypedSaveCase> {};
 
 TEST_P(TypedSaveDialog, OffersAsksAndAnswersTheNameThatIsWritten) {
