@@ -406,10 +406,11 @@ void TForm1::ArrangeWindow() {
            {LibCountBar, 3, 0, 1, 2}, {LibBar, 4, 0, 1, 2}, {HideSelectBtn, 5, 0}, {ShowSelectBtn, 5, 1},
            {RemoveFileBtn, 6, 0}, {QuickBtn, 6, 1}, {AnaDirBtn, 7, 0}, {AddLibBtn, 7, 1}},
           {8}, {1});
+  // The narrowest of the three boxes: the copies' size has a line of its own.
   Arrange(W(LibResizeGroup),
-          {{CBLibResize, 0, 0, 1, 2}, {Label55, 1, 0, 1, 2}, {LibResizeBar, 2, 0, 1, 2}, {LibResizeLbl, 3, 0},
-           {Label26, 3, 1}, {Label56, 4, 0, 1, 2}, {LibRatioBar, 5, 0, 1, 2}, {LibPic32, 6, 0, 1, 2}},
-          {6}, {1});
+          {{CBLibResize, 0, 0, 1, 2}, {Label55, 1, 0, 1, 2}, {LibResizeBar, 2, 0, 1, 2}, {LibResizeLbl, 3, 0, 1, 2},
+           {Label26, 4, 0, 1, 2}, {Label56, 5, 0, 1, 2}, {LibRatioBar, 6, 0, 1, 2}, {LibPic32, 7, 0, 1, 2}},
+          {7}, {1});
   Arrange(W(NewLibGroup),
           {{Label23, 0, 0}, {LibOneCombo, 1, 0}, {Label27, 2, 0}, {LibTwoCombo, 3, 0}, {Label34, 4, 0},
            {NewLibEdit, 5, 0}, {MergeLibBtn, 6, 0}},
