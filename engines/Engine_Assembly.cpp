@@ -874,7 +874,7 @@ bool AssembleMosaic() {
     RunFailure = e.what();
     FreeRun();
     MosaicCanvas = TBitmap32();
-    Reports::WarnUnwrittenReports();
+    Reports::ForgetUnwrittenReports();
     return false;
   }
   Reports::WarnUnwrittenReports();

@@ -527,7 +527,7 @@ void CreateGrayScaleMosaic() {
   } catch (const std::exception& e) {
     AddLogLine(std::string("CreateGrayScaleMosaic: ") + e.what());
     Engine::RunFailure = e.what();
-    Reports::WarnUnwrittenReports();
+    Reports::ForgetUnwrittenReports();
     if (!stopAfterReports) {
       startAssembly();
       return;

@@ -382,6 +382,8 @@ void WarnUnwrittenReports() {
   MessageDlg(text, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
+void ForgetUnwrittenReports() { UnwrittenReports.clear(); }
+
 void SaveFrequencyReport(const std::vector<int32_t>& tiles) {
   SaveReport(FrequencyLines(CountUses(tiles), false), SavPath + "/MosaicFrequencies.csv");
 }

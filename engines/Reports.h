@@ -37,6 +37,8 @@ void SaveTileDetails(const std::vector<int32_t>& tiles, const std::vector<int32_
 // run's reports, one warning names the files that could not be written (none while the stress test
 // runs); the list is then cleared.
 void WarnUnwrittenReports();
+// For a run that ends with a message of its own: the reports it could not write were only logged.
+void ForgetUnwrittenReports();
 // Picture_Locations.csv: the file name of the tile of every cell, a row per grid row.
 void SavePictureLocations(const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells);
 // The label under tile t on the sheet: "t. name", or for a name of 19 characters or more "t. " with
