@@ -23,6 +23,7 @@
 #include "foundation/PopUpForm.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
+#include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
@@ -46,6 +47,14 @@ class TRunLock {
  private:
   TForm1& f_;
 };
+
+// Only the colour and grayscale engines count the library's coverage: before any run, Label17 goes
+// back to its caption without a figure, so no earlier run's figure stands beside this run's mosaic.
+void ClearLibraryCoverage(TForm1& f) {
+  Engine::LibraryCoverage = -1;
+  for (const LanguageIO::TCaptionBinding& b : LanguageIO::MainCaptions)
+    if (std::string(b.Control) == "Label17") LanguageFiles::ApplyCaption(&f, b);
+}
 
 // The hour-glass for the whole screen, taken back when the run ends.
 class TBusyCursor {
@@ -141,6 +150,7 @@ bool TForm1::StartMosaicCreation() {
   bgo = true;  // before the progress window shows: a Cancel pressed from then on is kept
   Engine::RunFailure.clear();
   Engine::ClearMissingTiles();
+  ClearLibraryCoverage(*this);
   ScopeExit endRun([this] { runActive_ = false; });
   std::string failure;  // set when the run made no mosaic; its reason may stay empty
   bool failed = false;

@@ -1190,6 +1190,44 @@ TEST_F(Dispatch, ACircularPatternMakesACircularMosaic) {
   EXPECT_EQ(Status(), std::string(" ").append(Interface(154)));
 }
 
+// Only the colour and grayscale engines count the library's coverage: a run of another engine after a
+// colour run shows the label without a figure, not the colour run's.
+struct CoverageCase {
+  const char* name;
+  std::function<void(TForm1&)> choose;  // the engine of the second run
+};
+class CoverageAfterAColourRun : public Dispatch, public ::testing::WithParamInterface<CoverageCase> {};
+
+TEST_P(CoverageAfterAColourRun, IsNotShownForARunThatCountsNone) {
+  LoadSource(Quarters(480, 320));
+  PreviewWidth = 240;
+  PreviewHeight = 160;
+  MakeLibrary(home_ / "tiles", "Quads", TileColours());
+  Functions::CreateViewLayers();
+  form_->AmountBar->SetPosition(24);
+  form_->StartBtn->Click();
+  ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
+  const std::string colourRun = form_->Label17->Caption();
+  ASSERT_EQ(colourRun.rfind("Library coverage: ", 0), 0u) << colourRun;
+  ASSERT_NE(colourRun, "Library coverage: -%");
+
+  GetParam().choose(*form_);
+  recorder_->Messages.clear();
+  form_->StartBtn->Click();
+  ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
+  EXPECT_EQ(form_->Label17->Caption(), "Library coverage: -%");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, CoverageAfterAColourRun,
+    ::testing::Values(CoverageCase{"Circles", [](TForm1& f) { f.RBCircle->SetChecked(true); }},
+                      CoverageCase{"AdaptiveGrid", [](TForm1& f) {
+                                     f.DistBar->SetPosition(1);
+                                     f.AdaptiveBtn->Click();
+                                     ASSERT_TRUE(f.SWSmart->IsOn());
+                                   }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(Dispatch, ChoosingAPatternCentresTheCircles) {
   LoadSource(Quarters(240, 160));
   Circulars::CircCenterX = 0.2f;
