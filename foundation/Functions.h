@@ -151,6 +151,9 @@ extern std::function<void()> InitCircularBarsHook;
 // Called when a control panel's content changed its size (groups shown or hidden): the tool window
 // that holds the panel takes its new size. Unset: skipped.
 extern std::function<void(TControl* panel)> PanelResizedHook;
+// The running program's own size texts (its CalculateAndShowSize), written again when a library is
+// loaded or made; the main window base fills it. Unset: CalculateAndShowSize.
+extern std::function<void()> ShowMosaicSizeHook;
 
 // The save dialog of the mosaic and the smart mask: file name and chosen type (filter index 1 JPEG,
 // 2 BMP, 3 PNG) after it was confirmed.

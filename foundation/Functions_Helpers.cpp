@@ -22,6 +22,7 @@ TImageListSize VirtualImageList40, VirtualImageList24, VirtualImageList30;
 TNotifyEvent ParamChangeEvent, CircParamChangeEvent;
 std::function<void()> InitCircularBarsHook;
 std::function<void(TControl*)> PanelResizedHook;
+std::function<void()> ShowMosaicSizeHook;
 TFileDialogRequest SaveMosaicDlg;
 
 namespace {
@@ -168,7 +169,11 @@ void CreateViewLayers(const TViewLayerStyle& style) {
         DrawGrayHistograms();
       else
         DrawLibraryColourScatter(Form1->ImgLib32, Form1->LibPrev32);
-      if (Form1->SourceLoaded) CalculateAndShowSize();
+      if (!Form1->SourceLoaded) return;
+      if (ShowMosaicSizeHook)
+        ShowMosaicSizeHook();
+      else
+        CalculateAndShowSize();
     };
   }
 }

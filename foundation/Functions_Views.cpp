@@ -198,6 +198,7 @@ void ResetState() {
   ParamChangeEvent = CircParamChangeEvent = nullptr;
   InitCircularBarsHook = nullptr;
   PanelResizedHook = nullptr;
+  ShowMosaicSizeHook = nullptr;
   SaveMosaicDlg = TFileDialogRequest();
   std::fill(std::begin(RegisteredToolWindows), std::end(RegisteredToolWindows), nullptr);
   std::fill(std::begin(HelperWasShowing), std::end(HelperWasShowing), false);

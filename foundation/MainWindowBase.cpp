@@ -35,7 +35,10 @@
 using Support::AddLogLine;
 
 TMainWindowBase::TMainWindowBase(TMainFormBase& form, TMainWindowTraits traits)
-    : form_(form), traits_(std::move(traits)) {}
+    : form_(form), traits_(std::move(traits)) {
+  // The library module's redraw is shared; the size texts it writes again are this program's.
+  Functions::ShowMosaicSizeHook = traits_.ShowMosaicSize;
+}
 
 // ---- One run at a time ----
 

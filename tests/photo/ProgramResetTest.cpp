@@ -59,7 +59,7 @@ std::string State(const std::string& home) {
   s << "helpers " << SourceAspect << " " << ViewerZoom << " " << MosaicSizeMB << " " << PreviewWidth << " "
     << CropRect.Right << " " << MaskViewFiles.size() << " " << int(MaskBrushMode) << " " << MaskFileName << " "
     << Functions::SinglePictureFile << " " << Functions::CellHSL.size() << " " << bool(Functions::ParamChangeEvent)
-    << bool(Functions::InitCircularBarsHook) << " " << Functions::SaveMosaicDlg.fileName << "\n";
+    << bool(Functions::InitCircularBarsHook) << bool(Functions::ShowMosaicSizeHook) << " " << Functions::SaveMosaicDlg.fileName << "\n";
   s << "support " << SourceHasAlpha << " " << PrintDPI << " " << bgo << " " << RunCancelled << " " << RandSeed << " "
     << (Form1 == nullptr) << (Form6 == nullptr) << "\n";
   s << "engine " << Engine::MatchMethod << " " << Engine::Variety << " " << Engine::TopX << " "
@@ -140,6 +140,7 @@ void ChangeEveryModule(TMainFormBase& window, TForm6& progress) {
   Functions::CellHSL.assign(8, {});
   Functions::ParamChangeEvent = [](TObject*) {};
   Functions::InitCircularBarsHook = [] {};
+  Functions::ShowMosaicSizeHook = [] {};
   Functions::SaveMosaicDlg.fileName = "/elsewhere/mosaic.jpg";
   SourceHasAlpha = bgo = RunCancelled = true;
   PrintDPI = 150;

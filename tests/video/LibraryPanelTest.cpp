@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, MadeLibrarySheet,
                          ::testing::Values(MadeSheetCase{"NewLibrary", "Green", Color32(20, 200, 20)},
                                            MadeSheetCase{"RemadeOtherLibrary", "Beta", Color32(200, 40, 40)}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A library made or merged in the window becomes the current one, and the size texts written again
+// for its tile count keep this program's wording ("Mosaic size"), not the photo program's ("Tiles").
+struct LibraryChangeCase {
+  const char* name;
+  std::function<void(TForm1& f, const std::string& home, TDialogRecorder& dialogs)> change;
+};
+
+class SizeTextsAfterALibraryChange : public VideoLibraryPanel,
+                                     public ::testing::WithParamInterface<LibraryChangeCase> {};
+
+TEST_P(SizeTextsAfterALibraryChange, KeepTheVideoWording) {
+  MakeAlphaAndBeta();
+  ASSERT_NO_FATAL_FAILURE(StartOnAlpha());
+  ASSERT_TRUE(form_->SourceLoaded);
+  ASSERT_EQ(form_->Label15->Caption().rfind("Mosaic size: ", 0), 0u) << form_->Label15->Caption();
+
+  GetParam().change(*form_, home_.Path(), *recorder_);
+  ASSERT_NE(LibraryName, "Alpha.lst") << recorder_->LastText();
+  EXPECT_EQ(form_->Label15->Caption().rfind("Mosaic size: ", 0), 0u) << form_->Label15->Caption();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SizeTextsAfterALibraryChange,
+    ::testing::Values(
+        LibraryChangeCase{"MadeInTheWindow",
+                          [](TForm1& f, const std::string& home, TDialogRecorder& dialogs) {
+                            const std::string pics = home + "/Pictures/green";
+                            for (int k = 1; k <= 4; ++k)
+                              TestSupport::WriteUniformPng(pics + Format("/g%d.png", k), 80, 60, Color32(20, 200, 20));
+                            LibraryIO::LibraryFolder = pics;
+                            LibraryIO::FileTypeChecked = {true, true, false, false, false, false};
+                            LibraryIO::SetImageFileTypes();
+                            dialogs.InputAnswers.push_back("Green");
+                            f.AddLibBtn->Click();
+                          }},
+        LibraryChangeCase{"Merged",
+                          [](TForm1& f, const std::string&, TDialogRecorder&) {
+                            f.LibOneCombo->SetItemIndex(TestSupport::ComboRow(*f.LibOneCombo, "Alpha"));
+                            f.LibTwoCombo->SetItemIndex(TestSupport::ComboRow(*f.LibTwoCombo, "Beta"));
+                            f.NewLibEdit->SetText("Both");
+                            f.MergeLibBtn->Click();
+                          }}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct TypesCase {
   const char* name;
