@@ -211,6 +211,14 @@ void CloseMovie() {
   FIsBytes = false;
   TVideoFormBase& f = Form();
   f.VideoEdit->SetText("");
+  // The page shows no facts and no picture of the closed movie, as before any movie was opened.
+  for (TLabel* label : {f.Label77, f.Label78, f.DurLbl, f.TimingLbl}) label->SetCaption("");
+  f.MovieGauge->SetProgress(0);
+  FrameBitmap.SetSize(0, 0);
+  if (FFPlayer) {
+    FFPlayer->Picture = TBitmap32();
+    if (FFPlayer->OnPicture) FFPlayer->OnPicture(nullptr);
+  }
   f.LoadLbl->SetEnabled(true);
   f.LoadLbl->SetVisible(true);
   for (TScrollBar* bar : {f.FirstFrameBar, f.MovieCountBar, f.IntervalBar, f.SensBar}) bar->SetEnabled(false);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ControlForm.h"
 #include "tests/engines/EngineTestSupport.h"
@@ -246,6 +247,41 @@ TEST_F(VideoRunCommands, AMovieWhoseFirstPictureCannotBeTheSourceIsRefusedByName
   form_->MovieBtn->Click();
   ASSERT_EQ(recorder_->Messages.size(), 1u);
   EXPECT_EQ(recorder_->LastText(), Interface(533) + "   ");  // no movie to make one of
+}
+
+// The page of a refused movie looks as before any movie was opened: no frame count, size, duration,
+// time or picture of the movie that is not open.
+TEST_F(VideoRunCommands, ARefusedMovieLeavesNoFactsOrPictureOnTheMoviePage) {
+  const auto page = [this] {
+    return std::vector<std::string>{form_->Label77->Caption(), form_->Label78->Caption(), form_->DurLbl->Caption(),
+                                    form_->TimingLbl->Caption(), std::to_string(form_->MovieGauge->Progress())};
+  };
+  const std::vector<std::string> noMovie = page();
+  ASSERT_TRUE(VideoInput::FFPlayer->Picture.Empty());
+  const std::string movie = home_ / "colours.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  OpenMovie(movie, 50);
+  ASSERT_EQ(form_->Label77->Caption(), "50");
+  const std::string narrow = home_ / "narrow.y4m";
+  bool made = false;
+  VideoFixtures::RunTool("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=6x48:r=25:d=1", "-pix_fmt",
+                          "yuv420p", QString::fromStdString(narrow)},
+                         &made);
+  ASSERT_TRUE(made);
+  int32_t pictures = 0;
+  VideoInput::FFPlayer->OnPicture = [&pictures](TObject*) { ++pictures; };
+  recorder_->Messages.clear();
+  recorder_->FileAnswers.push_back(narrow);
+  form_->OpenVideoBtn->Click();
+  QCoreApplication::processEvents();  // the player's report of the opened file
+  ASSERT_EQ(recorder_->Messages.size(), 1u) << recorder_->LastText();
+  ASSERT_EQ(VideoInput::moviefile, "");
+
+  EXPECT_EQ(page(), noMovie);
+  EXPECT_TRUE(VideoInput::FFPlayer->Picture.Empty());
+  EXPECT_GT(pictures, 0) << "the view was not told that its picture went";
+  EXPECT_TRUE(form_->LoadLbl->Visible());
 }
 
 // Opening another movie shows it as the original video; the type list follows, so "Path design" can
