@@ -1,6 +1,7 @@
 // The string grid's widget: a QTableWidget whose header row and column are the grid's fixed cells.
 // The model stays the master copy; the table mirrors it and reports the user's edits, selections
 // and keys back.
+#include <QAbstractItemDelegate>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -36,7 +37,10 @@ class GridKeyFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress && link_ && *link_) {
       const uint16_t key = VirtualKey(static_cast<QKeyEvent*>(event)->key());
-      if (key != 0)
+      // Enter from a cell's editor comes here before the edit is stored; the edit's end reports it.
+      auto* table = qobject_cast<QTableWidget*>(watched);
+      const bool editing = table != nullptr && table->indexWidget(table->currentIndex()) != nullptr;
+      if (key != 0 && !(key == 13 && editing))
         if (auto* grid = dynamic_cast<TStringGrid*>(*link_)) grid->UserKeyDown(key);
     }
     return QObject::eventFilter(watched, event);
@@ -99,6 +103,13 @@ QWidget* MakeStringGrid(TStringGrid* g, QWidget* parent) {
     if (*link && (grid->Col != c || grid->Row != r)) sync();
   });
   w->installEventFilter(new GridKeyFilter(link, w));
+  // Enter in a cell's editor ends the edit: the model hears the key once the edited text is stored, so
+  // a handler of the key reads the edited grid.
+  QObject::connect(w->itemDelegate(), &QAbstractItemDelegate::closeEditor, w,
+                   [link](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                     if (hint != QAbstractItemDelegate::SubmitModelCache || !link || !*link) return;
+                     if (auto* grid = dynamic_cast<TStringGrid*>(*link)) grid->UserKeyDown(13);
+                   });
   return w;
 }
 

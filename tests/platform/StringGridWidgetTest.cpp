@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <memory>
 #include <string>
@@ -75,6 +76,33 @@ TEST_F(GridFixture, ASelectionAndTheKeysReachTheModel) {
     QApplication::sendEvent(table.get(), &press);
   }
   EXPECT_EQ(keys, (std::vector<uint16_t>{13, 40}));
+}
+
+// Enter in a cell's editor ends the edit: the model gets the typed text first, then the key, so a
+// handler of the key reads the edited table. Escape gives neither.
+TEST_F(GridFixture, EnterInACellsEditorGivesTheTextThenTheKey) {
+  std::vector<std::string> events;
+  grid->OnSetEditText = [&](TObject*, int32_t c, int32_t r, const std::string& t) {
+    events.push_back(std::to_string(c) + "," + std::to_string(r) + "=" + t);
+  };
+  grid->OnKeyDown = [&](TObject*, uint16_t& key) { events.push_back("key " + std::to_string(key)); };
+  table->show();
+  const auto typeInto = [this](int row, int col, const char* text, int key) {
+    table->editItem(table->item(row, col));
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->model()->index(row, col)));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(text);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+    QApplication::processEvents();
+  };
+  typeInto(0, 0, "40", Qt::Key_Return);
+  EXPECT_EQ(events, (std::vector<std::string>{"1,1=40", "key 13"}));
+  EXPECT_EQ(grid->Cell(1, 1), "40");
+  events.clear();
+  typeInto(1, 1, "70", Qt::Key_Escape);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(grid->Cell(2, 2), "");
 }
 
 TEST_F(GridFixture, ARefusedSelectionStaysOnTheModelsCell) {
