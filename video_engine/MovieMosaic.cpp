@@ -252,6 +252,7 @@ struct TRunView {
   CameraPath::Tvect Frames;
   int32_t First = 1, Wid0 = 0, Hgt0 = 0, XCells = 0, YCells = 0, VidW = 0, VidH = 0;
   bool ClearBackground = false;
+  bool ReadsTheFrame = true;  // the colour passes or self-tiles read the camera-cut frame whole
   TColor32 BackColour = clBlack32;
 
   static TRunView Now() {
@@ -268,6 +269,8 @@ struct TRunView {
       v.BackColour = VideoForm1->BackColour;
     }
     v.ClearBackground = VideoLayout::LayoutInfo.ClearBackground;
+    const VideoLayout::TLayoutInfo& run = VideoLayout::LayoutInfo;
+    v.ReadsTheFrame = run.Colorize || run.Blend || run.SelfTiles;
     return v;
   }
   // The window of the camera at output frame n; false for a zoom of 0 (zoom is set where the path
@@ -314,22 +317,39 @@ void LogFrameGeometry(int32_t n, const TFrameGeometry& g) {
                     int(hgt0), double(g.RW), double(g.RH)));
 }
 
-// The camera window of output frame n cut from frame and resampled back to the frame's size, into
-// out; false when the window is the whole frame (out untouched).
-bool CameraWindowOf(const TRunView& v, const TBitmap32& frame, int32_t n, TBitmap32& out) {
+// The camera window of output frame n in a frame: w x h at (left, top), brought back to the frame's
+// size.
+struct TCameraWindow {
+  int32_t Left = 0, Top = 0, W = 0, H = 0;
+  bool InsideOf(const TBitmap32& frame) const {
+    return Left >= 0 && Top >= 0 && Left + W <= frame.Width() && Top + H <= frame.Height();
+  }
+};
+
+// false when the window is the whole frame, or there is none.
+bool CameraWindowIn(const TRunView& v, const TBitmap32& frame, int32_t n, TCameraWindow& c) {
   float z, x, y;
   if (!v.CameraAt(n, z, x, y) || frame.Empty()) return false;
   const int32_t w0 = frame.Width(), h0 = frame.Height();
   // The offset goes to the zoomed scale in single precision and back, as the path preview does.
   const float leftZ = float(w0 * (x / 100.0 - 50.0 / z) * z / 100.0);
   const float topZ = float(h0 * (y / 100.0 - 50.0 / z) * z / 100.0);
-  const int32_t left = int32_t(Round(double(leftZ) * 100.0 / z));
-  const int32_t top = int32_t(Round(double(topZ) * 100.0 / z));
-  const int32_t w = std::max<int32_t>(1, int32_t(Round(100.0 * w0 / z)));
-  const int32_t h = std::max<int32_t>(1, int32_t(Round(100.0 * h0 / z)));
-  if (left == 0 && top == 0 && w == w0 && h == h0) return false;
+  c.Left = int32_t(Round(double(leftZ) * 100.0 / z));
+  c.Top = int32_t(Round(double(topZ) * 100.0 / z));
+  c.W = std::max<int32_t>(1, int32_t(Round(100.0 * w0 / z)));
+  c.H = std::max<int32_t>(1, int32_t(Round(100.0 * h0 / z)));
+  return !(c.Left == 0 && c.Top == 0 && c.W == w0 && c.H == h0);
+}
+
+// The camera window of output frame n cut from frame and resampled back to the frame's size, into
+// out; false when the window is the whole frame (out untouched).
+bool CameraWindowOf(const TRunView& v, const TBitmap32& frame, int32_t n, TBitmap32& out) {
+  TCameraWindow c;
+  if (!CameraWindowIn(v, frame, n, c)) return false;
+  const int32_t w0 = frame.Width(), h0 = frame.Height();
+  const int32_t left = c.Left, top = c.Top, w = c.W, h = c.H;
   out = Stock().Take(w0, h0);
-  if (left >= 0 && top >= 0 && left + w <= w0 && top + h <= h0) {
+  if (c.InsideOf(frame)) {
     // Inside the frame the window is resampled straight from it, band by band: no cut copy.
     Parallel::ForBands(h0, 16, [&](int32_t from, int32_t to) {
       Bitmap32Ops::ResampleWindow(frame, -left, -top, w, h, w0, h0, Rect(0, from, w0, to), TResamplerKind::Linear,
@@ -366,6 +386,10 @@ struct TPreparedFrame {
   TBitmap32 Canvas;  // of the canvas's size, its background still to draw (when Shown)
   bool ClearBackground = false;
   TColor32 BackColour = clBlack32;
+  // Nothing reads the camera-cut frame whole: it is not made, and the background takes the parts
+  // it shows straight from the movie frame, through the camera window when there is one (Window.W > 0).
+  bool FrameLeftUncut = false;
+  TCameraWindow Window;
   ~TPreparedFrame() {
     Stock().Give(std::move(Frame));
     Stock().Give(std::move(Canvas));
@@ -375,9 +399,17 @@ struct TPreparedFrame {
 std::shared_ptr<TPreparedFrame> PrepareFrame(const TRunView& v, const TBitmap32& movieFrame, int32_t n) {
   auto p = std::make_shared<TPreparedFrame>();
   p->N = n;
-  p->Cut = CameraWindowOf(v, movieFrame, n, p->Frame);
+  const bool shows = GeometryOf(v, n, p->Geometry) && !movieFrame.Empty();
+  TCameraWindow window;
+  const bool windowed = CameraWindowIn(v, movieFrame, n, window);
+  if (shows && !v.ReadsTheFrame && (!windowed || window.InsideOf(movieFrame))) {
+    p->FrameLeftUncut = true;
+    if (windowed) p->Window = window;
+  } else {
+    p->Cut = CameraWindowOf(v, movieFrame, n, p->Frame);
+  }
   const TBitmap32& frame = p->Cut ? p->Frame : movieFrame;
-  p->Shown = GeometryOf(v, n, p->Geometry) && !frame.Empty();
+  p->Shown = shows && !frame.Empty();
   // Most of the background lies under opaque tiles: it is drawn with them, only where it shows.
   if (p->Shown) p->Canvas = Stock().Take(p->Geometry.CanvasW, p->Geometry.CanvasH);
   p->ClearBackground = v.ClearBackground;
@@ -391,6 +423,7 @@ struct TPendingBackground {
   const TBitmap32* Frame = nullptr;
   bool Clear = false;
   TColor32 Colour = clBlack32;
+  TCameraWindow Window;  // Frame is the movie frame, cut to this window first (when W > 0)
 };
 
 void DrawTiles(int32_t n, const TFrameGeometry& g, TBitmap32& canvas, const TPendingBackground* background = nullptr);
@@ -407,12 +440,18 @@ void DrawMovieFrameOn(const TBitmap32& movieFrame, int32_t n, std::any& made, TB
     DrawOutput(p->Cut ? p->Frame : movieFrame, canvas);
     return;
   }
+  if (p->FrameLeftUncut) {
+    const TPendingBackground background{&movieFrame, p->ClearBackground, p->BackColour, p->Window};
+    DrawTiles(n, p->Geometry, p->Canvas, &background);
+    DrawOutput(p->Canvas, canvas);
+    return;
+  }
   // The run's blend and self-tiles read the camera-cut frame.
   if (p->Cut)
     std::swap(WorkBitmap, p->Frame);
   else
     WorkBitmap = movieFrame;
-  const TPendingBackground background{&WorkBitmap, p->ClearBackground, p->BackColour};
+  const TPendingBackground background{&WorkBitmap, p->ClearBackground, p->BackColour, TCameraWindow{}};
   DrawTiles(n, p->Geometry, p->Canvas, &background);
   DrawOutput(p->Canvas, canvas);
 }
@@ -923,14 +962,26 @@ void DrawBackgroundAround(const TPendingBackground& background, const std::vecto
   }
   if (shows.empty()) return;
   const TBitmap32& frame = *background.Frame;
+  const int32_t w0 = frame.Width(), h0 = frame.Height();
+  const TCameraWindow& c = background.Window;
   Parallel::ForBands(int32_t(shows.size()), 1, [&](int32_t from, int32_t to) {
+    TBitmap32 piece;
     for (int32_t k = from; k < to; ++k) {
       const TRect& r = shows[size_t(k)];
-      if (background.Clear)
+      if (background.Clear) {
         canvas.FillRect(r, background.Colour);
-      else
-        Bitmap32Ops::ResampleWindow(frame, 0, 0, frame.Width(), frame.Height(), canvasW, canvasH, r,
-                                    TResamplerKind::Linear, canvas, r.Left, r.Top);
+      } else if (c.W > 0) {
+        // The part of the camera-cut frame this window of the canvas reads, cut as the whole would be.
+        const TRect reach = Bitmap32Ops::ResampleReach(w0, h0, canvasW, canvasH, r, TResamplerKind::Linear);
+        piece.SetSize(reach.Width(), reach.Height());
+        Bitmap32Ops::ResampleWindow(frame, -c.Left, -c.Top, c.W, c.H, w0, h0, reach, TResamplerKind::Linear, piece, 0,
+                                    0);
+        Bitmap32Ops::ResampleWindow(piece, reach.Left, reach.Top, w0, h0, canvasW, canvasH, r, TResamplerKind::Linear,
+                                    canvas, r.Left, r.Top);
+      } else {
+        Bitmap32Ops::ResampleWindow(frame, 0, 0, w0, h0, canvasW, canvasH, r, TResamplerKind::Linear, canvas, r.Left,
+                                    r.Top);
+      }
     }
   });
 }
