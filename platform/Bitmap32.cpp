@@ -420,6 +420,18 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
   const int32_t* offset = hx.offset.data();
   const int32_t* weights = hx.weights.data();
   int32_t x = 0;
+  if (hx.single) {
+    // One source pixel of full weight per target pixel (the sizes agree across): its channels,
+    // scaled as the sums are.
+    for (; x + 2 <= cw; x += 2) {
+      const __m128i two = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(s[first[x]])), _mm_cvtsi32_si128(int(s[first[x + 1]])));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 4 * x), _mm256_slli_epi32(_mm256_cvtepu8_epi32(two), kBetweenBits));
+    }
+    for (; x < cw; ++x)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 4 * x),
+                       _mm_slli_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(s[first[x]]))), kBetweenBits));
+    return;
+  }
   while (x < cw) {
     if (x + 1 < cw && count[x] == 2 && count[x + 1] == 2) {
       const __m128i two = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + first[x])),
