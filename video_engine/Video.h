@@ -264,8 +264,10 @@ class TFFEncoder : public TObject {
   static constexpr int32_t QueueLength = 2;
   // Frames x264 looks ahead (its own default is 40), and x264's threads: Parallel::ThreadCount().
   static constexpr int32_t X264Lookahead = 15;
-  // What the encoder adds to x264's options to bound its memory, as ffmpeg's command-line options.
-  static std::vector<std::string> X264BoundOptions();
+  // What the encoder adds to x264's options to bound its memory, as ffmpeg's command-line options,
+  // for frames of width x height (0: up to 1080p). Past 1080p x264 works on one frame at a time
+  // with all its threads and looks ahead fewer frames, in proportion.
+  static std::vector<std::string> X264BoundOptions(int32_t width = 0, int32_t height = 0);
 
  private:
   struct Task;

@@ -59,10 +59,18 @@ TFrameInputAdapter::~TFrameInputAdapter() {
 // ahead, a threaded lookahead with frames of its own) take well over a gigabyte. One thread per
 // core, 15 frames ahead and the lookahead on the encoding threads keep it near 650 MB at the same
 // pace; the rate control (CRF) and the preset stay the codec's own.
-std::vector<std::string> TFFEncoder::X264BoundOptions() {
+std::vector<std::string> TFFEncoder::X264BoundOptions(int32_t width, int32_t height) {
   // sync-lookahead=0: x264's threaded lookahead buffers frames of its own on top, for the same decisions.
-  return {"-threads", std::to_string(Parallel::ThreadCount()), "-rc-lookahead", std::to_string(X264Lookahead),
-          "-x264-params", "sync-lookahead=0"};
+  // A 4K frame holds four times the memory of a 1080p one: with a frame per thread, 4K RGB took over
+  // 2 GB.
+  constexpr int64_t kFullHD = int64_t(1920) * 1088;
+  const int64_t pixels = int64_t(std::max(width, 0)) * std::max(height, 0);
+  if (pixels <= kFullHD)
+    return {"-threads", std::to_string(Parallel::ThreadCount()), "-rc-lookahead", std::to_string(X264Lookahead),
+            "-x264-params", "sync-lookahead=0"};
+  const int64_t lookahead = std::max<int64_t>(4, X264Lookahead * kFullHD / pixels);
+  return {"-threads", std::to_string(Parallel::ThreadCount()), "-rc-lookahead", std::to_string(lookahead),
+          "-x264-params", "sync-lookahead=0:sliced-threads=1"};
 }
 
 std::string TFrameInputAdapter::InputName() const { return std::to_string(id_); }
@@ -352,7 +360,7 @@ bool TFFEncoder::StartTask(size_t index) {
   for (const auto& [name, value] : t.output.Extra) av_dict_set(&opts, name.c_str(), value.c_str(), 0);
   if (std::string(t.codec->name).rfind("libx264", 0) == 0) {
     // The same options the benches hand to ffmpeg; one the task gave itself stays.
-    const std::vector<std::string> bound = X264BoundOptions();
+    const std::vector<std::string> bound = X264BoundOptions(enc->width, enc->height);
     for (size_t i = 0; i + 1 < bound.size(); i += 2) {
       const char* name = bound[i].c_str() + 1;  // without the dash
       if (av_dict_get(opts, name, nullptr, 0) == nullptr) av_dict_set(&opts, name, bound[i + 1].c_str(), 0);

@@ -186,6 +186,26 @@ TEST(Encoder, BoundsTheMemoryOfX264AndKeepsItsQualitySettings) {
     EXPECT_NE(settings.find(expected), std::string::npos) << expected << " not in " << settings;
 }
 
+// Past 1080p x264 works on one frame at a time: 2560 x 1440 has 1.77 times the pixels of 1920 x 1088,
+// so it looks ahead 15 / 1.77 = 8 frames.
+TEST(Encoder, FramesLargerThan1080pAreEncodedOneAtATime) {
+  TestSupport::TempHome home;
+  const std::string file = home / "large.mp4";
+  Encoding e;
+  e.frames = 2;
+  ASSERT_TRUE(e.Start(file, "-c:v libx264rgb -r 25.00/1 -s 2560x1440 -vsync -1", "2560x1440", "25.00/1"))
+      << e.encoder.LastErrMsg();
+  ASSERT_TRUE(e.WaitForEnd());
+  ASSERT_FALSE(e.ends[0].Exception) << e.ends[0].ExceptionMsg;
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t at = bytes.find("x264 - core");
+  ASSERT_NE(at, std::string::npos);
+  const std::string settings = bytes.substr(at, bytes.find('\0', at) - at);
+  for (const std::string expected : {" sliced_threads=1 ", " rc_lookahead=8 ", " crf=23.0 "})
+    EXPECT_NE(settings.find(expected), std::string::npos) << expected << " not in " << settings;
+}
+
 // The output size may differ from the canvas: the frames are scaled.
 TEST(Encoder, ScalesTheCanvasToTheOutputSize) {
   TestSupport::TempHome home;
