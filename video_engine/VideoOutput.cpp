@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "foundation/Geometry.h"
@@ -40,6 +41,7 @@ std::string SaveVideoFile;
 std::string LastVideoFile;
 TFileDialogRequest SaveVideoDlg;
 const char* const CancelledText = "Video cancelled";
+const char* const NotCompletedText = "Video not completed";
 
 const std::array<TOutputCodec, 4> OutputCodecs = {{{"libx264rgb", ".mp4"},
                                                     {"libxvid", ".avi"},
@@ -55,11 +57,33 @@ bool RunFailed = false;  // a task of the running encoding failed: it did not co
 int32_t LastMovieFrame = -1;
 std::string RunOutputFile;  // what the running encoding writes, once it completes
 
+// What the frames of the running encoding are made for. A frame asked for after any of it changed
+// would belong to another video: the encoding stops there and its file is not kept.
+struct TRunShape {
+  int32_t VidW = 0, VidH = 0, XCells = 0, YCells = 0;
+  std::string Movie;
+  bool operator==(const TRunShape&) const = default;
+};
+std::optional<TRunShape> RunShape;  // taken when the encoder starts
+bool RunSpoiled = false;  // the running encoding stopped because its shape changed
+TRunShape ShapeNow() {
+  TRunShape s;
+  if (VideoForm1 != nullptr) {
+    s.VidW = VideoForm1->vidw;
+    s.VidH = VideoForm1->vidh;
+    if (!VideoForm1->AnimationMode) s.Movie = VideoInput::moviefile;
+  }
+  s.XCells = ::XCells;
+  s.YCells = ::YCells;
+  return s;
+}
+
 // A run that ends without a video: the progress window goes and the run and set-up flags clear,
 // so the next run is not refused.
 void AbandonRun() {
   bgo = false;
   bmosa = false;
+  RunShape.reset();
   if (Form6 != nullptr) Form6->Hide();
 }
 
@@ -109,6 +133,8 @@ void ResetState() {
   FreeMovieRunCaches = nullptr;
   FFFIA.reset();
   RunFailed = false;
+  RunSpoiled = false;
+  RunShape.reset();
   LastMovieFrame = -1;
   nframe = FrameCounter = LeadInFrames = LeadOutFrames = 0;
   bmosa = false;
@@ -206,6 +232,8 @@ void InitiateFFDecoder() {
   }
   RemoveLeftovers(SaveVideoFile);
   RunOutputFile = outputName;
+  RunShape = ShapeNow();
+  RunSpoiled = false;
   FrameCounter = 0;
   LastMovieFrame = -1;
   try {
@@ -235,6 +263,15 @@ int32_t FIAReadFrameCanvas(TObject*, TBitmap32& canvas, const Video::TFrameInfo&
     if (!f.AnimationMode) VideoInput::StopReadingAhead();
     if (Form6 != nullptr) Form6->Hide();
     AddLogLine(Format("encoding completed: %d of %d", int(FrameCounter), int(nframe)));
+    return -1;
+  }
+  if (RunShape && ShapeNow() != *RunShape) {
+    if (!f.AnimationMode) VideoInput::StopReadingAhead();
+    if (Form6 != nullptr) Form6->Hide();
+    AddLogLine(Format("encoding stopped at frame %d of %d: the output size, the grid or the movie changed",
+                      int(FrameCounter), int(nframe)));
+    RunSpoiled = true;
+    if (FFEncoder) FFEncoder->Abort(false);
     return -1;
   }
   ScopeExit next([] {
@@ -305,7 +342,11 @@ void FFEncoderTerminate(TObject*, const Video::TTerminateInfo& info) {
     RunFailed = true;  // not completed
     bmosa = false;
     if (Form6 != nullptr) Form6->Hide();
-    if (VideoForm1 != nullptr) VideoForm1->StatusBar->SetPanelText(1, CancelledText);
+    if (VideoForm1 != nullptr) VideoForm1->StatusBar->SetPanelText(1, RunSpoiled ? NotCompletedText : CancelledText);
+    if (RunSpoiled)
+      ShowMessageDlg("The video was not completed: its output size, grid or movie changed while it was being made.   ",
+                     TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+    RunSpoiled = false;
   }
   if (info.Exception) {
     RunFailed = true;
@@ -332,6 +373,7 @@ void FFEncoderTerminate(TObject*, const Video::TTerminateInfo& info) {
     // goes back to the system, so that the next run starts where this one did.
     if (FreeMovieRunCaches) FreeMovieRunCaches();
     malloc_trim(0);
+    RunShape.reset();
     if (RunEnded) RunEnded();
   }
 }

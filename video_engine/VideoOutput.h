@@ -88,7 +88,9 @@ extern std::function<void()> RunEnded;
 // Before the program closes: with a run active, asks whether to stop it (its video is not kept).
 // Yes stops the run and answers true; No answers false and the run goes on. True when nothing runs.
 bool ConfirmStopRun();
-// The status bar's text for a run that was cancelled.
+// The status bar's text for a run that was cancelled, and for one that stopped because the output
+// size, the grid or the movie it was made for changed under it.
 extern const char* const CancelledText;
+extern const char* const NotCompletedText;
 
 }  // namespace VideoOutput

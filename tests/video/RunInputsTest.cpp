@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <any>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -231,6 +232,46 @@ TEST_F(RunInputs, TheSimulationKeepsItsMovieAndPath) {
   EXPECT_EQ(VideoInput::moviefile, movie);
   EXPECT_TRUE(recorder_->FileRequests.empty());
   EXPECT_TRUE(form_->OpenVideoBtn->Enabled());
+}
+
+// Should anything still change the grid while a movie is encoded, the frames after it would show
+// another mosaic: the encoding stops there, keeps no file and is not called completed.
+TEST_F(RunInputs, AVideoWhoseGridChangedIsNotCalledCompleted) {
+  const std::string movie = home_ / "colours.mp4";
+  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
+  OpenMovie(movie, 50);
+  form_->SetOutputSize(64, 48);
+  form_->AmountBar->SetPosition(4);
+  const char* rows[2][4] = {{"1", "50", "50", "100"}, {"40", "60", "40", "200"}};
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
+  CameraPath::ipad = 2;
+  form_->FirstFrameBar->SetPosition(1);
+  form_->MovieCountBar->SetPosition(form_->MovieCountBar->Max());
+  const auto render = VideoOutput::RenderMovieFrame;
+  VideoOutput::RenderMovieFrame = [render](const TBitmap32& frame, int32_t n, std::any& made, TBitmap32& canvas) {
+    if (n == 3) XCells += 4;  // as a route around the lock would
+    render(frame, n, made, canvas);
+  };
+  recorder_->Messages.clear();
+  recorder_->FileAnswers.push_back(home_ / "mosaic.mov");
+  form_->MovieBtn->Click();
+  QElapsedTimer running;
+  running.start();
+  auto ended = [&] {
+    const std::string status = form_->StatusBar->PanelText(1);
+    return status == "Video completed" || status == VideoOutput::NotCompletedText ||
+           status == VideoOutput::CancelledText;
+  };
+  while (!ended() && running.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(ended()) << form_->StatusBar->PanelText(1);
+  EXPECT_FALSE(form_->EncodingActive());
+  EXPECT_EQ(form_->StatusBar->PanelText(1), VideoOutput::NotCompletedText);
+  EXPECT_FALSE(FileExists(home_ / "mosaic.mov"));
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
+  EXPECT_NE(recorder_->LastText().find("not completed"), std::string::npos) << recorder_->LastText();
 }
 
 // The lock gives every control back its own state: the movie bars wait for a movie as before.
