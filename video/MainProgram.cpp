@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engines/Engine.h"
 #include "foundation/ControlForm.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
@@ -452,6 +453,11 @@ void TForm1::StartMosaic(TObject*) {
     return;
   }
   const auto run = BeginRun(mosaicRunning_);
+  // Only the colour engine counts the library's coverage: Label17 goes back to its caption without a
+  // figure, so an adaptive mosaic does not show the figure of the colour mosaic before it.
+  Engine::LibraryCoverage = -1;
+  for (const LanguageIO::TCaptionBinding& b : LanguageIO::MainCaptions)
+    if (std::string(b.Control) == "Label17") LanguageFiles::ApplyCaption(this, b);
   VideoEngine::SetMosaicGeometry();
   CellEditReady = false;
   RunStartTime = Now();

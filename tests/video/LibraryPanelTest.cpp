@@ -139,6 +139,23 @@ INSTANTIATE_TEST_SUITE_P(
                           }}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// Only the colour mosaic counts the library's coverage: an adaptive mosaic after it shows the label
+// without a figure, not the colour mosaic's.
+TEST_F(VideoLibraryPanel, AnAdaptiveMosaicAfterAColourMosaicShowsNoCoverageFigure) {
+  MakeAlphaAndBeta();
+  ASSERT_NO_FATAL_FAILURE(StartOnAlpha());
+  const std::string noFigure = form_->Label17->Caption();
+  ASSERT_EQ(noFigure, "Library coverage");
+  form_->StartBtn->Click();
+  ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
+  ASSERT_EQ(form_->Label17->Caption().rfind("Library coverage: ", 0), 0u) << form_->Label17->Caption();
+
+  form_->SWSmart->SetOn(true);
+  form_->StartBtn->Click();
+  ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
+  EXPECT_EQ(form_->Label17->Caption(), noFigure);
+}
+
 struct TypesCase {
   const char* name;
   std::vector<bool> checked;
