@@ -504,6 +504,8 @@ void TForm1::FormCreate() {
     if (StartStepHook) StartStepHook(n);
   };
   try {
+    // Seeded once at start, as the video program does, so no two starts draw the same tiles.
+    Randomize();
     next(1);
     FormReady = false;
     FormActivated = false;

@@ -212,6 +212,18 @@ std::vector<TColor32> BlockMeans(const TBitmap32& picture, int32_t across, int32
 
 double Brightness(TColor32 c) { return (RedComponent(c) + GreenComponent(c) + BlueComponent(c)) / 3.0; }
 
+// No two starts draw the same "random" tiles: the start seeds the shared generator from the clock
+// before anything else.
+TEST_F(Start, TheStartSeedsTheSharedGenerator) {
+  RandSeed = 12345;
+  uint32_t seen = 12345;
+  form_->StartStepHook = [&seen](int32_t step) {
+    if (step == 1) seen = RandSeed;
+  };
+  form_->FormCreate();
+  EXPECT_NE(seen, 12345u);
+}
+
 TEST_F(Start, TheStartInstallsAManualThatTheManualCommandOpens) {
   form_->FormCreate();
   ASSERT_TRUE(form_->FormReady);
