@@ -477,10 +477,12 @@ void TForm1::StartMosaic(TObject*) {
   SizeChangedSinceMosaic = false;
   // The fly-in takes the grid from the globals and the cells from this mosaic: they must agree.
   // The adaptive grid keeps each tile's place and size with the tile.
-  mosaicGrid_ = {SWSmart->IsOn(), XCells, YCells, CellWidth, CellHeight};
+  mosaicGrid_ = {SmartGridActive, XCells, YCells, CellWidth, CellHeight};
 }
 
 bool TForm1::GridChangedSinceMosaic() const {
+  // Switching the adaptive grid on or off changes where the fly-in takes its tiles from.
+  if (mosaicGrid_.Smart != SmartGridActive) return true;
   return !mosaicGrid_.Smart && (mosaicGrid_.XCells != XCells || mosaicGrid_.YCells != YCells ||
                                 mosaicGrid_.CellWidth != CellWidth || mosaicGrid_.CellHeight != CellHeight);
 }

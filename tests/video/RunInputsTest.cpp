@@ -321,6 +321,7 @@ struct FlyInCase {
   const char* name;
   std::vector<int32_t> amounts;  // AmountBar after the mosaic was made
   bool refused;
+  bool adaptive = false;  // the adaptive grid switched on after the mosaic
 };
 class FlyIn : public RunInputs, public ::testing::WithParamInterface<FlyInCase> {};
 
@@ -334,6 +335,7 @@ TEST_P(FlyIn, EndsOnTheMosaicItFliesTo) {
   ASSERT_TRUE(form_->MosaicReady);
   const TBitmap32 mosaic = form_->Viewer32->Picture;
   for (int32_t amount : GetParam().amounts) form_->AmountBar->SetPosition(amount);
+  if (GetParam().adaptive) form_->SWSmart->SetOn(true);
   form_->SWTestRun->SetOn(true);
   form_->VidBar->SetPosition(3);
   recorder_->Messages.clear();
@@ -362,7 +364,8 @@ TEST_P(FlyIn, EndsOnTheMosaicItFliesTo) {
 INSTANTIATE_TEST_SUITE_P(Grids, FlyIn,
                          ::testing::Values(FlyInCase{"Unchanged", {}, false},
                                            FlyInCase{"AmountMoved", {16}, true},
-                                           FlyInCase{"AmountMovedAndBack", {16, 8}, false}),
+                                           FlyInCase{"AmountMovedAndBack", {16, 8}, false},
+                                           FlyInCase{"AdaptiveGridSwitchedOn", {}, true, true}),
                          TestSupport::NameBy<&FlyInCase::name>());
 
 }  // namespace
