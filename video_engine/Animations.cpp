@@ -505,10 +505,46 @@ uint64_t CutGeneration = 0;
 // resample make one whole pixel).
 bool CutBackgroundOpaque = false;
 
+// CutBackground holds the background of CutGeneration; not so after a generation begun without a copy.
+bool CutBackgroundHeld = false;
+
+// Writes to AnimationBackground where a run makes or blends it, and the production frame last drawn
+// from it: a later frame of the same run from the same, unwritten memory draws from the same pixels.
+uint64_t BackgroundWrites = 0;
+struct TDrawnBackground {
+  const TColor32* Bits = nullptr;
+  int32_t Width = 0, Height = 0;
+  uint64_t Writes = 0, Generation = 0;
+  int32_t Frame = 0;  // 0: none
+};
+TDrawnBackground DrawnBackground;
+
+bool OpaqueBackground(const TBitmap32& background) {
+  std::atomic<bool> seeThrough{false};
+  Parallel::ForBands(background.Height(), 64, [&](int32_t from, int32_t to) {
+    const size_t count = size_t(to - from) * size_t(background.Width());
+    const TColor32* p = background.ScanLine(from);
+    uint32_t all = 0xFF000000u;
+    for (size_t i = 0; i < count; ++i) all &= p[i];
+    if (all != 0xFF000000u) seeThrough = true;
+  });
+  return !seeThrough;
+}
+
+// A background known to differ from the kept pictures' one: a new generation, without comparing or
+// copying it (nothing compares against it while a run knows where it writes).
+void NewCutBackground(const TBitmap32& background) {
+  CutBackground = TBitmap32();
+  CutBackgroundHeld = false;
+  CutBackgroundOpaque = OpaqueBackground(background);
+  ++CutGeneration;
+}
+
 // Brings CutBackground up to the background; true when it already was (the kept pictures hold).
 bool SameCutBackground(const TBitmap32& background) {
   const int32_t width = background.Width(), height = background.Height();
-  bool same = CutGeneration != 0 && CutBackground.Width() == width && CutBackground.Height() == height;
+  bool same = CutGeneration != 0 && CutBackgroundHeld && CutBackground.Width() == width &&
+              CutBackground.Height() == height;
   if (same) {
     std::atomic<bool> differs{false};
     Parallel::ForBands(height, 64, [&](int32_t from, int32_t to) {
@@ -530,6 +566,7 @@ bool SameCutBackground(const TBitmap32& background) {
     if (all != 0xFF000000u) seeThrough = true;
   });
   CutBackgroundOpaque = !seeThrough;
+  CutBackgroundHeld = true;
   ++CutGeneration;
   return false;
 }
@@ -777,7 +814,11 @@ void PasteFlyingTilesUncovered(const TFrameRows& rows, TCoverScratch& scratch) {
 // pastes every tile over it, in order, so a pixel under several tiles gets them in the same order as
 // one tile after the other would. A turned tile is sampled where it is pasted, pixel by pixel as its
 // turned picture would hold it.
-void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t T, int32_t k) {
+// What the caller knows of the background since the last step drawn.
+enum class TBackgroundKnown { Nothing, Unchanged, Changed };
+
+void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t T, int32_t k,
+              TBackgroundKnown known = TBackgroundKnown::Nothing) {
   const TVideoFormBase& f = Form();
   const TColor32 back = f.BackColour;
   const int32_t quality = f.ResampleQuality;
@@ -787,7 +828,10 @@ void DrawStep(TBitmap32& canvas, const TBitmap32& background, int32_t t, int32_t
   count = std::max(0, std::min({count, placed, int32_t(StartPlacements.size()) - 1}));
   if (T <= 0) T = 1;
   FlyingTiles.resize(size_t(count));
-  SameCutBackground(background);
+  if (known == TBackgroundKnown::Changed || (known == TBackgroundKnown::Unchanged && CutGeneration == 0))
+    NewCutBackground(background);
+  else if (known == TBackgroundKnown::Nothing)
+    SameCutBackground(background);
   Parallel::ForBands(count, 4, [&](int32_t from, int32_t to) {
     TBitmap32 cell;
     for (int32_t j = from; j < to; ++j)
@@ -874,6 +918,7 @@ bool MakeBackground(TBitmap32& background) {
   }
   // Tiles cut from it are pasted by their alpha: the mosaic itself is opaque.
   background.ResetAlpha(255);
+  ++BackgroundWrites;
   OriginalAtBackgroundSize = TBitmap32();
   return !background.Empty();
 }
@@ -914,7 +959,9 @@ void ResetState() {
   ExplosionRangeX = ExplosionRangeY = 0;
   FlyingTiles.clear();
   CutBackground = TBitmap32();
+  CutBackgroundHeld = false;
   CutBackgroundOpaque = false;
+  DrawnBackground = TDrawnBackground{};
   OriginalAtBackgroundSize = TBitmap32();
 }
 
@@ -1207,6 +1254,7 @@ void BlendBackgroundToOriginal(int32_t h, int32_t R) {
   const size_t count = size_t(AnimationBackground.Width()) * size_t(AnimationBackground.Height());
   TColor32* dst = AnimationBackground.Bits();
   const TColor32* src = O->Bits();
+  ++BackgroundWrites;
   Parallel::ForBands(int32_t(std::min<size_t>(count, INT32_MAX)), 65536, [&](int32_t from, int32_t to) {
     for (size_t p = size_t(from); p < size_t(to); ++p)
       dst[p] = Bitmap32Ops::BlendOverMaster(src[p] | 0xFF000000u, dst[p], master);
@@ -1274,10 +1322,15 @@ void RenderAnimationFrame(int32_t n) {
   if (LayoutInfo.AnimLeadIn) t = EasedTime(h, AnimationFPS);
   if (h == R) t = 20 * R;
   if (LayoutInfo.Blend) BlendBackgroundToOriginal(h, R);
-  if (LayoutInfo.AnimProduction)
-    DrawAnimationStepFine(AnimationCanvas, AnimationBackground, t, 20 * R);
-  else
-    DrawAnimationStep(AnimationCanvas, AnimationBackground, t, 20 * R);
+  // A later frame of the run drawn from the same memory, with no write in between and no other step
+  // drawn since, draws from the pixels of the last: no need to compare the whole background again.
+  const TBitmap32& b = AnimationBackground;
+  TDrawnBackground& d = DrawnBackground;
+  const bool unchanged = d.Frame != 0 && n > d.Frame && d.Bits == b.Bits() && d.Width == b.Width() &&
+                         d.Height == b.Height() && d.Writes == BackgroundWrites && d.Generation == CutGeneration;
+  DrawStep(AnimationCanvas, b, t, 20 * R, LayoutInfo.AnimProduction ? 2 : 1,
+           unchanged ? TBackgroundKnown::Unchanged : TBackgroundKnown::Changed);
+  d = TDrawnBackground{b.Bits(), b.Width(), b.Height(), BackgroundWrites, CutGeneration, n};
   // The frame changes hands instead of being copied: the canvas takes the old frame's memory and
   // draws the next frame over all of it.
   std::swap(VideoInput::FrameBitmap, AnimationCanvas);

@@ -21,7 +21,9 @@ using AnimationTiles::TPlaced;
 // Per tile: X, Y = start position; Width, Height = cell size; Value, Rand as above. Same length.
 extern std::vector<TPlaced> StartPlacements;
 extern TBitmap32 AnimationCanvas;      // the frame being drawn
-extern TBitmap32 AnimationBackground;  // the finished mosaic every tile's picture is cut from
+// The finished mosaic every tile's picture is cut from. Between the frames of one run only
+// BlendBackgroundToOriginal writes it: RenderAnimationFrame takes it as unchanged otherwise.
+extern TBitmap32 AnimationBackground;
 extern float AnimationFPS;
 extern int32_t ExplosionRangeX, ExplosionRangeY;  // largest random start offset across and down
 

@@ -527,6 +527,51 @@ TEST_F(AnimationFixture, KeptTilePicturesFollowTheBackground) {
   EXPECT_TRUE(SamePicture(canvas, fresh));
 }
 
+// A run's frames are each the frame drawn from its background as it then is: while the blend toward
+// the original writes it, while nothing does (the kept pictures hold without comparing it), when the
+// blend starts writing again, and in a second run from a new background in the same memory.
+TEST_F(AnimationFixture, RunFramesFollowWritesToTheBackground) {
+  MakeMosaic();
+  form_->CBVidSize->SetChecked(true);
+  form_->SizeVarBar->SetPosition(20);
+  form_->CBVidRot->SetChecked(true);
+  form_->BlurBar->SetPosition(0);
+  form_->BlendBar->SetPosition(40);
+  PrepareRun(A::apSpiral);
+  form_->ResampleQuality = 2;
+  VideoLayout::LayoutInfo.AnimLeadIn = false;
+  VideoLayout::LayoutInfo.AnimProduction = false;
+  VO::nframe = 12;
+  VO::LeadInFrames = VO::LeadOutFrames = 0;
+  const int32_t R = A::FlyInFrames();
+  const auto blendsAt = [](int32_t n) { return n <= 3 || n >= 8; };
+  TBitmap32 second = mosaic_;
+  second.SetPixel(CellPositions[6].X + 9, CellPositions[6].Y + 6, Color32(250, 10, 10));
+  for (const TBitmap32* start : {&mosaic_, &second}) {
+    A::AnimationCanvas.SetSize(xpix, ypix);
+    A::AnimationBackground = *start;
+    A::AnimationBackground.ResetAlpha(255);
+    std::vector<TBitmap32> frames;
+    for (int32_t n = 1; n <= VO::nframe; ++n) {
+      VideoLayout::LayoutInfo.Blend = blendsAt(n);
+      A::RenderAnimationFrame(n);
+      frames.push_back(VideoInput::FrameBitmap);
+    }
+    // The same frames drawn each from a copy of the background, compared in full.
+    A::AnimationBackground = *start;
+    A::AnimationBackground.ResetAlpha(255);
+    for (int32_t n = 1; n <= VO::nframe; ++n) {
+      if (blendsAt(n)) A::BlendBackgroundToOriginal(n, R);
+      const TBitmap32 copy = A::AnimationBackground;
+      TBitmap32 expected;
+      A::DrawAnimationStep(expected, copy, 20 * n, 20 * R);
+      expected.ResetAlpha(255);
+      EXPECT_TRUE(SamePicture(frames[size_t(n - 1)], expected)) << (start == &second) << " frame " << n;
+    }
+  }
+  VideoLayout::LayoutInfo.Blend = false;
+}
+
 // Straight tiles crowding at a big bang's start, drawn as each cell's picture pasted over the frame one
 // after the other; also when the picture has a see-through pixel (nothing of it hides anything).
 TEST_F(AnimationFixture, CrowdedTilesAsPastedOneAfterTheOther) {
