@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "tests/support/TestSupport.h"
 #ifdef VANTRELL_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
@@ -12,6 +14,8 @@ using TestApplication = QGuiApplication;
 #endif
 
 int main(int argc, char** argv) {
+  // First, while this process has one thread: the helper that starts the FFmpeg tools for the tests.
+  TestSupport::StartProgramRunner();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

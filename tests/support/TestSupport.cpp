@@ -1,21 +1,25 @@
 #include "tests/support/TestSupport.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include "platform/Pictures.h"
 
@@ -30,6 +34,138 @@ const std::string kStartTempFolder = std::filesystem::temp_directory_path().stri
 
 const std::string& StartTempFolder() { return kStartTempFolder; }
 
+namespace {
+// The program runner's end of the socket in the test process, -1 before it is started.
+int runnerSocket = -1;
+std::mutex runnerMutex;
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+bool ReadAll(int fd, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+bool WriteString(int fd, const std::string& s) {
+  const uint64_t size = s.size();
+  return WriteAll(fd, &size, sizeof size) && WriteAll(fd, s.data(), s.size());
+}
+bool ReadString(int fd, std::string& s) {
+  uint64_t size = 0;
+  if (!ReadAll(fd, &size, sizeof size)) return false;
+  s.resize(size);
+  return ReadAll(fd, s.data(), s.size());
+}
+bool WriteList(int fd, const std::vector<std::string>& list) {
+  const uint64_t count = list.size();
+  if (!WriteAll(fd, &count, sizeof count)) return false;
+  for (const auto& s : list)
+    if (!WriteString(fd, s)) return false;
+  return true;
+}
+bool ReadList(int fd, std::vector<std::string>& list) {
+  uint64_t count = 0;
+  if (!ReadAll(fd, &count, sizeof count)) return false;
+  list.assign(count, std::string());
+  for (auto& s : list)
+    if (!ReadString(fd, s)) return false;
+  return true;
+}
+std::vector<char*> Pointers(std::vector<std::string>& list) {
+  std::vector<char*> p;
+  for (auto& s : list) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// The helper: for each request (arguments, environment, working folder) it runs the program with no
+// input, collects its standard output and answers whether it exited with 0. It ends when the test
+// process closes its end.
+[[noreturn]] void ServePrograms(int fd) {
+  for (;;) {
+    std::vector<std::string> args, env;
+    std::string folder;
+    if (!ReadList(fd, args) || !ReadList(fd, env) || !ReadString(fd, folder) || args.empty()) _exit(0);
+    int out[2];
+    bool ok = pipe(out) == 0;
+    const pid_t pid = ok ? fork() : -1;
+    if (pid == 0) {
+      const int none = open("/dev/null", O_RDONLY);
+      dup2(none, 0);
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      close(fd);
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      std::vector<char*> argv = Pointers(args), envp = Pointers(env);
+      execvpe(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    std::string text;
+    if (ok) {
+      close(out[1]);
+      char buffer[65536];
+      for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, size_t(n));
+      }
+      close(out[0]);
+    }
+    int status = 0;
+    ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const uint64_t answer = ok ? 1 : 0;
+    if (!WriteAll(fd, &answer, sizeof answer) || !WriteString(fd, text)) _exit(0);
+  }
+}
+}  // namespace
+
+void StartProgramRunner() {
+  std::lock_guard lock(runnerMutex);
+  if (runnerSocket >= 0) return;
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ends[0]);
+    ServePrograms(ends[1]);
+  }
+  close(ends[1]);
+  if (pid < 0) close(ends[0]);
+  else runnerSocket = ends[0];
+}
+
+bool RunProgram(const std::vector<std::string>& args, std::string* out, const std::vector<std::string>& extraEnv) {
+  StartProgramRunner();  // the test main has started it; this is for a program without that main
+  std::lock_guard lock(runnerMutex);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  const std::string folder = std::filesystem::current_path().string();
+  uint64_t answer = 0;
+  std::string text;
+  const bool sent = runnerSocket >= 0 && WriteList(runnerSocket, args) && WriteList(runnerSocket, env) &&
+                    WriteString(runnerSocket, folder) && ReadAll(runnerSocket, &answer, sizeof answer) &&
+                    ReadString(runnerSocket, text);
+  if (out != nullptr) *out = text;
+  return sent && answer == 1;
+}
+
 std::optional<std::string> StateOfAFreshStart(const std::string& folder,
                                               const std::function<std::string(const std::string&)>& state) {
   static const char* const kMarker = "VANTRELL_FRESH_STATE_FILE";
@@ -40,14 +176,11 @@ std::optional<std::string> StateOfAFreshStart(const std::string& folder,
   }
   const std::string file = (std::filesystem::path(folder) / "fresh-state.txt").string();
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  QProcess fresh;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(kMarker, QString::fromStdString(file));
-  fresh.setProcessEnvironment(env);
-  fresh.start(QCoreApplication::applicationFilePath(),
-              {QString::fromStdString(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name())});
-  EXPECT_TRUE(fresh.waitForFinished(60000));
-  EXPECT_EQ(fresh.exitCode(), 0) << fresh.readAllStandardOutput().toStdString();
+  std::string output;
+  EXPECT_TRUE(RunProgram({QCoreApplication::applicationFilePath().toStdString(),
+                          std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+                         &output, {std::string(kMarker) + "=" + file}))
+      << output;
   return ReadRaw(file);
 }
 

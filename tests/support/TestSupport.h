@@ -62,6 +62,15 @@ void ExpectResetGivesAFreshStart(const std::function<std::string(const std::stri
                                  const std::string& marker, const std::function<void()>& change,
                                  const std::function<void()>& reset);
 
+// Runs a program (args[0], found on PATH) to its end with this process's environment, working folder
+// and the extra variables; true when it exits with 0, with its standard output in *out. The program
+// is started by a helper process forked when the test program starts, while it has one thread: a
+// fork from the threaded test process blinds the thread sanitizer.
+bool RunProgram(const std::vector<std::string>& args, std::string* out,
+                const std::vector<std::string>& extraEnv = {});
+// Forks the helper of RunProgram; the test main calls it first, before any thread exists.
+void StartProgramRunner();
+
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 

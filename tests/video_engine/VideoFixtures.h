@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -18,12 +17,14 @@
 namespace VideoFixtures {
 
 // Runs a program of the FFmpeg suite; its standard output when it ends with 0, else "" and ok false.
+// It is started through the test program's runner, never forked from this threaded process.
 inline std::string RunTool(const char* program, const QStringList& args, bool* ok = nullptr) {
-  QProcess p;
-  p.start(program, args);
-  const bool done = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  std::vector<std::string> command{program};
+  for (const QString& arg : args) command.push_back(arg.toStdString());
+  std::string out;
+  const bool done = TestSupport::RunProgram(command, &out);
   if (ok != nullptr) *ok = done;
-  return done ? p.readAllStandardOutput().toStdString() : std::string();
+  return done ? out : std::string();
 }
 
 // The colour of frame k of the colour movie: every frame of the 50 a different one.
