@@ -401,11 +401,13 @@ void TForm1::ArrangeWindow() {
   Arrange(W(LibMgtPanel),
           {{LibraryGroup, 0, 0, 1, 3}, {LibSelectPanel, 1, 0}, {LibResizeGroup, 1, 1}, {NewLibGroup, 1, 2}}, {0},
           {0, 1, 2});
+  // The buttons stand in one column: the box keeps to the width of its widest button and leaves the
+  // resize box room for its captions, in the height the page has below the buttons anyway.
   Arrange(W(LibSelectPanel),
           {{AvailBmpLbl, 0, 0}, {Label6, 0, 1}, {Label14, 1, 0}, {LibMinLbl, 1, 1}, {Label40, 2, 0}, {LibMaxLbl, 2, 1},
-           {LibCountBar, 3, 0, 1, 2}, {LibBar, 4, 0, 1, 2}, {HideSelectBtn, 5, 0}, {ShowSelectBtn, 5, 1},
-           {RemoveFileBtn, 6, 0}, {QuickBtn, 6, 1}, {AnaDirBtn, 7, 0}, {AddLibBtn, 7, 1}},
-          {8}, {1});
+           {LibCountBar, 3, 0, 1, 2}, {LibBar, 4, 0, 1, 2}, {HideSelectBtn, 5, 0, 1, 2}, {ShowSelectBtn, 6, 0, 1, 2},
+           {RemoveFileBtn, 7, 0, 1, 2}, {QuickBtn, 8, 0, 1, 2}, {AnaDirBtn, 9, 0, 1, 2}, {AddLibBtn, 10, 0, 1, 2}},
+          {11}, {1});
   // The narrowest of the three boxes: the copies' size has a line of its own.
   Arrange(W(LibResizeGroup),
           {{CBLibResize, 0, 0, 1, 2}, {Label55, 1, 0, 1, 2}, {LibResizeBar, 2, 0, 1, 2}, {LibResizeLbl, 3, 0, 1, 2},

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "foundation/ControlForm.h"
 #include "foundation/Functions.h"
+#include "foundation/LibraryIO.h"
 #include "foundation/Texts.h"
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
@@ -212,6 +215,38 @@ INSTANTIATE_TEST_SUITE_P(
         BesideCase{.label = "SaveLbl", .control = "SWExitSave", .opener = Opener::LeftColumn,
                    .side = Side::RightOfBox}),
     [](const auto& row) { return std::string(row.param.label) + "_" + row.param.control; });
+
+// ---- Captions shown whole ----
+
+class ShownWhole : public PanelLabels, public ::testing::WithParamInterface<const char*> {};
+
+// Each caption of the library page shows its whole text in the window as it opens, and the page fits
+// the window without a scroll bar.
+TEST_P(ShownWhole, TheLabelShowsItsWholeTextAndThePageFitsTheWindow) {
+  // The widest figures the resize box can show.
+  form_->LibResizeBar->SetPosition(500);
+  form_->LibRatioBar->SetPosition(50);
+  LibraryIO::UpdateResizeLabel();
+  ASSERT_EQ(form_->Label26->Caption(), "= 500 x 1000");
+  QWidget* place = Open(Opener::Library);
+  ASSERT_NE(place, nullptr);
+  auto* label = qobject_cast<QLabel*>(Widget(GetParam()));
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(label->isVisible());
+  ASSERT_FALSE(label->text().isEmpty());
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+      << "\"" << label->text().toStdString() << "\" is cut off";
+  auto* scroll = form_->Window()->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ShownWhole,
+    ::testing::Values("Label55", "LibResizeLbl", "Label26", "Label56", "AvailBmpLbl", "Label14", "Label40", "Label23",
+                      "Label27", "Label34"),
+    [](const auto& row) { return std::string(row.param); });
 
 // ---- What each panel must not show ----
 
