@@ -407,8 +407,14 @@ QWidget* MakeListBox(TListBox* lb, QWidget* parent) {
     }
     ApplyCommon(lb, w);
   });
-  QObject::connect(w, &QListWidget::currentRowChanged, w, [link, lb](int row) {
-    if (*link && row >= 0) lb->UserSetItemIndex(row);
+  QObject::connect(w, &QListWidget::currentRowChanged, w, [link, lb, w](int row) {
+    if (!*link || row < 0) return;
+    lb->UserSetItemIndex(row);
+    // The handler may refill the list under the pointer, and the click then goes on to select the row
+    // the pointer is on: once it is done, the list shows the model's choice again.
+    QTimer::singleShot(0, w, [link, lb] {
+      if (*link && lb->Sync) lb->Sync();
+    });
   });
   return w;
 }

@@ -2,8 +2,10 @@
 // of a folder and a library made from them through the page's buttons.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <memory>
 
@@ -109,6 +111,40 @@ TEST_F(LibraryPageTest, TheButtonsMakeALibraryFromTheFolder) {
   const int32_t up = form_->LibTreeView->ItemIndex - 1;
   form_->LibTreeView->UserSetItemIndex(up);
   EXPECT_EQ(LibraryIO::LibraryFolder, pictures_);
+}
+
+// A click on a folder of the tree shows that folder, and the tree highlights the folder shown: the
+// click refills the tree, so the row under the pointer then holds another folder.
+TEST_F(LibraryPageTest, TheTreeHighlightsTheFolderItShows) {
+  for (const char* sub : {"/a", "/b", "/c/c1", "/c/c2", "/c/c3"}) ASSERT_TRUE(ForceDirectories(pictures_ + sub));
+  form_->BuildWindow();
+  form_->InitLibraryPage();
+  form_->Show();
+  QApplication::processEvents();
+  auto* tree = qobject_cast<QListWidget*>(Widgets::WidgetOf(form_->LibTreeView));
+  ASSERT_NE(tree, nullptr);
+  const int shown = form_->LibTreeView->ItemIndex;
+  ASSERT_EQ(tree->item(shown)->text().trimmed().toStdString(), "Pictures");
+  // The third subfolder "c", two rows below its first sibling.
+  const int row = shown + 3;
+  ASSERT_EQ(tree->item(row)->text().trimmed().toStdString(), "c");
+
+  const QPoint at = tree->visualItemRect(tree->item(row)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &event);
+    QApplication::processEvents();
+  }
+
+  EXPECT_EQ(LibraryIO::LibraryFolder, pictures_ + "/c");
+  const int now = form_->LibTreeView->ItemIndex;
+  ASSERT_GE(now, 0);
+  EXPECT_EQ(tree->item(now)->text().trimmed().toStdString(), "c");
+  EXPECT_EQ(tree->currentRow(), now);
+  const QList<QListWidgetItem*> highlighted = tree->selectedItems();
+  ASSERT_EQ(highlighted.size(), 1);
+  EXPECT_EQ(highlighted.front()->text().trimmed().toStdString(), "c");
 }
 
 }  // namespace
