@@ -22,6 +22,12 @@ namespace Video {
 constexpr int64_t TimeBase = 1000000;
 constexpr int64_t NoTimeValue = INT64_MIN;
 
+// How many frames of width x height the buffers of a run keep where they keep `count` of a 1080p
+// frame (1920 x 1088): as many up to 1080p; past it fewer, in proportion to the pixels, so that the
+// frames kept take about the memory of `count` 1080p frames; at least one. A 4K frame is four
+// 1080p frames.
+int32_t FramesWithinFullHDBudget(int32_t count, int32_t width, int32_t height);
+
 // ---- Option texts ("-f frameinput -r 29.97/1 -s 1920x1072 ...") ----
 
 struct TRational {
@@ -158,6 +164,10 @@ class TFFDecoder {
   // Frame threads at most: four decode 1080p at several hundred frames a second, and each one more
   // holds frames of its own while the encoder's lookahead needs the memory.
   static constexpr int32_t MaxDecoderThreads = 4;
+  // A decoder that runs beside the encoder takes fewer past 1080p (FramesWithinFullHDBudget: one at
+  // 4K); set before LoadFile.
+  bool FewerThreadsForLargeFrames = false;
+  static int32_t DecoderThreadsFor(int32_t width, int32_t height);
   int32_t RefusedFrameWidth() const { return refusedWidth_; }
   int32_t RefusedFrameHeight() const { return refusedHeight_; }
 
@@ -260,8 +270,10 @@ class TFFEncoder : public TObject {
   // Buffers from this size on are mapped on their own once an encoder exists (in place of the
   // program's 32 MB).
   static constexpr size_t kOwnMappingFrom = size_t(2) << 20;
-  // Frames the queue between the adapter and the encoder thread holds at most.
+  // Frames the queue between the adapter and the encoder thread holds at most, up to 1080p; fewer
+  // past it (FramesWithinFullHDBudget).
   static constexpr int32_t QueueLength = 2;
+  static int32_t QueueLengthFor(int32_t width, int32_t height);
   // Frames x264 looks ahead (its own default is 40), and x264's threads: Parallel::ThreadCount().
   static constexpr int32_t X264Lookahead = 15;
   // What the encoder adds to x264's options to bound its memory, as ffmpeg's command-line options,

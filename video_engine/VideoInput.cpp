@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
@@ -146,6 +149,7 @@ void ResetState() {
 
 void CreateComponents() {
   FFDecoder = std::make_unique<Video::TFFDecoder>();
+  FFDecoder->FewerThreadsForLargeFrames = true;  // the runs' decoder: the encoder needs the memory
   FFPlayer = std::make_unique<Video::TFFPlayer>();
   FFLogger = std::make_unique<Video::TFFLogger>();
   FFPlayer->OnFileOpen = FFPlayerFileOpen;
@@ -228,6 +232,11 @@ void ReleasePlayer() {
   if (!FFPlayer) return;
   if (FFPlayer->State() == Video::TPlayerState::psPlay) PauseMovie(nullptr);
   FFPlayer->Release();
+#ifdef __GLIBC__
+  // Its decoder's threads leave their frames free in the allocator's arenas: back to the system
+  // before the encoder needs the memory.
+  malloc_trim(0);
+#endif
 }
 
 void OpenMovie(TObject*) {

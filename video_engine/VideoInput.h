@@ -92,8 +92,12 @@ void ShowDecodedFrame(int64_t pts, int64_t position);
 // current one) and what it returns comes with the frame: the run's own per-frame work that needs
 // only the picture is then done ahead too. It must not touch what the user-interface thread uses;
 // an exception in it leaves that frame's result empty.
+// Up to 1080p it keeps AheadDepth frames ready; past it fewer (Video::FramesWithinFullHDBudget of
+// the larger of the movie frame and of workWidth x workHeight, the largest picture work makes).
 using TAheadWork = std::function<std::any(int32_t k, const TBitmap32& picture)>;
-bool StartReadingAhead(TAheadWork work = nullptr);
+bool StartReadingAhead(TAheadWork work = nullptr, int32_t workWidth = 0, int32_t workHeight = 0);
+constexpr int32_t AheadDepth = 2;
+int32_t AheadDepthFor(int32_t width, int32_t height);
 bool ReadingAhead();
 // The next frame into FrameBitmap, as ReadAndDrawNextFrame leaves it; false at the end of the stream.
 // made receives what the reading thread's work returned for it (empty without work).

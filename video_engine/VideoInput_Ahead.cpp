@@ -1,6 +1,7 @@
 // The movie's frames decoded on a thread of their own, a few ahead of the run that shows them, so the
 // next frame's decoding and conversion overlap the drawing of the current one. The run's own work on
 // each frame has a second thread, so that decoding the next frame overlaps it too.
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -26,9 +27,8 @@ struct TDecodedFrame {
 
 class TFramesAhead {
  public:
-  static constexpr size_t kDepth = 2;
-  TFramesAhead(Video::TFFDecoder& decoder, TAheadWork work)
-      : decoder_(decoder), work_(std::move(work)), reader_([this] { Read(); }) {
+  TFramesAhead(Video::TFFDecoder& decoder, TAheadWork work, size_t depth)
+      : decoder_(decoder), work_(std::move(work)), depth_(depth), reader_([this] { Read(); }) {
     if (work_) worker_ = std::thread([this] { WorkOnFrames(); });
   }
   ~TFramesAhead() {
@@ -61,7 +61,7 @@ class TFramesAhead {
   // A picture no longer shown, for a later frame.
   void Recycle(TBitmap32&& picture) {
     std::lock_guard lock(mutex_);
-    if (!picture.Empty() && spare_.size() < kDepth) spare_.push_back(std::move(picture));
+    if (!picture.Empty() && spare_.size() < depth_) spare_.push_back(std::move(picture));
   }
 
  private:
@@ -71,7 +71,7 @@ class TFramesAhead {
       frame.K = k;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || ready_.size() < kDepth; });
+        changed_.wait(lock, [&] { return stop_ || ready_.size() < depth_; });
         if (stop_) return;
         if (!spare_.empty()) {
           frame.Picture = std::move(spare_.back());
@@ -131,6 +131,7 @@ class TFramesAhead {
 
   Video::TFFDecoder& decoder_;
   const TAheadWork work_;
+  const size_t depth_;  // frames ready at most
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<TDecodedFrame> ready_;
@@ -144,10 +145,18 @@ std::unique_ptr<TFramesAhead> Ahead;
 
 }  // namespace
 
-bool StartReadingAhead(TAheadWork work) {
+int32_t AheadDepthFor(int32_t width, int32_t height) { return Video::FramesWithinFullHDBudget(AheadDepth, width, height); }
+
+bool StartReadingAhead(TAheadWork work, int32_t workWidth, int32_t workHeight) {
   StopReadingAhead();
   if (!FFDecoder || !FFDecoder->FileLoaded()) return false;
-  Ahead = std::make_unique<TFramesAhead>(*FFDecoder, std::move(work));
+  // A frame ready holds the movie frame and what the work made of it.
+  const Video::TVideoStreamInfo info = FFDecoder->FirstVideoStreamInfo();
+  const int64_t moviePixels = int64_t(std::max(info.Width, 0)) * std::max(info.Height, 0);
+  const int64_t workPixels = int64_t(std::max(workWidth, 0)) * std::max(workHeight, 0);
+  const size_t depth = size_t(workPixels > moviePixels ? AheadDepthFor(workWidth, workHeight)
+                                                       : AheadDepthFor(info.Width, info.Height));
+  Ahead = std::make_unique<TFramesAhead>(*FFDecoder, std::move(work), depth);
   return true;
 }
 

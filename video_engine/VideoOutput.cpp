@@ -114,7 +114,8 @@ void DrawMovieFrame(TBitmap32& canvas) {
   } else {
     VideoInput::ReadAndDrawFrame(movieFrame);
     // The next frames are decoded, and made ready to be drawn, while this one is drawn and encoded.
-    VideoInput::StartReadingAhead(MovieFrameWork ? MovieFrameWork(FrameCounter) : nullptr);
+    VideoInput::StartReadingAhead(MovieFrameWork ? MovieFrameWork(FrameCounter) : nullptr, canvas.Width(),
+                                  canvas.Height());
   }
   LastMovieFrame = movieFrame;
   RenderMovieFrame(VideoInput::FrameBitmap, FrameCounter, made, canvas);

@@ -207,6 +207,10 @@ void TFFDecoder::CloseFile() {
 
 bool TFFDecoder::FileLoaded() const { return d_ != nullptr; }
 
+int32_t TFFDecoder::DecoderThreadsFor(int32_t width, int32_t height) {
+  return FramesWithinFullHDBudget(MaxDecoderThreads, width, height);
+}
+
 bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& formatName) {
   CloseFile();
   lastErrMsg_.clear();
@@ -268,7 +272,9 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& format
       lastErrMsg_ = "Cannot set up the video decoder";
       return false;
     }
-    d->dec->thread_count = std::min(Parallel::ThreadCount(), MaxDecoderThreads);
+    const int32_t most = FewerThreadsForLargeFrames ? DecoderThreadsFor(vs->codecpar->width, vs->codecpar->height)
+                                                    : MaxDecoderThreads;
+    d->dec->thread_count = std::min(Parallel::ThreadCount(), most);
     if (MaxFramePixels > 0) d->dec->max_pixels = MaxFramePixels;  // a frame larger than its header said
     d->dec->pkt_timebase = vs->time_base;
     r = avcodec_open2(d->dec, codec, nullptr);

@@ -1,5 +1,6 @@
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -52,6 +53,17 @@ TFrameInputAdapter::TFrameInputAdapter() {
 TFrameInputAdapter::~TFrameInputAdapter() {
   std::lock_guard lock(registryMutex);
   Registry().erase(id_);
+}
+
+int32_t FramesWithinFullHDBudget(int32_t count, int32_t width, int32_t height) {
+  constexpr int64_t kFullHD = int64_t(1920) * 1088;
+  const int64_t pixels = int64_t(std::max(width, 0)) * std::max(height, 0);
+  if (pixels <= kFullHD) return count;
+  return int32_t(std::clamp<int64_t>(count * kFullHD / pixels, 1, count));
+}
+
+int32_t TFFEncoder::QueueLengthFor(int32_t width, int32_t height) {
+  return FramesWithinFullHDBudget(QueueLength, width, height);
 }
 
 // x264 holds every frame of its lookahead and of each frame thread, with its reference planes: a
@@ -514,7 +526,7 @@ void TFFEncoder::PumpInput() {
   if (rp->inputEnded || rp->inCallback || rp->abort || rp->failed || rp->finished) return;
   {
     std::lock_guard lock(rp->mutex);
-    if (rp->queue.size() >= size_t(QueueLength)) {
+    if (rp->queue.size() >= size_t(QueueLengthFor(rp->canvasW, rp->canvasH))) {
       rp->queueWasFull = true;  // the encoder thread asks again once it has taken a frame
       return;
     }

@@ -206,6 +206,52 @@ TEST(Encoder, FramesLargerThan1080pAreEncodedOneAtATime) {
     EXPECT_NE(settings.find(expected), std::string::npos) << expected << " not in " << settings;
 }
 
+// The frames a run keeps waiting are counted in 1080p frames: up to 1080p as many as always, past
+// it fewer in proportion to the pixels, never none.
+TEST(Encoder, FramesWaitingPast1080pAreBoundedByTheirMemory) {
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(2, 1920, 1080), 2);
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(2, 1920, 1088), 2);
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(4, 720, 400), 4);
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(4, 0, 0), 4);
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(4, 2560, 1440), 2);  // 1.76 times the pixels of 1920 x 1088
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(4, 3840, 2160), 1);  // 3.97 times
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(2, 3840, 2160), 1);
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(8, 3840, 2160), 2);
+  EXPECT_EQ(Video::FramesWithinFullHDBudget(2, 5120, 5024), 1);
+
+  EXPECT_EQ(TFFEncoder::QueueLengthFor(1920, 1080), TFFEncoder::QueueLength);
+  EXPECT_EQ(TFFEncoder::QueueLengthFor(1280, 720), TFFEncoder::QueueLength);
+  EXPECT_EQ(TFFEncoder::QueueLengthFor(3840, 2160), 1);
+  EXPECT_EQ(TFFDecoder::DecoderThreadsFor(1920, 1080), TFFDecoder::MaxDecoderThreads);
+  EXPECT_EQ(TFFDecoder::DecoderThreadsFor(2560, 1440), 2);
+  EXPECT_EQ(TFFDecoder::DecoderThreadsFor(3840, 2160), 1);
+}
+
+// A 4K movie, with one frame waiting for the encoder thread and decoded on one thread, still has
+// every frame, in order.
+TEST(Encoder, Encodes4KFramesWithAShorterQueue) {
+  TestSupport::TempHome home;
+  const std::string file = home / "uhd.mp4";
+  Encoding e;
+  e.frames = 4;
+  ASSERT_TRUE(e.Start(file, "-c:v libx264rgb -r 25.00/1 -s 3840x2160 -vsync -1", "3840x2160", "25.00/1"))
+      << e.encoder.LastErrMsg();
+  ASSERT_TRUE(e.WaitForEnd());
+  ASSERT_FALSE(e.ends[0].Exception) << e.ends[0].ExceptionMsg;
+  EXPECT_EQ(e.calls, 5);  // four frames and the request that ends the input
+  TFFDecoder dec;
+  dec.FewerThreadsForLargeFrames = true;
+  ASSERT_TRUE(dec.LoadFile(file));
+  TBitmap32 b;
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_TRUE(dec.Decode()) << k;
+    ASSERT_TRUE(dec.CopyToBitmap(b));
+    ASSERT_EQ(b.Width(), 3840);
+    EXPECT_LE(ColourDistance(b.Pixel(1920, 1080), FrameColour(k)), 12) << "frame " << k;
+  }
+  EXPECT_FALSE(dec.Decode());
+}
+
 // The output size may differ from the canvas: the frames are scaled.
 TEST(Encoder, ScalesTheCanvasToTheOutputSize) {
   TestSupport::TempHome home;

@@ -176,6 +176,13 @@ TEST_F(VideoInputTest, AFrameBackwardsShowsTheSamePictureAsBefore) {
 // Frames read ahead on their own thread are the frames one after another, with the time and the
 // gauge of each; past the end the last picture stays. Reading a frame the usual way takes the
 // decoder back, and the frames after it are right again.
+// Frames read ahead wait two at a time up to 1080p, one at a time at 4K (four 1080p frames each).
+TEST(VideoInputAhead, DepthIsBoundedByTheMemoryOfAFrame) {
+  EXPECT_EQ(VideoInput::AheadDepthFor(720, 400), VideoInput::AheadDepth);
+  EXPECT_EQ(VideoInput::AheadDepthFor(1920, 1080), VideoInput::AheadDepth);
+  EXPECT_EQ(VideoInput::AheadDepthFor(3840, 2160), 1);
+}
+
 TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
   Open(movie_);
   VI::ReadAndDrawFrame(42);
