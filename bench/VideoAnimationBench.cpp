@@ -158,6 +158,20 @@ int main(int argc, char** argv) {
   form->CBVidSize->SetChecked(true);
   A::ReadAnimationSettings();
 
+  // The same production frames drawn as a run draws them, from the run's background and made opaque.
+  std::swap(A::AnimationBackground, big);
+  VideoOutput::nframe = frames;
+  VideoOutput::LeadInFrames = VideoOutput::LeadOutFrames = 0;
+  VideoLayout::LayoutInfo.AnimProduction = true;
+  VideoLayout::LayoutInfo.AnimLeadIn = false;
+  VideoLayout::LayoutInfo.Blend = false;
+  A::AnimationCanvas.SetSize(xpix, ypix);
+  start = std::chrono::steady_clock::now();
+  cpuStart = BenchLibrary::CpuSeconds();
+  for (int n = 1; n <= frames; ++n) A::RenderAnimationFrame(n);
+  std::printf("production_frame_1080p_rotate_size_in_a_run: %.1f ms (processor %.1f ms)\n",
+              Seconds(start) * 1000 / frames, (BenchLibrary::CpuSeconds() - cpuStart) * 1000 / frames);
+
   form->BlurBar->SetPosition(8);
   A::AnimationBackground = mosaic;
   start = std::chrono::steady_clock::now();
