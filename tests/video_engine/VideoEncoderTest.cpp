@@ -62,6 +62,28 @@ struct Encoding {
   }
 };
 
+// The settings x264 notes in the stream of a short libx264rgb encoding at the given size; empty when
+// the encoding failed or the stream holds none.
+std::string X264SettingsOfAnEncoding(const std::string& size, int32_t frames) {
+  TestSupport::TempHome home;
+  const std::string file = home / "x264.mp4";
+  Encoding e;
+  e.frames = frames;
+  if (!e.Start(file, "-c:v libx264rgb -r 25.00/1 -s " + size + " -vsync -1", size.c_str(), "25.00/1")) {
+    ADD_FAILURE() << e.encoder.LastErrMsg();
+    return "";
+  }
+  if (!e.WaitForEnd() || e.ends[0].Exception) {
+    ADD_FAILURE() << (e.ends.empty() ? std::string("no end") : e.ends[0].ExceptionMsg);
+    return "";
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t at = bytes.find("x264 - core");
+  if (at == std::string::npos) return "";
+  return bytes.substr(at, bytes.find('\0', at) - at);
+}
+
 struct CodecCase {
   const char* name;
   const char* codec;
@@ -167,19 +189,8 @@ TEST(Encoder, AZeroBitRateIsTheCodecsOwnChoice) {
 // x264 notes the settings it encoded with in the stream: one frame thread per core and a short
 // lookahead bound its memory, while the rate control and the preset are the codec's defaults.
 TEST(Encoder, BoundsTheMemoryOfX264AndKeepsItsQualitySettings) {
-  TestSupport::TempHome home;
-  const std::string file = home / "bounded.mp4";
-  Encoding e;
-  e.frames = 3;
-  ASSERT_TRUE(e.Start(file, "-c:v libx264rgb -r 25.00/1 -s 64x48 -vsync -1", "64x48", "25.00/1"))
-      << e.encoder.LastErrMsg();
-  ASSERT_TRUE(e.WaitForEnd());
-  ASSERT_FALSE(e.ends[0].Exception) << e.ends[0].ExceptionMsg;
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  const size_t at = bytes.find("x264 - core");
-  ASSERT_NE(at, std::string::npos);
-  const std::string settings = bytes.substr(at, bytes.find('\0', at) - at);
+  const std::string settings = X264SettingsOfAnEncoding("64x48", 3);
+  ASSERT_FALSE(settings.empty());
   for (const std::string& expected :
        {" threads=" + std::to_string(Parallel::ThreadCount()) + " ", " rc_lookahead=" + std::to_string(TFFEncoder::X264Lookahead) + " ",
         std::string(" rc=crf "), std::string(" crf=23.0 "), std::string(" subme=7 "), std::string(" ref=3 ")})
@@ -189,19 +200,8 @@ TEST(Encoder, BoundsTheMemoryOfX264AndKeepsItsQualitySettings) {
 // Past 1080p x264 works on one frame at a time: 2560 x 1440 has 1.77 times the pixels of 1920 x 1088,
 // so it looks ahead 15 / 1.77 = 8 frames.
 TEST(Encoder, FramesLargerThan1080pAreEncodedOneAtATime) {
-  TestSupport::TempHome home;
-  const std::string file = home / "large.mp4";
-  Encoding e;
-  e.frames = 2;
-  ASSERT_TRUE(e.Start(file, "-c:v libx264rgb -r 25.00/1 -s 2560x1440 -vsync -1", "2560x1440", "25.00/1"))
-      << e.encoder.LastErrMsg();
-  ASSERT_TRUE(e.WaitForEnd());
-  ASSERT_FALSE(e.ends[0].Exception) << e.ends[0].ExceptionMsg;
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  const size_t at = bytes.find("x264 - core");
-  ASSERT_NE(at, std::string::npos);
-  const std::string settings = bytes.substr(at, bytes.find('\0', at) - at);
+  const std::string settings = X264SettingsOfAnEncoding("2560x1440", 2);
+  ASSERT_FALSE(settings.empty());
   for (const std::string expected : {" sliced_threads=1 ", " rc_lookahead=8 ", " crf=23.0 "})
     EXPECT_NE(settings.find(expected), std::string::npos) << expected << " not in " << settings;
 }

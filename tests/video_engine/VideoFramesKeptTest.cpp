@@ -143,10 +143,24 @@ class VideoFramesFixture : public ::testing::Test {
     InstallVideoForm(nullptr);
     SetDialogHandler(nullptr);
   }
-  static void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Opens the 30-frame test movie with a 192 x 112 output and a path that zooms in off the centre
+  // and back out a little.
+  void OpenMovieOnAZoomPath() {
+    const std::string movie = home_ / "moving.mp4";
+    ASSERT_TRUE(MakeTestMovie(movie));
+    VI::CreateComponents();
+    VO::CreateComponents();
+    recorder_->FileAnswers.push_back(movie);
+    VI::OpenMovie(nullptr);
+    QCoreApplication::sendPostedEvents();  // the player's report that the movie is open
+    ASSERT_EQ(CameraPath::mfr, 30);
+    form_->vidw = 192;
+    form_->vidh = 112;
+    form_->PathImg->Picture = TBitmap32(192, 112);
+    const char* rows[3][4] = {{"1", "50", "50", "100"}, {"7", "40", "56", "170"}, {"14", "55", "45", "120"}};
+    for (int32_t r = 0; r < 3; ++r)
+      for (int32_t k = 0; k < 4; ++k) CameraPath::KeyPoints.SetCell(k + 1, r + 1, rows[r][k]);
+    CameraPath::ipad = 3;
   }
 
   TestSupport::TempHome home_;
@@ -171,22 +185,7 @@ class MovieFramesKept : public VideoFramesFixture, public ::testing::WithParamIn
 TEST_P(MovieFramesKept, EveryEncodedFrameAsBefore) {
   const MovieRunCase c = GetParam();
   Parallel::Threads = c.threads;
-  const std::string movie = home_ / "moving.mp4";
-  ASSERT_TRUE(MakeTestMovie(movie));
-  VI::CreateComponents();
-  VO::CreateComponents();
-  recorder_->FileAnswers.push_back(movie);
-  VI::OpenMovie(nullptr);
-  for (int i = 0; i < 100 && CameraPath::mfr == 0; ++i) Pump(20);
-  ASSERT_EQ(CameraPath::mfr, 30);
-
-  form_->vidw = 192;
-  form_->vidh = 112;
-  form_->PathImg->Picture = TBitmap32(192, 112);
-  const char* rows[3][4] = {{"1", "50", "50", "100"}, {"7", "40", "56", "170"}, {"14", "55", "45", "120"}};
-  for (int32_t r = 0; r < 3; ++r)
-    for (int32_t k = 0; k < 4; ++k) CameraPath::KeyPoints.SetCell(k + 1, r + 1, rows[r][k]);
-  CameraPath::ipad = 3;
+  ASSERT_NO_FATAL_FAILURE(OpenMovieOnAZoomPath());
   form_->CBSmooth->SetChecked(false);
   form_->AmountBar->SetPosition(8);  // 8 x 5 cells of 24 x 22
   form_->ShapeBar->SetPosition(100);
@@ -273,22 +272,7 @@ TEST_P(BackgroundShowsAsDrawnWhole, EveryEncodedFrameAsThePlainDrawing) {
     for (int32_t x = 0; x < 40; ++x) holed.SetPixel(x, y, holed.Pixel(x, y) & 0x00FFFFFFu);
   ASSERT_TRUE(Pictures::SavePicture(holed, LibraryIO::TileFiles[2], TPictureFormat::Png));
   ASSERT_TRUE(DeleteFile(LibraryIO::TileFiles[5]));
-  const std::string movie = home_ / "moving.mp4";
-  ASSERT_TRUE(MakeTestMovie(movie));
-  VI::CreateComponents();
-  VO::CreateComponents();
-  recorder_->FileAnswers.push_back(movie);
-  VI::OpenMovie(nullptr);
-  for (int i = 0; i < 100 && CameraPath::mfr == 0; ++i) Pump(20);
-  ASSERT_EQ(CameraPath::mfr, 30);
-
-  form_->vidw = 192;
-  form_->vidh = 112;
-  form_->PathImg->Picture = TBitmap32(192, 112);
-  const char* rows[3][4] = {{"1", "50", "50", "100"}, {"7", "40", "56", "170"}, {"14", "55", "45", "120"}};
-  for (int32_t r = 0; r < 3; ++r)
-    for (int32_t k = 0; k < 4; ++k) CameraPath::KeyPoints.SetCell(k + 1, r + 1, rows[r][k]);
-  CameraPath::ipad = 3;
+  ASSERT_NO_FATAL_FAILURE(OpenMovieOnAZoomPath());
   form_->AmountBar->SetPosition(7);  // 7 x 4 cells of 27 x 28: the canvas runs past the mosaic
   form_->ShapeBar->SetPosition(100);
   form_->DistBar->SetPosition(3);
