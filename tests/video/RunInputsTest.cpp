@@ -53,6 +53,16 @@ class RunInputs : public VideoWindowFixture {
     while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
     ASSERT_EQ(CameraPath::mfr, frames);
   }
+  // The 50-frame colour movie opened over a library of five flat colours, for a 64 x 48 output of
+  // 4 cells across.
+  void OpenColourMovieOnAFlatLibrary() {
+    const std::string movie = home_ / "colours.mp4";
+    ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
+    EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
+    OpenMovie(movie, 50);
+    form_->SetOutputSize(64, 48);
+    form_->AmountBar->SetPosition(4);
+  }
   // An encoding of 64 x 48 frames that goes on until it is stopped.
   void StartEndlessEncoding() {
     form_->SetOutputSize(64, 48);
@@ -237,12 +247,7 @@ TEST_F(RunInputs, TheSimulationKeepsItsMovieAndPath) {
 // Should anything still change the grid while a movie is encoded, the frames after it would show
 // another mosaic: the encoding stops there, keeps no file and is not called completed.
 TEST_F(RunInputs, AVideoWhoseGridChangedIsNotCalledCompleted) {
-  const std::string movie = home_ / "colours.mp4";
-  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
-  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
-  OpenMovie(movie, 50);
-  form_->SetOutputSize(64, 48);
-  form_->AmountBar->SetPosition(4);
+  ASSERT_NO_FATAL_FAILURE(OpenColourMovieOnAFlatLibrary());
   const char* rows[2][4] = {{"1", "50", "50", "100"}, {"40", "60", "40", "200"}};
   for (int32_t r = 0; r < 2; ++r)
     for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
@@ -293,12 +298,7 @@ TEST_F(RunInputs, AfterTheRunEachControlHasTheStateItHadBefore) {
 // After a movie run the window shows the source picture again, and the working picture is that
 // source, not the last frame the camera cut from the movie: the next mosaic is made of it.
 TEST_F(RunInputs, AfterAMovieTheNextMosaicIsMadeOfTheSourceShown) {
-  const std::string movie = home_ / "colours.mp4";
-  ASSERT_TRUE(VideoFixtures::CachedColourMovie(movie));
-  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
-  OpenMovie(movie, 50);
-  form_->SetOutputSize(64, 48);
-  form_->AmountBar->SetPosition(4);
+  ASSERT_NO_FATAL_FAILURE(OpenColourMovieOnAFlatLibrary());
   form_->CBBackCol->SetChecked(false);  // the picture stays under the tiles that cannot be loaded
   const TBitmap32 shown = WorkBitmap;
   ASSERT_FALSE(shown.Empty());
