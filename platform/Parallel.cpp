@@ -50,7 +50,9 @@ struct TJob {
 
 // Workers that live for the whole process and wait between calls, so a call costs a wake-up, not
 // thread starts: the video renderers call several times per frame. The caller works on the bands
-// too and waits only for bands already begun, never for a worker the system has not yet run.
+// too and waits only for bands already begun, never for a worker the system has not yet run. Calls
+// from several threads at once (a movie's reader, its worker and the run each cutting a picture in
+// bands) each get the workers that are free, the oldest call first.
 class TPool {
  public:
   TPool() {
@@ -75,10 +77,12 @@ class TPool {
     job->Helpers = helpers;
     {
       std::lock_guard lock(mutex_);
-      job_ = job;
-      ++generation_;
+      jobs_.push_back(job);
     }
-    wake_.notify_all();
+    if (helpers == 1)
+      wake_.notify_one();
+    else
+      wake_.notify_all();
     job->Work();
     {
       std::unique_lock lock(job->Mutex);
@@ -86,32 +90,36 @@ class TPool {
     }
     {
       std::lock_guard lock(mutex_);
-      if (job_ == job) job_.reset();
+      jobs_.erase(std::find(jobs_.begin(), jobs_.end(), job));
     }
     if (job->Error) std::rethrow_exception(job->Error);
   }
 
  private:
+  // A call that still wants a helper and has bands left; null when none. Under mutex_.
+  std::shared_ptr<TJob> Wanted() {
+    for (const auto& job : jobs_)
+      if (job->Helpers.load() > 0 && job->Next.load() < job->Bands) return job;
+    return nullptr;
+  }
+
   void Serve() {
-    uint64_t seen = 0;
     for (;;) {
       std::shared_ptr<TJob> job;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+        wake_.wait(lock, [&] { return quit_ || (job = Wanted()) != nullptr; });
         if (quit_) return;
-        seen = generation_;
-        job = job_;
+        job->Helpers.fetch_sub(1);
       }
-      if (job && job->Helpers.fetch_sub(1) > 0) job->Work();
+      job->Work();
     }
   }
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::shared_ptr<TJob> job_;
-  uint64_t generation_ = 0;
+  std::vector<std::shared_ptr<TJob>> jobs_;  // calls under way, oldest first
   bool quit_ = false;
 };
 

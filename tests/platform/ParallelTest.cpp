@@ -4,6 +4,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Bitmap32.h"
@@ -65,6 +66,27 @@ TEST(ParallelBandsFailure, AnExceptionOfABandReachesTheCaller) {
   std::atomic<int32_t> items{0};
   Parallel::ForBands(100, 1, [&](int32_t from, int32_t to) { items += to - from; });
   EXPECT_EQ(items.load(), 100);
+}
+
+// Calls made from several threads at once (a movie's reader, its worker and the run) share the
+// workers: each call gets every one of its own items, once.
+TEST(ParallelBandsCallers, CallsFromSeveralThreadsAtOnceEachDoAllTheirItems) {
+  ResetPlatformState();
+  constexpr int32_t kCallers = 4, kCalls = 200, kItems = 257;
+  std::vector<std::thread> callers;
+  std::vector<int32_t> wrong(kCallers, 0);
+  for (int32_t t = 0; t < kCallers; ++t)
+    callers.emplace_back([t, &wrong] {
+      for (int32_t call = 0; call < kCalls; ++call) {
+        std::vector<std::atomic<int32_t>> seen(static_cast<size_t>(kItems));
+        Parallel::ForBands(kItems, 1 + call % 5, [&](int32_t from, int32_t to) {
+          for (int32_t i = from; i < to; ++i) seen[size_t(i)].fetch_add(1);
+        });
+        for (const auto& s : seen) wrong[size_t(t)] += s.load() != 1;
+      }
+    });
+  for (auto& c : callers) c.join();
+  for (int32_t t = 0; t < kCallers; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << "caller " << t;
 }
 
 // A picture with detail everywhere, large enough to be cut into bands.
