@@ -7,6 +7,7 @@
 
 #include "engines/Engine.h"
 #include "foundation/LibraryIO.h"
+#include "platform/Parallel.h"
 #include "platform/SysUtils.h"
 
 #if defined(__SSE2__)
@@ -61,7 +62,7 @@ inline int32_t Sad32(const uint8_t* a, const uint8_t* b) {
 
 int32_t ThreadCount(int32_t requested, int64_t work) {
   if (requested > 0) return requested;
-  if (work < 400000) return 1;  // thread start-up would cost more than it saves
+  if (work < 20000) return 1;  // waking the pool's threads would cost more than it saves
   const int32_t hw = int32_t(std::thread::hardware_concurrency());
   return std::clamp(hw, 1, 8);
 }
@@ -323,14 +324,12 @@ void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& op
   const int32_t perColumn = YCells > 0 ? YCells : std::max(cells, 1);
   const int32_t columns = (cells + perColumn - 1) / perColumn;
   const int32_t threads = std::max(1, std::min(ThreadCount(options.Threads, work), cells));
-  std::vector<std::vector<uint64_t>> scratch(static_cast<size_t>(threads));
-  for (auto& s : scratch) s.resize(size_t(widest) + 1);
-
-  auto rankRange = [&](int32_t from, int32_t to, int32_t worker) {
-    for (int32_t n = from + worker; n <= to; n += threads)
+  // Each cell's ranking reads only its own signature: any split over the threads ranks alike.
+  auto rankRange = [&](int32_t from, int32_t to, std::vector<uint64_t>& scratch) {
+    for (int32_t n = from; n < to; ++n)
       if (lengths[size_t(n)] > 0)
         RankCell(n, first[size_t(n)], last[size_t(n)], ownFirst[size_t(n)], ownLast[size_t(n)], lengths[size_t(n)],
-                 options, scratch[size_t(worker)]);
+                 options, scratch);
   };
   // Columns go in blocks of enough work to be worth the threads; the cells of a block are shared
   // among the threads, and the progress of each column is reported in order once its block is done.
@@ -345,14 +344,20 @@ void RankCandidates(int32_t cells, int32_t rowsDeclared, const TMatchOptions& op
         if (blockWork >= kBlockWork || c1 == columns) break;
       }
     }
-    const int32_t from = (c0 - 1) * perColumn + 1, to = std::min(cells, c1 * perColumn);
+    const int32_t from = (c0 - 1) * perColumn + 1, to = std::min(cells, c1 * perColumn) + 1;
     if (threads == 1) {
-      rankRange(from, to, 0);
+      std::vector<uint64_t> scratch(size_t(widest) + 1);
+      rankRange(from, to, scratch);
     } else {
-      std::vector<std::thread> pool;
-      for (int32_t w = 1; w < threads; ++w) pool.emplace_back(rankRange, from, to, w);
-      rankRange(from, to, 0);
-      for (auto& t : pool) t.join();
+      // The cells with tiles to rank, in bands of a few: a picture whose cells are mostly empty
+      // (only the changed cells of a movie frame) still spreads over every thread.
+      std::vector<int32_t> ranked;
+      for (int32_t n = from; n < to; ++n)
+        if (lengths[size_t(n)] > 0) ranked.push_back(n);
+      Parallel::ForBands(int32_t(ranked.size()), 4, [&](int32_t a, int32_t b) {
+        std::vector<uint64_t> scratch(size_t(widest) + 1);
+        for (int32_t k = a; k < b; ++k) rankRange(ranked[size_t(k)], ranked[size_t(k)] + 1, scratch);
+      });
     }
     if (progress)
       for (int32_t c = c0; c <= c1; ++c) progress(c);
