@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -249,6 +250,7 @@ constexpr int32_t kWeightOne = 1 << kWeightBits;
 struct TapTable {
   std::vector<int32_t> first, count, offset;
   std::vector<int32_t> weights;
+  std::vector<int16_t> narrow;  // the weights as 16 bits, when they fit, for the vector pass
   int32_t maxSpan = 0;
   int32_t widest = 0;  // the largest weight, either sign
   bool single = true;  // every target position takes one source pixel with full weight
@@ -299,6 +301,13 @@ void AppendTaps(TapTable& t, int32_t lo, std::vector<double>& w) {
   if (e - b != 1 || iw[b] != kWeightOne) t.single = false;
 }
 
+// The 16-bit copy of the weights, made once per table rather than per row the table draws.
+void NarrowWeights(TapTable& t) {
+  t.narrow.clear();
+  if (t.widest > 32767) return;
+  t.narrow.assign(t.weights.begin(), t.weights.end());
+}
+
 // Taps for target positions [from, to) of a target of dstLen pixels drawn from srcLen source pixels.
 TapTable MakeTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TResamplerKind kind) {
   TapTable t;
@@ -342,11 +351,36 @@ TapTable MakeTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TRes
     for (int32_t j = jlo; j <= jhi; ++j) w[size_t(std::clamp(j, 0, srcLen - 1) - plo)] += filter((c - j) / stretch);
     AppendTaps(t, plo, w);
   }
+  NarrowWeights(t);
+  return t;
+}
+
+// Positions [from, to) of a table made for a whole target: every position's taps depend only on the
+// two lengths and the kind.
+TapTable SliceTaps(const TapTable& whole, int32_t from, int32_t to) {
+  TapTable t;
+  const size_t n = size_t(std::max(0, to - from));
+  t.first.assign(whole.first.begin() + from, whole.first.begin() + to);
+  t.count.assign(whole.count.begin() + from, whole.count.begin() + to);
+  t.offset.resize(n);
+  if (n == 0) return t;
+  const int32_t base = whole.offset[size_t(from)];
+  const int32_t end = size_t(to) < whole.offset.size() ? whole.offset[size_t(to)] : int32_t(whole.weights.size());
+  t.weights.assign(whole.weights.begin() + base, whole.weights.begin() + end);
+  for (size_t i = 0; i < n; ++i) {
+    t.offset[i] = whole.offset[size_t(from) + i] - base;
+    t.maxSpan = std::max(t.maxSpan, t.count[i]);
+    if (t.count[i] != 1 || t.weights[size_t(t.offset[i])] != kWeightOne) t.single = false;
+  }
+  for (int32_t v : t.weights) t.widest = std::max(t.widest, std::abs(v));
+  NarrowWeights(t);
   return t;
 }
 
 // MakeTaps through a few tables kept per thread: a picture made window by window, or many tiles of one
 // size, ask for the same table again and again, and making one costs more than the pass that uses it.
+// Windows of one target that keep changing (a picture made cell by cell) are cut from a table of the
+// whole target, made once that pattern shows.
 TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TResamplerKind kind) {
   struct Kept {
     int32_t srcLen, dstLen, from, to;
@@ -358,6 +392,34 @@ TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TRe
   thread_local size_t next = 0;
   for (const Kept& k : kept)
     if (k.srcLen == srcLen && k.dstLen == dstLen && k.from == from && k.to == to && k.kind == kind) return k.taps;
+  // A whole table costs about what the window's costs times dstLen / (to - from): worth it only
+  // for a target not too long, asked for window by window.
+  constexpr int32_t kLongestWhole = 1 << 15;
+  struct Whole {
+    int32_t srcLen = 0, dstLen = 0;
+    TResamplerKind kind = TResamplerKind::Nearest;
+    int32_t misses = 0;
+    TapTable taps;
+    bool made = false;
+  };
+  constexpr size_t kWholes = 4;  // both directions of a couple of sizes
+  thread_local std::array<Whole, kWholes> wholes;
+  thread_local size_t nextWhole = 0;
+  if (from > 0 || to < dstLen) {
+    Whole* whole = nullptr;
+    for (Whole& w : wholes)
+      if (w.srcLen == srcLen && w.dstLen == dstLen && w.kind == kind) whole = &w;
+    if (whole == nullptr) {
+      whole = &wholes[nextWhole];
+      nextWhole = (nextWhole + 1) % kWholes;
+      *whole = Whole{srcLen, dstLen, kind, 0, TapTable{}, false};
+    }
+    if (!whole->made && ++whole->misses > int32_t(kKept) && dstLen <= kLongestWhole) {
+      whole->taps = MakeTaps(srcLen, dstLen, 0, dstLen, kind);
+      whole->made = true;
+    }
+    if (whole->made) return SliceTaps(whole->taps, from, to);
+  }
   Kept made{srcLen, dstLen, from, to, kind, MakeTaps(srcLen, dstLen, from, to, kind)};
   if (kept.size() < kKept) {
     kept.push_back(std::move(made));
@@ -396,13 +458,16 @@ void ShiftTaps(TapTable& t, int32_t offset, int32_t length) {
     for (int32_t v : w) moved.widest = std::max(moved.widest, std::abs(v));
     if (w.size() != 1 || w[0] != kWeightOne) moved.single = false;
   }
+  NarrowWeights(moved);
   t = std::move(moved);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The weights of taps k and k + 1 as the two 16-bit halves of one 32-bit lane.
-inline int32_t WeightPair(const int32_t* w, int32_t k) {
-  return int32_t((uint32_t(w[k]) & 0xFFFFu) | (uint32_t(w[k + 1]) << 16));
+// The 16-bit weights of taps k and k + 1 as one 32-bit lane.
+inline int32_t WeightPair(const int16_t* w, int32_t k) {
+  int32_t pair;
+  std::memcpy(&pair, w + k, sizeof pair);
+  return pair;
 }
 
 // HorizontalPass in AVX2 registers: the same channel of two neighbouring taps side by side as 16-bit
@@ -418,7 +483,9 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
   const int32_t* first = hx.first.data();
   const int32_t* count = hx.count.data();
   const int32_t* offset = hx.offset.data();
-  const int32_t* weights = hx.weights.data();
+  const int16_t* weights = hx.narrow.data();
+  // Taps k, k + 1 into the low four lanes and k + 2, k + 3 into the high four.
+  const __m256i pairsApart = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   int32_t x = 0;
   if (hx.single) {
     // One source pixel of full weight per target pixel (the sizes agree across): its channels,
@@ -444,17 +511,32 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
       x += 2;
       continue;
     }
-    const int32_t* w = weights + offset[x];
+    const int16_t* w = weights + offset[x];
     const TColor32* p = s + first[x];
     const int32_t n = count[x];
-    __m256i acc = _mm256_setzero_si256();
+    __m256i acc = _mm256_setzero_si256(), acc2 = _mm256_setzero_si256();
     int32_t k = 0;
+    // Two sums side by side, so one multiply-add need not wait for the one before.
+    for (; k + 8 <= n; k += 8) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 4));
+      const __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(four, byChannel));
+      const __m256i px2 = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(next, byChannel));
+      const __m256i wk = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), pairsApart);
+      const __m256i wk2 = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k + 4))), pairsApart);
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, wk));
+      acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(px2, wk2));
+    }
     for (; k + 4 <= n; k += 4) {
       const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
       const __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(four, byChannel));
-      const __m256i wk = _mm256_setr_m128i(_mm_set1_epi32(WeightPair(w, k)), _mm_set1_epi32(WeightPair(w, k + 2)));
+      const __m256i wk = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), pairsApart);
       acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, wk));
     }
+    acc = _mm256_add_epi32(acc, acc2);
     __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
     if (k + 2 <= n) {
       const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k));
@@ -464,7 +546,7 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
     }
     if (k < n) {
       const __m128i px = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(p[k])));
-      sum = _mm_add_epi32(sum, _mm_mullo_epi32(px, _mm_set1_epi32(w[k])));
+      sum = _mm_add_epi32(sum, _mm_mullo_epi32(px, _mm_set1_epi32(int32_t(w[k]))));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r + 4 * x), _mm_srai_epi32(_mm_add_epi32(sum, half), kDrop));
     ++x;
@@ -478,7 +560,7 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* r) {
 #if defined(__x86_64__) && defined(__GNUC__)
   // The multiply-adds take weights of 16 bits (they stay below 2 x kWeightOne).
-  if (kHasAvx2 && Bitmap32Ops::VectorPasses && hx.widest <= 32767) {
+  if (kHasAvx2 && Bitmap32Ops::VectorPasses && hx.narrow.size() == hx.weights.size()) {
     HorizontalPassAvx2(s, hx, cw, r);
     return;
   }

@@ -382,6 +382,27 @@ TEST_P(ResampleCases, WindowsFromTheSourceTheyReachMakeTheWholePicture) {
     for (int x = 0; x < c.dstW; ++x) ASSERT_EQ(Hex(pieced.Pixel(x, y)), Hex(full.Pixel(x, y))) << x << "," << y;
 }
 
+// A picture made cell by cell from the whole source (more cells than the tables a thread keeps, as a
+// movie frame's cells are described) is the whole resample pixel for pixel.
+TEST_P(ResampleCases, CellByCellWindowsMakeTheWholePicture) {
+  const ResampleCase& c = GetParam();
+  const TBitmap32 src = Pattern(c.srcW, c.srcH);
+  const TBitmap32 full = Resample(src, c.dstW, c.dstH, c.kind);
+  TBitmap32 pieced(c.dstW, c.dstH, 0xFF123456u);
+  const int across = std::min(c.dstW, 12), down = std::min(c.dstH, 9);
+  for (int row = 0; row < down; ++row)
+    for (int col = 0; col < across; ++col) {
+      const TRect cell = Rect(c.dstW * col / across, c.dstH * row / down, c.dstW * (col + 1) / across,
+                              c.dstH * (row + 1) / down);
+      if (cell.IsEmpty()) continue;
+      TBitmap32 one(cell.Width(), cell.Height(), 0);
+      ResampleWindow(src, 0, 0, c.srcW, c.srcH, c.dstW, c.dstH, cell, c.kind, one, 0, 0);
+      one.DrawTo(pieced, cell.Left, cell.Top, TDrawMode::dmOpaque);
+    }
+  for (int y = 0; y < c.dstH; ++y)
+    for (int x = 0; x < c.dstW; ++x) ASSERT_EQ(Hex(pieced.Pixel(x, y)), Hex(full.Pixel(x, y))) << x << "," << y;
+}
+
 // The passes on the processor's vector instructions give the plain code's pixels.
 TEST_P(ResampleCases, VectorPassesGiveThePlainPixels) {
   const ResampleCase& c = GetParam();
