@@ -108,6 +108,9 @@ struct TFFEncoder::Task {
   const AVCodec* codec = nullptr;
 };
 
+// Pixels a queued frame holds past its canvas.
+constexpr size_t kReadPast = 64;
+
 // One running task: the muxer and codec, the frame queue and the encoder thread.
 struct TFFEncoder::Run {
   int32_t taskIndex = 0;
@@ -182,6 +185,44 @@ struct TFFEncoder::Run {
                       canvasFormat, canvasW, canvasH, true);
     if (r < 0) return r;
     r = sws_scale_frame(sws, frame, input);
+    av_frame_unref(input);
+    return r;
+  }
+
+  // True when the codec takes the canvas as it is: its format and size.
+  bool TakesTheCanvas() const {
+    return frame != nullptr && frame->format == canvasFormat && frame->width == canvasW && frame->height == canvasH;
+  }
+
+  // Sends the canvas in buffer to a codec that TakesTheCanvas, without a copy. The buffer goes back
+  // to spare once the codec lets it go (x264 copies its input before the call returns; a codec that
+  // keeps frames keeps the buffer as long).
+  int SendAsItIs(std::vector<uint32_t>&& buffer, int64_t pts) {
+    struct THeld {
+      Run* run;
+      std::vector<uint32_t> pixels;
+    };
+    auto* held = new THeld{this, std::move(buffer)};
+    AVBufferRef* ref = av_buffer_create(
+        reinterpret_cast<uint8_t*>(held->pixels.data()), held->pixels.size() * sizeof(uint32_t),
+        [](void* opaque, uint8_t*) {
+          std::unique_ptr<THeld> h(static_cast<THeld*>(opaque));
+          std::lock_guard lock(h->run->mutex);
+          h->run->spare.push_back(std::move(h->pixels));
+        },
+        held, AV_BUFFER_FLAG_READONLY);
+    if (ref == nullptr) {
+      delete held;
+      return AVERROR(ENOMEM);
+    }
+    input->format = canvasFormat;
+    input->width = canvasW;
+    input->height = canvasH;
+    input->buf[0] = ref;
+    input->data[0] = ref->data;
+    input->linesize[0] = canvasW * 4;
+    input->pts = pts;
+    const int r = EncodeAndWrite(input);
     av_frame_unref(input);
     return r;
   }
@@ -452,16 +493,20 @@ bool TFFEncoder::StartTask(size_t index) {
         rp->queue.pop_front();
       }
       if (buffer.empty()) break;  // the end of the input
-      int r = av_frame_make_writable(rp->frame);
-      if (r >= 0) r = rp->Convert(buffer);
-      if (r >= 0) {
+      int r = 0;
+      const bool asItIs = rp->TakesTheCanvas();
+      if (!asItIs) r = av_frame_make_writable(rp->frame);
+      if (r >= 0 && !asItIs) r = rp->Convert(buffer);
+      if (r >= 0 && asItIs) {
+        r = rp->SendAsItIs(std::move(buffer), pts++);
+      } else if (r >= 0) {
         rp->frame->pts = pts++;
         r = rp->EncodeAndWrite(rp->frame);
       }
       bool wake = false;
       {
         std::lock_guard lock(rp->mutex);
-        rp->spare.push_back(std::move(buffer));
+        if (!asItIs) rp->spare.push_back(std::move(buffer));
         wake = rp->queueWasFull;
         rp->queueWasFull = false;
       }
@@ -558,7 +603,11 @@ void TFFEncoder::PumpInput() {
         }
       }
       const size_t n = size_t(rp->canvasW) * size_t(rp->canvasH);
+      // Room past the picture: a codec given the buffer as it is reads whole SIMD blocks at the end
+      // of the last row (x264 does).
+      item.reserve(n + kReadPast);
       item.assign(rp->canvas.Bits(), rp->canvas.Bits() + n);
+      item.resize(n + kReadPast, 0u);
       ++rp->framesRequested;
     }
   }
