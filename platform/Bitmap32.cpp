@@ -251,6 +251,11 @@ struct TapTable {
   std::vector<int32_t> first, count, offset;
   std::vector<int32_t> weights;
   std::vector<int16_t> narrow;  // the weights as 16 bits, when they fit, for the vector pass
+  // For the vector pass of a table that shrinks a lot (eight taps or more): each four taps' weights
+  // as the register takes them, taps k, k + 1 four times and k + 2, k + 3 four times; spreadAt[i] is
+  // target i's first.
+  std::vector<int32_t> spread;
+  std::vector<int32_t> spreadAt;
   int32_t maxSpan = 0;
   int32_t widest = 0;  // the largest weight, either sign
   bool single = true;  // every target position takes one source pixel with full weight
@@ -301,11 +306,25 @@ void AppendTaps(TapTable& t, int32_t lo, std::vector<double>& w) {
   if (e - b != 1 || iw[b] != kWeightOne) t.single = false;
 }
 
-// The 16-bit copy of the weights, made once per table rather than per row the table draws.
+// The 16-bit copies of the weights, made once per table rather than per row the table draws.
 void NarrowWeights(TapTable& t) {
   t.narrow.clear();
+  t.spread.clear();
+  t.spreadAt.clear();
   if (t.widest > 32767) return;
   t.narrow.assign(t.weights.begin(), t.weights.end());
+  if (t.maxSpan < 8) return;
+  t.spreadAt.resize(t.first.size());
+  for (size_t i = 0; i < t.first.size(); ++i) {
+    t.spreadAt[i] = int32_t(t.spread.size());
+    const int16_t* w = t.narrow.data() + t.offset[i];
+    for (int32_t k = 0; k + 4 <= t.count[i]; k += 4) {
+      int32_t low, high;
+      std::memcpy(&low, w + k, sizeof low);
+      std::memcpy(&high, w + k + 2, sizeof high);
+      t.spread.insert(t.spread.end(), {low, low, low, low, high, high, high, high});
+    }
+  }
 }
 
 // Taps for target positions [from, to) of a target of dstLen pixels drawn from srcLen source pixels.
@@ -484,8 +503,6 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
   const int32_t* count = hx.count.data();
   const int32_t* offset = hx.offset.data();
   const int16_t* weights = hx.narrow.data();
-  // Taps k, k + 1 into the low four lanes and k + 2, k + 3 into the high four.
-  const __m256i pairsApart = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   int32_t x = 0;
   if (hx.single) {
     // One source pixel of full weight per target pixel (the sizes agree across): its channels,
@@ -516,24 +533,31 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
     const int32_t n = count[x];
     __m256i acc = _mm256_setzero_si256(), acc2 = _mm256_setzero_si256();
     int32_t k = 0;
-    // Two sums side by side, so one multiply-add need not wait for the one before.
-    for (; k + 8 <= n; k += 8) {
-      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 4));
-      const __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(four, byChannel));
-      const __m256i px2 = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(next, byChannel));
-      const __m256i wk = _mm256_permutevar8x32_epi32(
-          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), pairsApart);
-      const __m256i wk2 = _mm256_permutevar8x32_epi32(
-          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k + 4))), pairsApart);
-      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, wk));
-      acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(px2, wk2));
+    if (n >= 4 && !hx.spreadAt.empty()) {
+      const __m256i* spread = reinterpret_cast<const __m256i*>(hx.spread.data() + hx.spreadAt[size_t(x)]);
+      // Two sums side by side, so one multiply-add need not wait for the one before.
+      for (; k + 8 <= n; k += 8, spread += 2) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 4));
+        const __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(four, byChannel));
+        const __m256i px2 = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(next, byChannel));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, _mm256_loadu_si256(spread)));
+        acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(px2, _mm256_loadu_si256(spread + 1)));
+      }
+      if (k + 4 <= n) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(four, byChannel));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, _mm256_loadu_si256(spread)));
+        k += 4;
+      }
     }
+    // Taps k, k + 1 into the low four lanes and k + 2, k + 3 into the high four.
     for (; k + 4 <= n; k += 4) {
       const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
       const __m256i px = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(four, byChannel));
       const __m256i wk = _mm256_permutevar8x32_epi32(
-          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), pairsApart);
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))),
+          _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
       acc = _mm256_add_epi32(acc, _mm256_madd_epi16(px, wk));
     }
     acc = _mm256_add_epi32(acc, acc2);
