@@ -610,6 +610,20 @@ void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* 
   }
 }
 
+// The pixels a resample reads: a whole bitmap, or a rectangle of one read in place.
+struct TPixelsView {
+  const TColor32* Bits = nullptr;
+  size_t Stride = 0;
+  int32_t W = 0, H = 0;
+  TPixelsView(const TBitmap32& b) : Bits(b.Bits()), Stride(size_t(b.Width())), W(b.Width()), H(b.Height()) {}
+  TPixelsView(const TBitmap32& b, const TRect& part)
+      : Bits(b.ScanLine(part.Top) + part.Left), Stride(size_t(b.Width())), W(part.Width()), H(part.Height()) {}
+  int32_t Width() const { return W; }
+  int32_t Height() const { return H; }
+  bool Empty() const { return W <= 0 || H <= 0; }
+  const TColor32* ScanLine(int32_t y) const { return Bits + size_t(y) * Stride; }
+};
+
 // Target row y of the clip into out, from the horizontally resampled source rows that rowAt(sy) gives.
 #if defined(__x86_64__) && defined(__GNUC__)
 // VerticalPass of n rows with the weights w, four target pixels per step in AVX2 registers: the same
@@ -684,7 +698,7 @@ void VerticalPass(const TapTable& vy, int32_t y, int32_t cw, RowAt&& rowAt, std:
 // [clip.Left, clip.Right) one by one to sink(y, row, count). src is the whole source, or a piece of a
 // fullW x fullH source whose top-left pixel is (srcLeft, srcTop) of it.
 template <typename Sink>
-void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
+void ResampleRows(const TPixelsView& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
                   Sink&& sink, int32_t srcLeft = 0, int32_t srcTop = 0, int32_t fullW = 0, int32_t fullH = 0) {
   const int32_t cw = clip.Width(), ch = clip.Height();
   if (cw <= 0 || ch <= 0 || src.Empty()) return;
@@ -728,7 +742,7 @@ void ResampleRows(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect&
 // and then the target rows are made from those rows in bands, so no band makes a source row again.
 // False (nothing drawn) for a plain copy or when the rows in between would take too much memory.
 template <typename Sink>
-bool ResampleRowsTwoPasses(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
+bool ResampleRowsTwoPasses(const TPixelsView& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
                            Sink&& sink) {
   const int32_t cw = clip.Width(), ch = clip.Height();
   const TapTable hx = BuildTaps(src.Width(), dstW, clip.Left, clip.Right, kind);
@@ -762,7 +776,7 @@ bool ResampleRowsTwoPasses(const TBitmap32& src, int32_t dstW, int32_t dstH, con
 // ResampleRows in bands of target rows on worker threads: every target row is made from the same
 // taps whatever band it falls in, so the picture is the same for any number of threads.
 template <typename Sink>
-void ResampleRowsBanded(const TBitmap32& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
+void ResampleRowsBanded(const TPixelsView& src, int32_t dstW, int32_t dstH, const TRect& clip, TResamplerKind kind,
                         Sink&& sink) {
   const int32_t cw = clip.Width(), ch = clip.Height();
   if (cw <= 0 || ch <= 0 || src.Empty()) return;
@@ -831,6 +845,24 @@ TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResampl
                [&](int32_t y, const TColor32* row, int32_t n) {
                  std::memcpy(result.ScanLine(y), row, size_t(n) * sizeof(TColor32));
                });
+  return result;
+}
+
+TBitmap32 ResamplePart(const TBitmap32& src, const TRect& part, int32_t width, int32_t height, TResamplerKind kind) {
+  const TRect p = IntersectRect(part, src.BoundsRect());
+  TBitmap32 result;
+  if (width <= 0 || height <= 0) return result;
+  result.SetSize(width, height);
+  if (p.IsEmpty()) return result;
+  const TPixelsView view(src, p);
+  if (width == p.Width() && height == p.Height()) {
+    for (int32_t y = 0; y < height; ++y) std::memcpy(result.ScanLine(y), view.ScanLine(y), size_t(width) * sizeof(TColor32));
+    return result;
+  }
+  ResampleRowsBanded(view, width, height, TRect{0, 0, width, height}, kind,
+                     [&](int32_t y, const TColor32* row, int32_t n) {
+                       std::memcpy(result.ScanLine(y), row, size_t(n) * sizeof(TColor32));
+                     });
   return result;
 }
 

@@ -682,11 +682,33 @@ TBitmap32 CenterCropped(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t
   return out;
 }
 
+namespace {
+
+// Where the centre cut of w x h takes its pixels from: [left, left + sw) x [top, top + sh) of the
+// picture, squeezed into w x h when the halves round apart.
+struct TCentreCut {
+  int32_t left, top, sw, sh;
+};
+TCentreCut CentreCutOf(int32_t W, int32_t H, int32_t w, int32_t h) {
+  const int32_t left = int32_t(Round((W - w) / 2.0)), top = int32_t(Round((H - h) / 2.0));
+  return TCentreCut{left, top, int32_t(Round((W + w) / 2.0)) - left, int32_t(Round((H + h) / 2.0)) - top};
+}
+
+}  // namespace
+
+bool PlainCenterCut(const TBitmap32& bitmap, int32_t w, int32_t h, TRect& part) {
+  const int32_t W = bitmap.Width(), H = bitmap.Height();
+  if (w <= 0 || h <= 0) return false;
+  const TCentreCut c = CentreCutOf(W, H, w, h);
+  if (c.sw != w || c.sh != h || c.left < 0 || c.left + w > W || c.top < 0 || c.top + h > H) return false;
+  part = Rect(c.left, c.top, c.left + w, c.top + h);
+  return true;
+}
+
 void CenterCropInto(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TBitmap32& out) {
   const int32_t w = std::max(x1 - x0, 0), h = std::max(y1 - y0, 0);
   const int32_t W = bitmap.Width(), H = bitmap.Height();
-  const int32_t left = int32_t(Round((W - w) / 2.0)), top = int32_t(Round((H - h) / 2.0));
-  const int32_t sw = int32_t(Round((W + w) / 2.0)) - left, sh = int32_t(Round((H + h) / 2.0)) - top;
+  const auto [left, top, sw, sh] = CentreCutOf(W, H, w, h);
   out.Reshape(w, h);
   // Black where no source pixel lands; a plain cut inside the picture writes every pixel.
   if (!(sw == w && left >= 0 && left + w <= W && top >= 0 && top + sh <= H)) out.Clear(clBlack32);

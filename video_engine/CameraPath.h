@@ -194,6 +194,9 @@ void SimulateFrame(const TBitmap32& bitmap, int32_t n);
 TBitmap32 CenterCropped(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // The same into out, whose memory is reused when it holds enough.
 void CenterCropInto(const TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TBitmap32& out);
+// The rectangle CenterCropInto copies w x h from, when it is a plain cut inside the picture (no
+// squeeze, no black border); false otherwise.
+bool PlainCenterCut(const TBitmap32& bitmap, int32_t w, int32_t h, TRect& part);
 // The bitmap becomes its centre part of (x1 - x0) x (y1 - y0) pixels.
 void CenterCropBitmap32(TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Window bitmaps are 32-bit bitmaps here, so both forms are one.

@@ -494,7 +494,8 @@ bool VideoAspectCut(const TBitmap32& bitmap, int32_t& cw, int32_t& ch) {
 // cell. Needs only the frame, so the thread that reads the movie ahead makes it.
 struct TAnalysisPicture {
   bool Cut = false;
-  TBitmap32 Picture;  // the cut part (when Cut)
+  TBitmap32 Picture;  // the cut part, when Cut and it is not a plain part of the frame
+  TRect Part;         // the part of the frame analysed, when Picture is empty
   TBitmap32 Cells;    // XCells x YCells
   ~TAnalysisPicture();
 };
@@ -504,7 +505,8 @@ TBitmap32 AspectCut(const TBitmap32& frame);
 bool VideoAspectCut(const TBitmap32& bitmap, int32_t vidw, int32_t vidh, int32_t& cw, int32_t& ch);
 TBitmap32 CellColours(const TBitmap32& cut, int32_t xCells, int32_t yCells);
 void DetectChangedCellsIn(int32_t i, const TBitmap32& cellColours);
-void ChooseFrameTilesIn(int32_t i, const TBitmap32& cut);
+// part: the rectangle of source that is the cut picture.
+void ChooseFrameTilesIn(int32_t i, const TBitmap32& source, const TRect& part);
 
 }  // namespace
 
@@ -739,7 +741,10 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
     if (const auto* p = std::any_cast<std::shared_ptr<TAnalysisPicture>>(&made)) picture = *p;
     if (!picture) picture = AnalysisPictureOf(VideoInput::FrameBitmap, vidw, vidh, xCells, yCells);
     DetectChangedCellsIn(i, picture->Cells);
-    ChooseFrameTilesIn(i, picture->Cut ? picture->Picture : VideoInput::FrameBitmap);
+    if (picture->Picture.Empty())
+      ChooseFrameTilesIn(i, VideoInput::FrameBitmap, picture->Part);
+    else
+      ChooseFrameTilesIn(i, picture->Picture, picture->Picture.BoundsRect());
     AnalysedFrames = i;
     AddLogLine(Format("ca: %d (%d-%d)", int(frame), int(a), int(b)));
     SetRunProgress(i);
@@ -753,7 +758,10 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
 
 void DetectChangedCells(int32_t i) { DetectChangedCellsIn(i, CellColours(AspectCut(WorkBitmap), XCells, YCells)); }
 
-void ChooseFrameTiles(int32_t i) { ChooseFrameTilesIn(i, AspectCut(WorkBitmap)); }
+void ChooseFrameTiles(int32_t i) {
+  const TBitmap32 cut = AspectCut(WorkBitmap);
+  ChooseFrameTilesIn(i, cut, cut.BoundsRect());
+}
 
 namespace {
 
@@ -775,11 +783,16 @@ std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int3
   auto p = std::make_shared<TAnalysisPicture>();
   int32_t cw = 0, ch = 0;
   p->Cut = VideoAspectCut(frame, vidw, vidh, cw, ch);
-  if (p->Cut) {
+  p->Part = frame.BoundsRect();
+  // A plain centre cut is read where it lies in the frame; only a squeezed or bordered one is made.
+  if (p->Cut && !CameraPath::PlainCenterCut(frame, cw, ch, p->Part)) {
     p->Picture = Stock().Take(cw, ch);
     CameraPath::CenterCropInto(frame, 0, 0, cw, ch, p->Picture);
+    p->Cells = CellColours(p->Picture, xCells, yCells);
+    return p;
   }
-  p->Cells = CellColours(p->Cut ? p->Picture : frame, xCells, yCells);
+  if (!frame.Empty() && xCells > 0 && yCells > 0)
+    p->Cells = Bitmap32Ops::ResamplePart(frame, p->Part, xCells, yCells, TResamplerKind::Lanczos);
   return p;
 }
 
@@ -807,7 +820,7 @@ void DetectChangedCellsIn(int32_t i, const TBitmap32& small) {
   }
 }
 
-void ChooseFrameTilesIn(int32_t i, const TBitmap32& cut) {
+void ChooseFrameTilesIn(int32_t i, const TBitmap32& source, const TRect& part) {
   const int32_t cells = Cells();
   if (i < 1 || i >= int32_t(FrameTiles.size())) return;
   const std::vector<int32_t>& previous = FrameTiles[size_t(i) - 1];
@@ -825,9 +838,12 @@ void ChooseFrameTilesIn(int32_t i, const TBitmap32& cut) {
     // changed cell is the part of the cut picture resampled to xpix x ypix that it covers: only
     // that part is resampled, cell by cell on worker threads.
     Engine::CellSignatures.assign(size_t(cells) + 1, Engine::TCellSignature{});
-    TBitmap32 whole;
-    const bool windows = !cut.Empty() && (cut.Width() != xpix || cut.Height() != ypix);
-    if (!windows) whole = Bitmap32Ops::Resample(cut, xpix, ypix, TResamplerKind::Lanczos);
+    const int32_t cutW = part.Width(), cutH = part.Height();
+    const bool any = !source.Empty() && cutW > 0 && cutH > 0;
+    const bool windows = any && (cutW != xpix || cutH != ypix);
+    // No picture resamples to xpix x ypix pixels of 0.
+    TBitmap32 blank;
+    if (!any) blank.SetSize(xpix, ypix);
     const TRect picture = Rect(0, 0, xpix, ypix);
     Parallel::ForBands(int32_t(changed.size()), 4, [&](int32_t from, int32_t to) {
       TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
@@ -838,11 +854,16 @@ void ChooseFrameTilesIn(int32_t i, const TBitmap32& cut) {
         const TRect inside = IntersectRect(src, picture);
         cellBitmap.Clear(clWhite32);
         if (windows && !inside.IsEmpty())
-          Bitmap32Ops::ResampleWindow(cut, 0, 0, cut.Width(), cut.Height(), xpix, ypix, inside,
+          Bitmap32Ops::ResampleWindow(source, -part.Left, -part.Top, cutW, cutH, xpix, ypix, inside,
                                       TResamplerKind::Lanczos, cellBitmap, inside.Left - src.Left,
                                       inside.Top - src.Top);
+        else if (any && !inside.IsEmpty())  // the cut is the picture at its size
+          source.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top,
+                        Rect(inside.Left + part.Left, inside.Top + part.Top, inside.Right + part.Left,
+                             inside.Bottom + part.Top),
+                        TDrawMode::dmOpaque);
         else if (!inside.IsEmpty())
-          whole.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
+          blank.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
         Engine::DescribeCellPicture(cellBitmap, Engine::CellSignatures[size_t(n)]);
       }
     });
