@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <any>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -497,6 +498,12 @@ struct TAnalysisPicture {
   TBitmap32 Picture;  // the cut part, when Cut and it is not a plain part of the frame
   TRect Part;         // the part of the frame analysed, when Picture is empty
   TBitmap32 Cells;    // XCells x YCells
+  // Made in frame order by the thread that reads ahead: CellUnchanged after this frame was compared
+  // with the ones before (empty when it was not), and the signatures of its changed cells.
+  std::vector<int32_t> Unchanged;
+  std::vector<std::array<float, 4>> Colours;  // and the cells' reference colours then
+  std::vector<Engine::TCellSignature> Signatures;
+  bool Described = false;
   ~TAnalysisPicture();
 };
 std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int32_t vidw, int32_t vidh,
@@ -504,9 +511,15 @@ std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int3
 TBitmap32 AspectCut(const TBitmap32& frame);
 bool VideoAspectCut(const TBitmap32& bitmap, int32_t vidw, int32_t vidh, int32_t& cw, int32_t& ch);
 TBitmap32 CellColours(const TBitmap32& cut, int32_t xCells, int32_t yCells);
-void DetectChangedCellsIn(int32_t i, const TBitmap32& cellColours);
+// unchanged and colours: the flags and the reference colours of the frame before, made this frame's.
+using TCellColours = std::vector<std::array<float, 4>>;
+void DetectChangedCellsIn(int32_t i, const TBitmap32& cellColours, std::vector<int32_t>& unchanged,
+                          TCellColours& colours);
 // part: the rectangle of source that is the cut picture.
 void ChooseFrameTilesIn(int32_t i, const TBitmap32& source, const TRect& part);
+std::vector<Engine::TCellSignature> DescribeChangedCells(const TBitmap32& source, const TRect& part,
+                                                         const std::vector<int32_t>& unchanged);
+void ChooseFrameTilesFrom(int32_t i, std::vector<Engine::TCellSignature>&& signatures);
 
 }  // namespace
 
@@ -719,32 +732,72 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
   VideoFunctions::BuildCellPositions();
   Engine::PrepareLibrarySignatures();
   AddLogLine(Format("AnalyzeMovieColours started (bgo=%s)", bgo ? "True" : "False"));
-  ScopeExit stopReading([] { VideoInput::StopReadingAhead(); });
   const int32_t vidw = VideoForm1 != nullptr ? VideoForm1->vidw : 0, vidh = VideoForm1 != nullptr ? VideoForm1->vidh : 0;
   const int32_t xCells = XCells, yCells = YCells;
-  // The following frames are decoded, cut and reduced to their cell colours while this one is
-  // analysed; the comparison with the frames before and the draws stay here, in frame order.
-  auto ahead = [vidw, vidh, xCells, yCells](int32_t, const TBitmap32& picture) -> std::any {
-    return AnalysisPictureOf(picture, vidw, vidh, xCells, yCells);
+  // The following frames are decoded, cut, reduced to their cell colours, compared with the frames
+  // before and their changed cells described while this one is analysed: the thread that reads
+  // ahead works on one frame after the other, in order. The ranking and the draws stay here. A
+  // frame that thread could not make is compared here, and so are all after it.
+  std::atomic<bool> compareHere{false};
+  std::vector<int32_t> unchangedAhead;  // that thread's CellUnchanged and cell colours
+  TCellColours coloursAhead;
+  // Stopped before what it reads goes.
+  ScopeExit stopReading([] { VideoInput::StopReadingAhead(); });
+  auto work = [vidw, vidh, xCells, yCells, &compareHere, &unchangedAhead, &coloursAhead](
+                   int32_t, const TBitmap32& frame) -> std::any {
+    std::shared_ptr<TAnalysisPicture> p;
+    try {
+      p = AnalysisPictureOf(frame, vidw, vidh, xCells, yCells);
+    } catch (...) {
+      compareHere = true;
+      throw;
+    }
+    if (compareHere) return p;
+    DetectChangedCellsIn(2, p->Cells, unchangedAhead, coloursAhead);  // never the first frame
+    p->Unchanged = unchangedAhead;
+    p->Colours = coloursAhead;
+    try {
+      p->Signatures = DescribeChangedCells(p->Picture.Empty() ? frame : p->Picture,
+                                           p->Picture.Empty() ? p->Part : p->Picture.BoundsRect(), unchangedAhead);
+      p->Described = true;
+    } catch (...) {  // described here instead
+    }
+    return p;
   };
   for (int32_t i = 1; i <= count && bgo; ++i) {
     const int32_t frame = a + i - 1;
     std::any made;
+    std::shared_ptr<TAnalysisPicture> picture;
     if (i == 1) {
       VideoInput::ReadAndDrawFrame(a);
-      if (count > 1) VideoInput::StartReadingAhead(ahead);
+      // The first frame is compared before the thread reading ahead compares the next one.
+      picture = AnalysisPictureOf(VideoInput::FrameBitmap, vidw, vidh, xCells, yCells);
+      DetectChangedCellsIn(1, picture->Cells, CellUnchanged, Functions::CellHSL);
+      picture->Unchanged = CellUnchanged;
     } else {
       VideoInput::ReadNextFrameAhead(&made);
+      if (const auto* p = std::any_cast<std::shared_ptr<TAnalysisPicture>>(&made)) picture = *p;
     }
     AddLogLine(Format("analyse frame: %d [%d]", int(i), int(frame)));
-    std::shared_ptr<TAnalysisPicture> picture;
-    if (const auto* p = std::any_cast<std::shared_ptr<TAnalysisPicture>>(&made)) picture = *p;
     if (!picture) picture = AnalysisPictureOf(VideoInput::FrameBitmap, vidw, vidh, xCells, yCells);
-    DetectChangedCellsIn(i, picture->Cells);
-    if (picture->Picture.Empty())
-      ChooseFrameTilesIn(i, VideoInput::FrameBitmap, picture->Part);
-    else
-      ChooseFrameTilesIn(i, picture->Picture, picture->Picture.BoundsRect());
+    if (picture->Unchanged.empty()) {
+      DetectChangedCellsIn(i, picture->Cells, CellUnchanged, Functions::CellHSL);
+    } else if (i > 1) {
+      CellUnchanged = picture->Unchanged;
+      Functions::CellHSL = picture->Colours;
+    }
+    if (!picture->Described) {
+      picture->Signatures = DescribeChangedCells(picture->Picture.Empty() ? VideoInput::FrameBitmap : picture->Picture,
+                                                 picture->Picture.Empty() ? picture->Part : picture->Picture.BoundsRect(),
+                                                 CellUnchanged);
+      picture->Described = true;
+    }
+    if (i == 1 && count > 1) {
+      unchangedAhead = CellUnchanged;
+      coloursAhead = Functions::CellHSL;
+      VideoInput::StartReadingAhead(work);
+    }
+    ChooseFrameTilesFrom(i, std::move(picture->Signatures));
     AnalysedFrames = i;
     AddLogLine(Format("ca: %d (%d-%d)", int(frame), int(a), int(b)));
     SetRunProgress(i);
@@ -756,7 +809,9 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
   AddLogLine("AnalyzeMovieColours completed");
 }
 
-void DetectChangedCells(int32_t i) { DetectChangedCellsIn(i, CellColours(AspectCut(WorkBitmap), XCells, YCells)); }
+void DetectChangedCells(int32_t i) {
+  DetectChangedCellsIn(i, CellColours(AspectCut(WorkBitmap), XCells, YCells), CellUnchanged, Functions::CellHSL);
+}
 
 void ChooseFrameTiles(int32_t i) {
   const TBitmap32 cut = AspectCut(WorkBitmap);
@@ -796,77 +851,94 @@ std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int3
   return p;
 }
 
-void DetectChangedCellsIn(int32_t i, const TBitmap32& small) {
+void DetectChangedCellsIn(int32_t i, const TBitmap32& small, std::vector<int32_t>& unchanged, TCellColours& colours) {
   const int32_t cells = Cells();
-  if (int32_t(CellUnchanged.size()) < cells + 1) CellUnchanged.assign(size_t(cells) + 1, 0);
-  if (int32_t(Functions::CellHSL.size()) < cells + 1) Functions::CellHSL.resize(size_t(cells) + 1);
+  if (int32_t(unchanged.size()) < cells + 1) unchanged.assign(size_t(cells) + 1, 0);
+  if (int32_t(colours.size()) < cells + 1) colours.resize(size_t(cells) + 1);
   if (small.Empty() || cells == 0) return;
   const float threshold = ChangeThreshold(VideoLayout::LayoutInfo.Sensitivity);
   for (int32_t col = 1, n = 1; col <= XCells; ++col) {
     for (int32_t row = 1; row <= YCells; ++row, ++n) {
       float h, s, l;
       ColorMath::RGBToHSL(small.Pixel(col - 1, row - 1), h, s, l);
-      std::array<float, 4>& ref = Functions::CellHSL[size_t(n)];
+      std::array<float, 4>& ref = colours[size_t(n)];
       const bool changed = i == 1 || CircularDistance(h, ref[1]) > threshold ||
                            CircularDistance(s, ref[2]) > threshold || CircularDistance(l, ref[3]) > threshold;
-      CellUnchanged[size_t(n)] = 1;
+      unchanged[size_t(n)] = 1;
       if (changed) {
         ref[1] = h;
         ref[2] = s;
         ref[3] = l;
-        CellUnchanged[size_t(n)] = 0;
+        unchanged[size_t(n)] = 0;
       }
     }
   }
 }
 
 void ChooseFrameTilesIn(int32_t i, const TBitmap32& source, const TRect& part) {
+  ChooseFrameTilesFrom(i, DescribeChangedCells(source, part, CellUnchanged));
+}
+
+// Only the changed cells are described (and then ranked); the others read as empty to the matcher. A
+// changed cell is the part of the cut picture resampled to xpix x ypix that it covers: only that
+// part is resampled, cell by cell on worker threads.
+std::vector<Engine::TCellSignature> DescribeChangedCells(const TBitmap32& source, const TRect& part,
+                                                         const std::vector<int32_t>& unchanged) {
+  const int32_t cells = Cells();
+  std::vector<Engine::TCellSignature> signatures(size_t(cells) + 1, Engine::TCellSignature{});
+  std::vector<int32_t> changed;
+  for (int32_t n = 1; n <= cells && size_t(n) < unchanged.size(); ++n)
+    if (unchanged[size_t(n)] != 1) changed.push_back(n);
+  if (changed.empty()) return signatures;
+  const int32_t cutW = part.Width(), cutH = part.Height();
+  const bool any = !source.Empty() && cutW > 0 && cutH > 0;
+  const bool windows = any && (cutW != xpix || cutH != ypix);
+  // No picture resamples to xpix x ypix pixels of 0.
+  TBitmap32 blank;
+  if (!any) blank.SetSize(xpix, ypix);
+  const TRect picture = Rect(0, 0, xpix, ypix);
+  Parallel::ForBands(int32_t(changed.size()), 4, [&](int32_t from, int32_t to) {
+    TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
+    for (int32_t k = from; k < to; ++k) {
+      const int32_t n = changed[size_t(k)];
+      const TCellPosition pos = CellPositions[size_t(n)];
+      const TRect src = Rect(pos.X, pos.Y, pos.X + CellWidth, pos.Y + CellHeight);
+      const TRect inside = IntersectRect(src, picture);
+      cellBitmap.Clear(clWhite32);
+      if (windows && !inside.IsEmpty())
+        Bitmap32Ops::ResampleWindow(source, -part.Left, -part.Top, cutW, cutH, xpix, ypix, inside,
+                                    TResamplerKind::Lanczos, cellBitmap, inside.Left - src.Left,
+                                    inside.Top - src.Top);
+      else if (any && !inside.IsEmpty())  // the cut is the picture at its size
+        source.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top,
+                      Rect(inside.Left + part.Left, inside.Top + part.Top, inside.Right + part.Left,
+                           inside.Bottom + part.Top),
+                      TDrawMode::dmOpaque);
+      else if (!inside.IsEmpty())
+        blank.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
+      Engine::DescribeCellPicture(cellBitmap, signatures[size_t(n)]);
+    }
+  });
+  return signatures;
+}
+
+// The tiles of analysed frame i from the signatures of its changed cells (CellUnchanged says which).
+void ChooseFrameTilesFrom(int32_t i, std::vector<Engine::TCellSignature>&& signatures) {
   const int32_t cells = Cells();
   if (i < 1 || i >= int32_t(FrameTiles.size())) return;
   const std::vector<int32_t>& previous = FrameTiles[size_t(i) - 1];
   std::vector<int32_t> tiles(size_t(cells) + 1, 0);
-  std::vector<int32_t> changed;
+  bool anyChanged = false;
   for (int32_t n = 1; n <= cells; ++n) {
     if (CellUnchanged[size_t(n)] == 1)
       tiles[size_t(n)] = previous[size_t(n)];
     else
-      changed.push_back(n);
+      anyChanged = true;
   }
-  if (!changed.empty()) {
+  if (anyChanged) {
     ProcessMessages();
-    // Only the changed cells are described and ranked; the others read as empty to the matcher. A
-    // changed cell is the part of the cut picture resampled to xpix x ypix that it covers: only
-    // that part is resampled, cell by cell on worker threads.
-    Engine::CellSignatures.assign(size_t(cells) + 1, Engine::TCellSignature{});
-    const int32_t cutW = part.Width(), cutH = part.Height();
-    const bool any = !source.Empty() && cutW > 0 && cutH > 0;
-    const bool windows = any && (cutW != xpix || cutH != ypix);
-    // No picture resamples to xpix x ypix pixels of 0.
-    TBitmap32 blank;
-    if (!any) blank.SetSize(xpix, ypix);
-    const TRect picture = Rect(0, 0, xpix, ypix);
-    Parallel::ForBands(int32_t(changed.size()), 4, [&](int32_t from, int32_t to) {
-      TBitmap32 cellBitmap(CellWidth, CellHeight, clWhite32);
-      for (int32_t k = from; k < to; ++k) {
-        const int32_t n = changed[size_t(k)];
-        const TCellPosition pos = CellPositions[size_t(n)];
-        const TRect src = Rect(pos.X, pos.Y, pos.X + CellWidth, pos.Y + CellHeight);
-        const TRect inside = IntersectRect(src, picture);
-        cellBitmap.Clear(clWhite32);
-        if (windows && !inside.IsEmpty())
-          Bitmap32Ops::ResampleWindow(source, -part.Left, -part.Top, cutW, cutH, xpix, ypix, inside,
-                                      TResamplerKind::Lanczos, cellBitmap, inside.Left - src.Left,
-                                      inside.Top - src.Top);
-        else if (any && !inside.IsEmpty())  // the cut is the picture at its size
-          source.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top,
-                        Rect(inside.Left + part.Left, inside.Top + part.Top, inside.Right + part.Left,
-                             inside.Bottom + part.Top),
-                        TDrawMode::dmOpaque);
-        else if (!inside.IsEmpty())
-          blank.DrawTo(cellBitmap, inside.Left - src.Left, inside.Top - src.Top, inside, TDrawMode::dmOpaque);
-        Engine::DescribeCellPicture(cellBitmap, Engine::CellSignatures[size_t(n)]);
-      }
-    });
+    Engine::CellSignatures = std::move(signatures);
+    Engine::CellSignatures.resize(size_t(cells) + 1, Engine::TCellSignature{});
     const int32_t topX = std::max(VideoEngine::TopX, 1);
     Engine::TMatchOptions options;
     options.Quality = VideoEngine::BrightnessTolerance;

@@ -335,6 +335,59 @@ TEST_F(MovieMosaicTest, UnchangedCellsStillCountAsNeighbours) {
   for (int i = 1; i < frames; ++i) EXPECT_LE(counts[size_t(i)], counts[0]) << "frame " << i + 1 << ": " << all;
 }
 
+// The analysis reads, cuts, compares and describes the frames ahead on another thread; it chooses
+// the tiles that comparing and choosing each frame in turn here chooses. The movie is wider than the
+// output (a plain centre cut) or as wide (no cut), and every frame changes somewhere.
+struct AheadCase {
+  const char* name;
+  int32_t movieWidth;
+  int32_t method;
+};
+class MovieAnalysisAheadTest : public MovieMosaicTest, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(MovieAnalysisAheadTest, ChoosesWhatAnalysingFrameByFrameChooses) {
+  const AheadCase c = GetParam();
+  QTemporaryDir dir;
+  const std::string movie = dir.path().toStdString() + "/moving.mp4";
+  bool made = false;
+  VideoFixtures::RunTool("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i",
+                          QString("testsrc2=s=%1x48:r=25:d=0.64").arg(c.movieWidth), "-c:v", "libx264", "-preset",
+                          "ultrafast", "-qp", "0", QString::fromStdString(movie)},
+                         &made);
+  ASSERT_TRUE(made);
+  Open(movie);
+  ASSERT_EQ(CameraPath::mfr, 16);
+  form_->MethodCombo->SetItemIndex(c.method);
+  form_->AmountBar->SetPosition(8);
+  Geometry(48);  // the most sensitive: small changes count
+  const int32_t cells = XCells * YCells, count = 14;
+  ASSERT_GE(cells, 24);
+  RandSeed = 4242;
+  MM::AnalyzeMovieColours(1, count + 1);
+  ASSERT_EQ(MM::AnalysedFrames, count);
+  const std::vector<std::vector<int32_t>> ahead = MM::FrameTiles;
+
+  RandSeed = 4242;
+  MM::FrameTiles.assign(size_t(count) + 1, std::vector<int32_t>(size_t(cells) + 1, 0));
+  MM::CellUnchanged.assign(size_t(cells) + 1, 0);
+  int32_t changes = 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    VI::ReadAndDrawFrame(i);
+    WorkBitmap = VI::FrameBitmap;
+    MM::DetectChangedCells(i);
+    MM::ChooseFrameTiles(i);
+    for (int32_t n = 1; n <= cells && i > 1; ++n) changes += MM::CellUnchanged[size_t(n)] == 0;
+  }
+  EXPECT_GT(changes, count);  // the frames do change, so later frames are described anew
+  for (int32_t i = 1; i <= count; ++i) EXPECT_EQ(ahead[size_t(i)], MM::FrameTiles[size_t(i)]) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, MovieAnalysisAheadTest,
+                         ::testing::Values(AheadCase{"CentreCutBestTiles", 80, 0}, AheadCase{"NoCutBestTiles", 64, 0},
+                                           AheadCase{"CentreCutNeighbourDuplicates", 80, 1}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // Cancelling in the progress window stops the analysis: the frames after it have no tiles.
 TEST_F(MovieMosaicTest, ACancelledAnalysisLeavesTheRemainingFramesWithoutTiles) {
   const std::string movie = HalfStaticMovie();
