@@ -210,10 +210,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the animation did not start: %s\n", dialogs->LastText().c_str());
     return 1;
   }
-  while (form->StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(20);
-  Pump(50);
+  // The run ends when the window says so; looked at every 2 ms, and the time taken then, before the
+  // events that follow settle.
+  while (form->StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(2);
   const double ours = Seconds(start);
   const double oursCpu = BenchLibrary::CpuSeconds() - cpu;
+  Pump(50);
   const int32_t encoded = VideoOutput::nframe;
   std::printf("animation_frames: %d at %d x %d\n", encoded, form->vidw, form->vidh);
   std::printf("animation_whole: %.2f s (processor %.2f s, drawing and encoding)\n", ours, oursCpu);

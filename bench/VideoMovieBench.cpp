@@ -209,10 +209,12 @@ int main(int argc, char** argv) {
   }
   std::printf("grid: %d x %d cells of %d x %d px, output %d x %d, %d frames\n", XCells, YCells, CellWidth, CellHeight,
               form.vidw, form.vidh, frames);
-  while (form.StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(20);
-  Pump(50);
+  // The run ends when the window says so; looked at every 2 ms, and the time taken then, before the
+  // events that follow settle.
+  while (form.StatusBar->PanelText(1) != "Video completed" && VideoOutput::FFEncoder->Running()) Pump(2);
   const auto end = Clock::now();
   const double cpuEnd = CpuSeconds();
+  Pump(50);
   const std::string written = VideoOutput::OutputFileName(result);
   const double ours = Seconds(start, end), analysis = Seconds(start, analysed), rendering = Seconds(analysed, end);
   const double oursCpu = cpuEnd - cpuStart, analysisCpu = cpuAnalysed - cpuStart, renderingCpu = cpuEnd - cpuAnalysed;

@@ -448,14 +448,10 @@ bool TFFEncoder::StartTask(size_t index) {
     std::remove(run->temp.c_str());
     return fail("Cannot write the file header", r);
   }
-  // The conversion to the codec's format runs on the encoder's side, cut into slices by the scaler's
-  // own threads.
-  run->sws = NewSlicedScaler(run->canvasW, run->canvasH, run->canvasFormat, enc->width, enc->height, enc->pix_fmt,
-                             SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, Parallel::ThreadCount());
   run->frame = av_frame_alloc();
   run->input = av_frame_alloc();
   run->packet = av_packet_alloc();
-  if (run->sws == nullptr || run->frame == nullptr || run->input == nullptr || run->packet == nullptr) {
+  if (run->frame == nullptr || run->input == nullptr || run->packet == nullptr) {
     avio_closep(&run->oc->pb);
     std::remove(run->temp.c_str());
     return fail("Cannot set up the frame conversion", 0);
@@ -463,11 +459,23 @@ bool TFFEncoder::StartTask(size_t index) {
   run->frame->format = enc->pix_fmt;
   run->frame->width = enc->width;
   run->frame->height = enc->height;
-  r = av_frame_get_buffer(run->frame, 0);
-  if (r < 0) {
-    avio_closep(&run->oc->pb);
-    std::remove(run->temp.c_str());
-    return fail("Cannot allocate a frame", r);
+  // A codec that takes the canvas as it is needs neither the scaler nor a frame of its own.
+  if (!run->TakesTheCanvas()) {
+    // The conversion to the codec's format runs on the encoder's side, cut into slices by the
+    // scaler's own threads.
+    run->sws = NewSlicedScaler(run->canvasW, run->canvasH, run->canvasFormat, enc->width, enc->height, enc->pix_fmt,
+                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, Parallel::ThreadCount());
+    if (run->sws == nullptr) {
+      avio_closep(&run->oc->pb);
+      std::remove(run->temp.c_str());
+      return fail("Cannot set up the frame conversion", 0);
+    }
+    r = av_frame_get_buffer(run->frame, 0);
+    if (r < 0) {
+      avio_closep(&run->oc->pb);
+      std::remove(run->temp.c_str());
+      return fail("Cannot allocate a frame", r);
+    }
   }
   try {
     run->canvas.SetSize(run->canvasW, run->canvasH);
