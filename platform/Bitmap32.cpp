@@ -848,8 +848,8 @@ TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResampl
   return result;
 }
 
-TBitmap32 ResamplePart(const TBitmap32& src, const TRect& part, int32_t width, int32_t height, TResamplerKind kind) {
-  const TRect p = IntersectRect(part, src.BoundsRect());
+TBitmap32 ResampleArea(const TBitmap32& src, const TRect& area, int32_t width, int32_t height, TResamplerKind kind) {
+  const TRect p = IntersectRect(area, src.BoundsRect());
   TBitmap32 result;
   if (width <= 0 || height <= 0) return result;
   result.SetSize(width, height);

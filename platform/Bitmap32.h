@@ -195,8 +195,8 @@ void IntensityToAlpha(TBitmap32& dst, const TBitmap32& src);
 
 // Whole source drawn onto a whole target of the given size.
 TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind);
-// Resample of the part of src within part, read in place: the pixels Resample gives of a copy of it.
-TBitmap32 ResamplePart(const TBitmap32& src, const TRect& part, int32_t width, int32_t height, TResamplerKind kind);
+// Resample of the area of src, read in place: the pixels Resample gives of a copy of it.
+TBitmap32 ResampleArea(const TBitmap32& src, const TRect& area, int32_t width, int32_t height, TResamplerKind kind);
 // The resampler's passes use the processor's vector instructions where it has them (the pixels are
 // the same either way); false keeps them to plain code.
 extern bool VectorPasses;

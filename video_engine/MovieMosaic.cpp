@@ -496,7 +496,7 @@ bool VideoAspectCut(const TBitmap32& bitmap, int32_t& cw, int32_t& ch) {
 struct TAnalysisPicture {
   bool Cut = false;
   TBitmap32 Picture;  // the cut part, when Cut and it is not a plain part of the frame
-  TRect Part;         // the part of the frame analysed, when Picture is empty
+  TRect Area;         // the part of the frame analysed, when Picture is empty
   TBitmap32 Cells;    // XCells x YCells
   // Made in frame order by the thread that reads ahead: CellUnchanged after this frame was compared
   // with the ones before (empty when it was not), and the signatures of its changed cells.
@@ -758,7 +758,7 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
     p->Colours = coloursAhead;
     try {
       p->Signatures = DescribeChangedCells(p->Picture.Empty() ? frame : p->Picture,
-                                           p->Picture.Empty() ? p->Part : p->Picture.BoundsRect(), unchangedAhead);
+                                           p->Picture.Empty() ? p->Area : p->Picture.BoundsRect(), unchangedAhead);
       p->Described = true;
     } catch (...) {  // described here instead
     }
@@ -788,7 +788,7 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
     }
     if (!picture->Described) {
       picture->Signatures = DescribeChangedCells(picture->Picture.Empty() ? VideoInput::FrameBitmap : picture->Picture,
-                                                 picture->Picture.Empty() ? picture->Part : picture->Picture.BoundsRect(),
+                                                 picture->Picture.Empty() ? picture->Area : picture->Picture.BoundsRect(),
                                                  CellUnchanged);
       picture->Described = true;
     }
@@ -838,16 +838,16 @@ std::shared_ptr<TAnalysisPicture> AnalysisPictureOf(const TBitmap32& frame, int3
   auto p = std::make_shared<TAnalysisPicture>();
   int32_t cw = 0, ch = 0;
   p->Cut = VideoAspectCut(frame, vidw, vidh, cw, ch);
-  p->Part = frame.BoundsRect();
+  p->Area = frame.BoundsRect();
   // A plain centre cut is read where it lies in the frame; only a squeezed or bordered one is made.
-  if (p->Cut && !CameraPath::PlainCenterCut(frame, cw, ch, p->Part)) {
+  if (p->Cut && !CameraPath::PlainCenterCut(frame, cw, ch, p->Area)) {
     p->Picture = Stock().Take(cw, ch);
     CameraPath::CenterCropInto(frame, 0, 0, cw, ch, p->Picture);
     p->Cells = CellColours(p->Picture, xCells, yCells);
     return p;
   }
   if (!frame.Empty() && xCells > 0 && yCells > 0)
-    p->Cells = Bitmap32Ops::ResamplePart(frame, p->Part, xCells, yCells, TResamplerKind::Lanczos);
+    p->Cells = Bitmap32Ops::ResampleArea(frame, p->Area, xCells, yCells, TResamplerKind::Lanczos);
   return p;
 }
 

@@ -403,15 +403,15 @@ TEST_P(ResampleCases, CellByCellWindowsMakeTheWholePicture) {
     for (int x = 0; x < c.dstW; ++x) ASSERT_EQ(Hex(pieced.Pixel(x, y)), Hex(full.Pixel(x, y))) << x << "," << y;
 }
 
-// A part of a larger picture resampled where it lies gives the pixels of the resample of its copy.
-TEST_P(ResampleCases, APartReadInPlaceIsTheResampleOfItsCopy) {
+// An area of a larger picture resampled where it lies gives the pixels of the resample of its copy.
+TEST_P(ResampleCases, AnAreaReadInPlaceIsTheResampleOfItsCopy) {
   const ResampleCase& c = GetParam();
   const TBitmap32 src = Pattern(c.srcW + 7, c.srcH + 5);
   const TRect part = Rect(3, 2, 3 + c.srcW, 2 + c.srcH);
   TBitmap32 copy(c.srcW, c.srcH, 0);
   src.DrawTo(copy, 0, 0, part);
   const TBitmap32 want = Resample(copy, c.dstW, c.dstH, c.kind);
-  const TBitmap32 got = ResamplePart(src, part, c.dstW, c.dstH, c.kind);
+  const TBitmap32 got = ResampleArea(src, part, c.dstW, c.dstH, c.kind);
   ASSERT_EQ(got.Width(), c.dstW);
   ASSERT_EQ(got.Height(), c.dstH);
   for (int y = 0; y < c.dstH; ++y)
