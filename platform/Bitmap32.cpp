@@ -412,8 +412,11 @@ TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TRe
   for (const Kept& k : kept)
     if (k.srcLen == srcLen && k.dstLen == dstLen && k.from == from && k.to == to && k.kind == kind) return k.taps;
   // A whole table costs about what the window's costs times dstLen / (to - from): worth it only
-  // for a target not too long, asked for window by window.
-  constexpr int32_t kLongestWhole = 1 << 15;
+  // for a target asked for window by window, and kept only when small (a thread keeps it).
+  constexpr double kMostWholeWeights = 1 << 16;
+  const double stretch = std::max(1.0, double(srcLen) / std::max(dstLen, 1));
+  const double support = kind == TResamplerKind::Lanczos ? 3 : kind == TResamplerKind::Box ? 0.5 : 1;
+  const bool wholeIsSmall = double(dstLen) * (2 * support * stretch + 2) <= kMostWholeWeights;
   struct Whole {
     int32_t srcLen = 0, dstLen = 0;
     TResamplerKind kind = TResamplerKind::Nearest;
@@ -433,7 +436,7 @@ TapTable BuildTaps(int32_t srcLen, int32_t dstLen, int32_t from, int32_t to, TRe
       nextWhole = (nextWhole + 1) % kWholes;
       *whole = Whole{srcLen, dstLen, kind, 0, TapTable{}, false};
     }
-    if (!whole->made && ++whole->misses > int32_t(kKept) && dstLen <= kLongestWhole) {
+    if (!whole->made && ++whole->misses > int32_t(kKept) && wholeIsSmall) {
       whole->taps = MakeTaps(srcLen, dstLen, 0, dstLen, kind);
       whole->made = true;
     }
