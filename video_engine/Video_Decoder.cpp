@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -55,6 +56,9 @@ struct TFFDecoder::Impl {
   std::deque<Ahead> ahead;
   SwsContext* sws = nullptr;
   int swsWidth = 0, swsHeight = 0, swsFormat = AV_PIX_FMT_NONE;  // what sws converts
+  // The scaler's first picture came out opaque whole, of a format without alpha: its later ones may
+  // go straight into the bitmap.
+  bool swsOpaque = false;
   AVFrame* output = nullptr;    // the scaler's output frame over `scaled`
   std::vector<uint8_t> scaled;  // the scaler's output, rows of a padded stride (CopyToBitmap)
 
@@ -582,6 +586,7 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
     d_->swsWidth = f->width;
     d_->swsHeight = f->height;
     d_->swsFormat = f->format;
+    d_->swsOpaque = false;
   }
   if (d_->output == nullptr) d_->output = av_frame_alloc();
   if (d_->sws == nullptr || d_->output == nullptr) {
@@ -602,14 +607,37 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
                        f->format == AV_PIX_FMT_YUVJ422P || f->format == AV_PIX_FMT_YUVJ444P;
   sws_setColorspaceDetails(d_->sws, sws_getCoefficients(colorspace), srcRange, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                            0, 1 << 16, 1 << 16);
-  // The scaler writes whole SIMD blocks past the end of a row: it gets rows of a padded, aligned
-  // stride and a spare row, and the picture is copied into the bitmap row by row.
+  // Pictures with an alpha channel of their own keep it; all others are opaque.
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+  const bool opaque = desc == nullptr || !(desc->flags & AV_PIX_FMT_FLAG_ALPHA);
   const int rowBytes = f->width * 4;
+  try {
+    bitmap.SetSize(f->width, f->height);
+  } catch (const std::bad_alloc&) {
+    lastErrMsg_ = "Out of memory";
+    return false;
+  }
+  // A 4:2:0 picture of rows of whole 32-pixel blocks, an even count of them, goes straight into the
+  // bitmap once the scaler has shown that it makes it opaque: no block reaches past a row there.
+  const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
+  if (d_->swsOpaque && planar420 && f->width % 32 == 0 && f->height % 2 == 0 &&
+      reinterpret_cast<uintptr_t>(bitmap.Bits()) % 16 == 0) {
+    int r = WrapPlane(d_->output, reinterpret_cast<uint8_t*>(bitmap.Bits()), size_t(rowBytes) * size_t(f->height),
+                      rowBytes, AV_PIX_FMT_BGRA, f->width, f->height, false);
+    if (r >= 0) r = sws_scale_frame(d_->sws, d_->output, f);
+    av_frame_unref(d_->output);
+    if (r < 0) {
+      lastErrMsg_ = "Cannot convert the frame: " + AvError(r);
+      return false;
+    }
+    return true;
+  }
+  // Otherwise the scaler, which may write whole SIMD blocks past the end of a row, gets rows of a
+  // padded, aligned stride and a spare row, and the picture is copied into the bitmap row by row.
   const int stride = FFALIGN(rowBytes, 64) + 64;
   const size_t bytes = size_t(stride) * size_t(f->height + 1) + 64;  // and room to align the start
   try {
     if (d_->scaled.size() < bytes) d_->scaled.assign(bytes, 0);
-    bitmap.SetSize(f->width, f->height);
   } catch (const std::bad_alloc&) {
     lastErrMsg_ = "Out of memory";
     return false;
@@ -624,18 +652,22 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
     lastErrMsg_ = "Cannot convert the frame: " + AvError(r);
     return false;
   }
-  // Pictures with an alpha channel of their own keep it; all others are opaque.
-  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
-  const bool opaque = desc == nullptr || !(desc->flags & AV_PIX_FMT_FLAG_ALPHA);
   uint8_t* out = reinterpret_cast<uint8_t*>(bitmap.Bits());
+  std::atomic<bool> seeThrough{false};
   Parallel::ForBands(f->height, 64, [&](int32_t from, int32_t to) {
+    uint32_t all = 0xFF000000u;
     for (int32_t y = from; y < to; ++y) {
       TColor32* row = reinterpret_cast<TColor32*>(out + size_t(y) * rowBytes);
       std::memcpy(row, aligned + size_t(y) * stride, size_t(rowBytes));
-      if (opaque)
-        for (int32_t x = 0; x < f->width; ++x) row[x] |= 0xFF000000u;
+      if (!opaque) continue;
+      for (int32_t x = 0; x < f->width; ++x) {
+        all &= row[x];
+        row[x] |= 0xFF000000u;
+      }
     }
+    if (all != 0xFF000000u) seeThrough = true;
   });
+  if (opaque && !seeThrough) d_->swsOpaque = true;
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,42 @@ TEST_P(FrameSize, OpensSeeksCopiesAndEncodesEveryFrame) {
   }
   EXPECT_EQ(count, 4);
   EXPECT_NEAR(GreenComponent(last.Pixel(c.width - 1, c.height - 1)), Grey(3), 4);
+}
+
+// A 4:2:0 frame whose rows are whole 32-pixel blocks is converted straight into the bitmap once the
+// scaler's first picture came out opaque; it is the picture the padded rows give, which is what a
+// fresh decoder's first conversion uses.
+TEST(FrameConversion, StraightIntoTheBitmapIsWhatThePaddedRowsGive) {
+  TestSupport::TempHome home;
+  const std::string movie = home / "colours.mp4";
+  bool made = false;
+  VideoFixtures::RunTool("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=0.24", "-pix_fmt",
+                          "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0",
+                          QString::fromStdString(movie)},
+                         &made);
+  ASSERT_TRUE(made);
+  TFFDecoder sequential;
+  ASSERT_TRUE(sequential.LoadFile(movie)) << sequential.LastErrMsg();
+  std::vector<TBitmap32> frames;
+  for (TBitmap32 b; sequential.Decode();) {
+    ASSERT_TRUE(sequential.CopyToBitmap(b));
+    frames.push_back(b);
+  }
+  ASSERT_EQ(frames.size(), 6u);
+  for (size_t k = 1; k < frames.size(); ++k) {
+    TFFDecoder fresh;
+    ASSERT_TRUE(fresh.LoadFile(movie));
+    for (size_t i = 0; i <= k; ++i) ASSERT_TRUE(fresh.Decode());
+    TBitmap32 padded;
+    ASSERT_TRUE(fresh.CopyToBitmap(padded));
+    ASSERT_EQ(padded.Width(), 320);
+    bool same = padded.Height() == frames[k].Height();
+    for (int y = 0; same && y < padded.Height(); ++y)
+      same = std::memcmp(padded.ScanLine(y), frames[k].ScanLine(y), 320 * sizeof(TColor32)) == 0;
+    EXPECT_TRUE(same) << "frame " << k;
+    EXPECT_EQ(AlphaComponent(frames[k].Pixel(319, 239)), 255) << "frame " << k;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, FrameSize, ::testing::ValuesIn(SizeCases()), [](const auto& row) {
