@@ -734,35 +734,32 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
   AddLogLine(Format("AnalyzeMovieColours started (bgo=%s)", bgo ? "True" : "False"));
   const int32_t vidw = VideoForm1 != nullptr ? VideoForm1->vidw : 0, vidh = VideoForm1 != nullptr ? VideoForm1->vidh : 0;
   const int32_t xCells = XCells, yCells = YCells;
-  // The following frames are decoded, cut, reduced to their cell colours, compared with the frames
-  // before and their changed cells described while this one is analysed: the thread that reads
-  // ahead works on one frame after the other, in order. The ranking and the draws stay here. A
-  // frame that thread could not make is compared here, and so are all after it.
+  // The following frames are decoded, cut and reduced to their cell colours on one thread, then
+  // compared with the frames before and their changed cells described on another, one frame after
+  // the other, while this one is analysed. The ranking and the draws stay here. From a frame those
+  // threads could not make on, the frames are compared here.
   std::atomic<bool> compareHere{false};
   std::vector<int32_t> unchangedAhead;  // that thread's CellUnchanged and cell colours
   TCellColours coloursAhead;
   // Stopped before what it reads goes.
   ScopeExit stopReading([] { VideoInput::StopReadingAhead(); });
-  auto work = [vidw, vidh, xCells, yCells, &compareHere, &unchangedAhead, &coloursAhead](
-                   int32_t, const TBitmap32& frame) -> std::any {
-    std::shared_ptr<TAnalysisPicture> p;
+  auto work = [vidw, vidh, xCells, yCells](int32_t, const TBitmap32& frame) -> std::any {
+    return AnalysisPictureOf(frame, vidw, vidh, xCells, yCells);
+  };
+  auto then = [&compareHere, &unchangedAhead, &coloursAhead](int32_t, const TBitmap32& frame, std::any& made) {
+    const auto* made1 = std::any_cast<std::shared_ptr<TAnalysisPicture>>(&made);
+    if (made1 == nullptr || !*made1) compareHere = true;
+    if (compareHere) return;
+    TAnalysisPicture& p = **made1;
+    DetectChangedCellsIn(2, p.Cells, unchangedAhead, coloursAhead);  // never the first frame
+    p.Unchanged = unchangedAhead;
+    p.Colours = coloursAhead;
     try {
-      p = AnalysisPictureOf(frame, vidw, vidh, xCells, yCells);
-    } catch (...) {
-      compareHere = true;
-      throw;
-    }
-    if (compareHere) return p;
-    DetectChangedCellsIn(2, p->Cells, unchangedAhead, coloursAhead);  // never the first frame
-    p->Unchanged = unchangedAhead;
-    p->Colours = coloursAhead;
-    try {
-      p->Signatures = DescribeChangedCells(p->Picture.Empty() ? frame : p->Picture,
-                                           p->Picture.Empty() ? p->Area : p->Picture.BoundsRect(), unchangedAhead);
-      p->Described = true;
+      p.Signatures = DescribeChangedCells(p.Picture.Empty() ? frame : p.Picture,
+                                          p.Picture.Empty() ? p.Area : p.Picture.BoundsRect(), unchangedAhead);
+      p.Described = true;
     } catch (...) {  // described here instead
     }
-    return p;
   };
   for (int32_t i = 1; i <= count && bgo; ++i) {
     const int32_t frame = a + i - 1;
@@ -795,7 +792,7 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
     if (i == 1 && count > 1) {
       unchangedAhead = CellUnchanged;
       coloursAhead = Functions::CellHSL;
-      VideoInput::StartReadingAhead(work);
+      VideoInput::StartReadingAhead(work, 0, 0, then);
     }
     ChooseFrameTilesFrom(i, std::move(picture->Signatures));
     AnalysedFrames = i;

@@ -94,8 +94,13 @@ void ShowDecodedFrame(int64_t pts, int64_t position);
 // an exception in it leaves that frame's result empty.
 // Up to 1080p it keeps AheadDepth frames ready; past it fewer (Video::FramesWithinFullHDBudget of
 // the larger of the movie frame and of workWidth x workHeight, the largest picture work makes).
+// then, when given, runs on a thread of its own after work, frame after frame in order, with what
+// work made of the frame: work that must see the frames one after the other. It keeps a frame more
+// in hand, so that both overlap.
 using TAheadWork = std::function<std::any(int32_t k, const TBitmap32& picture)>;
-bool StartReadingAhead(TAheadWork work = nullptr, int32_t workWidth = 0, int32_t workHeight = 0);
+using TAheadThen = std::function<void(int32_t k, const TBitmap32& picture, std::any& made)>;
+bool StartReadingAhead(TAheadWork work = nullptr, int32_t workWidth = 0, int32_t workHeight = 0,
+                       TAheadThen then = nullptr);
 constexpr int32_t AheadDepth = 2;
 int32_t AheadDepthFor(int32_t width, int32_t height);
 bool ReadingAhead();

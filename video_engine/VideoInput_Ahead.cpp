@@ -27,9 +27,10 @@ struct TDecodedFrame {
 
 class TFramesAhead {
  public:
-  TFramesAhead(Video::TFFDecoder& decoder, TAheadWork work, size_t depth)
-      : decoder_(decoder), work_(std::move(work)), depth_(depth), reader_([this] { Read(); }) {
+  TFramesAhead(Video::TFFDecoder& decoder, TAheadWork work, TAheadThen then, size_t depth)
+      : decoder_(decoder), work_(std::move(work)), then_(std::move(then)), depth_(depth), reader_([this] { Read(); }) {
     if (work_) worker_ = std::thread([this] { WorkOnFrames(); });
+    if (work_ && then_) follower_ = std::thread([this] { FollowFrames(); });
   }
   ~TFramesAhead() {
     {
@@ -39,6 +40,7 @@ class TFramesAhead {
     changed_.notify_all();
     reader_.join();
     if (worker_.joinable()) worker_.join();
+    if (follower_.joinable()) follower_.join();
   }
   TFramesAhead(const TFramesAhead&) = delete;
   TFramesAhead& operator=(const TFramesAhead&) = delete;
@@ -46,7 +48,7 @@ class TFramesAhead {
   // The next frame; after the end of the stream, the end again.
   TDecodedFrame Take() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !ready_.empty() && (!work_ || worked_ > 0); });
+    changed_.wait(lock, [&] { return !ready_.empty() && (!work_ || worked_ > 0) && (!(work_ && then_) || followed_ > 0); });
     if (!ready_.front().Decoded) {
       TDecodedFrame end;
       end.Error = ready_.front().Error;
@@ -55,6 +57,7 @@ class TFramesAhead {
     TDecodedFrame frame = std::move(ready_.front());
     ready_.pop_front();
     if (worked_ > 0) --worked_;
+    if (followed_ > 0) --followed_;
     changed_.notify_all();
     return frame;
   }
@@ -129,16 +132,44 @@ class TFramesAhead {
     }
   }
 
+  // The second stage, in the same order: the first followed_ of the worked frames are through it.
+  void FollowFrames() {
+    for (;;) {
+      TDecodedFrame* frame = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stop_ || followed_ < worked_; });
+        if (stop_) return;
+        frame = &ready_[followed_];
+      }
+      if (frame->Copied) {
+        try {
+          then_(frame->K, frame->Picture, frame->Made);
+        } catch (const std::exception&) {  // what work made stays; the run does the rest itself
+        }
+      }
+      const bool end = !frame->Decoded;
+      {
+        std::lock_guard lock(mutex_);
+        ++followed_;
+      }
+      changed_.notify_all();
+      if (end) return;
+    }
+  }
+
   Video::TFFDecoder& decoder_;
   const TAheadWork work_;
+  const TAheadThen then_;
   const size_t depth_;  // frames ready at most
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<TDecodedFrame> ready_;
   size_t worked_ = 0;  // frames at the front of ready_ whose work is done
+  size_t followed_ = 0;  // and whose second stage is done
   std::vector<TBitmap32> spare_;
   bool stop_ = false;
-  std::thread reader_, worker_;  // last: started once everything above exists
+  std::thread reader_, worker_, follower_;  // last: started once everything above exists
 };
 
 std::unique_ptr<TFramesAhead> Ahead;
@@ -147,7 +178,7 @@ std::unique_ptr<TFramesAhead> Ahead;
 
 int32_t AheadDepthFor(int32_t width, int32_t height) { return Video::FramesWithinFullHDBudget(AheadDepth, width, height); }
 
-bool StartReadingAhead(TAheadWork work, int32_t workWidth, int32_t workHeight) {
+bool StartReadingAhead(TAheadWork work, int32_t workWidth, int32_t workHeight, TAheadThen then) {
   StopReadingAhead();
   if (!FFDecoder || !FFDecoder->FileLoaded()) return false;
   // A frame ready holds the movie frame and what the work made of it.
@@ -156,7 +187,8 @@ bool StartReadingAhead(TAheadWork work, int32_t workWidth, int32_t workHeight) {
   const int64_t workPixels = int64_t(std::max(workWidth, 0)) * std::max(workHeight, 0);
   const size_t depth = size_t(workPixels > moviePixels ? AheadDepthFor(workWidth, workHeight)
                                                        : AheadDepthFor(info.Width, info.Height));
-  Ahead = std::make_unique<TFramesAhead>(*FFDecoder, std::move(work), depth);
+  const size_t stages = work && then ? 1 : 0;  // a frame more in hand for the second stage
+  Ahead = std::make_unique<TFramesAhead>(*FFDecoder, std::move(work), std::move(then), depth + stages);
   return true;
 }
 
