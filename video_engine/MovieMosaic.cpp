@@ -784,9 +784,9 @@ void AnalyzeMovieColours(int32_t a, int32_t b) {
       Functions::CellHSL = picture->Colours;
     }
     if (!picture->Described) {
-      picture->Signatures = DescribeChangedCells(picture->Picture.Empty() ? VideoInput::FrameBitmap : picture->Picture,
-                                                 picture->Picture.Empty() ? picture->Area : picture->Picture.BoundsRect(),
-                                                 CellUnchanged);
+      const bool inFrame = picture->Picture.Empty();
+      picture->Signatures = DescribeChangedCells(inFrame ? VideoInput::FrameBitmap : picture->Picture,
+                                                 inFrame ? picture->Area : picture->Picture.BoundsRect(), CellUnchanged);
       picture->Described = true;
     }
     if (i == 1 && count > 1) {

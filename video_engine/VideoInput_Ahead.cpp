@@ -48,7 +48,9 @@ class TFramesAhead {
   // The next frame; after the end of the stream, the end again.
   TDecodedFrame Take() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !ready_.empty() && (!work_ || worked_ > 0) && (!(work_ && then_) || followed_ > 0); });
+    changed_.wait(lock, [&] {
+      return !ready_.empty() && (!work_ || worked_ > 0) && (!(work_ && then_) || followed_ > 0);
+    });
     if (!ready_.front().Decoded) {
       TDecodedFrame end;
       end.Error = ready_.front().Error;
