@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/BenchLibrary.h"
+#include "bench/VideoBenchWindow.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -111,18 +112,9 @@ int main(int argc, char** argv) {
   PrintMachine();
   std::printf("tiles: %s\n", pictures.c_str());
 
-  TVideoFormBase form;
-  InstallVideoForm(&form);
-  TForm6 progress(true);
-  Form6 = &progress;
-  auto dialogs = InstallDialogRecorder();
-  LibPath = work + "/libraries";
-  TmpPath = work;
-  DeskPath = work;
-  ForceDirectories(LibPath);
-  LibraryIO::GridSize = 3;
-  InterfaceTexts.assign(601, "");
-  InteractiveTexts.assign(601, "");
+  BenchLibrary::TVideoBenchWindow window(work);
+  TVideoFormBase& form = window.Form;
+  const auto& dialogs = window.Dialogs;
 
   auto start = Clock::now();
   const std::string library = std::string(photoTiles ? "PhotoMovieBench" : "MovieBench") + (resized ? "150" : "");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/BenchLibrary.h"
+#include "bench/VideoBenchWindow.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -83,18 +84,9 @@ int main(int argc, char** argv) {
   const int32_t seconds = argc > 6 ? std::max(1, std::atoi(argv[6])) : 4;
   ForceDirectories(work);
 
-  TVideoFormBase form;
-  InstallVideoForm(&form);
-  TForm6 progress(true);
-  Form6 = &progress;
-  auto dialogs = InstallDialogRecorder();
-  LibPath = work + "/libraries";
-  TmpPath = work;
-  DeskPath = work;
-  ForceDirectories(LibPath);
-  LibraryIO::GridSize = 3;
-  InterfaceTexts.assign(601, "");
-  InteractiveTexts.assign(601, "");
+  BenchLibrary::TVideoBenchWindow window(work);
+  TVideoFormBase& form = window.Form;
+  const auto& dialogs = window.Dialogs;
 
   if (!BenchLibrary::MakeOrLoadLibrary(pictures, "RunsBench150", true, work + "/tiles_resized") ||
       !LibraryIO::LibraryInit() || !LibraryIO::LoadLibraryData() || LibraryIO::TileCount < 1) {
