@@ -10,6 +10,7 @@
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
 
 namespace BenchLibrary {
@@ -30,6 +31,22 @@ struct TVideoBenchWindow {
     LibraryIO::GridSize = 3;
     InterfaceTexts.assign(601, "");
     InteractiveTexts.assign(601, "");
+  }
+
+  // An output of width x height along a smooth camera path over the open movie: the whole frame, a
+  // zoom to 200 % left of the centre by the middle, back to the whole.
+  void ZoomInAndOut(int32_t width, int32_t height) {
+    Form.vidw = width;
+    Form.vidh = height;
+    Form.PathImg->Picture = TBitmap32(192, 108);
+    const int32_t last = CameraPath::mfr - 2;
+    const std::string rows[3][4] = {{"1", "50", "50", "100"},
+                                    {std::to_string(last / 2), "40", "45", "200"},
+                                    {std::to_string(last), "50", "50", "100"}};
+    for (int32_t r = 0; r < 3; ++r)
+      for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
+    CameraPath::ipad = 3;
+    Form.CBSmooth->SetChecked(true);
   }
 };
 

@@ -150,18 +150,7 @@ int main(int argc, char** argv) {
   std::printf("movie: %d frames of %d x %d at %.2f/s\n", CameraPath::mfr, VideoInput::wmov, VideoInput::hmov,
               double(CameraPath::MovieFrameRate));
 
-  // The camera: the whole frame, a zoom to 200 % left of the centre by the middle, back to the whole.
-  form.vidw = 1920;
-  form.vidh = 1080;
-  form.PathImg->Picture = TBitmap32(192, 108);
-  const int32_t last = CameraPath::mfr - 2;
-  const std::string rows[3][4] = {{"1", "50", "50", "100"},
-                                  {std::to_string(last / 2), "40", "45", "200"},
-                                  {std::to_string(last), "50", "50", "100"}};
-  for (int32_t r = 0; r < 3; ++r)
-    for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
-  CameraPath::ipad = 3;
-  form.CBSmooth->SetChecked(true);
+  window.ZoomInAndOut(1920, 1080);
   form.AmountBar->SetMax(std::max(across, 100));
   form.AmountBar->SetPosition(across);
   form.ShapeBar->SetPosition(100);

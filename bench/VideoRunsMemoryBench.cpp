@@ -117,18 +117,7 @@ int main(int argc, char** argv) {
   std::printf("movie: %s, %d frames of %d x %d; output %d x %d\n", movie.c_str(), CameraPath::mfr, VideoInput::wmov,
               VideoInput::hmov, int(outW), int(outH));
 
-  // The camera: the whole frame, a zoom to 200 % by the middle, back to the whole.
-  form.vidw = outW;
-  form.vidh = outH;
-  form.PathImg->Picture = TBitmap32(192, 108);
-  const int32_t last = CameraPath::mfr - 2;
-  const std::string rows[3][4] = {{"1", "50", "50", "100"},
-                                  {std::to_string(last / 2), "40", "45", "200"},
-                                  {std::to_string(last), "50", "50", "100"}};
-  for (int32_t r = 0; r < 3; ++r)
-    for (int32_t c = 0; c < 4; ++c) CameraPath::KeyPoints.SetCell(c + 1, r + 1, rows[r][c]);
-  CameraPath::ipad = 3;
-  form.CBSmooth->SetChecked(true);
+  window.ZoomInAndOut(outW, outH);
   form.AmountBar->SetPosition(40);
   form.MethodCombo->SetItemIndex(1);
   form.CodecCombo->SetItemIndex(0);
