@@ -257,6 +257,7 @@ struct TapTable {
   std::vector<int32_t> spread;
   std::vector<int32_t> spreadAt;
   int32_t maxSpan = 0;
+  int32_t leastSpan = 0;  // the fewest taps of a target position (NarrowWeights)
   int32_t widest = 0;  // the largest weight, either sign
   bool single = true;  // every target position takes one source pixel with full weight
 };
@@ -311,6 +312,7 @@ void NarrowWeights(TapTable& t) {
   t.narrow.clear();
   t.spread.clear();
   t.spreadAt.clear();
+  t.leastSpan = t.count.empty() ? 0 : *std::min_element(t.count.begin(), t.count.end());
   if (t.widest > 32767) return;
   t.narrow.assign(t.weights.begin(), t.weights.end());
   if (t.maxSpan < 8) return;
@@ -579,7 +581,86 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
     ++x;
   }
 }
+
+#define VANTRELL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+// Eight pixels' channels as the multiply-add takes them.
+VANTRELL_AVX512 inline __m512i EightTapsByChannel(__m512i eight, __m512i pick) {
+  return _mm512_maskz_permutexvar_epi8(0x5555555555555555ull, pick, eight);
+}
+// Eight 16-bit weights, each pair four times, in the order of EightTapsByChannel's quarters.
+VANTRELL_AVX512 inline __m512i EightWeights(__m512i eight, __m512i quarters) {
+  return _mm512_maskz_permutexvar_epi32(0xFFFF, quarters, eight);
+}
+
+// HorizontalPassAvx2 with AVX-512 registers, for tables whose target pixels take eight taps or more:
+// eight taps to a multiply-add, the same channel of two neighbouring taps side by side as 16-bit lanes,
+// taps 0 and 1 in the first quarter of the register up to taps 6 and 7 in the last. The weights are
+// read as the 16-bit table holds them, which stays in the nearest cache where the spread copy does
+// not. The last few taps are read masked, the rest of their register 0. Rows source rows go through
+// the taps together, so each weight read serves them all.
+template <int Rows>
+VANTRELL_AVX512 void HorizontalPassAvx512(const TColor32* const* s, const TapTable& hx, int32_t cw, int32_t* const* r) {
+  constexpr int kDrop = kWeightBits - kBetweenBits;
+  const __m128i half = _mm_set1_epi32(1 << (kDrop - 1));
+  // Byte 2 (2c + q) of quarter L takes channel c of pixel 2L + q; the bytes between stay 0.
+  alignas(64) static const uint8_t kPick[64] = {
+      0,  0, 4,  0, 1,  0, 5,  0, 2,  0, 6,  0, 3,  0, 7,  0, 8,  0, 12, 0, 9,  0, 13, 0, 10, 0, 14, 0, 11, 0, 15, 0,
+      16, 0, 20, 0, 17, 0, 21, 0, 18, 0, 22, 0, 19, 0, 23, 0, 24, 0, 28, 0, 25, 0, 29, 0, 26, 0, 30, 0, 27, 0, 31, 0};
+  const __m512i pick = _mm512_load_si512(kPick);
+  const __m512i quarters = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+  const int16_t* weights = hx.narrow.data();
+  for (int32_t x = 0; x < cw; ++x) {
+    const int16_t* w = weights + hx.offset[size_t(x)];
+    const int32_t n = hx.count[size_t(x)];
+    const TColor32* p[Rows];
+    __m512i acc[Rows], acc2[Rows];
+    for (int row = 0; row < Rows; ++row) {
+      p[row] = s[row] + hx.first[size_t(x)];
+      acc[row] = acc2[row] = _mm512_setzero_si512();
+    }
+    int32_t k = 0;
+    // Two sums side by side, so one multiply-add need not wait for the one before.
+    for (; k + 16 <= n; k += 16) {
+      const __m512i wk =
+          EightWeights(_mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k))), quarters);
+      const __m512i wk2 =
+          EightWeights(_mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k + 8))), quarters);
+      for (int row = 0; row < Rows; ++row) {
+        const __m512i px = EightTapsByChannel(
+            _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[row] + k))), pick);
+        const __m512i px2 = EightTapsByChannel(
+            _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[row] + k + 8))), pick);
+        acc[row] = _mm512_add_epi32(acc[row], _mm512_madd_epi16(px, wk));
+        acc2[row] = _mm512_add_epi32(acc2[row], _mm512_madd_epi16(px2, wk2));
+      }
+    }
+    for (; k < n; k += 8) {
+      const int32_t left = std::min(8, n - k);
+      const __mmask8 some = __mmask8((1u << left) - 1);
+      // The taps past the last read as 0, and so do their weights.
+      const __m512i wk = EightWeights(_mm512_maskz_loadu_epi16(some, w + k), quarters);
+      for (int row = 0; row < Rows; ++row)
+        acc[row] = _mm512_add_epi32(
+            acc[row], _mm512_madd_epi16(EightTapsByChannel(_mm512_maskz_loadu_epi32(some, p[row] + k), pick), wk));
+    }
+    for (int row = 0; row < Rows; ++row) {
+      const __m512i all = _mm512_add_epi32(acc[row], acc2[row]);
+      const __m256i halves =
+          _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xF, all, 0), _mm512_maskz_extracti64x4_epi64(0xF, all, 1));
+      const __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r[row] + 4 * x), _mm_srai_epi32(_mm_add_epi32(sum, half), kDrop));
+    }
+  }
+}
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// Whether HorizontalPassAvx512 draws the table's rows.
+bool TakesAvx512(const TapTable& hx) {
+  return kHasAvx512 && Bitmap32Ops::VectorPasses && Bitmap32Ops::WidestVectors && hx.leastSpan >= 8 &&
+         hx.narrow.size() == hx.weights.size();
+}
 #endif
 
 // One source row through the horizontal taps into r: four channels per target column, scaled by
@@ -588,6 +669,10 @@ void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* 
 #if defined(__x86_64__) && defined(__GNUC__)
   // The multiply-adds take weights of 16 bits (they stay below 2 x kWeightOne).
   if (kHasAvx2 && Bitmap32Ops::VectorPasses && hx.narrow.size() == hx.weights.size()) {
+    if (TakesAvx512(hx)) {
+      HorizontalPassAvx512<1>(&s, hx, cw, &r);
+      return;
+    }
     HorizontalPassAvx2(s, hx, cw, r);
     return;
   }
@@ -611,6 +696,21 @@ void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* 
     r[4 * x + 2] = (rr + kHalf) >> kDrop;
     r[4 * x + 3] = (a + kHalf) >> kDrop;
   }
+}
+
+// HorizontalPass of two source rows, which share every weight read.
+void HorizontalPassTwo(const TColor32* s0, const TColor32* s1, const TapTable& hx, int32_t cw, int32_t* r0,
+                       int32_t* r1) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (TakesAvx512(hx)) {
+    const TColor32* const s[2] = {s0, s1};
+    int32_t* const r[2] = {r0, r1};
+    HorizontalPassAvx512<2>(s, hx, cw, r);
+    return;
+  }
+#endif
+  HorizontalPass(s0, hx, cw, r0);
+  HorizontalPass(s1, hx, cw, r1);
 }
 
 // The pixels a resample reads: a whole bitmap, or a rectangle of one read in place.
@@ -762,7 +862,11 @@ bool ResampleRowsTwoPasses(const TPixelsView& src, int32_t dstW, int32_t dstH, c
   // as the pass itself, on one thread.
   const auto rows = std::make_unique_for_overwrite<int32_t[]>(size_t(hi - lo) * rowInts);
   Parallel::ForBands(hi - lo, std::max(1, 16384 / std::max(1, cw * hx.maxSpan)), [&](int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i) HorizontalPass(src.ScanLine(lo + i), hx, cw, rows.get() + size_t(i) * rowInts);
+    int32_t i = from;
+    for (; i + 2 <= to; i += 2)
+      HorizontalPassTwo(src.ScanLine(lo + i), src.ScanLine(lo + i + 1), hx, cw, rows.get() + size_t(i) * rowInts,
+                        rows.get() + size_t(i + 1) * rowInts);
+    if (i < to) HorizontalPass(src.ScanLine(lo + i), hx, cw, rows.get() + size_t(i) * rowInts);
   });
   auto rowAt = [&](int32_t sy) -> const int32_t* { return rows.get() + size_t(sy - lo) * rowInts; };
   Parallel::ForBands(ch, std::max(1, 16384 / std::max(1, cw * vy.maxSpan)), [&](int32_t from, int32_t to) {
@@ -837,6 +941,7 @@ void TBitmap32::StretchDrawTo(TBitmap32& dst, const TRect& dstRect, TResamplerKi
 namespace Bitmap32Ops {
 
 bool VectorPasses = true;
+bool WidestVectors = true;
 
 TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind) {
   TBitmap32 result;

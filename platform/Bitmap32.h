@@ -200,6 +200,8 @@ TBitmap32 ResampleArea(const TBitmap32& src, const TRect& area, int32_t width, i
 // The resampler's passes use the processor's vector instructions where it has them (the pixels are
 // the same either way); false keeps them to plain code.
 extern bool VectorPasses;
+// With VectorPasses, the widest registers the processor has (AVX-512); false keeps to AVX2.
+extern bool WidestVectors;
 // The clip (in target pixels) of the width x height picture that Resample of a sourceWidth x
 // sourceHeight source would give, drawn onto dst with its top-left at (x, y), made from a piece of
 // that source whose top-left pixel is (pieceLeft, pieceTop) of it. Each pixel equals the whole

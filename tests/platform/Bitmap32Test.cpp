@@ -418,16 +418,20 @@ TEST_P(ResampleCases, AnAreaReadInPlaceIsTheResampleOfItsCopy) {
     for (int x = 0; x < c.dstW; ++x) ASSERT_EQ(Hex(got.Pixel(x, y)), Hex(want.Pixel(x, y))) << x << "," << y;
 }
 
-// The passes on the processor's vector instructions give the plain code's pixels.
+// The passes on the processor's vector instructions, of either width, give the plain code's pixels.
 TEST_P(ResampleCases, VectorPassesGiveThePlainPixels) {
   const ResampleCase& c = GetParam();
   const TBitmap32 src = Pattern(c.srcW, c.srcH);
   VectorPasses = false;
   const TBitmap32 plain = Resample(src, c.dstW, c.dstH, c.kind);
   VectorPasses = true;
-  const TBitmap32 vector = Resample(src, c.dstW, c.dstH, c.kind);
-  for (int y = 0; y < c.dstH; ++y)
-    for (int x = 0; x < c.dstW; ++x) ASSERT_EQ(Hex(vector.Pixel(x, y)), Hex(plain.Pixel(x, y))) << x << "," << y;
+  for (bool widest : {false, true}) {
+    WidestVectors = widest;
+    const TBitmap32 vector = Resample(src, c.dstW, c.dstH, c.kind);
+    for (int y = 0; y < c.dstH; ++y)
+      for (int x = 0; x < c.dstW; ++x)
+        ASSERT_EQ(Hex(vector.Pixel(x, y)), Hex(plain.Pixel(x, y))) << x << "," << y << (widest ? " widest" : "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndSizes, ResampleCases, ::testing::ValuesIn(AllResampleCases()), ResampleCaseName);
