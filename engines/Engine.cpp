@@ -81,6 +81,7 @@ void ResetState() {
   XMLLayout.clear();
   RunFailure.clear();
   RunSwitches = TRunSwitches();
+  VectorRanking = true;
   CellSignatures.clear();
   AssemblyThreads = 0;
   TileDecodeBudget = 0;

@@ -208,6 +208,9 @@ void ShellSortPacked(uint64_t* a, int32_t count);
 // the k smallest keys (and all ties of the largest of them) take through every pass the same places
 // whatever the others do. a is left unchanged.
 void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top);
+// The ranking's distances and its look for the smallest keys use the processor's vector instructions
+// where it has them (the ranks are the same either way); false keeps them to plain code.
+extern bool VectorRanking;
 
 // Copies cell n's rectangle (CellPositions[n] + offset, CellWidth x CellHeight) of the canvas into
 // cellBitmap (white where it leaves the canvas) and describes it in CellSignatures[n].

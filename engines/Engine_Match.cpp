@@ -13,10 +13,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace Engine {
 
 std::vector<TCellSignature> CellSignatures;
+bool VectorRanking = true;
 
 namespace {
 
@@ -60,6 +64,63 @@ inline int32_t Sad32(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The four partial sums of absolute differences of a tile's signature from the cell's, each in the low
+// 16 bits of its 64-bit lane.
+__attribute__((target("avx2"))) inline __m256i PartialDistances(const TPackedSignature& tile, __m256i cell) {
+  return _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tile.Bytes)), cell);
+}
+
+// The keys (distance << 32 | position) of positions first..last into a[1..], four tiles at a time:
+// each tile's four partial sums of absolute differences packed as 16-bit lanes (a partial is at most
+// 8 x 255, a whole distance at most 32 x 255), added across, and widened back.
+__attribute__((target("avx2"))) void DistanceKeysAvx2(const TPackedSignature* sig, const TPackedSignature& cell,
+                                                      int32_t first, int32_t last, uint64_t* a) {
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cell.Bytes));
+  const __m256i step = _mm256_set1_epi64x(4);
+  __m256i positions = _mm256_setr_epi64x(first, first + 1, first + 2, first + 3);
+  int32_t k = 1, p = first;
+  for (; p + 3 <= last; p += 4, k += 4) {
+    __m256i t = _mm256_or_si256(
+        _mm256_or_si256(PartialDistances(sig[p], c), _mm256_slli_epi64(PartialDistances(sig[p + 1], c), 16)),
+        _mm256_or_si256(_mm256_slli_epi64(PartialDistances(sig[p + 2], c), 32),
+                        _mm256_slli_epi64(PartialDistances(sig[p + 3], c), 48)));
+    t = _mm256_add_epi16(t, _mm256_permute4x64_epi64(t, 0x4E));
+    t = _mm256_add_epi16(t, _mm256_shuffle_epi32(t, 0x4E));
+    const __m256i d = _mm256_cvtepu16_epi64(_mm256_castsi256_si128(t));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + k), _mm256_or_si256(_mm256_slli_epi64(d, 32), positions));
+    positions = _mm256_add_epi64(positions, step);
+  }
+  for (; p <= last; ++k, ++p) a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
+}
+
+// The first i in [from, to) whose key (a[i] >> 32) is below bound; to when there is none. Four keys
+// are looked at at a time.
+__attribute__((target("avx2"))) int32_t FirstKeyBelowAvx2(const uint64_t* a, int32_t from, int32_t to, uint32_t bound) {
+  const __m256i most = _mm256_set1_epi64x(int64_t(bound));
+  int32_t i = from;
+  for (; i + 4 <= to; i += 4) {
+    const __m256i keys = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)), 32);
+    const int below = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(most, keys)));
+    if (below != 0) return i + __builtin_ctz(unsigned(below));
+  }
+  for (; i < to; ++i)
+    if (uint32_t(a[i] >> 32) < bound) return i;
+  return to;
+}
+#endif
+
+int32_t FirstKeyBelow(const uint64_t* a, int32_t from, int32_t to, uint32_t bound) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasAvx2 && VectorRanking) return FirstKeyBelowAvx2(a, from, to, bound);
+#endif
+  for (int32_t i = from; i < to; ++i)
+    if (uint32_t(a[i] >> 32) < bound) return i;
+  return to;
+}
+
 int32_t ThreadCount(int32_t requested, int64_t work) {
   if (requested > 0) return requested;
   if (work < 20000) return 1;  // waking the pool's threads would cost more than it saves
@@ -89,13 +150,19 @@ void RankCell(int32_t n, int32_t first, int32_t last, int32_t ownFirst, int32_t 
       a[k] = (uint64_t(uint32_t(d)) << 32) | uint32_t(p);
     }
   } else {
-    for (int32_t k = 1, p = first; p <= last; ++k, ++p)
-      a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2 && VectorRanking) {
+      DistanceKeysAvx2(sig, cell, first, last, a);
+    } else
+#endif
+      for (int32_t k = 1, p = first; p <= last; ++k, ++p)
+        a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
   }
   // Distances stay far below 2^30 (at most 6885), so the mark orders without changing ties.
   constexpr uint64_t kWidened = uint64_t(1) << 62;
-  for (int32_t k = 1, p = first; p <= last; ++k, ++p)
-    if (p < ownFirst || p > ownLast) a[k] += kWidened;
+  // The widening adds positions on either side of the cell's own window, so only those are marked.
+  for (int32_t p = first; p <= std::min(last, ownFirst - 1); ++p) a[p - first + 1] += kWidened;
+  for (int32_t p = std::max(first, ownLast + 1); p <= last; ++p) a[p - first + 1] += kWidened;
   int32_t* out = Candidates.Column(n);
   const int32_t* tileOfPos = TileOfPos.data();
   if (keep * 8 < count) {
@@ -141,13 +208,12 @@ void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top) {
   heap.assign(size_t(k), 0);
   for (int32_t i = 1; i <= k; ++i) heap[size_t(i) - 1] = uint32_t(a[i] >> 32);
   std::make_heap(heap.begin(), heap.end());
-  for (int32_t i = k + 1; i <= count; ++i) {
-    const uint32_t key = uint32_t(a[i] >> 32);
-    if (key < heap.front()) {
-      std::pop_heap(heap.begin(), heap.end());
-      heap.back() = key;
-      std::push_heap(heap.begin(), heap.end());
-    }
+  // Only a key below the largest kept changes the heap: the others are passed over in blocks.
+  for (int32_t i = FirstKeyBelow(a, k + 1, count + 1, heap.front()); i <= count;
+       i = FirstKeyBelow(a, i + 1, count + 1, heap.front())) {
+    std::pop_heap(heap.begin(), heap.end());
+    heap.back() = uint32_t(a[i] >> 32);
+    std::push_heap(heap.begin(), heap.end());
   }
   const uint32_t limit = heap.front();
 
@@ -159,8 +225,9 @@ void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top) {
   };
   thread_local std::vector<TEntry> part;
   part.clear();
-  for (int32_t i = 1; i <= count; ++i)
-    if (uint32_t(a[i] >> 32) <= limit) part.push_back(TEntry{uint32_t(a[i] >> 32), i, 0, a[i]});
+  for (int32_t i = FirstKeyBelow(a, 1, count + 1, limit + 1); i <= count;
+       i = FirstKeyBelow(a, i + 1, count + 1, limit + 1))
+    part.push_back(TEntry{uint32_t(a[i] >> 32), i, 0, a[i]});
   if (int64_t(part.size()) * 4 > count) {
     // Mostly ties: sorting everything costs no more.
     thread_local std::vector<uint64_t> copy;

@@ -517,14 +517,15 @@ TEST(ShellSortTop, GivesTheFirstEntriesOfTheFullSort) {
   }
 }
 
-TEST_F(EngineFixture, SeveralThreadsRankExactlyAsOne) {
+// A library of 3000 tiles whose blocks vary, so that distances differ by block and many tie, and
+// 12 x 10 cells of random signatures, some empty. Returns the number of cells.
+int32_t MakeTiedLibraryAndCells() {
   MakeFlatLibrary(RandomColours(3000, 44));
-  // Tiles with varied blocks, so distances differ by block and many tie.
   std::mt19937 gen(45);
   std::uniform_int_distribution<int32_t> channel(0, 255);
   for (int32_t t = 1; t <= LibraryIO::TileCount; ++t)
     for (int32_t k = 1; k <= 9; ++k) LibraryIO::TileR.Tile(t)[k] = channel(gen) / 16 * 16;
-  ASSERT_TRUE(Engine::PrepareLibrarySignatures());
+  EXPECT_TRUE(Engine::PrepareLibrarySignatures());
   XCells = 12;
   YCells = 10;
   const int32_t cells = XCells * YCells;
@@ -535,6 +536,11 @@ TEST_F(EngineFixture, SeveralThreadsRankExactlyAsOne) {
     s.MeanR = channel(gen);
     s.Empty = n % 17 == 0;
   }
+  return cells;
+}
+
+TEST_F(EngineFixture, SeveralThreadsRankExactlyAsOne) {
+  const int32_t cells = MakeTiedLibraryAndCells();
   for (bool mirror : {false, true}) {
     Engine::TMatchOptions options;
     options.Quality = 6;
@@ -556,6 +562,33 @@ TEST_F(EngineFixture, SeveralThreadsRankExactlyAsOne) {
         ASSERT_EQ(Candidates.Length(n), std::min(full.Length(n), keep)) << n;
         for (int32_t r = 1; r <= Candidates.Length(n); ++r)
           ASSERT_EQ(Candidates[r][n], full[r][n]) << "cell " << n << " row " << r << " keep " << keep;
+      }
+    }
+  }
+}
+
+// The vector distances and the vector look for the smallest keys rank every cell as the plain code
+// does, among many ties, for the head of the ranking and the whole of it, with and without tiles
+// added by widening narrow windows.
+TEST_F(EngineFixture, VectorRankingRanksAsThePlainCode) {
+  const int32_t cells = MakeTiedLibraryAndCells();
+  for (int32_t widen : {0, 2500}) {
+    for (int32_t keep : {15, 3000}) {
+      Engine::TMatchOptions options;
+      options.Quality = 3;
+      options.WidenTo = widen;
+      options.KeepRows = keep;
+      options.Threads = 1;
+      Engine::VectorRanking = false;
+      Engine::RankCandidates(cells, 3001, options);
+      const TCandidateTable plain = Candidates;
+      Engine::VectorRanking = true;
+      Engine::RankCandidates(cells, 3001, options);
+      for (int32_t n = 1; n <= cells; ++n) {
+        ASSERT_EQ(Candidates.Length(n), plain.Length(n)) << n;
+        for (int32_t r = 1; r <= Candidates.Length(n); ++r)
+          ASSERT_EQ(Candidates[r][n], plain[r][n])
+              << "cell " << n << " row " << r << " keep " << keep << " widen " << widen;
       }
     }
   }
