@@ -825,11 +825,24 @@ void ResampleRows(const TPixelsView& src, int32_t dstW, int32_t dstH, const TRec
   const int32_t ringSize = std::max(1, vy.maxSpan);
   std::vector<int32_t> cache(size_t(ringSize) * size_t(cw) * 4);
   std::vector<int32_t> tag(size_t(ringSize), -1);
+  // A narrow window of a wide picture reads a few cache lines a row, each row in another page, where
+  // the processor does not fetch ahead by itself: the rows a few ahead are asked for in time.
+  const int32_t readFrom = hx.first.front(), readTo = hx.first.back() + hx.count.back();
+  const auto fetchAhead = [&](int32_t sy) {
+    if (sy < 0 || sy >= src.Height()) return;
+    const char* line = reinterpret_cast<const char*>(src.ScanLine(sy) + readFrom);
+    const char* end = reinterpret_cast<const char*>(src.ScanLine(sy) + readTo);
+    for (; line < end; line += 64) __builtin_prefetch(line);
+    __builtin_prefetch(end - 1);
+  };
+  constexpr int32_t kRowsAhead = 4;
+  for (int32_t k = 0; k < kRowsAhead; ++k) fetchAhead(vy.first.front() + k);
   auto row = [&](int32_t sy) -> const int32_t* {
     const size_t slot = size_t(sy % ringSize);
     int32_t* r = cache.data() + slot * size_t(cw) * 4;
     if (tag[slot] == sy) return r;
     tag[slot] = sy;
+    fetchAhead(sy + kRowsAhead);
     HorizontalPass(src.ScanLine(sy), hx, cw, r);
     return r;
   };
