@@ -75,10 +75,12 @@ void BlockMeans(const TBitmap32& bitmap, int32_t i, int32_t j, int32_t bw, int32
       ++n;
     }
   }
-  mr = Support::MeanValue(rs, n);
-  mg = Support::MeanValue(gs, n);
-  mb = Support::MeanValue(bs, n);
-  ma = Support::MeanValue(as, n);
+  float means[4];
+  Support::MeanValues<4>({rs, gs, bs, as}, n, means);
+  mr = means[0];
+  mg = means[1];
+  mb = means[2];
+  ma = means[3];
 }
 
 // Block size and sampling steps of a picture for S x S blocks.

@@ -163,9 +163,9 @@ uint8_t ClampChannel(int32_t i) { return i < 0 ? 0 : i > 255 ? 255 : uint8_t(i);
 // ---- Numbers, texts, files ----
 
 float MeanValue(const double* values, int32_t n) {
-  float sum = 0;  // single precision on purpose: results depend on it
-  for (int32_t k = 0; k < n; ++k) sum = float(double(sum) + values[k] / n);
-  return sum;
+  float mean[1];
+  MeanValues<1>({values}, n, mean);
+  return mean[0];
 }
 
 float MeanValue(const std::vector<double>& values, int32_t n) {

@@ -51,6 +51,15 @@ uint8_t ClampChannel(int32_t i);
 // Sum of values[k] / n over the first n values, each term in double, accumulated in a 32-bit float.
 float MeanValue(const double* values, int32_t n);
 float MeanValue(const std::vector<double>& values, int32_t n);
+// MeanValue of each of N arrays of n values, into means: the same sums, kept side by side so that
+// none waits for another.
+template <int N>
+void MeanValues(const double* const (&values)[N], int32_t n, float (&means)[N]) {
+  float sums[N] = {};  // single precision on purpose: results depend on it
+  for (int32_t k = 0; k < n; ++k)
+    for (int i = 0; i < N; ++i) sums[i] = float(double(sums[i]) + values[i][k] / n);
+  for (int i = 0; i < N; ++i) means[i] = sums[i];
+}
 int32_t RandomSign();  // -1 or +1 from one draw of Random(100)
 // Column and row (both 0-based) of a 1-based index numbered column by column, length per column.
 void IndexToCell(int32_t index, int32_t length, int32_t& column, int32_t& row);

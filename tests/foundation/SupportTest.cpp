@@ -297,3 +297,29 @@ TEST(HostilePictures, PipesAndDevicesAreNeverOpened) {
     EXPECT_FALSE(Support::LoadPictureAnySize(file, bitmap)) << file;
   }
 }
+
+// Means are summed in single precision, as the tile choices depend on: 49 or 81 samples of 255 come
+// to a little off 255, where a sum in double would round to 255 exactly.
+TEST(MeanValue, SumsInSinglePrecision) {
+  const struct {
+    int32_t n;
+    float mean;
+  } cases[] = {{49, 0x1.fe000cp+7f}, {81, 0x1.fdfffcp+7f}, {7, 255.0f}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Support::MeanValue(std::vector<double>(size_t(c.n), 255.0), c.n), c.mean) << c.n;
+}
+
+// Four arrays at once: each gets its own mean, as alone.
+TEST(MeanValue, SeveralArraysAtOnceGiveEachItsOwnMean) {
+  std::vector<double> channels[4];
+  for (int32_t k = 0; k < 49; ++k) {
+    channels[0].push_back(255);
+    channels[1].push_back((k * 37) % 256);
+    channels[2].push_back(k % 2 == 0 ? 0 : 255);
+    channels[3].push_back(128 + k % 3);
+  }
+  float means[4];
+  Support::MeanValues<4>({channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data()}, 49, means);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(means[i], Support::MeanValue(channels[i], 49)) << i;
+  EXPECT_EQ(means[0], 0x1.fe000cp+7f);
+}
