@@ -208,13 +208,20 @@ void ShellSortTop(const uint64_t* a, int32_t count, int32_t k, uint64_t* top) {
   heap.assign(size_t(k), 0);
   for (int32_t i = 1; i <= k; ++i) heap[size_t(i) - 1] = uint32_t(a[i] >> 32);
   std::make_heap(heap.begin(), heap.end());
-  // Only a key below the largest kept changes the heap: the others are passed over in blocks.
-  for (int32_t i = FirstKeyBelow(a, k + 1, count + 1, heap.front()); i <= count;
-       i = FirstKeyBelow(a, i + 1, count + 1, heap.front())) {
+  const auto take = [&](int32_t i) {
     std::pop_heap(heap.begin(), heap.end());
     heap.back() = uint32_t(a[i] >> 32);
     std::push_heap(heap.begin(), heap.end());
-  }
+  };
+  // Only a key below the largest kept changes the heap: the others are passed over in blocks. Keys
+  // that fall along the window (a cell brighter than all its tiles) would each enter it: every
+  // eighth entry goes first, so that the heap holds small keys before the pass over the rest.
+  constexpr int32_t kStride = 8;
+  for (int32_t i = k + kStride - k % kStride; i <= count; i += kStride)
+    if (uint32_t(a[i] >> 32) < heap.front()) take(i);
+  for (int32_t i = FirstKeyBelow(a, k + 1, count + 1, heap.front()); i <= count;
+       i = FirstKeyBelow(a, i + 1, count + 1, heap.front()))
+    if (i % kStride != 0) take(i);
   const uint32_t limit = heap.front();
 
   struct TEntry {

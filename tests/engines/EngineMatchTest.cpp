@@ -502,9 +502,12 @@ TEST(ShellSortTop, GivesTheFirstEntriesOfTheFullSort) {
   for (int32_t count : {1, 3, 16, 17, 40, 41, 200, 1093, 5000, 30000}) {
     for (int32_t spread : {2, 30, 7000}) {  // from nearly all ties to nearly none
       std::uniform_int_distribution<int32_t> key(0, spread);
+      std::vector<uint32_t> keys(static_cast<size_t>(count));
+      for (uint32_t& k : keys) k = uint32_t(key(gen));
+      // Random keys, and keys that fall along the array as along the window of a bright cell.
+      if (spread == 30) std::sort(keys.begin(), keys.end(), std::greater<>());
       std::vector<uint64_t> packed(size_t(count) + 1);
-      for (int32_t i = 1; i <= count; ++i)
-        packed[size_t(i)] = (uint64_t(uint32_t(key(gen))) << 32) | uint32_t(i);
+      for (int32_t i = 1; i <= count; ++i) packed[size_t(i)] = (uint64_t(keys[size_t(i) - 1]) << 32) | uint32_t(i);
       std::vector<uint64_t> sorted = packed;
       Engine::ShellSortPacked(sorted.data(), count);
       for (int32_t k : {1, 15, 17, 64}) {
