@@ -956,6 +956,17 @@ namespace Bitmap32Ops {
 bool VectorPasses = true;
 bool WidestVectors = true;
 
+void FetchAhead(const TBitmap32& bitmap, const TRect& area) {
+  const TRect a = IntersectRect(area, bitmap.BoundsRect());
+  if (a.IsEmpty()) return;
+  for (int32_t y = a.Top; y < a.Bottom; ++y) {
+    const char* line = reinterpret_cast<const char*>(bitmap.ScanLine(y) + a.Left);
+    const char* end = reinterpret_cast<const char*>(bitmap.ScanLine(y) + a.Right);
+    for (; line < end; line += 64) __builtin_prefetch(line, 0, 2);
+    __builtin_prefetch(end - 1, 0, 2);
+  }
+}
+
 TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind) {
   TBitmap32 result;
   if (width <= 0 || height <= 0) return result;

@@ -202,6 +202,9 @@ TBitmap32 ResampleArea(const TBitmap32& src, const TRect& area, int32_t width, i
 extern bool VectorPasses;
 // With VectorPasses, the widest registers the processor has (AVX-512); false keeps to AVX2.
 extern bool WidestVectors;
+// Asks the processor to bring the pixels of area into its caches ahead of their use: a hint that
+// changes nothing else.
+void FetchAhead(const TBitmap32& bitmap, const TRect& area);
 // The clip (in target pixels) of the width x height picture that Resample of a sourceWidth x
 // sourceHeight source would give, drawn onto dst with its top-left at (x, y), made from a piece of
 // that source whose top-left pixel is (pieceLeft, pieceTop) of it. Each pixel equals the whole

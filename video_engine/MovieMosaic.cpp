@@ -899,6 +899,15 @@ std::vector<Engine::TCellSignature> DescribeChangedCells(const TBitmap32& source
     for (int32_t k = from; k < to; ++k) {
       const int32_t n = changed[size_t(k)];
       const TCellPosition pos = CellPositions[size_t(n)];
+      // The next cell's pixels are asked for while this one is made: a cell's rows lie in as many
+      // pages, and waiting for each in turn took most of a cell's time.
+      if (k + 1 < to && any && xpix > 0 && ypix > 0) {
+        const TCellPosition next = CellPositions[size_t(changed[size_t(k) + 1])];
+        const int32_t top = part.Top + int32_t(int64_t(next.Y) * cutH / ypix);
+        const int32_t left = part.Left + int32_t(int64_t(next.X) * cutW / xpix);
+        Bitmap32Ops::FetchAhead(source, Rect(left - 4, top - 4, left + CellWidth * cutW / xpix + 4,
+                                             top + CellHeight * cutH / ypix + 4));
+      }
       const TRect src = Rect(pos.X, pos.Y, pos.X + CellWidth, pos.Y + CellHeight);
       const TRect inside = IntersectRect(src, picture);
       cellBitmap.Clear(clWhite32);
