@@ -766,7 +766,7 @@ __attribute__((target("avx2"))) void VerticalPassAvx2(const int32_t* const* rows
 template <typename RowAt>
 void VerticalPass(const TapTable& vy, int32_t y, int32_t cw, RowAt&& rowAt, std::vector<int32_t>& acc, TColor32* out) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  constexpr int32_t kMostRows = 64;
+  constexpr int32_t kMostRows = 256;
   if (kHasAvx2 && Bitmap32Ops::VectorPasses && vy.count[size_t(y)] <= kMostRows) {
     const int32_t n = vy.count[size_t(y)], first = vy.first[size_t(y)];
     const int32_t* rows[kMostRows];
