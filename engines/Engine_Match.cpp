@@ -95,9 +95,17 @@ __attribute__((target("avx2"))) void DistanceKeysAvx2(const TPackedSignature* si
   }
   for (; p <= last; ++k, ++p) a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
 }
+#endif
 
-// The first i in [from, to) whose key (a[i] >> 32) is below bound; to when there is none. Four keys
-// are looked at at a time.
+// The first i in [from, to) whose key (a[i] >> 32) is below bound; to when there is none.
+int32_t FirstKeyBelowPlain(const uint64_t* a, int32_t from, int32_t to, uint32_t bound) {
+  for (int32_t i = from; i < to; ++i)
+    if (uint32_t(a[i] >> 32) < bound) return i;
+  return to;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// FirstKeyBelowPlain, four keys looked at at a time.
 __attribute__((target("avx2"))) int32_t FirstKeyBelowAvx2(const uint64_t* a, int32_t from, int32_t to, uint32_t bound) {
   const __m256i most = _mm256_set1_epi64x(int64_t(bound));
   int32_t i = from;
@@ -106,9 +114,7 @@ __attribute__((target("avx2"))) int32_t FirstKeyBelowAvx2(const uint64_t* a, int
     const int below = _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(most, keys)));
     if (below != 0) return i + __builtin_ctz(unsigned(below));
   }
-  for (; i < to; ++i)
-    if (uint32_t(a[i] >> 32) < bound) return i;
-  return to;
+  return FirstKeyBelowPlain(a, i, to, bound);
 }
 #endif
 
@@ -116,9 +122,7 @@ int32_t FirstKeyBelow(const uint64_t* a, int32_t from, int32_t to, uint32_t boun
 #if defined(__x86_64__) && defined(__GNUC__)
   if (kHasAvx2 && VectorRanking) return FirstKeyBelowAvx2(a, from, to, bound);
 #endif
-  for (int32_t i = from; i < to; ++i)
-    if (uint32_t(a[i] >> 32) < bound) return i;
-  return to;
+  return FirstKeyBelowPlain(a, from, to, bound);
 }
 
 int32_t ThreadCount(int32_t requested, int64_t work) {

@@ -713,6 +713,14 @@ void HorizontalPassTwo(const TColor32* s0, const TColor32* s1, const TapTable& h
   HorizontalPass(s1, hx, cw, r1);
 }
 
+// Asks for the cache lines of the pixels [from, to) ahead of their use.
+void FetchPixels(const TColor32* from, const TColor32* to) {
+  const char* line = reinterpret_cast<const char*>(from);
+  const char* end = reinterpret_cast<const char*>(to);
+  for (; line < end; line += 64) __builtin_prefetch(line);
+  if (from < to) __builtin_prefetch(end - 1);
+}
+
 // The pixels a resample reads: a whole bitmap, or a rectangle of one read in place.
 struct TPixelsView {
   const TColor32* Bits = nullptr;
@@ -829,11 +837,7 @@ void ResampleRows(const TPixelsView& src, int32_t dstW, int32_t dstH, const TRec
   // the processor does not fetch ahead by itself: the rows a few ahead are asked for in time.
   const int32_t readFrom = hx.first.front(), readTo = hx.first.back() + hx.count.back();
   const auto fetchAhead = [&](int32_t sy) {
-    if (sy < 0 || sy >= src.Height()) return;
-    const char* line = reinterpret_cast<const char*>(src.ScanLine(sy) + readFrom);
-    const char* end = reinterpret_cast<const char*>(src.ScanLine(sy) + readTo);
-    for (; line < end; line += 64) __builtin_prefetch(line);
-    __builtin_prefetch(end - 1);
+    if (sy >= 0 && sy < src.Height()) FetchPixels(src.ScanLine(sy) + readFrom, src.ScanLine(sy) + readTo);
   };
   constexpr int32_t kRowsAhead = 4;
   for (int32_t k = 0; k < kRowsAhead; ++k) fetchAhead(vy.first.front() + k);
@@ -959,12 +963,7 @@ bool WidestVectors = true;
 void FetchAhead(const TBitmap32& bitmap, const TRect& area) {
   const TRect a = IntersectRect(area, bitmap.BoundsRect());
   if (a.IsEmpty()) return;
-  for (int32_t y = a.Top; y < a.Bottom; ++y) {
-    const char* line = reinterpret_cast<const char*>(bitmap.ScanLine(y) + a.Left);
-    const char* end = reinterpret_cast<const char*>(bitmap.ScanLine(y) + a.Right);
-    for (; line < end; line += 64) __builtin_prefetch(line, 0, 2);
-    __builtin_prefetch(end - 1, 0, 2);
-  }
+  for (int32_t y = a.Top; y < a.Bottom; ++y) FetchPixels(bitmap.ScanLine(y) + a.Left, bitmap.ScanLine(y) + a.Right);
 }
 
 TBitmap32 Resample(const TBitmap32& src, int32_t width, int32_t height, TResamplerKind kind) {
