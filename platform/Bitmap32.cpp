@@ -258,6 +258,11 @@ struct TapTable {
   std::vector<int32_t> spreadAt;
   int32_t maxSpan = 0;
   int32_t leastSpan = 0;  // the fewest taps of a target position (NarrowWeights)
+  // For a table of three or four taps a target (a linear shrink of up to half): each target's weights
+  // padded with 0 to four, and how many targets from the first can read four pixels without passing
+  // the last pixel any target reads (NarrowWeights).
+  std::vector<int16_t> quad;
+  int32_t quadTargets = 0;
   int32_t widest = 0;  // the largest weight, either sign
   bool single = true;  // every target position takes one source pixel with full weight
 };
@@ -315,6 +320,17 @@ void NarrowWeights(TapTable& t) {
   t.leastSpan = t.count.empty() ? 0 : *std::min_element(t.count.begin(), t.count.end());
   if (t.widest > 32767) return;
   t.narrow.assign(t.weights.begin(), t.weights.end());
+  t.quad.clear();
+  t.quadTargets = 0;
+  if (t.maxSpan >= 3 && t.maxSpan <= 4 && !t.first.empty()) {
+    int32_t readTo = 0;
+    for (size_t i = 0; i < t.first.size(); ++i) readTo = std::max(readTo, t.first[i] + t.count[i]);
+    t.quad.assign(t.first.size() * 4, 0);
+    for (size_t i = 0; i < t.first.size(); ++i) {
+      std::copy_n(t.narrow.begin() + t.offset[i], t.count[i], t.quad.begin() + ptrdiff_t(i * 4));
+      if (size_t(t.quadTargets) == i && t.first[i] + 4 <= readTo) ++t.quadTargets;
+    }
+  }
   if (t.maxSpan < 8) return;
   t.spreadAt.resize(t.first.size());
   for (size_t i = 0; i < t.first.size(); ++i) {
@@ -498,7 +514,7 @@ inline int32_t WeightPair(const int16_t* w, int32_t k) {
 // lanes, so one multiply-add takes two taps of all four channels; the same integer sums. Two target
 // pixels of two taps each (any linear enlargement) share one register.
 __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const TapTable& hx, int32_t cw,
-                                                         int32_t* r) {
+                                                         int32_t* r, int32_t from = 0) {
   constexpr int kDrop = kWeightBits - kBetweenBits;
   const __m128i half = _mm_set1_epi32(1 << (kDrop - 1));
   const __m256i half2 = _mm256_set1_epi32(1 << (kDrop - 1));
@@ -508,7 +524,7 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
   const int32_t* count = hx.count.data();
   const int32_t* offset = hx.offset.data();
   const int16_t* weights = hx.narrow.data();
-  int32_t x = 0;
+  int32_t x = from;
   if (hx.single) {
     // One source pixel of full weight per target pixel (the sizes agree across): its channels,
     // scaled as the sums are.
@@ -652,6 +668,49 @@ VANTRELL_AVX512 void HorizontalPassAvx512(const TColor32* const* s, const TapTab
     }
   }
 }
+// HorizontalPassAvx2 for tables of three or four taps a target: four targets to a register pair, each
+// target's four pixels as one 16-byte lane, its taps' channels laid out for the multiply-add, and the
+// sums of all four stored at once. From the first target that would read past the row, the AVX2 pass
+// goes on.
+VANTRELL_AVX512 void HorizontalPassQuadAvx512(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* r) {
+  constexpr int kDrop = kWeightBits - kBetweenBits;
+  const __m512i half = _mm512_set1_epi32(1 << (kDrop - 1));
+  // Word 16 t + 8 h + 2 c + q of a register takes channel c of tap 2 h + q of lane t's target; the
+  // second register does lanes 2 and 3 in the same way.
+  alignas(64) static const uint8_t kPick[2][64] = {
+      {0,  0, 4,  0, 1,  0, 5,  0, 2,  0, 6,  0, 3,  0, 7,  0, 8,  0, 12, 0, 9,  0, 13, 0, 10, 0, 14, 0, 11, 0, 15, 0,
+       16, 0, 20, 0, 17, 0, 21, 0, 18, 0, 22, 0, 19, 0, 23, 0, 24, 0, 28, 0, 25, 0, 29, 0, 26, 0, 30, 0, 27, 0, 31, 0},
+      {32, 0, 36, 0, 33, 0, 37, 0, 34, 0, 38, 0, 35, 0, 39, 0, 40, 0, 44, 0, 41, 0, 45, 0, 42, 0, 46, 0, 43, 0, 47, 0,
+       48, 0, 52, 0, 49, 0, 53, 0, 50, 0, 54, 0, 51, 0, 55, 0, 56, 0, 60, 0, 57, 0, 61, 0, 58, 0, 62, 0, 59, 0, 63, 0}};
+  const __m512i pickLow = _mm512_load_si512(kPick[0]), pickHigh = _mm512_load_si512(kPick[1]);
+  // Dword d of a register's weights takes pair d / 4 of the four targets' eight pairs (two a target, in
+  // target order); the second register's, pair 4 + d / 4.
+  const __m512i pairsLow = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+  const __m512i pairsHigh = _mm512_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  // Each target's first pair of taps (lanes 0 and 2 of a product) and its second (lanes 1 and 3).
+  const __m512i firstPairs = _mm512_setr_epi64(0, 1, 4, 5, 8, 9, 12, 13);
+  const __m512i secondPairs = _mm512_setr_epi64(2, 3, 6, 7, 10, 11, 14, 15);
+  const int32_t* first = hx.first.data();
+  const int16_t* quad = hx.quad.data();
+  const int32_t most = std::min(cw, hx.quadTargets);
+  int32_t x = 0;
+  for (; x + 4 <= most; x += 4) {
+    __m512i px = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x])));
+    px = _mm512_maskz_inserti32x4(0xFFFF, px, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x + 1])), 1);
+    px = _mm512_maskz_inserti32x4(0xFFFF, px, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x + 2])), 2);
+    px = _mm512_maskz_inserti32x4(0xFFFF, px, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + first[x + 3])), 3);
+    const __m512i w = _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(quad + 4 * x)));
+    const __m512i low = _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(0x5555555555555555ull, pickLow, px),
+                                          _mm512_maskz_permutexvar_epi32(0xFFFF, pairsLow, w));
+    const __m512i high = _mm512_madd_epi16(_mm512_maskz_permutexvar_epi8(0x5555555555555555ull, pickHigh, px),
+                                           _mm512_maskz_permutexvar_epi32(0xFFFF, pairsHigh, w));
+    const __m512i sum = _mm512_add_epi32(_mm512_maskz_permutex2var_epi64(0xFF, low, firstPairs, high),
+                                         _mm512_maskz_permutex2var_epi64(0xFF, low, secondPairs, high));
+    _mm512_storeu_si512(r + 4 * x, _mm512_maskz_srai_epi32(0xFFFF, _mm512_add_epi32(sum, half), kDrop));
+  }
+  if (x < cw) HorizontalPassAvx2(s, hx, cw, r, x);
+}
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -659,6 +718,11 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 // Whether HorizontalPassAvx512 draws the table's rows.
 bool TakesAvx512(const TapTable& hx) {
   return kHasAvx512 && Bitmap32Ops::VectorPasses && Bitmap32Ops::WidestVectors && hx.leastSpan >= 8 &&
+         hx.narrow.size() == hx.weights.size();
+}
+// Whether HorizontalPassQuadAvx512 draws the table's rows.
+bool TakesQuadAvx512(const TapTable& hx) {
+  return kHasAvx512 && Bitmap32Ops::VectorPasses && Bitmap32Ops::WidestVectors && hx.quadTargets >= 4 &&
          hx.narrow.size() == hx.weights.size();
 }
 #endif
@@ -671,6 +735,10 @@ void HorizontalPass(const TColor32* s, const TapTable& hx, int32_t cw, int32_t* 
   if (kHasAvx2 && Bitmap32Ops::VectorPasses && hx.narrow.size() == hx.weights.size()) {
     if (TakesAvx512(hx)) {
       HorizontalPassAvx512<1>(&s, hx, cw, &r);
+      return;
+    }
+    if (TakesQuadAvx512(hx)) {
+      HorizontalPassQuadAvx512(s, hx, cw, r);
       return;
     }
     HorizontalPassAvx2(s, hx, cw, r);

@@ -321,7 +321,8 @@ std::string ResampleCaseName(const ::testing::TestParamInfo<ResampleCase>& info)
 std::vector<ResampleCase> AllResampleCases() {
   const int sizes[][4] = {{37, 23, 37, 23}, {37, 23, 1, 1},  {37, 23, 5, 3},    {37, 23, 100, 7},
                           {37, 23, 74, 46}, {1, 1, 9, 13},   {2, 3, 1000, 2},   {640, 480, 33, 17},
-                          {17, 9, 19, 8},   {300, 2, 7, 300}, {37, 23, 37, 41}};
+                          {17, 9, 19, 8},   {300, 2, 7, 300}, {37, 23, 37, 41}, {75, 41, 38, 21},
+                          {13, 7, 9, 5}};
   std::vector<ResampleCase> cases;
   for (TResamplerKind k : kAllKinds)
     for (auto& s : sizes) cases.push_back({k, s[0], s[1], s[2], s[3]});
