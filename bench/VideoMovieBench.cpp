@@ -178,6 +178,17 @@ int main(int argc, char** argv) {
   start = Clock::now();
   const double cpuStart = CpuSeconds();
   MovieMosaic::ConnectEncoder();
+  // The run's set-up returns when the analysis is done; the encoder opens after it, work that the
+  // plain decode the analysis is compared with does not have.
+  auto analysedAlone = start;
+  double cpuAnalysedAlone = cpuStart;
+  VideoOutput::InitiateMovieDecoding = [initiate = VideoOutput::InitiateMovieDecoding, &analysedAlone,
+                                        &cpuAnalysedAlone] {
+    const bool started = initiate();
+    analysedAlone = Clock::now();
+    cpuAnalysedAlone = CpuSeconds();
+    return started;
+  };
   VideoOutput::StartDecoding(nullptr);
   const auto analysed = Clock::now();
   const double cpuAnalysed = CpuSeconds();
@@ -202,6 +213,8 @@ int main(int argc, char** argv) {
   std::printf("create_movie: %.2f s (processor %.2f s)\n", ours, oursCpu);
   std::printf("analysis: %.2f s (processor %.2f s)\n", analysis, analysisCpu);
   std::printf("analysis_fps: %.2f frames/s\n", frames / analysis);
+  const double analysisAlone = Seconds(start, analysedAlone), analysisAloneCpu = cpuAnalysedAlone - cpuStart;
+  std::printf("analysis_before_the_encoder_opens: %.2f s (processor %.2f s)\n", analysisAlone, analysisAloneCpu);
   std::printf("rendering_and_encoding: %.2f s (processor %.2f s)\n", rendering, renderingCpu);
   std::printf("rendering_and_encoding_fps: %.2f frames/s\n", frames / rendering);
   std::printf("total_fps: %.2f frames/s\n", frames / ours);
@@ -239,6 +252,8 @@ int main(int argc, char** argv) {
     std::printf("ffmpeg_decode: %.2f s (processor %.2f s)\n", ffDecode, ffDecodeCpu);
     std::printf("analysis_ratio: %.2f (ffmpeg time / ours; processor %.2f)\n", ffDecode / analysis,
                 ffDecodeCpu / analysisCpu);
+    std::printf("analysis_before_the_encoder_opens_ratio: %.2f (ffmpeg time / ours; processor %.2f)\n",
+                ffDecode / analysisAlone, ffDecodeCpu / analysisAloneCpu);
   }
   VideoOutput::FreeComponents();
   VideoInput::FreeComponents();
