@@ -64,6 +64,13 @@ inline int32_t Sad32(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
+// The keys (distance << 32 | position) of positions from..last into a[from - first + 1 ..].
+void DistanceKeysPlain(const TPackedSignature* sig, const TPackedSignature& cell, int32_t first, int32_t from,
+                       int32_t last, uint64_t* a) {
+  for (int32_t p = from; p <= last; ++p)
+    a[p - first + 1] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
@@ -73,9 +80,9 @@ __attribute__((target("avx2"))) inline __m256i PartialDistances(const TPackedSig
   return _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tile.Bytes)), cell);
 }
 
-// The keys (distance << 32 | position) of positions first..last into a[1..], four tiles at a time:
-// each tile's four partial sums of absolute differences packed as 16-bit lanes (a partial is at most
-// 8 x 255, a whole distance at most 32 x 255), added across, and widened back.
+// DistanceKeysPlain of positions first..last, four tiles at a time: each tile's four partial sums of
+// absolute differences packed as 16-bit lanes (a partial is at most 8 x 255, a whole distance at most
+// 32 x 255), added across, and widened back.
 __attribute__((target("avx2"))) void DistanceKeysAvx2(const TPackedSignature* sig, const TPackedSignature& cell,
                                                       int32_t first, int32_t last, uint64_t* a) {
   const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cell.Bytes));
@@ -93,9 +100,17 @@ __attribute__((target("avx2"))) void DistanceKeysAvx2(const TPackedSignature* si
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + k), _mm256_or_si256(_mm256_slli_epi64(d, 32), positions));
     positions = _mm256_add_epi64(positions, step);
   }
-  for (; p <= last; ++k, ++p) a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
+  DistanceKeysPlain(sig, cell, first, p, last, a);
 }
 #endif
+
+// The keys of positions first..last into a[1..].
+void DistanceKeys(const TPackedSignature* sig, const TPackedSignature& cell, int32_t first, int32_t last, uint64_t* a) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasAvx2 && VectorRanking) return DistanceKeysAvx2(sig, cell, first, last, a);
+#endif
+  DistanceKeysPlain(sig, cell, first, first, last, a);
+}
 
 // The first i in [from, to) whose key (a[i] >> 32) is below bound; to when there is none.
 int32_t FirstKeyBelowPlain(const uint64_t* a, int32_t from, int32_t to, uint32_t bound) {
@@ -154,13 +169,7 @@ void RankCell(int32_t n, int32_t first, int32_t last, int32_t ownFirst, int32_t 
       a[k] = (uint64_t(uint32_t(d)) << 32) | uint32_t(p);
     }
   } else {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasAvx2 && VectorRanking) {
-      DistanceKeysAvx2(sig, cell, first, last, a);
-    } else
-#endif
-      for (int32_t k = 1, p = first; p <= last; ++k, ++p)
-        a[k] = (uint64_t(uint32_t(Sad32(sig[p].Bytes, cell.Bytes))) << 32) | uint32_t(p);
+    DistanceKeys(sig, cell, first, last, a);
   }
   // Distances stay far below 2^30 (at most 6885), so the mark orders without changing ties.
   constexpr uint64_t kWidened = uint64_t(1) << 62;

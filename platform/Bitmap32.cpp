@@ -317,11 +317,11 @@ void NarrowWeights(TapTable& t) {
   t.narrow.clear();
   t.spread.clear();
   t.spreadAt.clear();
+  t.quad.clear();
+  t.quadTargets = 0;
   t.leastSpan = t.count.empty() ? 0 : *std::min_element(t.count.begin(), t.count.end());
   if (t.widest > 32767) return;
   t.narrow.assign(t.weights.begin(), t.weights.end());
-  t.quad.clear();
-  t.quadTargets = 0;
   if (t.maxSpan >= 3 && t.maxSpan <= 4 && !t.first.empty()) {
     int32_t readTo = 0;
     for (size_t i = 0; i < t.first.size(); ++i) readTo = std::max(readTo, t.first[i] + t.count[i]);
@@ -599,6 +599,13 @@ __attribute__((target("avx2"))) void HorizontalPassAvx2(const TColor32* s, const
 }
 
 #define VANTRELL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+// Byte 2 (2c + q) of quarter L of the first row takes channel c of pixel 2L + q of 32 bytes of pixels;
+// the second row does the same for the next 32 bytes. The bytes between stay 0.
+alignas(64) const uint8_t kPickPairs[2][64] = {
+    {0,  0, 4,  0, 1,  0, 5,  0, 2,  0, 6,  0, 3,  0, 7,  0, 8,  0, 12, 0, 9,  0, 13, 0, 10, 0, 14, 0, 11, 0, 15, 0,
+     16, 0, 20, 0, 17, 0, 21, 0, 18, 0, 22, 0, 19, 0, 23, 0, 24, 0, 28, 0, 25, 0, 29, 0, 26, 0, 30, 0, 27, 0, 31, 0},
+    {32, 0, 36, 0, 33, 0, 37, 0, 34, 0, 38, 0, 35, 0, 39, 0, 40, 0, 44, 0, 41, 0, 45, 0, 42, 0, 46, 0, 43, 0, 47, 0,
+     48, 0, 52, 0, 49, 0, 53, 0, 50, 0, 54, 0, 51, 0, 55, 0, 56, 0, 60, 0, 57, 0, 61, 0, 58, 0, 62, 0, 59, 0, 63, 0}};
 // Eight pixels' channels as the multiply-add takes them.
 VANTRELL_AVX512 inline __m512i EightTapsByChannel(__m512i eight, __m512i pick) {
   return _mm512_maskz_permutexvar_epi8(0x5555555555555555ull, pick, eight);
@@ -618,11 +625,7 @@ template <int Rows>
 VANTRELL_AVX512 void HorizontalPassAvx512(const TColor32* const* s, const TapTable& hx, int32_t cw, int32_t* const* r) {
   constexpr int kDrop = kWeightBits - kBetweenBits;
   const __m128i half = _mm_set1_epi32(1 << (kDrop - 1));
-  // Byte 2 (2c + q) of quarter L takes channel c of pixel 2L + q; the bytes between stay 0.
-  alignas(64) static const uint8_t kPick[64] = {
-      0,  0, 4,  0, 1,  0, 5,  0, 2,  0, 6,  0, 3,  0, 7,  0, 8,  0, 12, 0, 9,  0, 13, 0, 10, 0, 14, 0, 11, 0, 15, 0,
-      16, 0, 20, 0, 17, 0, 21, 0, 18, 0, 22, 0, 19, 0, 23, 0, 24, 0, 28, 0, 25, 0, 29, 0, 26, 0, 30, 0, 27, 0, 31, 0};
-  const __m512i pick = _mm512_load_si512(kPick);
+  const __m512i pick = _mm512_load_si512(kPickPairs[0]);
   const __m512i quarters = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
   const int16_t* weights = hx.narrow.data();
   for (int32_t x = 0; x < cw; ++x) {
@@ -677,12 +680,7 @@ VANTRELL_AVX512 void HorizontalPassQuadAvx512(const TColor32* s, const TapTable&
   const __m512i half = _mm512_set1_epi32(1 << (kDrop - 1));
   // Word 16 t + 8 h + 2 c + q of a register takes channel c of tap 2 h + q of lane t's target; the
   // second register does lanes 2 and 3 in the same way.
-  alignas(64) static const uint8_t kPick[2][64] = {
-      {0,  0, 4,  0, 1,  0, 5,  0, 2,  0, 6,  0, 3,  0, 7,  0, 8,  0, 12, 0, 9,  0, 13, 0, 10, 0, 14, 0, 11, 0, 15, 0,
-       16, 0, 20, 0, 17, 0, 21, 0, 18, 0, 22, 0, 19, 0, 23, 0, 24, 0, 28, 0, 25, 0, 29, 0, 26, 0, 30, 0, 27, 0, 31, 0},
-      {32, 0, 36, 0, 33, 0, 37, 0, 34, 0, 38, 0, 35, 0, 39, 0, 40, 0, 44, 0, 41, 0, 45, 0, 42, 0, 46, 0, 43, 0, 47, 0,
-       48, 0, 52, 0, 49, 0, 53, 0, 50, 0, 54, 0, 51, 0, 55, 0, 56, 0, 60, 0, 57, 0, 61, 0, 58, 0, 62, 0, 59, 0, 63, 0}};
-  const __m512i pickLow = _mm512_load_si512(kPick[0]), pickHigh = _mm512_load_si512(kPick[1]);
+  const __m512i pickLow = _mm512_load_si512(kPickPairs[0]), pickHigh = _mm512_load_si512(kPickPairs[1]);
   // Dword d of a register's weights takes pair d / 4 of the four targets' eight pairs (two a target, in
   // target order); the second register's, pair 4 + d / 4.
   const __m512i pairsLow = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);

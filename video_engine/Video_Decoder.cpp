@@ -617,21 +617,20 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
     lastErrMsg_ = "Out of memory";
     return false;
   }
+  // The frame through the scaler into rows of stride bytes at data.
+  const auto scale = [&](uint8_t* data, size_t size, int stride) {
+    int r = WrapPlane(d_->output, data, size, stride, AV_PIX_FMT_BGRA, f->width, f->height, false);
+    if (r >= 0) r = sws_scale_frame(d_->sws, d_->output, f);
+    av_frame_unref(d_->output);
+    if (r < 0) lastErrMsg_ = "Cannot convert the frame: " + AvError(r);
+    return r >= 0;
+  };
   // A 4:2:0 picture of rows of whole 32-pixel blocks, an even count of them, goes straight into the
   // bitmap once the scaler has shown that it makes it opaque: no block reaches past a row there.
   const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
   if (d_->swsOpaque && planar420 && f->width % 32 == 0 && f->height % 2 == 0 &&
-      reinterpret_cast<uintptr_t>(bitmap.Bits()) % 16 == 0) {
-    int r = WrapPlane(d_->output, reinterpret_cast<uint8_t*>(bitmap.Bits()), size_t(rowBytes) * size_t(f->height),
-                      rowBytes, AV_PIX_FMT_BGRA, f->width, f->height, false);
-    if (r >= 0) r = sws_scale_frame(d_->sws, d_->output, f);
-    av_frame_unref(d_->output);
-    if (r < 0) {
-      lastErrMsg_ = "Cannot convert the frame: " + AvError(r);
-      return false;
-    }
-    return true;
-  }
+      reinterpret_cast<uintptr_t>(bitmap.Bits()) % 16 == 0)
+    return scale(reinterpret_cast<uint8_t*>(bitmap.Bits()), size_t(rowBytes) * size_t(f->height), rowBytes);
   // Otherwise the scaler, which may write whole SIMD blocks past the end of a row, gets rows of a
   // padded, aligned stride and a spare row, and the picture is copied into the bitmap row by row.
   const int stride = FFALIGN(rowBytes, 64) + 64;
@@ -644,14 +643,7 @@ bool TFFDecoder::CopyToBitmap(TBitmap32& bitmap) {
   }
   uint8_t* base = d_->scaled.data();
   uint8_t* const aligned = base + (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64;
-  int r = WrapPlane(d_->output, aligned, bytes - size_t(aligned - base), stride, AV_PIX_FMT_BGRA, f->width, f->height,
-                    false);
-  if (r >= 0) r = sws_scale_frame(d_->sws, d_->output, f);
-  av_frame_unref(d_->output);
-  if (r < 0) {
-    lastErrMsg_ = "Cannot convert the frame: " + AvError(r);
-    return false;
-  }
+  if (!scale(aligned, bytes - size_t(aligned - base), stride)) return false;
   uint8_t* out = reinterpret_cast<uint8_t*>(bitmap.Bits());
   std::atomic<bool> seeThrough{false};
   Parallel::ForBands(f->height, 64, [&](int32_t from, int32_t to) {
