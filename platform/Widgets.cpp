@@ -145,13 +145,17 @@ class SwitchButton : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QRectF track(1, (height() - 18) / 2.0, 38, 18);
-    QColor on = palette().color(QPalette::Highlight);
-    QColor off = palette().color(QPalette::Mid);
-    if (!isEnabled()) on = off = palette().color(QPalette::Midlight);
+    QColor on = palette().color(QPalette::Active, QPalette::Highlight);
+    QColor off = palette().color(QPalette::Active, QPalette::Mid);
+    if (!isEnabled()) {
+      // Muted, but the track and the state must still be read: the accent half-way to the window.
+      const QColor face = palette().color(QPalette::Active, QPalette::Window);
+      on = QColor((on.red() + face.red()) / 2, (on.green() + face.green()) / 2, (on.blue() + face.blue()) / 2);
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? on : off);
     p.drawRoundedRect(track, 9, 9);
-    p.setBrush(palette().color(QPalette::Base));
+    p.setBrush(palette().color(QPalette::Active, QPalette::Base));
     double knobX = isChecked() ? track.right() - 16 : track.left() + 2;
     p.drawEllipse(QRectF(knobX, track.top() + 2, 14, 14));
     if (!text().isEmpty()) {
