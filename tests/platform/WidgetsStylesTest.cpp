@@ -135,5 +135,28 @@ TEST_F(StyleManager, EveryStyleDrawsADisabledSwitchWhole) {
   }
 }
 
+// A tool window takes a group in and gives it back, which polishes the group's widgets anew under
+// the style sheet: a colour swatch must still show its own colour.
+TEST_F(StyleManager, AColourSwatchKeepsItsColourWhenItsGroupMovesBetweenWindows) {
+  for (const std::string& name : Styles::StyleNames()) {
+    ASSERT_TRUE(Styles::TrySetStyle(name)) << name;
+    TShape shape("BackShape");
+    QWidget home, tool;
+    auto* group = new QWidget(&home);
+    QWidget* w = Widgets::CreateWidget(&shape, group);
+    ASSERT_NE(w, nullptr);
+    w->resize(24, 24);
+    w->ensurePolished();
+    shape.SetBrushColor(0xFF0000);  // blue, as a window colour, chosen after the swatch was made
+    for (int move = 1; move <= 2; ++move) {
+      group->setParent(&tool);
+      group->setParent(&home);
+      EXPECT_EQ(w->grab().toImage().pixelColor(12, 12).name(), "#0000ff") << name << ", move " << move;
+    }
+    shape.SetBrushColor(0x00FF00);  // green
+    EXPECT_EQ(w->grab().toImage().pixelColor(12, 12).name(), "#00ff00") << name;
+  }
+}
+
 }  // namespace
 
