@@ -74,6 +74,17 @@ constexpr TDesignSize kDesignSizes[] = {
     {"DensMask", 760, 560},   {"TextureImg", 200, 120}, {"MaskImg32", 90, 90},
 };
 
+void ViewDesignSize(const TImageView* view, int32_t& width, int32_t& height) {
+  width = height = 200;
+  for (const TDesignSize& d : kDesignSizes) {
+    if (view->Name == d.name) {
+      width = d.width;
+      height = d.height;
+      return;
+    }
+  }
+}
+
 QColor WinColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // The picture fitted into a box keeping its shape: the box's width with the height reduced, or the
@@ -239,14 +250,7 @@ void ViewClientSize(const TImageView* view, int32_t& width, int32_t& height) {
     height = view->ViewHeight;
     return;
   }
-  width = height = 200;
-  for (const TDesignSize& d : kDesignSizes) {
-    if (view->Name == d.name) {
-      width = d.width;
-      height = d.height;
-      break;
-    }
-  }
+  ViewDesignSize(view, width, height);
 }
 
 // ---- Colour views ----------------------------------------------------------------------------------
@@ -640,9 +644,13 @@ void UpdateShadePreview() {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
   TImageView* view = f->ShadeView;
-  int32_t vw = 0, vh = 0;
-  ViewClientSize(view, vw, vh);
-  if (view->Picture.Empty()) view->Picture = TBitmap32(vw, vh, clWhite32);
+  // The example lives on a picture of the view's design size, which the view fits into whatever room
+  // the layout gives it; sizing it from the laid-out width instead would overflow that picture.
+  if (view->Picture.Empty()) {
+    int32_t vw = 0, vh = 0;
+    ViewDesignSize(view, vw, vh);
+    view->Picture = TBitmap32(vw, vh, clWhite32);
+  }
   if (view->Layers.empty()) view->Layers.emplace_back();
 
   TBitmap32 mask;
@@ -657,7 +665,7 @@ void UpdateShadePreview() {
         if (RedComponent(p[x]) <= 200 && GreenComponent(p[x]) <= 200 && BlueComponent(p[x]) <= 200)
           p[x] = (p[x] & 0xFF000000u) | highlight;
     }
-    const int32_t side = int32_t(std::max<int64_t>(1, Round(0.6 * vw)));
+    const int32_t side = int32_t(std::max<int64_t>(1, Round(0.6 * view->Picture.Width())));
     mask = Bitmap32Ops::Resample(mask, side, side, TResamplerKind::Nearest);
     TBitmap32 shaded = WithSoftShadow(mask, f->ShadeSizeBar->Position(), f->ShadeDepthBar->Position());
     TImageView::TLayer& layer = view->Layers[0];

@@ -244,8 +244,9 @@ std::string PaperSizeName() {
 
 std::string ElapsedTimeText(TDateTime start) { return ElapsedTimeText(start, Now()); }
 
-std::string ElapsedTimeText(TDateTime start, TDateTime now) {
-  const int64_t ms = Round((now - start) * 86400000.0);
+std::string ElapsedTimeText(TDateTime start, TDateTime now) { return DurationText(Round((now - start) * 86400000.0)); }
+
+std::string DurationText(int64_t ms) {
   const float s = float(double(ms) / 1000.0);
   if (s < 10) return Format("%2.1f sec", double(s));
   if (s < 100) return Format("%d sec", int(Round(s)));

@@ -78,6 +78,8 @@ std::string PaperSizeName();
 // "9.5 sec", "42 sec" or "02:03 min" for the time since start.
 std::string ElapsedTimeText(TDateTime start);
 std::string ElapsedTimeText(TDateTime start, TDateTime now);
+// The same text for a duration in milliseconds.
+std::string DurationText(int64_t milliseconds);
 // The path shortened with "..." after its first separator so that it fits 85 % of width; sets the
 // label's hint to the full path when it had to be shortened.
 std::string FitPathToLabel(const std::string& path, TLabel* label, int32_t width);

@@ -158,6 +158,8 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   bool StartMosaicCreation() override;
   // A run is under way: Start and the controls the run reads stay disabled until it ends.
   bool RunActive() const override { return runActive_; }
+  // The time of the last run's work, shown in RenderLbl; a message it shows does not count.
+  TWorkClock RunClock;
   // Asks a running mosaic to stop (clears bgo, hides the progress window); call it before the window
   // closes. True when a run was under way.
   bool StopRunningRun();

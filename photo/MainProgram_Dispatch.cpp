@@ -123,7 +123,7 @@ bool TForm1::StartMosaicCreation() {
     return false;
   }
 
-  const TDateTime start = Now();
+  RunClock.Start();
   Engine::SetMosaicGeometry();
   if (SWSingleCell->IsOn() && SWVantrell->IsOn()) {
     MessageDlg(Interactive(183) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
@@ -164,7 +164,8 @@ bool TForm1::StartMosaicCreation() {
       StatusBar->SetPanelText(1, StatusText(failed || partFailed ? Interactive(131)
                                             : superCancelled ? std::string("Super mosaic cancelled.")
                                                              : Interface(154)));
-      RenderLbl->SetCaption(Support::ElapsedTimeText(start));
+      RunClock.Stop();
+      RenderLbl->SetCaption(Support::DurationText(RunClock.ElapsedMs()));
     });
     try {
       StatusBar->SetPanelText(1, StatusText(Interactive(102) + "..."));

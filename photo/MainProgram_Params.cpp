@@ -67,6 +67,8 @@ void TForm1::CircParamChange(TObject* Sender) {
 
 void TForm1::SelectPattern(TObject* Sender) {
   Functions::UpdatePatternPanel();
+  // The bars of the chosen pattern need not move, so their labels are written here.
+  Functions::UpdateCircularLabels();
   Circulars::CircCenterX = Circulars::CircCenterY = 0.5f;  // the circular layouts are centred again
   if (RBRectangular->Checked()) {
     Functions::DrawPatternPreviewLayer();
@@ -193,6 +195,8 @@ void TForm1::SWSmartChangeState(TObject* Sender) {
     // The grid's figures and its pattern give way to those of the plain grid.
     if (RBRectangular->Checked()) ParamChange(Sender);
   }
+  // The amount and cell size read as ranges in adaptive mode, as single figures outside it.
+  if (FormReady && !Loading) Functions::UpdateParamLabels();
   PatternBtn->SetEnabled(off);
   MaskBtn->SetEnabled(off);
   EditBtn->SetEnabled(off);

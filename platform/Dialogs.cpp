@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/SysUtils.h"
@@ -64,6 +65,24 @@ std::shared_ptr<TDialogHandler>& CurrentHandler() {
   return handler;
 }
 
+std::vector<TWorkClock*>& WorkClocks() {
+  static std::vector<TWorkClock*> clocks;
+  return clocks;
+}
+
+// Held while a dialog waits for the user: the work clocks stand still.
+class TModalWait {
+ public:
+  TModalWait() {
+    for (TWorkClock* clock : WorkClocks()) clock->DialogOpened();
+  }
+  ~TModalWait() {
+    for (TWorkClock* clock : WorkClocks()) clock->DialogClosed();
+  }
+  TModalWait(const TModalWait&) = delete;
+  TModalWait& operator=(const TModalWait&) = delete;
+};
+
 }  // namespace
 
 int ModalResultOf(TMsgDlgBtn button) {
@@ -88,16 +107,19 @@ TDialogHandler& DialogHandler() { return *CurrentHandler(); }
 int MessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons) {
   // Held for the call, so a handler that replaces itself stays alive until it returns.
   const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  TModalWait wait;
   return handler->MessageDlg(text, type, std::vector<TMsgDlgBtn>(buttons));
 }
 
 void ShowMessage(const std::string& text) {
   const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  TModalWait wait;
   handler->MessageDlg(text, TMsgDlgType::mtCustom, {TMsgDlgBtn::mbOK});
 }
 
 bool PromptForFile(TFileDialogRequest& request) {
   const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  TModalWait wait;
   if (!request.save || !request.typeSetsExtension) return handler->FileDialog(request);
   // The file written is the typed name with the chosen type's extension: that is the name offered,
   // and the one asked about before an existing file is replaced.
@@ -133,11 +155,13 @@ bool ConfirmReplace(const std::string& fileName) {
 
 bool SelectDirectory(const std::string& title, std::string& folder) {
   const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  TModalWait wait;
   return handler->SelectFolder(title, folder);
 }
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
   const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  TModalWait wait;
   return handler->InputQuery(caption, prompt, value);
 }
 
@@ -185,6 +209,7 @@ bool TDialogRecorder::InputQuery(const std::string& caption, const std::string& 
 
 bool ColorDialog(uint32_t& colour) {
   const std::shared_ptr<TDialogHandler> handler = CurrentHandler();
+  TModalWait wait;
   return handler->ColorDialog(colour);
 }
 
@@ -202,4 +227,46 @@ std::shared_ptr<TDialogRecorder> InstallDialogRecorder() {
   auto recorder = std::make_shared<TDialogRecorder>();
   SetDialogHandler(recorder);
   return recorder;
+}
+
+// ---- Work clock ----
+
+TWorkClock::TWorkClock() : Ticks(GetTickCount) { WorkClocks().push_back(this); }
+
+TWorkClock::~TWorkClock() {
+  std::vector<TWorkClock*>& clocks = WorkClocks();
+  clocks.erase(std::remove(clocks.begin(), clocks.end(), this), clocks.end());
+}
+
+uint64_t TWorkClock::Now() const { return Ticks ? Ticks() : GetTickCount(); }
+
+void TWorkClock::Start() {
+  running_ = true;
+  start_ = Now();
+  waited_ = 0;
+  // A clock started under an open dialog counts from the moment that dialog closes.
+  openedAt_ = start_;
+}
+
+void TWorkClock::Stop() {
+  if (!running_) return;
+  stop_ = Now();
+  if (openDialogs_ > 0) waited_ += stop_ - openedAt_;
+  running_ = false;
+}
+
+int64_t TWorkClock::ElapsedMs() const {
+  const uint64_t end = running_ ? Now() : stop_;
+  uint64_t waited = waited_;
+  if (running_ && openDialogs_ > 0) waited += end - openedAt_;
+  return end >= start_ + waited ? int64_t(end - start_ - waited) : 0;
+}
+
+void TWorkClock::DialogOpened() {
+  if (openDialogs_++ == 0) openedAt_ = Now();
+}
+
+void TWorkClock::DialogClosed() {
+  if (openDialogs_ == 0) return;
+  if (--openDialogs_ == 0 && running_) waited_ += Now() - openedAt_;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -62,6 +63,31 @@ bool ConfirmReplace(const std::string& fileName);
 bool SelectDirectory(const std::string& title, std::string& folder);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 bool ColorDialog(uint32_t& colour);
+
+// Counts the milliseconds of a piece of work: it stands still while a modal dialog of this layer waits
+// for the user, so a run's time leaves out the answering. Ticks is its time source (GetTickCount;
+// tests set their own).
+class TWorkClock {
+ public:
+  TWorkClock();
+  ~TWorkClock();
+  TWorkClock(const TWorkClock&) = delete;
+  TWorkClock& operator=(const TWorkClock&) = delete;
+
+  std::function<uint64_t()> Ticks;
+  void Start();
+  void Stop();                // keeps the time at this moment until the next Start
+  int64_t ElapsedMs() const;  // since Start, up to now or to Stop, without the dialogs' time
+  bool Running() const { return running_; }
+  void DialogOpened();        // from the dialogs: nested dialogs count once
+  void DialogClosed();
+
+ private:
+  uint64_t Now() const;
+  bool running_ = false;
+  uint64_t start_ = 0, stop_ = 0, waited_ = 0, openedAt_ = 0;
+  int openDialogs_ = 0;
+};
 
 // For tests: records every message; answers from queues (default: the first button, or false).
 class TDialogRecorder : public TDialogHandler {

@@ -145,13 +145,17 @@ class SwitchButton : public QAbstractButton {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QRectF track(1, (height() - 18) / 2.0, 38, 18);
-    QColor on = palette().color(QPalette::Highlight);
-    QColor off = palette().color(QPalette::Mid);
-    if (!isEnabled()) on = off = palette().color(QPalette::Midlight);
+    QColor on = palette().color(QPalette::Active, QPalette::Highlight);
+    QColor off = palette().color(QPalette::Active, QPalette::Mid);
+    if (!isEnabled()) {
+      // Muted, but the track and the state must still be read: the accent half-way to the window.
+      const QColor face = palette().color(QPalette::Active, QPalette::Window);
+      on = QColor((on.red() + face.red()) / 2, (on.green() + face.green()) / 2, (on.blue() + face.blue()) / 2);
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? on : off);
     p.drawRoundedRect(track, 9, 9);
-    p.setBrush(palette().color(QPalette::Base));
+    p.setBrush(palette().color(QPalette::Active, QPalette::Base));
     double knobX = isChecked() ? track.right() - 16 : track.left() + 2;
     p.drawEllipse(QRectF(knobX, track.top() + 2, 14, 14));
     if (!text().isEmpty()) {
@@ -161,22 +165,36 @@ class SwitchButton : public QAbstractButton {
   }
 };
 
-// A colour swatch (TShape): the palette's window colour, outlined.
+// A colour swatch (TShape): its colour, outlined. It paints the colour itself: a style sheet polishes
+// a moved widget anew and gives it back the palette it had before, which would show a stale colour.
 class Swatch : public QFrame {
  public:
   explicit Swatch(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::Box);
-    setAutoFillBackground(true);
     setMinimumSize(16, 16);
   }
   QSize sizeHint() const override { return QSize(24, 24); }
   std::function<void()> Released;
+  void SetColour(const QColor& colour) {
+    colour_ = colour;
+    update();
+  }
 
  protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter p(this);
+      p.fillRect(rect(), colour_);
+    }
+    QFrame::paintEvent(event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
     QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && Released) Released();
   }
+
+ private:
+  QColor colour_ = Qt::white;
 };
 
 // A push button whose caption breaks into lines at its blanks to fit the button's width
@@ -646,10 +664,7 @@ QWidget* MakeGauge(TGauge* g, QWidget* parent) {
 QWidget* MakeShape(TShape* s, QWidget* parent) {
   auto* w = new Swatch(parent);
   auto link = BindControl(s, w, [s, w] {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, WinColor(s->BrushColor()));
-    w->setPalette(pal);
-    w->update();
+    w->SetColour(WinColor(s->BrushColor()));
     ApplyCommon(s, w);
   });
   w->Released = [link, s] {

@@ -492,6 +492,57 @@ TEST_F(ViewsTest, ShadeExampleShowsTheMaskInTheHighlightColourWithItsShadow) {
   MaskFileName.clear();
 }
 
+// The view's room on screen, before the first example and before each later mask change.
+struct ShadeRoomCase {
+  const char* name;
+  int32_t startWidth, startHeight;  // 0: not laid out yet
+  int32_t laterWidth, laterHeight;
+};
+
+class ShadeExampleRoom : public ViewsTest, public ::testing::WithParamInterface<ShadeRoomCase> {};
+
+TEST_P(ShadeExampleRoom, EveryMaskChangeDrawsTheSameSmallCentredExample) {
+  TestSupport::TempHome home;
+  const std::string masks[] = {home / "a_Circle.png", home / "a_Heart.png"};
+  TBitmap32 circle(120, 120, clBlack32), heart(80, 80, clBlack32);
+  circle.FillRect(TRect{20, 20, 100, 100}, clWhite32);
+  heart.FillRect(TRect{10, 30, 70, 70}, clWhite32);
+  ASSERT_TRUE(Pictures::SavePicture(circle, masks[0], TPictureFormat::Png));
+  ASSERT_TRUE(Pictures::SavePicture(heart, masks[1], TPictureFormat::Png));
+  Form1->ShadeSizeBar->SetPosition(2);
+  Form1->ShadeDepthBar->SetPosition(3);
+  TImageView* view = Form1->ShadeView;
+  if (GetParam().startWidth > 0) view->SetViewSize(GetParam().startWidth, GetParam().startHeight);
+  MaskFileName = masks[0];
+  Functions::UpdateShadePreview();
+  view->SetViewSize(GetParam().laterWidth, GetParam().laterHeight);
+  for (int change = 1; change <= 3; ++change) {
+    MaskFileName = masks[change % 2];
+    Functions::UpdateShadePreview();
+    ASSERT_EQ(view->Layers.size(), 1u);
+    const TImageView::TLayer& layer = view->Layers[0];
+    // A square of 0.6 x the 90 pixels of the example's picture, with 2 pixels of blur round it and
+    // 3 of offset, in the middle of that picture.
+    ASSERT_EQ(view->Picture.Width(), 90) << "change " << change;
+    ASSERT_EQ(view->Picture.Height(), 90) << "change " << change;
+    EXPECT_EQ(layer.Bitmap.Width(), 54 + 2 * 2 + 3) << "change " << change;
+    EXPECT_EQ(layer.Bitmap.Height(), 54 + 2 * 2 + 3) << "change " << change;
+    EXPECT_EQ(layer.X, 14) << "change " << change;
+    EXPECT_EQ(layer.Y, 14) << "change " << change;
+  }
+  MaskFileName.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShadeExampleRoom,
+    ::testing::Values(ShadeRoomCase{.name = "LaidOutAfterTheFirstExample", .startWidth = 0, .startHeight = 0,
+                                    .laterWidth = 336, .laterHeight = 180},
+                      ShadeRoomCase{.name = "LaidOutBeforeTheFirstExample", .startWidth = 336, .startHeight = 180,
+                                    .laterWidth = 336, .laterHeight = 180},
+                      ShadeRoomCase{.name = "NarrowerThanItsDesign", .startWidth = 0, .startHeight = 0,
+                                    .laterWidth = 60, .laterHeight = 200}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(ViewsTest, MaskListsMoveMasksAndKeepTheLastOne) {
   TestSupport::TempHome home;
   MskPath = home / "Masks";

@@ -774,6 +774,72 @@ INSTANTIATE_TEST_SUITE_P(
                       SuperEndCase{"NoPartWritten", true, "Mosaic creation is aborted.", "Part 1 / "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The run's time ----
+
+// Answers every message as the recorder does, after the user has looked at it for 77 seconds of the
+// test's clock, which stands still otherwise.
+class TSlowReader : public TDialogRecorder {
+ public:
+  uint64_t Clock = 1000000;
+  int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) override {
+    Clock += 77000;
+    return TDialogRecorder::MessageDlg(text, type, buttons);
+  }
+};
+
+enum class TimedRun { Super, AdaptiveSuper, GraySuper, RectangularWithAReportWarning, GrayWithAReportWarning };
+
+struct RunTimeCase {
+  const char* name;
+  TimedRun run;
+};
+class RunTime : public Dispatch, public ::testing::WithParamInterface<RunTimeCase> {};
+
+// The time shown is the work's: a message during or at the end of the run does not count.
+TEST_P(RunTime, LeavesOutTheTimeAMessageWaitsForTheUser) {
+  auto reader = std::make_shared<TSlowReader>();
+  SetDialogHandler(reader);
+  recorder_ = reader;
+  form_->RunClock.Ticks = [&reader] { return reader->Clock; };
+  const TimedRun run = GetParam().run;
+  if (run == TimedRun::Super || run == TimedRun::AdaptiveSuper || run == TimedRun::GraySuper) {
+    LoadSuperMosaic(false);
+    ASSERT_TRUE(ForceDirectories(SavPath));
+    if (run == TimedRun::GraySuper) form_->MethodCombo->SetItemIndex(4);
+    if (run == TimedRun::AdaptiveSuper) {
+      form_->SWSmart->SetOn(true);
+      Engine::SetMosaicGeometry();
+      SuperMosaic::CheckSuperMosaic();
+    }
+    ASSERT_TRUE(form_->SuperInfo->Visible());
+  } else {
+    MakeLibrary(home_ / "tiles", "Quads", TileColours());
+    LoadSource(Quarters(240, 160));
+    form_->AmountBar->SetPosition(20);
+    if (run == TimedRun::GrayWithAReportWarning) form_->MethodCombo->SetItemIndex(4);
+    // The frequency report cannot be written: the output folder lies under a file.
+    TestSupport::WriteRaw(home_ / "blocked", "a file");
+    SavPath = home_ / "blocked/out";
+    form_->SaveFreqCSV = true;
+  }
+  form_->StartBtn->Click();
+
+  ASSERT_FALSE(reader->Messages.empty()) << "the run showed no message";
+  EXPECT_TRUE(form_->MosaicReady || run == TimedRun::Super || run == TimedRun::AdaptiveSuper ||
+              run == TimedRun::GraySuper);
+  EXPECT_EQ(form_->RenderLbl->Caption(), "0.0 sec") << reader->LastText();
+  SetDialogHandler(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunTime,
+    ::testing::Values(RunTimeCase{"SuperMosaicClosingMessage", TimedRun::Super},
+                      RunTimeCase{"AdaptiveSuperMosaicClosingMessage", TimedRun::AdaptiveSuper},
+                      RunTimeCase{"GraySuperMosaicClosingMessage", TimedRun::GraySuper},
+                      RunTimeCase{"RectangularReportWarning", TimedRun::RectangularWithAReportWarning},
+                      RunTimeCase{"GrayReportWarning", TimedRun::GrayWithAReportWarning}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(Dispatch, TilesCutFromTheSourceNeedNoUsableLibrary) {
   LoadSource(Quarters(240, 160));
   MakeLibrary(home_ / "tiles", "Quads", TileColours());

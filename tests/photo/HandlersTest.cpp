@@ -341,6 +341,53 @@ TEST_F(Handlers, AClickWithACircularPatternMovesTheCentre) {
   form_->RBRectangular->SetChecked(true);
 }
 
+// ---- Labels of the pattern and the adaptive grid ----
+
+struct PatternLabelCase {
+  const char* name;
+  TRadioButton* TForm1::*pattern;
+  const char *angle, *amount, *density, *balance;  // Label48, Label42, Label44, Label46
+};
+
+class PatternLabels : public Handlers, public ::testing::WithParamInterface<PatternLabelCase> {};
+
+// Choosing a pattern writes its bars' figures at once, as a moved bar does.
+TEST_P(PatternLabels, ChoosingAPatternWritesTheFiguresOfItsBars) {
+  const PatternLabelCase& c = GetParam();
+  (form_.get()->*c.pattern)->SetChecked(true);
+  EXPECT_EQ(form_->Label48->Caption(), c.angle);
+  EXPECT_EQ(form_->Label42->Caption(), c.amount);
+  EXPECT_EQ(form_->Label44->Caption(), c.density);
+  EXPECT_EQ(form_->Label46->Caption(), c.balance);
+  form_->RBRectangular->SetChecked(true);
+}
+
+// The start positions: amount 20, density 15, balance 8, angle 0; the spiral sets amount 36,
+// density 48 and balance 20; hexagons and diamonds give the amount the cell-size range (from 24) and
+// the hexagons drop the density to its minimum 10.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatternLabels,
+    ::testing::Values(
+        PatternLabelCase{"Circle", &TForm1::RBCircle, "Angle: 0", "Amount: 20", "Density: 15", "Balance: 7"},
+        PatternLabelCase{"Spiral", &TForm1::RBSpiral, "Shift: 0", "Amount: 36", "Density: 48", "Balance: 19"},
+        PatternLabelCase{"Hexagons", &TForm1::RBHexagons, "Orientation: 0", "Amount: 24", "Variety: 10",
+                         "Cell size: 8"},
+        PatternLabelCase{"Diamonds", &TForm1::RBDiamonds, "Angle: 0", "Amount: 24", "Variety: 15", "Balance: 7"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Switching the adaptive grid on or off writes the amount as a range or as one number at once.
+TEST_F(Handlers, SwitchingTheAdaptiveGridWritesTheAmountAndCellSizeRanges) {
+  form_->AmountBar->SetPosition(48);
+  ASSERT_EQ(form_->AmountLbl->Caption(), "Amount: 48");
+  ASSERT_EQ(form_->NestBar->Position(), 3);  // each range spans 2^3
+  form_->SWSmart->SetOn(true);
+  EXPECT_EQ(form_->AmountLbl->Caption(), "Amount: 6 - 48");
+  EXPECT_EQ(form_->CellsizeLbl->Caption(), "Cell size: 36 - 288");
+  form_->SWSmart->SetOn(false);
+  EXPECT_EQ(form_->AmountLbl->Caption(), "Amount: 48");
+  EXPECT_EQ(form_->CellsizeLbl->Caption(), "Cell size: 36");
+}
+
 // ---- Result view ----
 
 struct ZoomCase {

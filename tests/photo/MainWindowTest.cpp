@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QFont>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -317,7 +318,7 @@ TEST_F(MainWindow, ALeftClickOnTheAdaptiveGridSwatchSetsItsColour) {
   EXPECT_EQ(recorder->ColorRequests.size(), 1u);
   EXPECT_EQ(form_->GridShpe2->BrushColor(), 0x00FF00u);  // green is green either way round
   QApplication::processEvents();
-  EXPECT_EQ(swatch->palette().color(QPalette::Window), QColor(0, 255, 0));
+  EXPECT_EQ(swatch->grab().toImage().pixelColor(swatch->width() / 2, swatch->height() / 2).name(), "#00ff00");
   release(Qt::LeftButton);
   EXPECT_EQ(form_->GridShpe2->BrushColor(), 0xFF0000u);  // blue as a window colour
   SetDialogHandler(nullptr);

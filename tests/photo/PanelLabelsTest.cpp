@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScrollArea>
@@ -22,6 +23,8 @@
 #include "photo/LanguageIO.h"
 #include "photo/MainProgram.h"
 #include "photo/ProgramState.h"
+#include "photo/Projects.h"
+#include "platform/IniFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/Widgets.h"
 #include "platform/WidgetsStyles.h"
@@ -377,7 +380,7 @@ TEST_F(PanelLabels, StateLabelsStayHiddenOutsideTheirState) {
     EXPECT_GE(patch->geometry().left(), label->geometry().right());
     EXPECT_LE(patch->geometry().left() - label->geometry().right(), 20);
     EXPECT_LT(std::abs(patch->geometry().center().y() - label->geometry().center().y()), label->height());
-    EXPECT_EQ(patch->palette().color(QPalette::Window), legend.line);
+    EXPECT_EQ(patch->grab().toImage().pixelColor(patch->width() / 2, patch->height() / 2), legend.line);
   }
   form_->MethodCombo->SetItemIndex(mmOptimizedVariety);
   form_->MethodComboChange();
@@ -391,6 +394,39 @@ TEST_F(PanelLabels, StateLabelsStayHiddenOutsideTheirState) {
   Open(Opener::Editor);
   EXPECT_TRUE(Widget("Label3")->isVisible());
   EXPECT_EQ(qobject_cast<QLabel*>(Widget("Label3"))->text().toStdString(), "Tile Editor");
+}
+
+// ---- Colour swatches ----
+
+// Each opening of a control panel takes it into the tool window anew, which polishes its widgets again
+// under the style sheet; the swatch must keep showing the colour in effect.
+TEST_F(PanelLabels, TheBackgroundSwatchShowsTheColourInEffectWhenTheQualityPanelIsOpenedAgain) {
+  ASSERT_TRUE(Styles::TrySetStyle(Styles::DefaultStyleName));
+  QApplication::processEvents();
+  auto swatchColour = [this] {
+    QWidget* swatch = Widget("BackShape");
+    return swatch->grab().toImage().pixelColor(swatch->width() / 2, swatch->height() / 2).name().toStdString();
+  };
+  Open(Opener::Quality);
+  recorder_->ColorAnswers = {0x0000FF};  // blue
+  form_->ColorShapeMouseUp(form_->BackShape);
+  QApplication::processEvents();
+  EXPECT_EQ(swatchColour(), "#0000ff");
+  for (Opener other : {Opener::Masks, Opener::Smart}) {
+    Open(other);
+    Open(Opener::Quality);
+    EXPECT_EQ(swatchColour(), "#0000ff") << "after " << OpenerName(other);
+  }
+  // A project read sets the colour in effect and the swatch with it.
+  TestSupport::TempHome home;
+  TIniFile project(home / "Green.mpr");
+  project.WriteString("Project", "Var49", "00FF00");
+  Projects::ReadProjectFile(project);
+  Open(Opener::Masks);
+  Open(Opener::Quality);
+  EXPECT_EQ(swatchColour(), "#00ff00");
+  EXPECT_EQ(form_->BackColour & 0xFFFFFFu, 0x00FF00u);
+  Styles::TrySetStyle(Styles::SystemStyleName);
 }
 
 }  // namespace

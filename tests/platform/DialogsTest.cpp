@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "platform/QtDialogs.h"
 #include "platform/SysUtils.h"
@@ -511,5 +513,55 @@ INSTANTIATE_TEST_SUITE_P(
                     DialogHandler().ColorDialog(colour);
                   }}),
     TestSupport::NameBy<&LayerCase::what>());
+
+// ---- Work clock ----
+
+// A handler whose every dialog keeps the user 5 seconds by the test's clock, which stands still
+// otherwise; a message may open another one inside it.
+class TTimedAnswers : public TDialogRecorder {
+ public:
+  uint64_t Clock = 100000;
+  std::function<void()> Inside;
+  int MessageDlg(const std::string& text, TMsgDlgType type, const std::vector<TMsgDlgBtn>& buttons) override {
+    Clock += 5000;
+    if (Inside) std::exchange(Inside, nullptr)();
+    return TDialogRecorder::MessageDlg(text, type, buttons);
+  }
+  bool ColorDialog(uint32_t& colour) override {
+    Clock += 5000;
+    return TDialogRecorder::ColorDialog(colour);
+  }
+};
+
+TEST(WorkClock, CountsTheWorkAndNotTheDialogsNestedOrNot) {
+  auto answers = std::make_shared<TTimedAnswers>();
+  SetDialogHandler(answers);
+  TWorkClock clock;
+  clock.Ticks = [&answers] { return answers->Clock; };
+  clock.Start();
+  answers->Clock += 300;  // work
+  MessageDlg("one", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+  answers->Inside = [] { MessageDlg("inner", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}); };
+  MessageDlg("outer", TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
+  uint32_t colour = 0;
+  ColorDialog(colour);
+  answers->Clock += 200;  // work
+  EXPECT_EQ(clock.ElapsedMs(), 500);
+  clock.Stop();
+  answers->Clock += 9000;
+  MessageDlg("after the run", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+  EXPECT_EQ(clock.ElapsedMs(), 500);
+  EXPECT_FALSE(clock.Running());
+
+  // Started while a message is open: the clock counts from the moment it closes.
+  answers->Inside = [&clock, &answers] {
+    clock.Start();
+    answers->Clock += 700;  // still inside the message
+  };
+  MessageDlg("open", TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+  answers->Clock += 40;
+  EXPECT_EQ(clock.ElapsedMs(), 40);
+  SetDialogHandler(nullptr);
+}
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/SysUtils.h"
+#include "platform/Vcl.h"
+#include "platform/Widgets.h"
 #include "platform/WidgetsStyles.h"
 
 namespace {
@@ -96,6 +99,62 @@ TEST_F(StyleManager, OwnStylesDrawADisabledControlMuted) {
     }
     EXPECT_LT(NearestTo(live, ink), 40) << name;  // the text is drawn in the text colour
     EXPECT_GT(NearestTo(dead, ink), 90) << name << ": a disabled label is drawn as a live one";
+  }
+}
+
+int Distance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A disabled switch must still be read: its track stands out from the window, the knob from the
+// track, and the knob sits at the end that tells on from off.
+TEST_F(StyleManager, EveryStyleDrawsADisabledSwitchWhole) {
+  for (const std::string& name : Styles::StyleNames()) {
+    ASSERT_TRUE(Styles::TrySetStyle(name)) << name;
+    QImage drawn[2];
+    for (bool on : {false, true}) {
+      TToggleSwitch sw("SWSmart", on);
+      sw.SetEnabled(false);
+      std::unique_ptr<QWidget> w(Widgets::CreateWidget(&sw, nullptr));
+      ASSERT_NE(w, nullptr);
+      w->ensurePolished();
+      w->resize(44, 22);
+      ASSERT_FALSE(w->isEnabled()) << name;
+      drawn[on] = w->grab().toImage();
+    }
+    // The middle row: the left and right ends of the track, and the window beside the switch.
+    const int y = drawn[0].height() / 2;
+    const QColor face = drawn[0].pixelColor(drawn[0].width() - 2, y);
+    const QColor knob = drawn[0].pixelColor(9, y), offTrack = drawn[0].pixelColor(30, y);
+    const QColor onTrack = drawn[1].pixelColor(9, y);
+    EXPECT_EQ(drawn[1].pixelColor(30, y), knob) << name << ": the knob moves to the other end when on";
+    EXPECT_GT(Distance(offTrack, face), 60) << name << ": the track of a disabled switch that is off is lost";
+    EXPECT_GT(Distance(onTrack, face), 60) << name << ": the track of a disabled switch that is on is lost";
+    EXPECT_GT(Distance(knob, offTrack), 60) << name << ": the knob is lost on the track when off";
+    EXPECT_GT(Distance(knob, onTrack), 60) << name << ": the knob is lost on the track when on";
+  }
+}
+
+// A tool window takes a group in and gives it back, which polishes the group's widgets anew under
+// the style sheet: a colour swatch must still show its own colour.
+TEST_F(StyleManager, AColourSwatchKeepsItsColourWhenItsGroupMovesBetweenWindows) {
+  for (const std::string& name : Styles::StyleNames()) {
+    ASSERT_TRUE(Styles::TrySetStyle(name)) << name;
+    TShape shape("BackShape");
+    QWidget home, tool;
+    auto* group = new QWidget(&home);
+    QWidget* w = Widgets::CreateWidget(&shape, group);
+    ASSERT_NE(w, nullptr);
+    w->resize(24, 24);
+    w->ensurePolished();
+    shape.SetBrushColor(0xFF0000);  // blue, as a window colour, chosen after the swatch was made
+    for (int move = 1; move <= 2; ++move) {
+      group->setParent(&tool);
+      group->setParent(&home);
+      EXPECT_EQ(w->grab().toImage().pixelColor(12, 12).name(), "#0000ff") << name << ", move " << move;
+    }
+    shape.SetBrushColor(0x00FF00);  // green
+    EXPECT_EQ(w->grab().toImage().pixelColor(12, 12).name(), "#00ff00") << name;
   }
 }
 

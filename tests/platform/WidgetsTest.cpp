@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -373,7 +374,9 @@ TEST(WidgetBinding, GaugeStatusBarMemoAndSwatchMirrorTheirModels) {
   EXPECT_EQ(text->toPlainText(), "fresh");
 
   shape->SetBrushColor(0x0000FF);  // red as a window colour
-  EXPECT_EQ(Widgets::WidgetOf(shape)->palette().color(QPalette::Window), QColor(255, 0, 0));
+  QWidget* swatch = Widgets::WidgetOf(shape);
+  swatch->resize(24, 24);
+  EXPECT_EQ(swatch->grab().toImage().pixelColor(12, 12).name(), "#ff0000");
 }
 
 TEST(WidgetBinding, AWordWrappingButtonBreaksItsCaptionToItsWidth) {
