@@ -634,7 +634,12 @@ bool TForm1::LoadSourcePicture(bool tellUser) {
     else ReportUnreadableSource();
     return false;
   }
-  if (!Support::SourceSidesFit(picture.Width(), picture.Height(), SourceFileName)) return false;
+  const bool sidesFit = tellUser ? Support::SourceSidesFit(picture.Width(), picture.Height(), SourceFileName)
+                                 : Support::SourceSidesWithin(picture.Width(), picture.Height());
+  if (!sidesFit) {
+    AddLogLine(Format("The source picture's sides differ too much: %d x %d", int(picture.Width()), int(picture.Height())));
+    return false;
+  }
   try {
     SourceBitmap = std::move(picture);
     PreViewer->ClearSelection();
