@@ -14,6 +14,7 @@
 #include "platform/Vcl.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoSupport.h"
 
 namespace VideoInput {
 
@@ -173,13 +174,7 @@ void FreeComponents() {
   FFDecoder.reset();
 }
 
-std::string CounterToTimeText(int64_t ticks) {
-  if (ticks < 0) ticks = 0;
-  const int64_t minutes = ticks / TimeBase / 60;
-  const int64_t seconds = ticks / TimeBase;
-  const int64_t ms = (ticks % TimeBase) * 1000 / TimeBase;
-  return Format("%.2d:%.2d,%.3d", int(minutes % 60), int(seconds % 60), int(ms));
-}
+std::string CounterToTimeText(int64_t ticks) { return VideoSupport::CounterToTimeText(ticks); }
 
 TRect FitPlayerPanel(int32_t w0, int32_t h0, int32_t g, int32_t controlLeft, int32_t controlWidth) {
   TRect r;
@@ -285,22 +280,27 @@ void FFPlayerFileOpen(TObject*) {
   AddLogLine(Format("File Size: %lld", static_cast<long long>(FFDecoder->FileSize())));
 
   const int64_t d = FFDecoder->FileStreamInfo().Duration;
-  if (d == NoTimeValue) {
-    AddLogLine("File Duration is not present");
-    f.DurLbl->SetCaption("");  // no time rather than a made-up one
-  } else {
-    AddLogLine("File Duration: " + CounterToTimeText(d));
-    f.DurLbl->SetCaption(CounterToTimeText(d));
-    FDuration = d;
-  }
+  if (d == NoTimeValue) AddLogLine("File Duration is not present");
+  else AddLogLine("File Duration: " + CounterToTimeText(d));
 
+  // The page shows the video: its length, and positions within it, are the video stream's, as its
+  // frame count is. A longer sound track would leave the gauge short of its end on the last frame.
+  int64_t videoLength = NoTimeValue;
   if (FFDecoder->VideoStreamCount() > 0) {
     const Video::TVideoStreamInfo v = FFDecoder->FirstVideoStreamInfo();
+    if (v.Duration != NoTimeValue && v.DurationScaled > 0) videoLength = v.DurationScaled;
     if (v.FrameRate.Den > 0) {
       const double rate = double(v.FrameRate.Num) / v.FrameRate.Den;
       if (v.DurationScaled > 0) FFrames = int32_t(Round(double(v.DurationScaled) / 1000000.0 * rate));
       else if (d != NoTimeValue) FFrames = int32_t(Round(double(d) / 1000000.0 * rate));
     }
+  }
+  const int64_t length = videoLength != NoTimeValue ? videoLength : d;
+  if (length == NoTimeValue) {
+    f.DurLbl->SetCaption("");  // no time rather than a made-up one
+  } else {
+    f.DurLbl->SetCaption(CounterToTimeText(length));
+    FDuration = length;
   }
 
   for (int32_t i = 0; i < FFDecoder->StreamCount(); ++i) {
@@ -333,7 +333,7 @@ void FFPlayerFileOpen(TObject*) {
   }
 
   // A file that states no duration is measured in bytes.
-  if ((d == NoTimeValue || FDuration < 0) && FFPlayer->FileSize() > 0) {
+  if ((length == NoTimeValue || FDuration < 0) && FFPlayer->FileSize() > 0) {
     FIsBytes = true;
     FDuration = FFPlayer->FileSize();
   } else {
