@@ -243,6 +243,8 @@ void OpenMovie(TObject*) {
   dlg.filter = "Video files (*.avi;*.mp4;*.mpg;*.mov;*.wmv)|*.avi;*.mp4;*.mpg;*.mov;*.wmv|All files|*.*";
   if (!PromptForFile(dlg) || dlg.fileName.empty()) return;
   dlg.initialDir = ExtractFileDir(dlg.fileName);
+  // How the last video run ended belongs to the movie before.
+  Form().StatusBar->SetPanelText(1, "");
   PlayerStopped = false;
   FDuration = FFrames = 0;
   FCurrentPTS = 0;
