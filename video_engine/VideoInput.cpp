@@ -60,6 +60,15 @@ void ShowCurrentFrame() {
   if (!FFDecoder->CopyToBitmap(FrameBitmap)) AddLogLine("***CopyToBitmap failed: " + FFDecoder->LastErrMsg());
 }
 
+// The gauge's place for a time (or, for a file without times, a byte offset) at in the unit of
+// FDuration: the frame shown there, counted from 1 as the key points and the simulation count frames,
+// so that the last frame fills it. A byte offset gives the share of the file.
+int32_t GaugeValueAt(int64_t at, int32_t max) {
+  if (FDuration <= 0 || max <= 0) return 0;
+  const int64_t share = Round(double(max) * double(at) / double(FDuration));
+  return int32_t(std::clamp<int64_t>(FIsBytes ? share : share + 1, 0, max));
+}
+
 // Where the decoder is in the movie, in the unit of FDuration.
 int64_t DecoderPosition() {
   if (FIsBytes) return FFDecoder->FramePosition();
@@ -378,7 +387,7 @@ void FFPlayerPosition(TObject*, int64_t position) {
   Form().TimingLbl->SetCaption(CounterToTimeText(position));
   if (FDuration > 0) {
     const int64_t p = FIsBytes ? FFPlayer->BytePosition() : position;
-    Form().MovieGauge->SetProgress(int32_t(Round(double(p) / double(FDuration) * Form().MovieGauge->MaxValue())));
+    Form().MovieGauge->SetProgress(GaugeValueAt(p, Form().MovieGauge->MaxValue()));
   }
 }
 
@@ -467,10 +476,8 @@ void ShowDecodedFrame(int64_t pts, int64_t position) {
   if (!FChanging && FDuration > 0) {
     FChanging = true;
     ScopeExit release([] { FChanging = false; });
-    const int32_t max = f.MovieGauge->MaxValue();
-    const int64_t at = FIsBytes ? position : FCurrentPTS;
-    const int64_t v = std::min<int64_t>(Round(double(max) * double(at) / double(FDuration)), max);
-    if (!SimulationRunning) f.MovieGauge->SetProgress(int32_t(v));
+    const int32_t v = GaugeValueAt(FIsBytes ? position : FCurrentPTS, f.MovieGauge->MaxValue());
+    if (!SimulationRunning) f.MovieGauge->SetProgress(v);
   }
 }
 

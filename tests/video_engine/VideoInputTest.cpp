@@ -141,7 +141,7 @@ TEST_P(ReadAndDrawFrameCase, GivesFrameK) {
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k - 1));
   EXPECT_LE(ColourDistance(VI::FrameBitmap.Pixel(160, 120), FrameColour(k - 1)), 8);
   EXPECT_EQ(VI::FCurrentPTS, int64_t(k - 1) * 40000);
-  EXPECT_EQ(form_->MovieGauge->Progress(), k - 1);
+  EXPECT_EQ(form_->MovieGauge->Progress(), k);  // the gauge counts frames as the key points do
   VI::ReadAndDrawNextFrame();
   if (k < 50) {
     EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k));
@@ -191,7 +191,7 @@ TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
     ASSERT_TRUE(VI::ReadNextFrameAhead()) << "frame " << k;
     EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k)) << "frame " << k;
     EXPECT_EQ(VI::FCurrentPTS, int64_t(k) * 40000);
-    EXPECT_EQ(form_->MovieGauge->Progress(), k);
+    EXPECT_EQ(form_->MovieGauge->Progress(), k + 1);
   }
   EXPECT_FALSE(VI::ReadNextFrameAhead());
   EXPECT_FALSE(VI::ReadNextFrameAhead());
@@ -708,10 +708,10 @@ TEST_F(VideoInputTest, TheGaugeAndTheLengthAreTheVideosNotTheSoundTracks) {
   EXPECT_EQ(VI::FDuration, 7600000);
   EXPECT_EQ(form_->DurLbl->Caption(), "00:07,600");
 
-  // Frame 190 starts at 7.56 s: 189 of 190 frames lie before it.
+  // Frame 190, at 7.56 s, fills the gauge.
   VI::ReadAndDrawFrame(190);
   EXPECT_EQ(VI::FCurrentPTS, 7560000);
-  EXPECT_EQ(form_->MovieGauge->Progress(), 189);
+  EXPECT_EQ(form_->MovieGauge->Progress(), 190);
   EXPECT_EQ(form_->TimingLbl->Caption(), "00:07,560");
 
   // The simulation of the last three frames ends on the same frame, with the time in the same format.
