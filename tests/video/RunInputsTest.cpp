@@ -35,24 +35,8 @@
 
 namespace {
 
-class RunInputs : public VideoWindowFixture {
+class RunInputs : public ActivatedVideoWindow {
  protected:
-  void SetUp() override {
-    VideoWindowFixture::SetUp();
-    form_->FormCreate();
-    ASSERT_TRUE(form_->FormReady);
-    form_->FormActivate();
-    recorder_->Messages.clear();
-  }
-  // Opens a movie through the Open button and waits until the window has read its frame count.
-  void OpenMovie(const std::string& file, int32_t frames) {
-    recorder_->FileAnswers.push_back(file);
-    form_->OpenVideoBtn->Click();
-    QElapsedTimer opening;
-    opening.start();
-    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
-    ASSERT_EQ(CameraPath::mfr, frames);
-  }
   // The 50-frame colour movie opened over a library of five flat colours, for a 64 x 48 output of
   // 4 cells across.
   void OpenColourMovieOnAFlatLibrary() {
