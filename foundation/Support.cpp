@@ -414,8 +414,12 @@ void WarnPictureTooLarge(int64_t estimatedMB) {
              TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 
+bool SourceSidesWithin(int64_t width, int64_t height) {
+  return std::max(width, height) <= MaxSourceSideRatio * std::min(width, height);
+}
+
 bool SourceSidesFit(int64_t width, int64_t height, const std::string& fileName) {
-  if (std::max(width, height) <= MaxSourceSideRatio * std::min(width, height)) return true;
+  if (SourceSidesWithin(width, height)) return true;
   MessageDlg(Interactive(138) + Format(" (%d x %d pixels): ", int(width), int(height)) +
                  Format("its longer side is more than %d times its shorter side.", int(MaxSourceSideRatio)) + "   \r" +
                  fileName + "   ",

@@ -135,6 +135,8 @@ void WarnPictureTooLarge(int64_t estimatedMB);
 // A source picture whose sides differ more than this makes no mosaic: a strip of 16 x 500,000 pixels
 // asks for hundreds of thousands of cell rows (or none at all across), and its views for gigabytes.
 constexpr int32_t MaxSourceSideRatio = 100;
+// True when a source picture of width x height has no side more than MaxSourceSideRatio times the other.
+bool SourceSidesWithin(int64_t width, int64_t height);
 // False, after the size warning naming the file, for a source picture of width x height whose longer
 // side is more than MaxSourceSideRatio times its shorter.
 bool SourceSidesFit(int64_t width, int64_t height, const std::string& fileName);

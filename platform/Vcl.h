@@ -199,6 +199,9 @@ class TStringGrid : public TControl {
   int32_t FixedRows = 1, FixedCols = 1;
   int32_t DefaultColWidth = 64, DefaultRowHeight = 24;
   std::vector<int32_t> ColWidths;  // per column; 0 or missing: DefaultColWidth
+  // The table's columns fit its width, whatever the window's size: each column but the last as wide as
+  // its texts, the last one the rest (ColWidths are not used then). Nothing scrolls sideways.
+  bool FitColumnsToWidth = false;
   int32_t Col = 1, Row = 1;        // the selected cell
   void Refresh() { Changed(); }
   // From the widget: the user typed text into a cell (fires OnSetEditText) or selected one.

@@ -296,6 +296,16 @@ class ScrollBarWidget : public QScrollBar {
   ModelLink Link;
 
  protected:
+  // A disabled bar is drawn by the style as a live one but for its arrows: it is muted under a wash of
+  // the window's colour, its groove and handle still showing where it stands.
+  void paintEvent(QPaintEvent* e) override {
+    QScrollBar::paintEvent(e);
+    if (isEnabled()) return;
+    QPainter painter(this);
+    QColor wash = palette().color(QPalette::Window);
+    wash.setAlpha(150);
+    painter.fillRect(rect(), wash);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     QScrollBar::mouseReleaseEvent(e);
     if (!Link || !*Link) return;

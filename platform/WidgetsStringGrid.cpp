@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -77,10 +78,28 @@ QWidget* MakeStringGrid(TStringGrid* g, QWidget* parent) {
         if (item == nullptr) w->setItem(r, c, new QTableWidgetItem(text));
         else if (item->text() != text) item->setText(text);
       }
-    for (int c = 0; c < cols; ++c) {
-      const size_t k = size_t(c + fc);
-      const int width = k < g->ColWidths.size() && g->ColWidths[k] > 0 ? g->ColWidths[k] : g->DefaultColWidth;
-      if (w->columnWidth(c) != width) w->setColumnWidth(c, width);
+    QHeaderView* header = w->horizontalHeader();
+    if (g->FitColumnsToWidth) {
+      w->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      // The table is never narrower than its columns' texts, a vertical scroll bar and its frame.
+      int need = 2 * w->frameWidth() + w->verticalHeader()->sizeHint().width() +
+                 w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+      for (int c = 0; c < cols; ++c) {
+        if (const auto mode = c + 1 < cols ? QHeaderView::ResizeToContents : QHeaderView::Stretch;
+            header->sectionResizeMode(c) != mode)
+          header->setSectionResizeMode(c, mode);
+        int widest = header->sectionSizeHint(c);
+        for (int r = 0; r < rows; ++r)
+          widest = std::max(widest, w->sizeHintForIndex(w->model()->index(r, c)).width() + (w->showGrid() ? 1 : 0));
+        need += widest;
+      }
+      if (w->minimumWidth() != need) w->setMinimumWidth(need);
+    } else {
+      for (int c = 0; c < cols; ++c) {
+        const size_t k = size_t(c + fc);
+        const int width = k < g->ColWidths.size() && g->ColWidths[k] > 0 ? g->ColWidths[k] : g->DefaultColWidth;
+        if (w->columnWidth(c) != width) w->setColumnWidth(c, width);
+      }
     }
     w->verticalHeader()->setDefaultSectionSize(std::max(12, g->DefaultRowHeight));
     if (g->Row >= fr && g->Col >= fc) w->setCurrentCell(g->Row - fr, g->Col - fc);

@@ -12,6 +12,7 @@
 
 #include "engines/Engine.h"
 #include "foundation/ControlForm.h"
+#include "foundation/FileLists.h"
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
@@ -471,6 +472,8 @@ void TForm1::StartMosaic(TObject*) {
     VideoSmartGrid::CreateSmartMosaic();
   else
     VideoEngine::CreateMosaic();
+  // The engines showed the time left while they worked; with the mosaic done it says nothing more.
+  StatusBar->SetPanelText(1, "");
   VideoFunctions::UpdateZoomLabel();
   RenderLbl->SetCaption(VideoSupport::ElapsedTimeText(int64_t(Round((Now() - RunStartTime) * 86400000.0))));
   PageControl1->SetActivePage(TabResult);
@@ -634,7 +637,12 @@ bool TForm1::LoadSourcePicture(bool tellUser) {
     else ReportUnreadableSource();
     return false;
   }
-  if (!Support::SourceSidesFit(picture.Width(), picture.Height(), SourceFileName)) return false;
+  const bool sidesFit = tellUser ? Support::SourceSidesFit(picture.Width(), picture.Height(), SourceFileName)
+                                 : Support::SourceSidesWithin(picture.Width(), picture.Height());
+  if (!sidesFit) {
+    AddLogLine(Format("The source picture's sides differ too much: %d x %d", int(picture.Width()), int(picture.Height())));
+    return false;
+  }
   try {
     SourceBitmap = std::move(picture);
     PreViewer->ClearSelection();
@@ -648,6 +656,11 @@ bool TForm1::LoadSourcePicture(bool tellUser) {
     Functions::ShowSourceThumbnail();
     CropRect = TRect{0, 0, WorkBitmap.Width(), WorkBitmap.Height()};
     SetCaption(ProgramTitle + " - " + ExtractFileName(SourceFileName));
+    // File > Open ticks the recent source shown, and none while the source is a movie's first frame.
+    int32_t listed = 0;
+    for (int32_t k = 1; k <= FileIO::SourceCount && listed == 0; ++k)
+      if (FileIO::SourceFiles[size_t(k)] == SourceFileName) listed = k;
+    FileLists::CheckListItem(Open1, listed);
 
     if (Functions::ZoomFrameLayer.Valid()) Functions::ZoomFrameLayer->Bitmap.SetSize(PreviewWidth, PreviewHeight);
     Viewer32->Picture = WorkBitmap;

@@ -13,6 +13,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Parallel.h"
 #include "platform/SysUtils.h"
+#include "video_engine/VideoSupport.h"
 #include "video_engine/uDynArrUtils.h"
 #include "video_engine/uDynObjAlg.h"
 
@@ -631,13 +632,12 @@ TBitmap32 SimulatedFramePicture(const TBitmap32& frame, const TCameraWindow& cam
 }
 
 std::string FrameTimeText(int32_t n, float frameRate) {
-  const int64_t r = Round(frameRate);
   // No frame rate, no time: the frame number cannot be turned into seconds.
-  if (r < 1) return "";
-  // Frames count from 1: the first picture is at 00:00,00.
+  if (Round(frameRate) < 1) return "";
+  // Frames count from 1: the first picture is at 00:00,000. The label shows decoded frames and the
+  // player's position in this same format.
   const int64_t k = std::max<int64_t>(n, 1) - 1;
-  const int64_t seconds = Round(double(k - k % r) / double(r));
-  return Format("%2.2d:%2.2d,%2.2d", int(seconds / 60), int(seconds % 60), int(k % r));
+  return VideoSupport::CounterToTimeText(Round(double(k) * 1000000.0 / double(frameRate)));
 }
 
 // ---- Path files ----

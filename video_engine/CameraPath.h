@@ -134,7 +134,8 @@ bool CameraWindowAt(int32_t n, int32_t width, int32_t height, TCameraWindow& cam
 TBitmap32 SimulatedFramePicture(const TBitmap32& frame, const TCameraWindow& cam, bool wire, int32_t xCells,
                                 int32_t yCells, bool border);
 
-// "mm:ss,ff" of movie frame n (1 is the first, at 00:00,00) at the given frame rate; "" when the rate rounds to less than 1.
+// The time of movie frame n (1 is the first, at 00:00,000) at the given frame rate, as the player's
+// time label shows times ("mm:ss,zzz"); "" when the rate rounds to less than 1.
 std::string FrameTimeText(int32_t n, float frameRate);
 
 // ---- Path files (.pth) ----

@@ -571,6 +571,14 @@ bool ReadVideoDataEx() {
   TVideoFormBase& f = *VideoForm1;
   const int32_t mfr = CameraPath::mfr;
   try {
+    // A frame that no mosaic can be made of is refused with the size message, naming the movie, before
+    // the range bars take its figures; nothing after it has more to tell.
+    if (!Support::SourceSidesFit(VideoInput::FrameBitmap.Width(), VideoInput::FrameBitmap.Height(),
+                                 VideoInput::moviefile)) {
+      AddLogLine("ReadVideoDataEx: the frame's sides differ too much for a source picture: " + VideoInput::moviefile);
+      VideoInput::CloseMovie();
+      return false;
+    }
     f.MovieCountBar->SetMax(std::max(mfr, f.MovieCountBar->Min()));
     f.MovieCountBar->SetPosition(mfr);
     f.FirstFrameBar->SetMax(std::max(int32_t(Round(0.9 * mfr)), f.FirstFrameBar->Min()));

@@ -49,8 +49,9 @@ std::string CounterToTimeText(int64_t ticks);
 // ---- The opened movie ----
 // The frame range bars, labels and output rate for the opened movie; its first frame becomes the
 // source picture. false (with the "cannot be read" message) for a movie without frames; false, with
-// that message naming the movie, for a movie whose first frame cannot be the source picture (too
-// small, too large): that movie is closed again.
+// the size message naming the movie, for frames whose sides differ too much for a source picture;
+// false, with the "cannot be read" message naming the movie, for a movie whose first frame cannot be
+// the source picture otherwise (too small, too large). A refused movie is closed again.
 bool ReadVideoDataEx();
 // The labels of the analysed range (after the window's first activation).
 void ShowMovieRangeLabels();

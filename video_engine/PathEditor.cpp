@@ -115,6 +115,8 @@ void PathImgMouseDown() {
 void PathImgMouseUp(int32_t X, int32_t Y) {
   TVideoFormBase* f = VideoForm1;
   if (f == nullptr) return;
+  // The pointer's label served the click; the next move shows it again.
+  f->FollowLbl->SetVisible(false);
   if (PathLocked()) {
     f->PathDragging = false;
     return;

@@ -277,6 +277,7 @@ TVideoFormBase::TVideoFormBase() : TMainFormBase("Form1") {
   PathGrid = on(Make<TStringGrid>("PathGrid", 6, 11), "ControlPanel");
   PathGrid->DefaultColWidth = 36;
   PathGrid->DefaultRowHeight = 20;
+  PathGrid->FitColumnsToWidth = true;  // the remarks column is read whole beside the path picture
 
   // ---- Views, gauges and labels of the movie and player pages ----
   PathImg = view("PathImg", "VidBasePanel");

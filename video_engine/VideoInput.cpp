@@ -14,6 +14,7 @@
 #include "platform/Vcl.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoSupport.h"
 
 namespace VideoInput {
 
@@ -57,6 +58,15 @@ void ShowPlayButtons(bool playing) {
 void ShowCurrentFrame() {
   ShowDecodedFrame(FFDecoder->FramePTS(), FFDecoder->FramePosition());
   if (!FFDecoder->CopyToBitmap(FrameBitmap)) AddLogLine("***CopyToBitmap failed: " + FFDecoder->LastErrMsg());
+}
+
+// The gauge's place for a time (or, for a file without times, a byte offset) at in the unit of
+// FDuration: the frame shown there, counted from 1 as the key points and the simulation count frames,
+// so that the last frame fills it. A byte offset gives the share of the file.
+int32_t GaugeValueAt(int64_t at, int32_t max) {
+  if (FDuration <= 0 || max <= 0) return 0;
+  const int64_t share = Round(double(max) * double(at) / double(FDuration));
+  return int32_t(std::clamp<int64_t>(FIsBytes ? share : share + 1, 0, max));
 }
 
 // Where the decoder is in the movie, in the unit of FDuration.
@@ -173,13 +183,7 @@ void FreeComponents() {
   FFDecoder.reset();
 }
 
-std::string CounterToTimeText(int64_t ticks) {
-  if (ticks < 0) ticks = 0;
-  const int64_t minutes = ticks / TimeBase / 60;
-  const int64_t seconds = ticks / TimeBase;
-  const int64_t ms = (ticks % TimeBase) * 1000 / TimeBase;
-  return Format("%.2d:%.2d,%.3d", int(minutes % 60), int(seconds % 60), int(ms));
-}
+std::string CounterToTimeText(int64_t ticks) { return VideoSupport::CounterToTimeText(ticks); }
 
 TRect FitPlayerPanel(int32_t w0, int32_t h0, int32_t g, int32_t controlLeft, int32_t controlWidth) {
   TRect r;
@@ -248,6 +252,8 @@ void OpenMovie(TObject*) {
   dlg.filter = "Video files (*.avi;*.mp4;*.mpg;*.mov;*.wmv)|*.avi;*.mp4;*.mpg;*.mov;*.wmv|All files|*.*";
   if (!PromptForFile(dlg) || dlg.fileName.empty()) return;
   dlg.initialDir = ExtractFileDir(dlg.fileName);
+  // How the last video run ended belongs to the movie before.
+  Form().StatusBar->SetPanelText(1, "");
   PlayerStopped = false;
   FDuration = FFrames = 0;
   FCurrentPTS = 0;
@@ -285,22 +291,27 @@ void FFPlayerFileOpen(TObject*) {
   AddLogLine(Format("File Size: %lld", static_cast<long long>(FFDecoder->FileSize())));
 
   const int64_t d = FFDecoder->FileStreamInfo().Duration;
-  if (d == NoTimeValue) {
-    AddLogLine("File Duration is not present");
-    f.DurLbl->SetCaption("");  // no time rather than a made-up one
-  } else {
-    AddLogLine("File Duration: " + CounterToTimeText(d));
-    f.DurLbl->SetCaption(CounterToTimeText(d));
-    FDuration = d;
-  }
+  if (d == NoTimeValue) AddLogLine("File Duration is not present");
+  else AddLogLine("File Duration: " + CounterToTimeText(d));
 
+  // The page shows the video: its length, and positions within it, are the video stream's, as its
+  // frame count is. A longer sound track would leave the gauge short of its end on the last frame.
+  int64_t videoLength = NoTimeValue;
   if (FFDecoder->VideoStreamCount() > 0) {
     const Video::TVideoStreamInfo v = FFDecoder->FirstVideoStreamInfo();
+    if (v.Duration != NoTimeValue && v.DurationScaled > 0) videoLength = v.DurationScaled;
     if (v.FrameRate.Den > 0) {
       const double rate = double(v.FrameRate.Num) / v.FrameRate.Den;
       if (v.DurationScaled > 0) FFrames = int32_t(Round(double(v.DurationScaled) / 1000000.0 * rate));
       else if (d != NoTimeValue) FFrames = int32_t(Round(double(d) / 1000000.0 * rate));
     }
+  }
+  const int64_t length = videoLength != NoTimeValue ? videoLength : d;
+  if (length == NoTimeValue) {
+    f.DurLbl->SetCaption("");  // no time rather than a made-up one
+  } else {
+    f.DurLbl->SetCaption(CounterToTimeText(length));
+    FDuration = length;
   }
 
   for (int32_t i = 0; i < FFDecoder->StreamCount(); ++i) {
@@ -333,7 +344,7 @@ void FFPlayerFileOpen(TObject*) {
   }
 
   // A file that states no duration is measured in bytes.
-  if ((d == NoTimeValue || FDuration < 0) && FFPlayer->FileSize() > 0) {
+  if ((length == NoTimeValue || FDuration < 0) && FFPlayer->FileSize() > 0) {
     FIsBytes = true;
     FDuration = FFPlayer->FileSize();
   } else {
@@ -376,7 +387,7 @@ void FFPlayerPosition(TObject*, int64_t position) {
   Form().TimingLbl->SetCaption(CounterToTimeText(position));
   if (FDuration > 0) {
     const int64_t p = FIsBytes ? FFPlayer->BytePosition() : position;
-    Form().MovieGauge->SetProgress(int32_t(Round(double(p) / double(FDuration) * Form().MovieGauge->MaxValue())));
+    Form().MovieGauge->SetProgress(GaugeValueAt(p, Form().MovieGauge->MaxValue()));
   }
 }
 
@@ -465,10 +476,8 @@ void ShowDecodedFrame(int64_t pts, int64_t position) {
   if (!FChanging && FDuration > 0) {
     FChanging = true;
     ScopeExit release([] { FChanging = false; });
-    const int32_t max = f.MovieGauge->MaxValue();
-    const int64_t at = FIsBytes ? position : FCurrentPTS;
-    const int64_t v = std::min<int64_t>(Round(double(max) * double(at) / double(FDuration)), max);
-    if (!SimulationRunning) f.MovieGauge->SetProgress(int32_t(v));
+    const int32_t v = GaugeValueAt(FIsBytes ? position : FCurrentPTS, f.MovieGauge->MaxValue());
+    if (!SimulationRunning) f.MovieGauge->SetProgress(v);
   }
 }
 

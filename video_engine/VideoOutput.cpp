@@ -43,10 +43,10 @@ TFileDialogRequest SaveVideoDlg;
 const char* const CancelledText = "Video cancelled";
 const char* const NotCompletedText = "Video not completed";
 
-const std::array<TOutputCodec, 4> OutputCodecs = {{{"libx264rgb", ".mp4"},
-                                                    {"libxvid", ".avi"},
-                                                    {"prores", ".mov"},
-                                                    {"flashsv", ".flv"}}};
+const std::array<TOutputCodec, 4> OutputCodecs = {{{"libx264rgb", ".mp4", "X.264 video (*.mp4)|*.mp4"},
+                                                    {"libxvid", ".avi", "Video (*.avi)|*.avi"},
+                                                    {"prores", ".mov", "QuickTime video (*.mov)|*.mov"},
+                                                    {"flashsv", ".flv", "Flash video (*.flv)|*.flv"}}};
 const std::array<float, 5> OutputFrameRates = {24.0f, 25.0f, 29.97f, 30.0f, 60.0f};
 const std::array<int32_t, 12> OutputBitRates = {0, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000, 5500, 6000};
 
@@ -155,21 +155,21 @@ std::string OutputFileName(const std::string& chosen) {
 bool SelectOutputFile() {
   SaveVideoDlg.save = true;
   SaveVideoDlg.title = "Save file";
-  SaveVideoDlg.filter =
-      "All files (*.mp4;*.flv;*.avi)|*.*|X.264 video (*.mp4)|*.mp4|Flash video (*.flv)|*.flv|Video (*.avi)|*.avi";
+  // The chosen codec's own file type only: the file written always carries its extension, and the
+  // dialog shows the name with it, as the mosaic's save dialog does, asking before it replaces a file.
+  const int32_t codec = VideoForm1 != nullptr ? VideoForm1->CodecCombo->ItemIndex() : -1;
+  const bool known = codec >= 0 && codec < int32_t(OutputCodecs.size());
+  SaveVideoDlg.filter = known ? OutputCodecs[size_t(codec)].FileType
+                              : "All files (*.mp4;*.flv;*.avi)|*.*|X.264 video (*.mp4)|*.mp4|Flash video "
+                                "(*.flv)|*.flv|Video (*.avi)|*.avi";
+  SaveVideoDlg.filterIndex = 1;
+  SaveVideoDlg.defaultExt = known ? std::string(OutputCodecs[size_t(codec)].Extension).substr(1) : std::string();
+  SaveVideoDlg.typeSetsExtension = known;
   // A fresh account has no desktop folder; the dialog would offer its name as the file name.
   SaveVideoDlg.initialDir = DirectoryExists(DeskPath) ? DeskPath : SavPath;
   if (!SaveVideoFile.empty()) SaveVideoDlg.fileName = SaveVideoFile;
   if (!PromptForFile(SaveVideoDlg) || SaveVideoDlg.fileName.empty()) return false;
-  const std::string chosen = SaveVideoDlg.fileName;
-  const std::string written = OutputFileName(chosen);
-  // The dialog asked about the name typed; a different file that the codec's extension names is
-  // not replaced without asking.
-  if (written != chosen && FileExists(written) &&
-      MessageDlg(written + "   \r" + "This file exists already. Replace it?   ", TMsgDlgType::mtConfirmation,
-                 {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) != mrYes)
-    return false;
-  SaveVideoFile = chosen;
+  SaveVideoFile = SaveVideoDlg.fileName;
   return true;
 }
 

@@ -51,20 +51,25 @@ extern std::function<void()> FreeMovieRunCaches;
 extern std::string FrameFolder;  // output folder + "/" + output name without extension
 extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
 extern std::string LastVideoFile;  // the video the last run that completed wrote
-// The output file dialog ("Save file", video filter), opened in DeskPath.
+// The output file dialog ("Save file", the codec's file type), opened in DeskPath (SavPath when
+// the account has no desktop folder).
 extern TFileDialogRequest SaveVideoDlg;
 
 // By the item index of CodecCombo, FPSMovie and BitCombo.
-struct TOutputCodec { const char* Codec; const char* Extension; };
+struct TOutputCodec {
+  const char* Codec;
+  const char* Extension;
+  const char* FileType;  // the save dialog's type: "text|pattern"
+};
 extern const std::array<TOutputCodec, 4> OutputCodecs;
 extern const std::array<float, 5> OutputFrameRates;
 extern const std::array<int32_t, 12> OutputBitRates;  // kilobits per second; 0 = auto
 
 void ResetState();
 
-// Asks for the output file in SaveVideoDlg; on OK SaveVideoFile takes it. The file written carries
-// the chosen codec's extension: when that makes it another file that exists already, the user is
-// asked before it is replaced (No counts as Cancel).
+// Asks for the output file in SaveVideoDlg, which offers the chosen codec's file type and shows the
+// name with its extension; on OK SaveVideoFile takes the name that will be written. A file of that
+// name is replaced only when the user says Yes (No shows the dialog again).
 bool SelectOutputFile();
 // The file the encoder writes for the chosen name: its extension replaced by the codec's.
 std::string OutputFileName(const std::string& chosen);

@@ -71,4 +71,13 @@ std::string ElapsedTimeText(int64_t milliseconds) {
   return Format("%lld sec", static_cast<long long>(s % 60));
 }
 
+std::string CounterToTimeText(int64_t ticks) {
+  constexpr int64_t base = 1000000;
+  if (ticks < 0) ticks = 0;
+  const int64_t minutes = ticks / base / 60;
+  const int64_t seconds = ticks / base;
+  const int64_t ms = (ticks % base) * 1000 / base;
+  return Format("%.2d:%.2d,%.3d", int(minutes % 60), int(seconds % 60), int(ms));
+}
+
 }  // namespace VideoSupport

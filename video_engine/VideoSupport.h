@@ -24,6 +24,10 @@ std::string PrivateTempFolder();
 // Makes folder for this user alone, or checks that the one there is this user's own folder.
 bool MakeOwnFolder(const std::string& folder);
 
+// "mm:ss,zzz" of a time in microseconds, the video kit's time base (minutes within the hour): the
+// one format of the movie page's time labels.
+std::string CounterToTimeText(int64_t ticks);
+
 // "0.5 sec" below one second, else "42 sec" or "mm:ss min" (minutes not limited to two digits).
 std::string ElapsedTimeText(int64_t milliseconds);
 

@@ -417,4 +417,36 @@ INSTANTIATE_TEST_SUITE_P(Runs, OneRunAtATime,
                          ::testing::Values(NestedRunCase{"Mosaic", false}, NestedRunCase{"TestAnimation", true}),
                          TestSupport::NameBy<&NestedRunCase::name>());
 
+// A movie whose frames are a strip too long for a mosaic (16,384 x 16) is refused with one message:
+// the size message, naming the movie. Nothing after it says again that the movie cannot be read.
+TEST_F(VideoRunCommands, AMovieTooWideForASourceGetsOnlyTheSizeMessage) {
+  const std::string strip = home_ / "strip.y4m";
+  bool made = false;
+  VideoFixtures::RunTool("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=16384x16:r=25:d=0.2", "-pix_fmt",
+                          "yuv420p", QString::fromStdString(strip)},
+                         &made);
+  ASSERT_TRUE(made);
+  recorder_->Messages.clear();
+  recorder_->FileAnswers.push_back(strip);
+  form_->OpenVideoBtn->Click();
+  // The player reports the opened file through the event loop; the refusal closes the movie again.
+  QElapsedTimer waiting;
+  waiting.start();
+  while (recorder_->Messages.empty() && waiting.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_FALSE(recorder_->Messages.empty());
+  // Anything that would follow the first message arrives by the time the movie is closed again.
+  while (!VideoInput::moviefile.empty() && waiting.elapsed() < 10000) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(recorder_->Messages.size(), 1u) << recorder_->LastText();
+  EXPECT_EQ(recorder_->Messages[0].type, TMsgDlgType::mtWarning);
+  EXPECT_NE(recorder_->LastText().find(" (16384 x 16 pixels): its longer side is more than 100 times its shorter side.   \r" +
+                                       strip),
+            std::string::npos)
+      << recorder_->LastText();
+  EXPECT_EQ(VideoInput::moviefile, "");
+  EXPECT_EQ(CameraPath::mfr, 0);
+  EXPECT_FALSE(form_->FirstFrameBar->Enabled());
+}
+
 }  // namespace

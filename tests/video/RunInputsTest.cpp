@@ -35,24 +35,8 @@
 
 namespace {
 
-class RunInputs : public VideoWindowFixture {
+class RunInputs : public ActivatedVideoWindow {
  protected:
-  void SetUp() override {
-    VideoWindowFixture::SetUp();
-    form_->FormCreate();
-    ASSERT_TRUE(form_->FormReady);
-    form_->FormActivate();
-    recorder_->Messages.clear();
-  }
-  // Opens a movie through the Open button and waits until the window has read its frame count.
-  void OpenMovie(const std::string& file, int32_t frames) {
-    recorder_->FileAnswers.push_back(file);
-    form_->OpenVideoBtn->Click();
-    QElapsedTimer opening;
-    opening.start();
-    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
-    ASSERT_EQ(CameraPath::mfr, frames);
-  }
   // The 50-frame colour movie opened over a library of five flat colours, for a 64 x 48 output of
   // 4 cells across.
   void OpenColourMovieOnAFlatLibrary() {
@@ -128,6 +112,7 @@ struct RouteCase {
   const char* name;
   TControl* (*control)(TForm1& f);
   void (*use)(TForm1& f, TDialogRecorder& recorder, const std::string& home);
+  bool movieOpen = false;  // the control is at hand only with a movie opened
 };
 
 TMenuItem* ItemCaptioned(TMenuItem* menu, const std::string& part) {
@@ -167,11 +152,19 @@ const RouteCase kRoutes[] = {
      [](TForm1& f, TDialogRecorder&, const std::string&) { ItemCaptioned(f.Openmoviepath1, "Pan")->Click(); }},
     {"LibraryCheck", [](TForm1& f) -> TControl* { return f.MenuDataIntegrity; },
      [](TForm1& f, TDialogRecorder&, const std::string&) { f.MenuDataIntegrity->Click(); }},
+    {"FrameCount", [](TForm1& f) -> TControl* { return f.MovieCountBar; }, nullptr, true},
+    {"FirstFrame", [](TForm1& f) -> TControl* { return f.FirstFrameBar; }, nullptr, true},
+    {"Sensitivity", [](TForm1& f) -> TControl* { return f.SensBar; }, nullptr, true},
+    {"FrameInterval", [](TForm1& f) -> TControl* { return f.IntervalBar; }, nullptr, true},
 };
 
 class RunInputRoutes : public RunInputs, public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(RunInputRoutes, RestWhileAVideoIsMadeAndComeBackAfterIt) {
+  if (GetParam().movieOpen) {
+    ASSERT_TRUE(VideoFixtures::CachedColourMovie(home_ / "colours.mp4"));
+    ASSERT_NO_FATAL_FAILURE(OpenMovie(home_ / "colours.mp4", 50));
+  }
   // What each route would bring: a project with another amount, a camera path, two more pictures.
   TestSupport::WriteRaw(PrjPath + "/Big.mpr", "[Project]\r\nVar1=16\r\n");
   FileIO::ScanProjects();
@@ -367,5 +360,45 @@ INSTANTIATE_TEST_SUITE_P(Grids, FlyIn,
                                            FlyInCase{"AmountMovedAndBack", {16, 8}, false},
                                            FlyInCase{"AdaptiveGridSwitchedOn", {}, true, true}),
                          TestSupport::NameBy<&FlyInCase::name>());
+
+// "Type of output" stays at hand during a run: it only chooses which picture the movie page shows, and
+// no run reads it. Switched while a movie is encoded, the video is frame for frame the one made
+// without the switch; switched during a simulation, the simulation still ends on the same picture.
+TEST_F(RunInputs, TheTypeOfOutputOnlyChoosesTheViewAndNeverReachesTheVideo) {
+  ASSERT_NO_FATAL_FAILURE(OpenColourMovieOnAFlatLibrary());
+  ASSERT_NO_FATAL_FAILURE(MakeMovie(home_ / "plain.mov"));
+  const auto render = VideoOutput::RenderMovieFrame;
+  int32_t switches = 0;
+  VideoOutput::RenderMovieFrame = [this, render, &switches](const TBitmap32& frame, int32_t n, std::any& made,
+                                                           TBitmap32& canvas) {
+    if (n == 3 || n == 6) {
+      EXPECT_TRUE(form_->ShowTypeCombo->Enabled());
+      form_->ShowTypeCombo->UserSetItemIndex(n == 3 ? 1 : 0);  // "Path design" and back, as the user would
+      ++switches;
+    }
+    render(frame, n, made, canvas);
+  };
+  ASSERT_NO_FATAL_FAILURE(MakeMovie(home_ / "switched.mov"));
+  VideoOutput::RenderMovieFrame = render;
+  EXPECT_EQ(switches, 2);
+  const std::vector<std::string> plain = VideoFixtures::SequentialFrames(home_ / "plain.mov", 64, 48);
+  ASSERT_EQ(plain.size(), 50u);
+  EXPECT_TRUE(plain == VideoFixtures::SequentialFrames(home_ / "switched.mov", 64, 48));
+
+  form_->SimBtn->Click();
+  const TBitmap32 simulated = form_->Movie32->Picture;
+  ASSERT_FALSE(simulated.Empty());
+  std::function<void()> duringRun = [&] {
+    if (!VideoInput::SimulationRunning) {
+      QTimer::singleShot(0, duringRun);
+      return;
+    }
+    EXPECT_TRUE(form_->ShowTypeCombo->Enabled());
+    form_->ShowTypeCombo->UserSetItemIndex(0);  // the original video shown instead
+  };
+  QTimer::singleShot(0, duringRun);
+  form_->SimBtn->Click();
+  EXPECT_TRUE(VideoFixtures::Pixels(form_->Movie32->Picture) == VideoFixtures::Pixels(simulated));
+}
 
 }  // namespace

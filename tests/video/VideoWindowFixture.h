@@ -1,5 +1,14 @@
 // The video window on the state of a fresh start, for the tests of its handlers.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "video_engine/CameraPath.h"
 #include "tests/support/ProgramWindowFixture.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
@@ -23,3 +32,25 @@ struct VideoProgram {
 
 using VideoWindowFixture = TestSupport::ProgramWindowFixture<VideoProgram>;
 using VideoHomeFixture = TestSupport::ProgramHomeFixture<VideoProgram>;
+
+// The window after its creation and first activation, with no message left from them.
+class ActivatedVideoWindow : public VideoWindowFixture {
+ protected:
+  void SetUp() override {
+    VideoWindowFixture::SetUp();
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady);
+    form_->FormActivate();
+    recorder_->Messages.clear();
+  }
+  // Opens a movie through the Open button and waits (up to 10 s) until the window has read its frame
+  // count, which must be frames.
+  void OpenMovie(const std::string& file, int32_t frames) {
+    recorder_->FileAnswers.push_back(file);
+    form_->OpenVideoBtn->Click();
+    QElapsedTimer opening;
+    opening.start();
+    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
+    ASSERT_EQ(CameraPath::mfr, frames);
+  }
+};

@@ -16,6 +16,8 @@
 #include <QFontMetrics>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
 
 #include <memory>
 #include <string>
@@ -421,6 +423,30 @@ TEST_F(VideoWindowLayout, TheTwoRunCommandsStandOneUnderTheOtherAtOneWidth) {
   EXPECT_EQ(m.left(), a.left());
   EXPECT_EQ(m.width(), a.width());
   EXPECT_GT(a.top(), m.bottom());
+}
+
+// The key-point table on the movie page shows every column whole, without scrolling sideways, in a
+// window as wide as a 1,366 pixel screen and in the narrower window the program opens at.
+TEST_F(VideoWindowLayout, ThePathTablesColumnsFitItsWidth) {
+  auto* table = qobject_cast<QTableWidget*>(Find("PathGrid"));
+  ASSERT_NE(table, nullptr);
+  form_->PageControl1->SetActivePage(form_->TabMovie);
+  for (int width : {1366, 1100}) {
+    SCOPED_TRACE(width);
+    form_->Window()->resize(width, 700);
+    QApplication::processEvents();
+    ASSERT_GT(table->viewport()->width(), 0);
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(table->horizontalHeader()->length(), table->viewport()->width());
+    const QFontMetrics metrics(table->font());
+    for (int c = 0; c < table->columnCount(); ++c) {
+      int widest = metrics.horizontalAdvance(table->horizontalHeaderItem(c)->text());
+      for (int r = 0; r < table->rowCount(); ++r)
+        if (const QTableWidgetItem* item = table->item(r, c))
+          widest = std::max(widest, metrics.horizontalAdvance(item->text()));
+      EXPECT_GE(table->columnWidth(c), widest) << table->horizontalHeaderItem(c)->text().toStdString();
+    }
+  }
 }
 
 }  // namespace

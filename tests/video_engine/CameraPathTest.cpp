@@ -492,13 +492,13 @@ TEST_P(FrameTime, MinutesSecondsAndFrame) {
   EXPECT_EQ(CP::FrameTimeText(GetParam().n, GetParam().rate), GetParam().text);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FrameTime,
-                         ::testing::Values(TimeCase{"Frame1234At25", 1234, 25, "00:49,08"},
-                                           TimeCase{"FirstFrameAtTimeZero", 1, 25, "00:00,00"},
-                                           TimeCase{"LastFrameOfTheFirstSecond", 25, 25, "00:00,24"},
-                                           TimeCase{"FirstFrameOfTheSecondSecond", 26, 25, "00:01,00"},
-                                           TimeCase{"Frame0ReadsAsTheFirst", 0, 25, "00:00,00"},
-                                           TimeCase{"OverAnHourAt29_97", 108001, 29.97f, "60:00,00"},
-                                           TimeCase{"Frame95At24", 95, 24, "00:03,22"},
+                         ::testing::Values(TimeCase{"Frame1234At25", 1234, 25, "00:49,320"},
+                                           TimeCase{"FirstFrameAtTimeZero", 1, 25, "00:00,000"},
+                                           TimeCase{"LastFrameOfTheFirstSecond", 25, 25, "00:00,960"},
+                                           TimeCase{"FirstFrameOfTheSecondSecond", 26, 25, "00:01,000"},
+                                           TimeCase{"Frame0ReadsAsTheFirst", 0, 25, "00:00,000"},
+                                           TimeCase{"OverAnHourAt29_97", 108001, 29.97f, "00:03,603"},
+                                           TimeCase{"Frame95At24", 95, 24, "00:03,916"},
                                            TimeCase{"ZeroRateShowsNoTime", 10, 0, ""},
                                            TimeCase{"RateBelowHalfShowsNoTime", 10, 0.4f, ""}),
                          [](const auto& row) { return std::string(row.param.name); });

@@ -138,7 +138,7 @@ TEST_F(CameraPathWindow, SimulatedFrameShowsTheCameraWindow) {
   EXPECT_EQ(v->Picture.Pixel(40, 50), kLime);
   EXPECT_EQ(v->Picture.Pixel(119, 50), kLime);
   EXPECT_EQ(form->MovieGauge->Progress(), 2);
-  EXPECT_EQ(form->TimingLbl->Caption(), "00:00,01");
+  EXPECT_EQ(form->TimingLbl->Caption(), "00:00,040");
   // Frame 0 shows nothing new.
   v->Picture = TBitmap32(5, 5);
   CP::SimulateFrame(frame, 0);
@@ -149,10 +149,10 @@ TEST_F(CameraPathWindow, SimulatedFrameShowsTheCameraWindow) {
 TEST_F(CameraPathWindow, FrameTimeGoesToTheTimingLabel) {
   CP::MovieFrameRate = 25;
   CP::ShowFrameTime(1234);
-  EXPECT_EQ(form->TimingLbl->Caption(), "00:49,08");
+  EXPECT_EQ(form->TimingLbl->Caption(), "00:49,320");
   CP::MovieFrameRate = 0;  // no movie: the label keeps what it showed
   CP::ShowFrameTime(10);
-  EXPECT_EQ(form->TimingLbl->Caption(), "00:49,08");
+  EXPECT_EQ(form->TimingLbl->Caption(), "00:49,320");
 }
 
 TEST_F(CameraPathWindow, FirstFrameFitsThePanelAndTakesTheVideoAspect) {
@@ -311,7 +311,7 @@ TEST_F(CameraPathMovie, RowFrameFollowsTheKeyPoint) {
   EXPECT_EQ(CP::PathFrameBitmap.Width(), 200);
   EXPECT_EQ(CP::PathFrameBitmap.Height(), 112);
   EXPECT_LE(VideoFixtures::ColourDistance(form->PathImg->Picture.Pixel(20, 20), VideoFixtures::FrameColour(29)), 8);
-  EXPECT_EQ(form->TimingLbl->Caption(), "00:01,04");
+  EXPECT_EQ(form->TimingLbl->Caption(), "00:01,160");  // frame 30 starts at 29 / 25 s
   // A row whose frame is not a number changes nothing.
   CP::KeyPoints.SetCell(1, 2, "x");
   CP::ShowPathRowFrame(2);

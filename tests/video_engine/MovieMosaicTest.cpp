@@ -1032,13 +1032,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TinyCellsTest,
                                            TinyCase{"OutputNarrowerThan16", 15, 48, 4}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// The file written carries the codec's extension: another file of that name is replaced only when
-// the user says so.
+// The file written carries the codec's extension, and that is the name the dialog settles on: a file
+// of that name is replaced only when the user says so (No offers the dialog again; here it is then
+// cancelled).
 struct ReplaceCase {
   const char* name;
   const char* chosen;
   int answer;     // to the question, when asked
   bool asked, accepted;
+  const char* written;  // SaveVideoFile afterwards, when accepted
 };
 class OutputFileTest : public MovieEncodingTest, public ::testing::WithParamInterface<ReplaceCase> {};
 
@@ -1051,17 +1053,56 @@ TEST_P(OutputFileTest, AsksBeforeTheExtensionMakesItAnotherExistingFile) {
   EXPECT_EQ(VO::SelectOutputFile(), c.accepted);
   EXPECT_EQ(recorder_->FileRequests.back().initialDir, home_.Path());
   EXPECT_EQ(recorder_->Messages.size(), c.asked ? 1u : 0u);
-  if (c.accepted) {
-    EXPECT_EQ(VO::SaveVideoFile, home_ / c.chosen);
+  if (c.asked) {
+    EXPECT_NE(recorder_->LastText().find("film.mp4"), std::string::npos) << recorder_->LastText();
   }
+  if (c.accepted) {
+    EXPECT_EQ(VO::SaveVideoFile, home_ / c.written);
+    EXPECT_EQ(VO::OutputFileName(VO::SaveVideoFile), VO::SaveVideoFile);
+  }
+  EXPECT_EQ(TestSupport::ReadRaw(home_ / "film.mp4"), "keep");  // nothing is written yet
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, OutputFileTest,
-                         ::testing::Values(ReplaceCase{"OtherExtensionKept", "film.avi", mrNo, true, false},
-                                           ReplaceCase{"OtherExtensionReplaced", "film.avi", mrYes, true, true},
-                                           ReplaceCase{"NewName", "other.avi", mrNo, false, true},
-                                           ReplaceCase{"TheNameTheDialogAskedAbout", "film.mp4", mrNo, false, true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputFileTest,
+    ::testing::Values(ReplaceCase{"OtherExtensionKept", "film.avi", mrNo, true, false, ""},
+                      ReplaceCase{"OtherExtensionReplaced", "film.avi", mrYes, true, true, "film.mp4"},
+                      ReplaceCase{"NewName", "other.avi", mrNo, false, true, "other.mp4"},
+                      ReplaceCase{"TheSameNameAskedOnce", "film.mp4", mrNo, true, false, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The dialog offers the chosen codec's own file type and the name with its extension; a name typed
+// with another extension comes back as the file that will be written ("b.mov" is "b.mp4" for H.264).
+struct CodecTypeCase {
+  const char* name;
+  int32_t codec;
+  const char* type;
+  const char* offered;  // the last name, with the codec's extension
+  const char* written;  // for "b.mov" typed
+};
+class OutputFileType : public MovieEncodingTest, public ::testing::WithParamInterface<CodecTypeCase> {};
+
+TEST_P(OutputFileType, IsTheCodecsOwnAndNamesTheFileWritten) {
+  const CodecTypeCase c = GetParam();
+  form_->CodecCombo->SetItemIndex(c.codec);
+  VO::SaveVideoFile = home_ / "film.mp4";
+  recorder_->FileAnswers.push_back(home_ / "b.mov");
+  ASSERT_TRUE(VO::SelectOutputFile());
+  ASSERT_EQ(recorder_->FileRequests.size(), 1u);
+  const TFileDialogRequest& asked = recorder_->FileRequests[0];
+  EXPECT_EQ(asked.filter, c.type);
+  EXPECT_EQ(asked.fileName, home_ / c.offered);
+  EXPECT_EQ(VO::SaveVideoFile, home_ / c.written);
+  EXPECT_EQ(VO::OutputFileName(VO::SaveVideoFile), VO::SaveVideoFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, OutputFileType,
+    ::testing::Values(CodecTypeCase{"H264", 0, "X.264 video (*.mp4)|*.mp4", "film.mp4", "b.mp4"},
+                      CodecTypeCase{"Xvid", 1, "Video (*.avi)|*.avi", "film.avi", "b.avi"},
+                      CodecTypeCase{"ProRes", 2, "QuickTime video (*.mov)|*.mov", "film.mov", "b.mov"},
+                      CodecTypeCase{"FlashScreenVideo", 3, "Flash video (*.flv)|*.flv", "film.flv", "b.flv"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MovieEncodingTest, WithoutADesktopFolderTheSaveDialogOpensInThePicturesFolder) {
   const std::string desk = DeskPath, sav = SavPath;

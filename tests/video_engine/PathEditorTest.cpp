@@ -119,6 +119,18 @@ TEST_F(PathEditorTest, ClickAtFortyPercentOnTheMiddleLineAddsAKeyPointWithZoom13
   EXPECT_TRUE(CP::PathChanged);
 }
 
+// The label beside the pointer tells where a click would put a key point: once clicked, it is gone
+// from over the path, and the next move shows it again.
+TEST_F(PathEditorTest, ThePointerLabelGoesWithTheClick) {
+  Click(80, 50);
+  ASSERT_EQ(CP::ipad, 2);
+  EXPECT_FALSE(form->FollowLbl->Visible());
+  PathEditor::PathImgMouseMove(81, 50);
+  EXPECT_TRUE(form->FollowLbl->Visible());
+  Click(100, 50);  // at the centre: no key point, and no label either
+  EXPECT_FALSE(form->FollowLbl->Visible());
+}
+
 TEST_F(PathEditorTest, ClickWithoutAMovieFileAddsNothing) {
   VideoInput::moviefile = home / "gone.mp4";
   Click(80, 50);

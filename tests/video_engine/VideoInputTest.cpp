@@ -141,7 +141,7 @@ TEST_P(ReadAndDrawFrameCase, GivesFrameK) {
   EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k - 1));
   EXPECT_LE(ColourDistance(VI::FrameBitmap.Pixel(160, 120), FrameColour(k - 1)), 8);
   EXPECT_EQ(VI::FCurrentPTS, int64_t(k - 1) * 40000);
-  EXPECT_EQ(form_->MovieGauge->Progress(), k - 1);
+  EXPECT_EQ(form_->MovieGauge->Progress(), k);  // the gauge counts frames as the key points do
   VI::ReadAndDrawNextFrame();
   if (k < 50) {
     EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k));
@@ -191,7 +191,7 @@ TEST_F(VideoInputTest, FramesReadAheadAreTheFramesInSequence) {
     ASSERT_TRUE(VI::ReadNextFrameAhead()) << "frame " << k;
     EXPECT_TRUE(SameAsSequence(VI::FrameBitmap, k)) << "frame " << k;
     EXPECT_EQ(VI::FCurrentPTS, int64_t(k) * 40000);
-    EXPECT_EQ(form_->MovieGauge->Progress(), k);
+    EXPECT_EQ(form_->MovieGauge->Progress(), k + 1);
   }
   EXPECT_FALSE(VI::ReadNextFrameAhead());
   EXPECT_FALSE(VI::ReadNextFrameAhead());
@@ -677,6 +677,56 @@ TEST_F(VideoInputTest, PlayerRunsToTheEndAndWaitsAtTheStart) {
   VI::PauseMovie(nullptr);
   EXPECT_FALSE(VI::PlayerStopped);
   EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
+}
+
+// A movie whose sound runs 0.3 s past its 7.6 s of video: the page shows the video's length, and on
+// its last frame the gauge stands at that frame, not at 95 % of the file. The time label shows one
+// format, whether a frame was decoded or simulated.
+TEST_F(VideoInputTest, TheGaugeAndTheLengthAreTheVideosNotTheSoundTracks) {
+  const std::string movie = home_->Path() + "/longer-sound.mp4";
+  bool made = false;
+  VideoFixtures::RunTool("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=64x48:r=25:d=7.6", "-f", "lavfi",
+                          "-i", "sine=frequency=440:sample_rate=44100:duration=7.9", "-c:v", "libx264", "-preset",
+                          "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", QString::fromStdString(movie)},
+                         &made);
+  ASSERT_TRUE(made);
+  recorder_->FileAnswers.push_back(movie);
+  VI::OpenMovie(nullptr);
+  QElapsedTimer opening;
+  opening.start();
+  while (!form_->FirstFrameBar->Enabled() && opening.elapsed() < 10000) QCoreApplication::processEvents();
+  ASSERT_TRUE(form_->FirstFrameBar->Enabled()) << recorder_->LastText();
+  // The file is as long as its sound.
+  bool fileAsLongAsTheSound = false;
+  for (const std::string& line : form_->LogBook->Lines())
+    fileAsLongAsTheSound = fileAsLongAsTheSound || line.find("File Duration: 00:07,9") != std::string::npos;
+  ASSERT_TRUE(fileAsLongAsTheSound);
+
+  EXPECT_EQ(VI::FFrames, 190);
+  EXPECT_EQ(form_->MovieGauge->MaxValue(), 190);
+  EXPECT_EQ(VI::FDuration, 7600000);
+  EXPECT_EQ(form_->DurLbl->Caption(), "00:07,600");
+
+  // Frame 190, at 7.56 s, fills the gauge.
+  VI::ReadAndDrawFrame(190);
+  EXPECT_EQ(VI::FCurrentPTS, 7560000);
+  EXPECT_EQ(form_->MovieGauge->Progress(), 190);
+  EXPECT_EQ(form_->TimingLbl->Caption(), "00:07,560");
+
+  // The simulation of the last three frames ends on the same frame, with the time in the same format.
+  CameraPath::InitPathGrid();
+  CameraPath::AppendKeyPoint(190, CameraPath::TClickPoint{50, 50, 150, 0.5f, 0.5f});
+  form_->PathImg->Picture = TBitmap32(64, 48);
+  CameraPath::PathFrameBitmap = TBitmap32(64, 48);
+  form_->CBSmooth->SetChecked(false);
+  form_->FirstFrameBar->SetMax(190);
+  form_->FirstFrameBar->SetPosition(188);
+  form_->MovieCountBar->SetPosition(3);
+  VI::SimulateFrames(nullptr);
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+  EXPECT_EQ(VI::FCurrentPTS, 7560000);
+  EXPECT_EQ(form_->TimingLbl->Caption(), "00:07,560");
 }
 
 }  // namespace
