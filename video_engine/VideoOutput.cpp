@@ -191,7 +191,7 @@ void InitiateFFDecoder() {
   int32_t task = -1;
   std::string outputName, outputOptions;
   // The encoder's lookahead needs the memory more than a paused player.
-  VideoInput::ReleasePlayer();
+  VideoInput::ReleasePlayers();
   try {
     FFEncoder->ClearTasks();
     const int32_t codec = f.CodecCombo->ItemIndex();
@@ -304,7 +304,7 @@ void StartDecoding(TObject*) {
   if (FFEncoder && FFEncoder->Running()) return;
   bgo = true;
   f.RunStartTime = Now();
-  VideoInput::ReleasePlayer();
+  VideoInput::ReleasePlayers();
   if (!InitiateMovieDecoding || !InitiateMovieDecoding()) {
     bgo = false;
     return;
