@@ -2,13 +2,16 @@
 // start of the program, each run's peak resident memory printed (the peak is reset before each
 // run) with the resident memory after it:
 //   - a run at the large output size in the fresh session,
-//   - the same movie mosaic at the output size run again and again,
+//   - the runs of a session before the next large one: "Create mosaic" on the movie's first frame, the
+//     fly-in's test run and an encoded production fly-in at the animation size, then the same movie
+//     mosaic at the output size run again and again,
 //   - the large run again after those,
 //   - the large run once more while a player (as the Player page has it) holds the video the large
 //     run before wrote, after playing part of it.
 // Usage: bench_VideoRunsMemoryBench <pictures folder> <work folder> [runs (default 10)]
 //                                   [movie size (default 720x400)] [output size (default 1280x720)]
 //                                   [seconds of movie (default 4)] [large output size (default 3840x2160)]
+//                                   [animation size (default 1920x1080)]
 // The library is made once into <work folder>/libraries from 150 x 150 copies of the pictures; the
 // movie (H.264, 25 frames per second) is made once as <work folder>/movie_<size>.mp4.
 #include <QElapsedTimer>
@@ -30,9 +33,11 @@
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
+#include "video_engine/Animations.h"
 #include "video_engine/CameraPath.h"
 #include "video_engine/MovieMosaic.h"
 #include "video_engine/Video.h"
+#include "video_engine/VideoEngine.h"
 #include "video_engine/VideoFormBase.h"
 #include "video_engine/VideoInput.h"
 #include "video_engine/VideoOutput.h"
@@ -54,8 +59,8 @@ double ResidentMB() {
 // What the C library's allocator holds: in use, free but kept (in all its arenas), and mapped on its own.
 std::string HeapText() {
   const struct mallinfo2 m = mallinfo2();
-  return Format("heap in use %.0f MB, free but held %.0f MB, own mappings %.0f MB", m.uordblks / 1048576.0,
-                m.fordblks / 1048576.0, m.hblkhd / 1048576.0);
+  return Format("heap in use %.0f MB, free but held %.0f MB, own mappings %.0f MB; pictures %.0f MB",
+                m.uordblks / 1048576.0, m.fordblks / 1048576.0, m.hblkhd / 1048576.0, PixelBytesInUse() / 1048576.0);
 }
 
 // Starts a new peak from the present resident size.
@@ -84,8 +89,9 @@ int main(int argc, char** argv) {
   const std::string work = ExcludeTrailingPathDelimiter(argv[2]);
   const int32_t runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 10;
   int32_t movieW = 720, movieH = 400, outW = 1280, outH = 720, largeW = 3840, largeH = 2160;
+  int32_t animW = 1920, animH = 1080;
   if ((argc > 4 && !ParseSize(argv[4], movieW, movieH)) || (argc > 5 && !ParseSize(argv[5], outW, outH)) ||
-      (argc > 7 && !ParseSize(argv[7], largeW, largeH))) {
+      (argc > 7 && !ParseSize(argv[7], largeW, largeH)) || (argc > 8 && !ParseSize(argv[8], animW, animH))) {
     std::fprintf(stderr, "sizes are written as 720x400\n");
     return 2;
   }
@@ -160,6 +166,52 @@ int main(int argc, char** argv) {
   const std::string large = work + "/runs_large.mp4";
   const double fresh = run("large_run_in_a_fresh_session", largeW, largeH, large);
   if (fresh < 0) return 1;
+
+  // "Create mosaic" on the movie's first frame, its fly-in as a test run and encoded, at the animation size.
+  {
+    VideoInput::ReadAndDrawFrame(1);
+    SourceBitmap = VideoInput::FrameBitmap;
+    WorkBitmap = SourceBitmap;
+    form.vidw = animW;
+    form.vidh = animH;
+    VideoEngine::SetMosaicGeometry();
+    ResetPeak();
+    auto start = Clock::now();
+    VideoEngine::CreateMosaic();
+    if (!form.MosaicReady) {
+      std::fprintf(stderr, "the mosaic was not made\n");
+      return 1;
+    }
+    std::printf("mosaic (%d x %d cells, %d x %d): peak %.0f MB, resident after %.0f MB (%s), %.1f s\n", int(XCells),
+                int(YCells), int(xpix), int(ypix), PeakMemoryMB(), ResidentMB(), HeapText().c_str(),
+                Seconds(start, Clock::now()));
+    form.RBProduction->SetChecked(true);
+    form.VidBar->SetPosition(2);
+    form.SWTestRun->SetState(TToggleSwitchState::tssOn);
+    Animations::TestPanelWidth = 900;
+    Animations::TestPanelHeight = 500;
+    ResetPeak();
+    start = Clock::now();
+    Animations::RenderTestAnimation();
+    std::printf("animation_test_run (%d frames in %s): peak %.0f MB, resident after %.0f MB (%s), %.1f s\n",
+                form.TestView->Count(), Animations::TestFramesFolder().c_str(), PeakMemoryMB(), ResidentMB(),
+                HeapText().c_str(), Seconds(start, Clock::now()));
+    form.SWTestRun->SetState(TToggleSwitchState::tssOff);
+    ResetPeak();
+    start = Clock::now();
+    dialogs->FileAnswers.push_back(work + "/runs_animation.mp4");
+    dialogs->Answers.push_back(mrYes);
+    if (!Animations::StartAnimationEncoding()) {
+      std::fprintf(stderr, "the animation did not start: %s\n", dialogs->LastText().c_str());
+      return 1;
+    }
+    while (VideoOutput::FFEncoder->Running()) Pump(20);
+    Pump(50);
+    std::printf("animation (%d x %d, %d frames): peak %.0f MB, resident after %.0f MB (%s), %.1f s\n", int(form.vidw),
+                int(form.vidh), int(VideoOutput::nframe), PeakMemoryMB(), ResidentMB(), HeapText().c_str(),
+                Seconds(start, Clock::now()));
+    std::fflush(stdout);
+  }
   std::vector<double> peaks;
   for (int32_t r = 1; r <= runs; ++r) {
     peaks.push_back(run(Format("run_%d", int(r)), outW, outH, work + "/runs_mosaic.mp4"));
