@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCursor>
 #include <QMainWindow>
 #include <QPoint>
 #include <QWidget>
@@ -258,6 +259,20 @@ void TMainWindowBase::BuildLibraryWidgets() {
 }
 
 // ---- Result page ----
+
+void TBusyCursor::Set() {
+  if (set_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  set_ = true;
+}
+
+TBusyCursor::~TBusyCursor() {
+  if (set_) QApplication::restoreOverrideCursor();
+}
+
+void TMainWindowBase::RepaintNow() const {
+  if (QMainWindow* w = Window(); w != nullptr && w->isVisible()) w->repaint();
+}
 
 void TMainWindowBase::SetCursor(TControl* control, int32_t cursor) {
   control->Cursor = cursor;

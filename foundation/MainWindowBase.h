@@ -20,6 +20,19 @@ namespace LanguageFiles {
 struct TProgramLanguage;
 }
 
+// The hour-glass for the whole screen from Set until it goes (nothing without a QApplication).
+class TBusyCursor {
+ public:
+  TBusyCursor() = default;
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+  ~TBusyCursor();
+  void Set();
+
+ private:
+  bool set_ = false;
+};
+
 // What one program's main window does its own way in the shared handlers.
 struct TMainWindowTraits {
   TButton* ShowFilesButton = nullptr;    // shows the folder's pictures in the explorer view
@@ -185,6 +198,8 @@ class TMainWindowBase {
   virtual void TakeStyleColours() {}
   // Sets a control's cursor and shows it on its widget.
   static void SetCursor(TControl* control, int32_t cursor);
+  // Paints the window at once, before a step that keeps this thread busy for a while.
+  void RepaintNow() const;
 
  private:
   // Runs action unless another library command is under way.

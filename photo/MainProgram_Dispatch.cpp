@@ -56,22 +56,6 @@ void ClearLibraryCoverage(TForm1& f) {
     if (std::string(b.Control) == "Label17") LanguageFiles::ApplyCaption(&f, b);
 }
 
-// The hour-glass for the whole screen, taken back when the run ends.
-class TBusyCursor {
- public:
-  void Set() {
-    if (set_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    set_ = true;
-  }
-  ~TBusyCursor() {
-    if (set_) QApplication::restoreOverrideCursor();
-  }
-
- private:
-  bool set_ = false;
-};
-
 // A text of the status bar's panel 1, which starts with a blank.
 std::string StatusText(const std::string& text) {
   std::string s(" ");

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -28,10 +29,18 @@ namespace {
 constexpr size_t kOwnMappingBytes = size_t(32) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 
+std::atomic<size_t> PixelBytes{0};
+
 }  // namespace
 
+size_t PixelBytesInUse() noexcept { return PixelBytes.load(std::memory_order_relaxed); }
+
 void* AllocatePixels(size_t bytes) {
-  if (bytes < kOwnMappingBytes) return ::operator new(bytes);
+  if (bytes < kOwnMappingBytes) {
+    void* p = ::operator new(bytes);
+    PixelBytes.fetch_add(bytes, std::memory_order_relaxed);
+    return p;
+  }
   // Aligned to a huge page so that the whole bitmap can be backed by them; the slack is given back.
   const size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -43,11 +52,13 @@ void* AllocatePixels(size_t bytes) {
 #ifdef MADV_HUGEPAGE
   madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);  // a hint: without it, plain pages
 #endif
+  PixelBytes.fetch_add(bytes, std::memory_order_relaxed);
   return reinterpret_cast<void*>(aligned);
 }
 
 void FreePixels(void* p, size_t bytes) noexcept {
   if (p == nullptr) return;
+  PixelBytes.fetch_sub(bytes, std::memory_order_relaxed);
   if (bytes < kOwnMappingBytes) {
     ::operator delete(p);
     return;

@@ -54,6 +54,8 @@ enum class TResamplerKind { Draft, Box, Linear, Lanczos, Nearest };
 // the heap.
 void* AllocatePixels(size_t bytes);  // throws std::bad_alloc
 void FreePixels(void* p, size_t bytes) noexcept;
+// The pixel memory of all bitmaps alive now: what a finished run still holds shows here.
+size_t PixelBytesInUse() noexcept;
 
 template <class T>
 struct TPixelAllocator {

@@ -27,8 +27,14 @@ void TForm1::PlayVideo(TObject*) {
   if (resultPlayer_ && resultPlayer_->State() == Video::TPlayerState::psPause && !resultPlayer_->FileName().empty() &&
       (file.empty() || file == resultPlayer_->FileName())) {
     if (!resultPlayer_->FileReplaced()) {
-      resultPlayer_->Resume();
       ShowResultButtons(true);
+      // A run let go of the file: it opens again first.
+      TBusyCursor busy;
+      if (!resultPlayer_->FileOpen()) {
+        busy.Set();
+        RepaintNow();
+      }
+      resultPlayer_->Resume();
       return;
     }
     if (FileExists(resultPlayer_->FileName())) file = resultPlayer_->FileName();
@@ -45,19 +51,6 @@ void TForm1::PlayVideo(TObject*) {
 }
 
 bool TForm1::OpenResultVideo(const std::string& file, bool paused) {
-  // The frame time gives the bar its frames.
-  Video::TFFDecoder probe;
-  if (!probe.LoadFile(file)) {
-    MessageDlg(Interactive(366) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return false;
-  }
-  const Video::TVideoStreamInfo info = probe.FirstVideoStreamInfo();
-  resultFrameTime_ = info.FrameRate.Num > 0 && info.FrameRate.Den > 0
-                         ? std::max<int64_t>(1, int64_t(Round(1e6 * info.FrameRate.Den / info.FrameRate.Num)))
-                         : 40000;
-  if (info.DurationScaled > 0) VideoBar->SetMax(int32_t(std::max<int64_t>(1, info.DurationScaled / resultFrameTime_)));
-  probe.CloseFile();
-
   if (!resultPlayer_) {
     resultPlayer_ = std::make_unique<Video::TFFPlayer>();
     resultPlayer_->OnPicture = [this](TObject*) {
@@ -70,17 +63,38 @@ bool TForm1::OpenResultVideo(const std::string& file, bool paused) {
       VidTimeLbl->SetCaption(Format("%s: %s", Interactive(318).c_str(), Animations::FormatMediaTime(position * 10).c_str()));
     };
     resultPlayer_->OnState = [this](TObject*, Video::TPlayerState state) {
-      if (state != Video::TPlayerState::psEnd) return;
-      // At the end the video waits at its start, so Play plays it again.
-      resultPlayer_->Pause();
-      resultPlayer_->Seek(0, Video::sfBackward);
-      ShowResultButtons(false);
+      if (state == Video::TPlayerState::psEnd) {
+        // At the end the video waits at its start, so Play plays it again.
+        resultPlayer_->Pause();
+        resultPlayer_->Seek(0, Video::sfBackward);
+      }
+      // The buttons follow the player as it is now (a run pauses it, too), not as it was when the
+      // change was reported.
+      ShowResultButtons(resultPlayer_->State() == Video::TPlayerState::psPlay);
     };
   }
-  if (!resultPlayer_->TryOpen(file, VideoPlayer, paused)) {
-    MessageDlg(Interactive(366) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
-    return false;
+  // A large video takes a moment to open: the page answers the click at once.
+  const std::string status = StatusBar->PanelText(1);
+  StatusBar->SetPanelText(1, "Opening " + ExtractFileName(file) + "...");
+  if (!paused) ShowResultButtons(true);
+  {
+    TBusyCursor busy;
+    busy.Set();
+    RepaintNow();
+    if (!resultPlayer_->TryOpen(file, VideoPlayer, paused)) {
+      StatusBar->SetPanelText(1, status);
+      ShowResultButtons(false);
+      MessageDlg(Interactive(366) + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
+      return false;
+    }
   }
+  StatusBar->SetPanelText(1, status);
+  // The frame time gives the bar its frames.
+  const Video::TVideoStreamInfo info = resultPlayer_->VideoStreamInfo();
+  resultFrameTime_ = info.FrameRate.Num > 0 && info.FrameRate.Den > 0
+                         ? std::max<int64_t>(1, int64_t(Round(1e6 * info.FrameRate.Den / info.FrameRate.Num)))
+                         : 40000;
+  if (info.DurationScaled > 0) VideoBar->SetMax(int32_t(std::max<int64_t>(1, info.DurationScaled / resultFrameTime_)));
   return true;
 }
 

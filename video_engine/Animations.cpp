@@ -950,6 +950,7 @@ int32_t EasedTime(int32_t h, float fps) {
 void ResetState() {
   SmartMosaic2xRenderer = VideoSmartGrid::RenderSmartMosaic2x;
   VideoOutput::DrawAnimationFrame = DrawAnimationOutputFrame;
+  VideoOutput::FreeAnimationRunPictures = FreeRunPictures;
   TestPanelWidth = TestPanelHeight = 0;
   PlaceTestView = nullptr;
   StartPlacements.assign(1, TPlaced{});
@@ -957,7 +958,13 @@ void ResetState() {
   AnimationBackground = TBitmap32();
   AnimationFPS = 60;
   ExplosionRangeX = ExplosionRangeY = 0;
-  FlyingTiles.clear();
+  FreeRunPictures();  // and what the tiles were cut from
+}
+
+void FreeRunPictures() {
+  AnimationCanvas = TBitmap32();
+  AnimationBackground = TBitmap32();
+  std::vector<TFlyingTile>().swap(FlyingTiles);
   CutBackground = TBitmap32();
   CutBackgroundHeld = false;
   CutBackgroundOpaque = false;
@@ -1310,7 +1317,10 @@ bool InitAnimation() {
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
   ShowFrameProgress(nframe);
   bgo = prepared && ready;
-  if (!bgo && Form6 != nullptr) Form6->Hide();
+  if (!bgo) {
+    if (Form6 != nullptr) Form6->Hide();
+    FreeRunPictures();
+  }
   return bgo;
 }
 
@@ -1363,6 +1373,7 @@ bool StartAnimationEncoding() {
   bgo = true;
   Form().AnimationMode = true;
   VideoOutput::DrawAnimationFrame = DrawAnimationOutputFrame;
+  VideoOutput::FreeAnimationRunPictures = FreeRunPictures;
   VideoOutput::InitiateFFDecoder();
   return true;
 }

@@ -38,6 +38,9 @@ enum TAnimPath : int32_t {
 extern std::function<void(TBitmap32&)> SmartMosaic2xRenderer;
 
 void ResetState();
+// Lets go of the pictures a run draws from and on (background, canvas, the tiles cut from it): the
+// next run makes them again at its own size, and until then they would only hold memory.
+void FreeRunPictures();
 
 // Copies the animation controls into the layout record, takes the shown mosaic's size and, for a
 // rectangular mosaic, fills PlacedTiles from LayoutCopy and CellPositions grouped by tile number.

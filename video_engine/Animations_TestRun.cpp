@@ -136,6 +136,7 @@ void RenderTestAnimation() {
   }
   if (AnimationBackground.Empty()) {
     bgo = false;
+    FreeRunPictures();
     if (Form6 != nullptr) Form6->Hide();
     ShowMessageDlg("Warning: the animation did not complete its initalizations. Error code: DE2",
                    TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
@@ -170,6 +171,8 @@ void RenderTestAnimation() {
     ProcessMessages();
   }
 
+  // The frames are on disk and shown from there.
+  FreeRunPictures();
   if (Form6 != nullptr) Form6->Hide();
   f.VideoBar->SetMax(frames);
   TBitmap32 first;

@@ -334,6 +334,12 @@ class TFFPlayer : public TObject {
   // Closes the file but keeps its place, the state (a playing player pauses) and Picture: the next
   // Resume or Seek opens it again at that frame. For a run that needs the decoder's memory.
   void Release();
+  // Release for every player there is: a run's encoder needs the memory their decoders hold (a 4K
+  // video's decoder holds hundreds of megabytes of frames). User-interface thread only.
+  static void ReleaseAll();
+  bool FileOpen() const { return decoder_.FileLoaded(); }  // false once stopped or released
+  // The open file's first video stream, as the decoder reports it; empty when no file is open.
+  TVideoStreamInfo VideoStreamInfo() const;
   // position: microseconds, or a byte offset with sfByte. Shows the frame found there.
   bool Seek(int64_t position, TSeekFlags flags);
   TPlayerState State() const { return state_; }

@@ -232,12 +232,11 @@ void CloseMovie() {
   for (TScrollBar* bar : {f.FirstFrameBar, f.MovieCountBar, f.IntervalBar, f.SensBar}) bar->SetEnabled(false);
 }
 
-void ReleasePlayer() {
-  if (!FFPlayer) return;
-  if (FFPlayer->State() == Video::TPlayerState::psPlay) PauseMovie(nullptr);
-  FFPlayer->Release();
+void ReleasePlayers() {
+  if (FFPlayer && FFPlayer->State() == Video::TPlayerState::psPlay) PauseMovie(nullptr);
+  Video::TFFPlayer::ReleaseAll();
 #ifdef __GLIBC__
-  // Its decoder's threads leave their frames free in the allocator's arenas: back to the system
+  // Their decoders' threads leave their frames free in the allocator's arenas: back to the system
   // before the encoder needs the memory.
   malloc_trim(0);
 #endif

@@ -69,9 +69,9 @@ void StopSimulation(TObject* Sender);
 void StopPlayer();
 // Forgets the opened movie, as if none had been opened: a movie the program refuses.
 void CloseMovie();
-// Frees the player's decoder for a run (a playing movie pauses); Play and the player's seeks open
-// the movie again where it was.
-void ReleasePlayer();
+// Frees the decoders of the players for a run, this movie's and any other (a playing movie pauses);
+// Play and the players' seeks open their files again where they were.
+void ReleasePlayers();
 // Decodes movie frame fr into FrameBitmap. Frames count from 1 (the movie's first picture) to mfr,
 // as the key points, the first frame of a run and the output do; 0 gives the first picture too.
 void ReadAndDrawFrame(int32_t fr);

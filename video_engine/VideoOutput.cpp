@@ -36,6 +36,7 @@ std::function<std::function<std::any(int32_t k, const TBitmap32& picture)>(int32
 std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made, TBitmap32& canvas)> RenderMovieFrame;
 std::function<void()> RunEnded;
 std::function<void()> FreeMovieRunCaches;
+std::function<void()> FreeAnimationRunPictures;
 std::string FrameFolder;
 std::string SaveVideoFile;
 std::string LastVideoFile;
@@ -78,6 +79,14 @@ TRunShape ShapeNow() {
   return s;
 }
 
+// What a run made for its frames, freed once it has ended or will not start, with the free heap
+// its threads left spread over the allocator's arenas: the next run starts where this one did.
+void FreeRunMemory() {
+  if (FreeMovieRunCaches) FreeMovieRunCaches();
+  if (FreeAnimationRunPictures) FreeAnimationRunPictures();
+  malloc_trim(0);
+}
+
 // A run that ends without a video: the progress window goes and the run and set-up flags clear,
 // so the next run is not refused.
 void AbandonRun() {
@@ -85,6 +94,7 @@ void AbandonRun() {
   bmosa = false;
   RunShape.reset();
   if (Form6 != nullptr) Form6->Hide();
+  FreeRunMemory();
 }
 
 // The warning of a run whose encoding cannot start: what was not rendered, the stage, and why.
@@ -132,6 +142,7 @@ void ResetState() {
   RenderMovieFrame = nullptr;
   RunEnded = nullptr;
   FreeMovieRunCaches = nullptr;
+  FreeAnimationRunPictures = nullptr;
   FFFIA.reset();
   RunFailed = false;
   RunSpoiled = false;
@@ -191,7 +202,7 @@ void InitiateFFDecoder() {
   int32_t task = -1;
   std::string outputName, outputOptions;
   // The encoder's lookahead needs the memory more than a paused player.
-  VideoInput::ReleasePlayer();
+  VideoInput::ReleasePlayers();
   try {
     FFEncoder->ClearTasks();
     const int32_t codec = f.CodecCombo->ItemIndex();
@@ -304,7 +315,7 @@ void StartDecoding(TObject*) {
   if (FFEncoder && FFEncoder->Running()) return;
   bgo = true;
   f.RunStartTime = Now();
-  VideoInput::ReleasePlayer();
+  VideoInput::ReleasePlayers();
   if (!InitiateMovieDecoding || !InitiateMovieDecoding()) {
     bgo = false;
     return;
@@ -370,10 +381,7 @@ void FFEncoderTerminate(TObject*, const Video::TTerminateInfo& info) {
     // A cancelled or failed run wrote nothing under its name; the video before it stays the last one.
     if (!RunFailed) LastVideoFile = RunOutputFile;
     RunFailed = false;
-    // The run's threads left their memory spread over the allocator's arenas; what is free in them
-    // goes back to the system, so that the next run starts where this one did.
-    if (FreeMovieRunCaches) FreeMovieRunCaches();
-    malloc_trim(0);
+    FreeRunMemory();
     RunShape.reset();
     if (RunEnded) RunEnded();
   }

@@ -48,6 +48,8 @@ extern std::function<void(const TBitmap32& movieFrame, int32_t n, std::any& made
     RenderMovieFrame;
 // Lets go of what the movie run kept for its frames, once the encoding has ended.
 extern std::function<void()> FreeMovieRunCaches;
+// Lets go of the pictures the fly-in drew its frames from, once the encoding has ended or did not start.
+extern std::function<void()> FreeAnimationRunPictures;
 extern std::string FrameFolder;  // output folder + "/" + output name without extension
 extern std::string SaveVideoFile;  // the file name chosen in SaveVideoDlg
 extern std::string LastVideoFile;  // the video the last run that completed wrote

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <utility>
+#include <vector>
 
 #include "video_engine/Video.h"
 #include "video_engine/Video_Private.h"
@@ -104,12 +105,20 @@ struct TFFPlayer::Audio {
   }
 };
 
+// The players that exist, for ReleaseAll.
+std::vector<TFFPlayer*>& Players() {
+  static std::vector<TFFPlayer*> players;
+  return players;
+}
+
 TFFPlayer::TFFPlayer() : context_(std::make_unique<QObject>()), timer_(std::make_unique<QTimer>()) {
   timer_->setInterval(5);
   QObject::connect(timer_.get(), &QTimer::timeout, context_.get(), [this] { Tick(); });
+  Players().push_back(this);
 }
 
 TFFPlayer::~TFFPlayer() {
+  std::erase(Players(), this);
   timer_->stop();
   if (audioOutput_ != nullptr && audio_) audioOutput_->Close();
 }
@@ -206,6 +215,14 @@ void TFFPlayer::Release() {
   releasedFile_ = decoder_.FileName();
   haveNext_ = false;
   decoder_.CloseFile();
+}
+
+void TFFPlayer::ReleaseAll() {
+  for (TFFPlayer* player : Players()) player->Release();
+}
+
+TVideoStreamInfo TFFPlayer::VideoStreamInfo() const {
+  return decoder_.FileLoaded() ? decoder_.FirstVideoStreamInfo() : TVideoStreamInfo{};
 }
 
 // The released file open again at the frame shown; a file that cannot be (gone, changed) stops the

@@ -1,6 +1,7 @@
 // The Player page plays the video written last, and a video that has played to its end plays again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -72,6 +73,47 @@ TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
   EXPECT_LE(form_->VideoBar->Position(), 25);
   PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 8000);
   EXPECT_NE(player.State(), Video::TPlayerState::psPlay);  // it played through to the end again
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
+// One click plays a freshly written video, and the page answers it before the video has opened (a
+// large one takes seconds): Pause, the hour-glass and what is being opened show while it opens.
+TEST_F(VideoPlayerPage, OneClickPlaysAndThePageAnswersWhileTheVideoOpens) {
+  const std::string first = Written("first.mp4", "64x48"), second = Written("second.mp4", "80x48");
+  VideoOutput::SaveVideoFile = first;
+  form_->PlayBtn2->Click();
+  ASSERT_NE(form_->ResultPlayer(), nullptr);
+  Video::TFFPlayer& player = *form_->ResultPlayer();
+  form_->PauseBtn2->Click();
+  form_->StatusBar->SetPanelText(1, "Video completed");
+
+  // What the page shows when the new video's first frame arrives, still inside the open.
+  bool pauseShown = false, busy = false;
+  std::string status;
+  const TNotifyEvent shows = player.OnPicture;
+  player.OnPicture = [&](TObject* sender) {
+    if (status.empty() && player.Picture.Width() == 80) {
+      pauseShown = form_->PauseBtn2->Visible() && !form_->PlayBtn2->Visible();
+      busy = QApplication::overrideCursor() != nullptr;
+      status = form_->StatusBar->PanelText(1);
+    }
+    shows(sender);
+  };
+  VideoOutput::SaveVideoFile = second;
+  form_->PlayBtn2->Click();
+  EXPECT_TRUE(pauseShown);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(status, "Opening second.mp4...");
+
+  PumpUntil([&] { return player.State() == Video::TPlayerState::psPlay; }, 10000);
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);
+  EXPECT_EQ(player.FileName(), second);
+  EXPECT_TRUE(form_->PauseBtn2->Visible());
+  EXPECT_FALSE(form_->PlayBtn2->Visible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(form_->StatusBar->PanelText(1), "Video completed");
+  EXPECT_EQ(form_->VideoPlayer->Picture.Width(), 80);
+  form_->PauseBtn2->Click();
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
 
@@ -177,6 +219,45 @@ TEST_F(VideoPlayerPage, PlaysTheLastVideoMadeAfterACancelledRun) {
   ASSERT_NE(form_->ResultPlayer(), nullptr) << "Play asked for a video instead";
   EXPECT_EQ(form_->ResultPlayer()->FileName(), kept);
   form_->PauseBtn2->Click();
+  EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
+}
+
+// A run lets go of the video the Player page plays: while it encodes, the page's player holds no
+// open file (the decoder of a 4K video holds hundreds of megabytes), the page shows Play, and the
+// frame shown stays on the page.
+TEST_F(VideoPlayerPage, ARunLetsGoOfThePlayedVideo) {
+  form_->FormCreate();  // the encoder and its frame input
+  ASSERT_TRUE(form_->FormReady);
+  recorder_->Messages.clear();
+  form_->SetOutputSize(64, 48);
+  form_->FPSMovie->SetItemIndex(1);
+  VideoOutput::LastVideoFile = VideoFixtures::SharedColourMovie().Path;
+  form_->PlayBtn2->Click();
+  ASSERT_NE(form_->ResultPlayer(), nullptr);
+  Video::TFFPlayer& player = *form_->ResultPlayer();
+  PumpUntil([&] { return player.Position() > 0; }, 10000);
+  ASSERT_EQ(player.State(), Video::TPlayerState::psPlay);
+  ASSERT_TRUE(player.FileOpen());
+
+  int32_t calls = 0, framesWhileOpen = 0;
+  VideoOutput::FFFIA->OnReadFrameCanvas = [&](TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
+    if (++calls > 5) return -1;
+    if (player.FileOpen()) ++framesWhileOpen;
+    canvas.Clear(0xFF2060A0u);
+    return 0;
+  };
+  VideoOutput::SaveVideoFile = home_ / "next.mp4";
+  VideoOutput::InitiateFFDecoder();
+  PumpUntil([] { return !VideoOutput::FFEncoder->Running(); }, 20000);
+  ASSERT_FALSE(VideoOutput::FFEncoder->Running());
+  EXPECT_EQ(calls, 6);
+  EXPECT_EQ(framesWhileOpen, 0);
+  EXPECT_FALSE(player.FileOpen());
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPause);
+  PumpUntil([&] { return form_->PlayBtn2->Visible(); }, 10000);
+  EXPECT_TRUE(form_->PlayBtn2->Visible());
+  EXPECT_FALSE(form_->PauseBtn2->Visible());
+  EXPECT_EQ(form_->VideoPlayer->Picture.Width(), 320);
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
 

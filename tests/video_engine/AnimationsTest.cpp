@@ -496,6 +496,44 @@ TEST_F(AnimationFixture, EncodedAnimationHasEveryFrame) {
   EXPECT_EQ(facts["height"], "48");
 }
 
+// A finished run, test run or encoded, keeps none of the pictures it drew from (background, canvas,
+// the tiles cut from it): what stays is at most the last frame shown and the frame buffer.
+struct FinishedRunCase {
+  const char* name;
+  bool encoded;
+};
+class AnimationFinishedRun : public AnimationFixture, public ::testing::WithParamInterface<FinishedRunCase> {};
+
+TEST_P(AnimationFinishedRun, HoldsNoneOfItsPictures) {
+  MakeMosaic(16, 12, 40, 30);
+  form_->VidBar->SetPosition(2);
+  form_->PathBox->SetItemIndex(A::apLinear);
+  form_->CodecCombo->SetItemIndex(1);
+  form_->FPSMovie->SetItemIndex(0);
+  VO::CreateComponents();
+  VO::FFFIA->OnReadFrameCanvas = VO::FIAReadFrameCanvas;
+  const size_t frame = size_t(xpix) * size_t(ypix) * sizeof(TColor32);
+  const size_t before = PixelBytesInUse();
+  if (GetParam().encoded) {
+    recorder_->FileAnswers.push_back(home_ / "fly.avi");
+    ASSERT_TRUE(A::StartAnimationEncoding());
+    QElapsedTimer timer;
+    timer.start();
+    while (form_->StatusBar->PanelText(1) != "Video completed" && timer.elapsed() < 120000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(form_->StatusBar->PanelText(1), "Video completed") << recorder_->LastText();
+  } else {
+    A::RenderTestAnimation();
+    ASSERT_GT(form_->TestView->Count(), 0);
+  }
+  EXPECT_TRUE(A::AnimationBackground.Empty());
+  EXPECT_TRUE(A::AnimationCanvas.Empty());
+  EXPECT_LE(PixelBytesInUse(), before + 2 * frame);
+}
+INSTANTIATE_TEST_SUITE_P(Runs, AnimationFinishedRun,
+                         ::testing::Values(FinishedRunCase{"TestRun", false}, FinishedRunCase{"Encoded", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // ---- Drawing helpers ----
 
 // A tile's scaled picture is kept from frame to frame and shared by the next tile of the same number

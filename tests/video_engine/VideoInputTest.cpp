@@ -624,7 +624,7 @@ TEST_F(VideoInputTest, ARunFreesThePlayerAndPlayGoesOnFromItsFrame) {
   Open(movie_);
   VI::PlayMovie(nullptr);
   Pump(300);
-  VI::ReleasePlayer();
+  VI::ReleasePlayers();
   EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
   EXPECT_TRUE(form_->PlayBtn->Visible());
   EXPECT_FALSE(form_->PauseBtn->Visible());
