@@ -118,17 +118,22 @@ class MovieMosaicTest : public ::testing::Test {
     MM::wid0 = CellWidth;
     MM::hgt0 = CellHeight;
   }
-  static void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
   // Opens the movie in the player and the decoder as the open command does.
   void Open(const std::string& file) {
     VI::CreateComponents();
     recorder_->FileAnswers.push_back(file);
+    const size_t answers = OpenAnswers();
     VI::OpenMovie(nullptr);
-    Pump(150);
+    // A file refused before the player gets no answer from it.
+    if (!VI::moviefile.empty()) TestSupport::PumpUntil([&] { return OpenAnswers() > answers; });
+    QCoreApplication::processEvents();  // the player's state, posted after its answer
+  }
+  // The player's answers to opens so far (opened or failed), as their handlers log them.
+  size_t OpenAnswers() const {
+    size_t n = 0;
+    for (const std::string& line : form_->LogBook->Lines())
+      n += line.find("FFPlayerFileOpen") != std::string::npos || line.find("FFPlayerOpenFailed: ") != std::string::npos;
+    return n;
   }
 
   std::unique_ptr<TVideoFormBase> form_;
@@ -755,7 +760,7 @@ TEST_F(MovieEncodingTest, CancellingTheAnalysisMakesNoVideo) {
   EXPECT_FALSE(VO::FFEncoder->Running());
   EXPECT_FALSE(VO::bmosa);
   EXPECT_FALSE(bgo);
-  Pump(100);
+  TestSupport::PumpUntil([&] { return form_->StatusBar->PanelText(1) == "Video cancelled"; });
   EXPECT_EQ(form_->StatusBar->PanelText(1), "Video cancelled");
   EXPECT_FALSE(FileExists(home_ / "none.mp4"));
   EXPECT_FALSE(FileExists(home_ / "none.mp4.part"));

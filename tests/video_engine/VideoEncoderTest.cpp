@@ -363,7 +363,7 @@ TEST(Encoder, DestroyedWhileRunningJoinsItsThread) {
     auto e = std::make_unique<Encoding>();
     e->frames = 100000;
     ASSERT_TRUE(e->Start(file, "-c:v prores -r 25/1 -s 64x48 -b:v 0k"));
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    TestSupport::PumpUntil([&] { return e->calls > 0; });
     calls = e->calls;
     e.reset();
   }

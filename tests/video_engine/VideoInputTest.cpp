@@ -64,9 +64,19 @@ class VideoInputTest : public ::testing::Test {
 
   // Chooses the file in the open dialog and lets the player's event arrive.
   void Open(const std::string& file) {
+    const size_t answers = OpenAnswers();
     recorder_->FileAnswers.push_back(file);
     VI::OpenMovie(nullptr);
-    Pump(100);
+    // A file refused before the player gets no answer from it.
+    if (!VI::moviefile.empty()) TestSupport::PumpUntil([&] { return OpenAnswers() > answers; });
+    QCoreApplication::processEvents();  // the player's state, posted after its answer
+  }
+  // The player's answers to opens so far (opened or failed), as their handlers log them.
+  size_t OpenAnswers() const {
+    size_t n = 0;
+    for (const std::string& line : form_->LogBook->Lines())
+      n += line.find("FFPlayerFileOpen") != std::string::npos || line.find("FFPlayerOpenFailed: ") != std::string::npos;
+    return n;
   }
   static void Pump(int ms) {
     QElapsedTimer t;
@@ -623,7 +633,7 @@ TEST_F(VideoInputTest, ClickingSimulateDuringTheRunStopsItAndRestoresTheButtons)
 TEST_F(VideoInputTest, ARunFreesThePlayerAndPlayGoesOnFromItsFrame) {
   Open(movie_);
   VI::PlayMovie(nullptr);
-  Pump(300);
+  TestSupport::PumpUntil([] { return VI::FFPlayer->Position() > 0; });
   VI::ReleasePlayer();
   EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
   EXPECT_TRUE(form_->PlayBtn->Visible());
@@ -658,7 +668,10 @@ TEST_F(VideoInputTest, PlayerRunsToTheEndAndWaitsAtTheStart) {
   VI::PlayMovie(nullptr);
   EXPECT_FALSE(form_->PlayBtn->Visible());
   EXPECT_TRUE(form_->PauseBtn->Visible());
-  Pump(1200);
+  TestSupport::PumpUntil([&] {
+    return std::find(states.begin(), states.end(), Video::TPlayerState::psEnd) != states.end() &&
+           form_->PlayBtn->Visible();
+  });
   ASSERT_FALSE(states.empty());
   EXPECT_NE(std::find(states.begin(), states.end(), Video::TPlayerState::psEnd), states.end());
   EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
