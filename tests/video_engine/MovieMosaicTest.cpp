@@ -121,19 +121,7 @@ class MovieMosaicTest : public ::testing::Test {
   // Opens the movie in the player and the decoder as the open command does.
   void Open(const std::string& file) {
     VI::CreateComponents();
-    recorder_->FileAnswers.push_back(file);
-    const size_t answers = OpenAnswers();
-    VI::OpenMovie(nullptr);
-    // A file refused before the player gets no answer from it.
-    if (!VI::moviefile.empty()) TestSupport::PumpUntil([&] { return OpenAnswers() > answers; });
-    QCoreApplication::processEvents();  // the player's state, posted after its answer
-  }
-  // The player's answers to opens so far (opened or failed), as their handlers log them.
-  size_t OpenAnswers() const {
-    size_t n = 0;
-    for (const std::string& line : form_->LogBook->Lines())
-      n += line.find("FFPlayerFileOpen") != std::string::npos || line.find("FFPlayerOpenFailed: ") != std::string::npos;
-    return n;
+    VideoFixtures::OpenMovieAndWait(*recorder_, file);
   }
 
   std::unique_ptr<TVideoFormBase> form_;

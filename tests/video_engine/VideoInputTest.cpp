@@ -63,21 +63,7 @@ class VideoInputTest : public ::testing::Test {
   }
 
   // Chooses the file in the open dialog and lets the player's event arrive.
-  void Open(const std::string& file) {
-    const size_t answers = OpenAnswers();
-    recorder_->FileAnswers.push_back(file);
-    VI::OpenMovie(nullptr);
-    // A file refused before the player gets no answer from it.
-    if (!VI::moviefile.empty()) TestSupport::PumpUntil([&] { return OpenAnswers() > answers; });
-    QCoreApplication::processEvents();  // the player's state, posted after its answer
-  }
-  // The player's answers to opens so far (opened or failed), as their handlers log them.
-  size_t OpenAnswers() const {
-    size_t n = 0;
-    for (const std::string& line : form_->LogBook->Lines())
-      n += line.find("FFPlayerFileOpen") != std::string::npos || line.find("FFPlayerOpenFailed: ") != std::string::npos;
-    return n;
-  }
+  void Open(const std::string& file) { VideoFixtures::OpenMovieAndWait(*recorder_, file); }
   static void Pump(int ms) {
     QElapsedTimer t;
     t.start();
