@@ -21,10 +21,10 @@ case "$mode" in
       -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
     cmake --build build-tsan --target video_engine_tests video_tests
-    # A test with a report fails (the sanitizer's exit code); the suppressions cover only Qt's and
-    # FFmpeg's insides, which are not built with the sanitizer (each is explained in the file). The ffmpeg
-    # and ffprobe runs of the fixtures come from a helper forked before any thread, so nothing is
-    # forked from the threaded test process.
+    # A test with a report fails (the sanitizer's exit code); the suppressions cover only Qt's,
+    # FFmpeg's and PulseAudio's insides, which are not built with the sanitizer (each is explained in
+    # the file). The ffmpeg and ffprobe runs of the fixtures come from a helper forked before any
+    # thread, so nothing is forked from the threaded test process.
     export QT_QPA_PLATFORM=offscreen \
       TSAN_OPTIONS="suppressions=$PWD/scripts/tsan-suppressions.txt second_deadlock_stack=1 history_size=4"
     ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" -L '^video(_engine)?_tests$'
