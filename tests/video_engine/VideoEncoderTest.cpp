@@ -18,6 +18,11 @@ using namespace Video;
 using VideoFixtures::ColourDistance;
 using VideoFixtures::FrameColour;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of the bytes its allocator holds (GCC installs no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 // An encoder and an adapter that draws frame k in FrameColour(k) until `frames` frames are given.
@@ -270,9 +275,15 @@ TEST(Encoder, ScalesTheCanvasToTheOutputSize) {
 // given back, though the encoder (the window's, kept for the next run) lives on.
 TEST(Encoder, AnEndedTaskHoldsNoCodecMemory) {
   TestSupport::TempHome home;
-  auto inUseMB = [] {  // the heap's blocks and those it mapped on their own
+  auto inUseMB = [] {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's allocator takes every block in place of the C library's heap.
+    return double(__sanitizer_get_current_allocated_bytes()) / 1048576.0;
+#else
+    // The heap's blocks and those it mapped on their own.
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd) / 1048576.0;
+#endif
   };
   Encoding e;
   e.frames = 3;
