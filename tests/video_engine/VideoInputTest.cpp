@@ -656,7 +656,7 @@ TEST_F(VideoInputTest, PlayerRunsToTheEndAndWaitsAtTheStart) {
   EXPECT_TRUE(form_->PauseBtn->Visible());
   TestSupport::PumpUntil([&] {
     return std::find(states.begin(), states.end(), Video::TPlayerState::psEnd) != states.end() &&
-           form_->PlayBtn->Visible();
+           form_->PlayBtn->Visible() && form_->TimingLbl->Caption() == "00:00,000";
   });
   ASSERT_FALSE(states.empty());
   EXPECT_NE(std::find(states.begin(), states.end(), Video::TPlayerState::psEnd), states.end());
