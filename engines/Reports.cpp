@@ -41,7 +41,9 @@ std::vector<std::string> UnwrittenReports;
 
 void NoteUnwritten(const std::string& path) {
   Support::AddLogLine("Reports: cannot write " + path);
-  UnwrittenReports.push_back(path);
+  // A run may write the same report twice (stone data and the CSV copy both want the frequencies).
+  if (std::find(UnwrittenReports.begin(), UnwrittenReports.end(), path) == UnwrittenReports.end())
+    UnwrittenReports.push_back(path);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "foundation/FileLists.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <limits>
 
@@ -256,6 +260,25 @@ void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ow
   }
   for (const std::string& folder : folders)
     if (!ForceDirectories(folder)) Support::AddLogLine("Cannot create the folder " + folder);
+}
+
+bool MakeOwnFolder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st{};
+  if (lstat(folder.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+  return (st.st_mode & 0077) == 0 || chmod(folder.c_str(), 0700) == 0;
+}
+
+std::string PrivateTempFolder(const std::string& name) {
+  if (TmpPath.empty() || name.empty()) return "";
+  // The temporary folder is shared by every user of the machine.
+  const std::string own = TmpPath + "/" + name + "-" + std::to_string(geteuid());
+  if (!MakeOwnFolder(own)) {
+    Support::AddLogLine("Cannot use the temporary folder " + own);
+    return "";
+  }
+  return own;
 }
 
 bool ReadSettingsFile(const std::string& settingsFile, bool& firstStart, int32_t& starts,

@@ -107,6 +107,12 @@ struct TOwnFolder {
 // two never read each other's Default.lan.
 void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ownFolders,
                    const std::string& ownLanguages = "");
+// The program's own folder in the temporary folder, TmpPath + "/" + name + "-<user id>": made for
+// this user alone (no access for others) and refused when another user made it first or it is a
+// link. "" when it cannot be used.
+std::string PrivateTempFolder(const std::string& name);
+// Makes folder for this user alone, or checks that the one there is this user's own folder.
+bool MakeOwnFolder(const std::string& folder);
 
 // ---- The settings file ----
 // Reads [Settings] Starts (a negative or unreadable count reads as 0) and writes the count of this

@@ -166,7 +166,10 @@ void DeriveFolders(const std::string& appPath) {
 
 std::string SettingsFileName() { return HomPath + "/Settings/VantrellZel.ini"; }
 
-std::string BackupPictureFile() { return TmpPath + "/VantrellZel_Backup_Picture.jpg"; }
+std::string BackupPictureFile() {
+  const std::string own = FileLists::PrivateTempFolder("vantrell-zel");
+  return own.empty() ? std::string() : own + "/VantrellZel_Backup_Picture.jpg";
+}
 
 // ---- Settings ----
 

@@ -59,7 +59,9 @@ void DeriveFolders();
 void DeriveFolders(const std::string& appPath);
 
 std::string SettingsFileName();     // HomPath + "/Settings/VantrellZel.ini"
-std::string BackupPictureFile();    // TmpPath + "/VantrellZel_Backup_Picture.jpg"
+// The program's own temporary folder (TmpPath + "/vantrell-zel-<user id>") + "/VantrellZel_Backup_Picture.jpg";
+// "" when that folder cannot be used.
+std::string BackupPictureFile();
 
 // Reads the settings into the controls and variables, counts the start and scans the folders.
 // A missing settings folder or file is made; the start goes on with the defaults. False when the

@@ -16,6 +16,7 @@
 #include "video_engine/CameraPath.h"
 #include "video/LanguageIO.h"
 #include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoSupport.h"
 
 namespace FileIO {
 
@@ -129,7 +130,10 @@ void DeriveFolders(const std::string& appPath) { FileLists::DeriveFolders(appPat
 
 std::string SettingsFileName() { return HomPath + "/Settings/VantrellVideo.ini"; }
 
-std::string BackupPictureFile() { return TmpPath + "/VantrellPro_Emergency_Picture.jpg"; }
+std::string BackupPictureFile() {
+  const std::string own = VideoSupport::PrivateTempFolder();
+  return own.empty() ? std::string() : own + "/VantrellPro_Emergency_Picture.jpg";
+}
 
 // ---- Settings ----
 

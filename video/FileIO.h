@@ -53,7 +53,9 @@ extern TNotifyEvent OnMuteSound, OnSelectVideoType, OnSelectVideoSize, OnParamCh
 void DeriveFolders(const std::string& appPath);
 
 std::string SettingsFileName();   // HomPath + "/Settings/VantrellVideo.ini"
-std::string BackupPictureFile();  // TmpPath + "/VantrellPro_Emergency_Picture.jpg"
+// The program's own temporary folder (TmpPath + "/vantrell-video-<user id>") + "/VantrellPro_Emergency_Picture.jpg";
+// "" when that folder cannot be used.
+std::string BackupPictureFile();
 
 // Reads the settings into the controls and variables, counts the start and scans the folders
 // (writing DefaultVideo.mpr from the controls when the projects folder has none). A missing settings

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 
+#include "foundation/FileLists.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/PopUpForm.h"
@@ -46,7 +47,7 @@ std::string TestFramesFolder() {
   const std::string own = VideoSupport::PrivateTempFolder();
   if (own.empty()) return "";
   const std::string frames = own + "/frames";
-  if (!VideoSupport::MakeOwnFolder(frames)) {
+  if (!FileLists::MakeOwnFolder(frames)) {
     AddLogLine("Cannot use the temporary folder " + frames);
     return "";
   }

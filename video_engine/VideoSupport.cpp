@@ -1,17 +1,13 @@
 #include "video_engine/VideoSupport.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
-#include "foundation/Globals.h"
+#include "foundation/FileLists.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/SysUtils.h"
@@ -19,24 +15,7 @@
 
 namespace VideoSupport {
 
-bool MakeOwnFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st{};
-  if (lstat(folder.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  return (st.st_mode & 0077) == 0 || chmod(folder.c_str(), 0700) == 0;
-}
-
-std::string PrivateTempFolder() {
-  if (TmpPath.empty()) return "";
-  // The temporary folder is shared by every user of the machine.
-  const std::string own = TmpPath + "/vantrell-video-" + std::to_string(geteuid());
-  if (!MakeOwnFolder(own)) {
-    Support::AddLogLine("Cannot use the temporary folder " + own);
-    return "";
-  }
-  return own;
-}
+std::string PrivateTempFolder() { return FileLists::PrivateTempFolder("vantrell-video"); }
 
 std::string RemainingTimeText(int32_t done, int32_t total) {
   if (VideoForm1 == nullptr || VideoForm1->RunStartTime <= 0) return "";

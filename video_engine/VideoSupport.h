@@ -17,12 +17,9 @@ std::string RemainingTimeText(int32_t done, int32_t total, double elapsedSeconds
 // nothing.
 void DeleteMatchingFiles(const std::string& folder, const std::string& mask);
 
-// The program's own folder in the temporary folder, TmpPath + "/vantrell-video-<user id>": made
-// for this user alone (no access for others) and refused when another user made it first or it is
-// a link. "" when it cannot be used.
+// The video program's own folder in the temporary folder, TmpPath + "/vantrell-video-<user id>"
+// (FileLists::PrivateTempFolder). "" when it cannot be used.
 std::string PrivateTempFolder();
-// Makes folder for this user alone, or checks that the one there is this user's own folder.
-bool MakeOwnFolder(const std::string& folder);
 
 // "mm:ss,zzz" of a time in microseconds, the video kit's time base (minutes within the hour): the
 // one format of the movie page's time labels.

@@ -454,6 +454,23 @@ TEST_F(AssemblyRun, ReportsThatCannotBeWrittenKeepTheMosaicAndAreNamed) {
     EXPECT_NE(recorder_->Messages[0].text.find(SavPath + file), std::string::npos) << file;
 }
 
+// Stone data and the CSV copy both write MosaicFrequencies.csv: the warning still names it once.
+TEST_F(AssemblyRun, AReportWrittenTwiceInARunIsNamedOnceWhenItCannotBeWritten) {
+  Form1->SWSaveStone->SetOn(true);
+  Form1->SaveFreqCSV = true;
+  SavPath = home_->Path() + "/no/such/folder";
+  Run();
+  EXPECT_TRUE(Form1->MosaicReady);
+  ASSERT_EQ(recorder_->Messages.size(), 1u);
+  const std::string& text = recorder_->Messages[0].text;
+  for (const char* file : {"/TileDetails.csv", "/TileDetails.jpg", "/Mosaic_Layout.jpg", "/MosaicFrequencies.csv"}) {
+    const std::string line = SavPath + file + "   \r";
+    const size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << file;
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << file << " named twice in: " << text;
+  }
+}
+
 TEST_F(AssemblyRun, ALayoutFileThatCannotBeWrittenEndsTheRunWithoutResult) {
   Form1->SaveFreqXML = true;
   SavPath = home_->Path() + "/no/such/folder";

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -336,7 +338,7 @@ TEST_F(SettingsTest, FirstStartKeepsItsSourceSoAKilledFirstRunStartsAgainWithout
 TEST_F(SettingsTest, BackupPictureStandsInUntilTheFirstPictureIsOpened) {
   WriteSettings("[Files]\r\nSource_1=" + SrcPath + "/gone.jpg\r\n");
   Start();
-  const std::string backup = TmpPath + "/VantrellZel_Backup_Picture.jpg";
+  const std::string backup = TmpPath + "/vantrell-zel-" + std::to_string(geteuid()) + "/VantrellZel_Backup_Picture.jpg";
   EXPECT_EQ(FileIO::BackupPictureFile(), backup);
   EXPECT_EQ(SourceEntries(), std::vector<std::string>{backup});
   EXPECT_TRUE(IsPicture(backup));
@@ -350,6 +352,48 @@ TEST_F(SettingsTest, BackupPictureStandsInUntilTheFirstPictureIsOpened) {
   EXPECT_EQ(Settings().ReadString("Files", "Source_1", ""), opened);
   EXPECT_FALSE(Settings().ValueExists("Files", "Source_2"));
 }
+
+// The temporary folder is shared by the users of the machine: what another user left there under
+// the backup picture's name is neither offered as a source nor in the way of this user's picture,
+// which is kept in the program's own folder that no one else may enter.
+struct SharedTempCase {
+  const char* name;
+  bool folderInTheWay;  // else another user's picture
+};
+class BackupPictureInSharedTemp : public SettingsTest, public ::testing::WithParamInterface<SharedTempCase> {};
+
+TEST_P(BackupPictureInSharedTemp, IsKeptInTheProgramsOwnTemporaryFolder) {
+  const std::string shared = TmpPath + "/VantrellZel_Backup_Picture.jpg";
+  if (GetParam().folderInTheWay) ASSERT_TRUE(ForceDirectories(shared));
+  else Picture(TmpPath, "VantrellZel_Backup_Picture.jpg", Color32(1, 2, 3));
+  const std::string othersBytes = GetParam().folderInTheWay ? "" : TestSupport::ReadRaw(shared);
+  WriteSettings("[Files]\r\nSource_1=" + SrcPath + "/gone.jpg\r\n");
+  Start();
+
+  const std::string own = TmpPath + "/vantrell-zel-" + std::to_string(geteuid());
+  const std::string backup = own + "/VantrellZel_Backup_Picture.jpg";
+  EXPECT_EQ(SourceEntries(), std::vector<std::string>{backup});
+  EXPECT_EQ(SourceFileName, backup);
+  EXPECT_TRUE(IsPicture(backup));
+  struct stat st {};
+  ASSERT_EQ(stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Another user's file is left alone.
+  if (GetParam().folderInTheWay) EXPECT_TRUE(DirectoryExists(shared));
+  else EXPECT_EQ(TestSupport::ReadRaw(shared), othersBytes);
+
+  // The first picture opened drops the backup picture from the list and the settings.
+  const std::string opened = Picture(SrcPath, "new.jpg");
+  FileIO::AddSourceToHistory(opened);
+  EXPECT_EQ(SourceEntries(), std::vector<std::string>{opened});
+  EXPECT_EQ(Settings().ReadString("Files", "Source_1", ""), opened);
+  EXPECT_FALSE(Settings().ValueExists("Files", "Source_2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupPictureInSharedTemp,
+                         ::testing::Values(SharedTempCase{"AnotherUsersPicture", false},
+                                           SharedTempCase{"AFolderInTheWay", true}),
+                         TestSupport::NameBy<&SharedTempCase::name>());
 
 TEST_F(SettingsTest, ChosenSourceMovesToTopAfterActivation) {
   WriteSettings(SourceKeys(4));

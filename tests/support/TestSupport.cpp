@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "platform/Pictures.h"
 
@@ -235,6 +236,13 @@ std::string WriteUniformPng(const std::string& path, int w, int h, TColor32 c) {
 void WriteRaw(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
 }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {

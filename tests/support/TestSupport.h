@@ -74,6 +74,10 @@ void StartProgramRunner();
 // The names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
+// Runs the event loop until done() holds or ms have passed; answers done(). The limit is generous:
+// it only ends a wait whose state never comes, and a slow or sanitized build takes what it needs.
+bool PumpUntil(const std::function<bool()>& done, int ms = 30000);
+
 // A full disk as the process sees it, for the life of the object: every write that would take a file
 // past `bytes` fails (EFBIG), as writes to a full disk fail.
 class FullDisk {

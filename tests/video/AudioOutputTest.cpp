@@ -3,7 +3,6 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMediaDevices>
 
 #include "tests/support/TestSupport.h"
@@ -39,10 +38,8 @@ TEST(AudioOutput, OpensOnlyWithADeviceAndThePlayerPlaysEitherWay) {
   std::vector<Video::TPlayerState> states;
   player.OnState = [&](TObject*, Video::TPlayerState s) { states.push_back(s); };
   ASSERT_TRUE(player.TryOpen(movie, nullptr, false));
-  QElapsedTimer t;
-  t.start();
-  while (std::find(states.begin(), states.end(), Video::TPlayerState::psEnd) == states.end() && t.elapsed() < 3000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  TestSupport::PumpUntil(
+      [&] { return std::find(states.begin(), states.end(), Video::TPlayerState::psEnd) != states.end(); });
   EXPECT_NE(std::find(states.begin(), states.end(), Video::TPlayerState::psEnd), states.end());
   player.Stop(true);
 }

@@ -114,14 +114,17 @@ TEST_F(VideoRunCommands, TheFifthMatchingMethodSurvivesTheStart) {
   EXPECT_FALSE(Interface(99).empty());
 }
 
-// An encoding of 64 x 48 frames that would never end by itself.
+// An encoding of 64 x 48 frames that would never end by itself, and the frames it has drawn.
+int32_t EndlessFramesDrawn = 0;
 void StartEndlessEncoding(TForm1& form, const std::string& file) {
+  EndlessFramesDrawn = 0;
   form.SetOutputSize(64, 48);
   form.CodecCombo->SetItemIndex(0);
   form.FPSMovie->SetItemIndex(0);
   VideoOutput::SaveVideoFile = file;
   VideoOutput::FFFIA->OnReadFrameCanvas = [](TObject*, TBitmap32& canvas, const Video::TFrameInfo&) {
     canvas.Clear(0xFF804020u);
+    ++EndlessFramesDrawn;
     return 0;
   };
   VideoOutput::InitiateFFDecoder();
@@ -131,9 +134,7 @@ TEST_F(VideoRunCommands, WhileEncodingTheRunCommandsRestAndClosingStopsItWithout
   const int32_t startsBefore = TIniFile(FileIO::SettingsFileName()).ReadInteger("Settings", "Starts", 0);
   StartEndlessEncoding(*form_, home_ / "endless.mp4");
   ASSERT_TRUE(form_->EncodingActive()) << VideoOutput::FFEncoder->LastErrMsg();
-  QElapsedTimer pump;
-  pump.start();
-  while (pump.elapsed() < 300) QCoreApplication::processEvents();
+  TestSupport::PumpUntil([] { return EndlessFramesDrawn > 2; });  // well under way
 
   form_->SetDateTime(form_.get());
   for (TButton* b : {form_->StartBtn, form_->AnimationBtn, form_->MovieBtn}) EXPECT_FALSE(b->Enabled()) << b->Name;

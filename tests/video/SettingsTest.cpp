@@ -1,6 +1,8 @@
 // The video program's settings file, its 60-slot projects with the default project, the camera-path
 // menu and the four Windows menu views.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "foundation/Texts.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
+#include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "tests/support/TestSupport.h"
 #include "tests/video/VideoWindowFixture.h"
@@ -366,6 +369,50 @@ INSTANTIATE_TEST_SUITE_P(
         ViewsCase{"DefaultThreeDigitsShowTheMovieTab", "100", true, false, false, true, "1001"},
         ViewsCase{"EmptyShowsAll", "", true, true, true, true, "1111"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The temporary folder is shared by the users of the machine: what another user left there under
+// the backup picture's name is neither offered as a source nor in the way of this user's picture,
+// which is kept in the program's own folder that no one else may enter.
+struct SharedTempCase {
+  const char* name;
+  bool folderInTheWay;  // else another user's picture
+};
+class BackupPictureInSharedTemp : public VideoSettings, public ::testing::WithParamInterface<SharedTempCase> {};
+
+TEST_P(BackupPictureInSharedTemp, IsKeptInTheProgramsOwnTemporaryFolder) {
+  const std::string shared = TmpPath + "/VantrellPro_Emergency_Picture.jpg";
+  if (GetParam().folderInTheWay) ASSERT_TRUE(ForceDirectories(shared));
+  else TestSupport::WriteUniformPng(shared, 32, 32, Color32(1, 2, 3));
+  const std::string othersBytes = GetParam().folderInTheWay ? "" : TestSupport::ReadRaw(shared);
+  Start();  // no sources: the backup picture stands in
+
+  const std::string own = TmpPath + "/vantrell-video-" + std::to_string(geteuid());
+  const std::string backup = own + "/VantrellPro_Emergency_Picture.jpg";
+  ASSERT_EQ(FileIO::SourceCount, 1);
+  EXPECT_EQ(FileIO::SourceFiles[1], backup);
+  EXPECT_EQ(SourceFileName, backup);
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(Pictures::ReadPictureSize(backup, w, h));
+  struct stat st {};
+  ASSERT_EQ(stat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Another user's file is left alone.
+  if (GetParam().folderInTheWay) EXPECT_TRUE(DirectoryExists(shared));
+  else EXPECT_EQ(TestSupport::ReadRaw(shared), othersBytes);
+
+  // The first picture opened drops the backup picture from the list and the settings.
+  const std::string mine = TestSupport::WriteUniformPng(SrcPath + "/mine.png", 32, 32, Color32(10, 20, 30));
+  FileIO::AddSourceToHistory(mine);
+  EXPECT_EQ(FileIO::SourceCount, 1);
+  EXPECT_EQ(FileIO::SourceFiles[1], mine);
+  EXPECT_EQ(TIniFile(FileIO::SettingsFileName()).ReadString("Files", "Source_1", ""), mine);
+  EXPECT_FALSE(TIniFile(FileIO::SettingsFileName()).ValueExists("Files", "Source_2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupPictureInSharedTemp,
+                         ::testing::Values(SharedTempCase{"AnotherUsersPicture", false},
+                                           SharedTempCase{"AFolderInTheWay", true}),
+                         TestSupport::NameBy<&SharedTempCase::name>());
 
 TEST_F(VideoSettings, RecentSourcesDropTheBackupPicture) {
   Start();  // no sources: the backup picture stands in

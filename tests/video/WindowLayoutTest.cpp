@@ -305,9 +305,7 @@ TEST_F(VideoWindowLayout, TheOpenedMovieIsShownOnTheMoviePage) {
   form_->PageControl1->SetActivePage(form_->TabMovie);
   recorder_->FileAnswers.push_back(movie);
   form_->OpenVideoBtn->Click();
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  TestSupport::PumpUntil([&] { return form_->VideoScreen->Picture.Width() > 0; });
   // The first frame stands in the movie's place, not an empty panel.
   EXPECT_EQ(form_->VideoScreen->Picture.Width(), 320);
   EXPECT_EQ(form_->VideoScreen->Picture.Height(), 240);
@@ -330,9 +328,7 @@ TEST_F(VideoWindowLayout, ThePlayerPagePlaysTheVideoWrittenLast) {
   EXPECT_TRUE(form_->PlayBtn2->Visible());
   EXPECT_FALSE(form_->PauseBtn2->Visible());
   form_->PlayBtn2->Click();
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  TestSupport::PumpUntil([&] { return form_->VideoBar->Position() > 0; });
   EXPECT_TRUE(recorder_->FileRequests.empty());  // the written file, not a question
   EXPECT_EQ(form_->VideoPlayer->Picture.Width(), 320);
   EXPECT_EQ(form_->VideoPlayer->Picture.Height(), 240);
@@ -343,7 +339,10 @@ TEST_F(VideoWindowLayout, ThePlayerPagePlaysTheVideoWrittenLast) {
   EXPECT_EQ(form_->VidTimeLbl->Caption().rfind(Interactive(318) + ": ", 0), 0u);
 
   form_->StopBtn2->Click();
-  while (t.elapsed() < 600) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  TestSupport::PumpUntil([&] {
+    return form_->PlayBtn2->Visible() && form_->ResultPlayer()->State() == Video::TPlayerState::psPause &&
+           form_->VideoBar->Position() == 0;
+  });
   EXPECT_TRUE(form_->PlayBtn2->Visible());
   EXPECT_EQ(form_->ResultPlayer()->State(), Video::TPlayerState::psPause);
   EXPECT_EQ(form_->VideoBar->Position(), 0);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,9 +263,7 @@ class CameraPathMovie : public CameraPathWindow {
     recorder_ = InstallDialogRecorder();
     recorder_->FileAnswers.push_back(movie_);
     VideoInput::OpenMovie(nullptr);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    TestSupport::PumpUntil([] { return CP::mfr != 0; });
     form->PathImg->Picture = CP::PathFrameBitmap;
   }
   void TearDown() override {

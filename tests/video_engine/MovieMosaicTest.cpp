@@ -118,17 +118,10 @@ class MovieMosaicTest : public ::testing::Test {
     MM::wid0 = CellWidth;
     MM::hgt0 = CellHeight;
   }
-  static void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
   // Opens the movie in the player and the decoder as the open command does.
   void Open(const std::string& file) {
     VI::CreateComponents();
-    recorder_->FileAnswers.push_back(file);
-    VI::OpenMovie(nullptr);
-    Pump(150);
+    VideoFixtures::OpenMovieAndWait(*recorder_, file);
   }
 
   std::unique_ptr<TVideoFormBase> form_;
@@ -755,7 +748,7 @@ TEST_F(MovieEncodingTest, CancellingTheAnalysisMakesNoVideo) {
   EXPECT_FALSE(VO::FFEncoder->Running());
   EXPECT_FALSE(VO::bmosa);
   EXPECT_FALSE(bgo);
-  Pump(100);
+  TestSupport::PumpUntil([&] { return form_->StatusBar->PanelText(1) == "Video cancelled"; });
   EXPECT_EQ(form_->StatusBar->PanelText(1), "Video cancelled");
   EXPECT_FALSE(FileExists(home_ / "none.mp4"));
   EXPECT_FALSE(FileExists(home_ / "none.mp4.part"));

@@ -18,6 +18,11 @@ using namespace Video;
 using VideoFixtures::ColourDistance;
 using VideoFixtures::FrameColour;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of the bytes its allocator holds (GCC installs no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 // An encoder and an adapter that draws frame k in FrameColour(k) until `frames` frames are given.
@@ -270,9 +275,15 @@ TEST(Encoder, ScalesTheCanvasToTheOutputSize) {
 // given back, though the encoder (the window's, kept for the next run) lives on.
 TEST(Encoder, AnEndedTaskHoldsNoCodecMemory) {
   TestSupport::TempHome home;
-  auto inUseMB = [] {  // the heap's blocks and those it mapped on their own
+  auto inUseMB = [] {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's allocator takes every block in place of the C library's heap.
+    return double(__sanitizer_get_current_allocated_bytes()) / 1048576.0;
+#else
+    // The heap's blocks and those it mapped on their own.
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd) / 1048576.0;
+#endif
   };
   Encoding e;
   e.frames = 3;
@@ -363,7 +374,7 @@ TEST(Encoder, DestroyedWhileRunningJoinsItsThread) {
     auto e = std::make_unique<Encoding>();
     e->frames = 100000;
     ASSERT_TRUE(e->Start(file, "-c:v prores -r 25/1 -s 64x48 -b:v 0k"));
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    TestSupport::PumpUntil([&] { return e->calls > 0; });
     calls = e->calls;
     e.reset();
   }

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "platform/Bitmap32.h"
+#include "platform/Dialogs.h"
 #include "tests/support/TestSupport.h"
 #include "video_engine/Video.h"
+#include "video_engine/VideoFormBase.h"
+#include "video_engine/VideoInput.h"
 
 namespace VideoFixtures {
 
@@ -136,6 +139,26 @@ inline int ColourDistance(TColor32 a, TColor32 b) {
   auto d = [](int x, int y) { return x > y ? x - y : y - x; };
   return std::max({d(RedComponent(a), RedComponent(b)), d(GreenComponent(a), GreenComponent(b)),
                    d(BlueComponent(a), BlueComponent(b))});
+}
+
+// The player's answers to the movies opened so far (opened or failed), as the movie input's handlers
+// log them.
+inline size_t PlayerOpenAnswers() {
+  size_t n = 0;
+  if (VideoForm1 == nullptr) return n;
+  for (const std::string& line : VideoForm1->LogBook->Lines())
+    n += line.find("FFPlayerFileOpen") != std::string::npos || line.find("FFPlayerOpenFailed: ") != std::string::npos;
+  return n;
+}
+
+// Opens the movie as the open command does, the dialog answering with file, and waits until the
+// player's answer has been handled. A file that the command refuses before the player gets none.
+inline void OpenMovieAndWait(TDialogRecorder& recorder, const std::string& file) {
+  const size_t answers = PlayerOpenAnswers();
+  recorder.FileAnswers.push_back(file);
+  VideoInput::OpenMovie(nullptr);
+  if (!VideoInput::moviefile.empty()) TestSupport::PumpUntil([&] { return PlayerOpenAnswers() > answers; });
+  QCoreApplication::processEvents();  // the player's state, posted after its answer
 }
 
 }  // namespace VideoFixtures

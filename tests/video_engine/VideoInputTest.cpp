@@ -63,11 +63,7 @@ class VideoInputTest : public ::testing::Test {
   }
 
   // Chooses the file in the open dialog and lets the player's event arrive.
-  void Open(const std::string& file) {
-    recorder_->FileAnswers.push_back(file);
-    VI::OpenMovie(nullptr);
-    Pump(100);
-  }
+  void Open(const std::string& file) { VideoFixtures::OpenMovieAndWait(*recorder_, file); }
   static void Pump(int ms) {
     QElapsedTimer t;
     t.start();
@@ -623,7 +619,7 @@ TEST_F(VideoInputTest, ClickingSimulateDuringTheRunStopsItAndRestoresTheButtons)
 TEST_F(VideoInputTest, ARunFreesThePlayerAndPlayGoesOnFromItsFrame) {
   Open(movie_);
   VI::PlayMovie(nullptr);
-  Pump(300);
+  TestSupport::PumpUntil([] { return VI::FFPlayer->Position() > 0; });
   VI::ReleasePlayers();
   EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);
   EXPECT_TRUE(form_->PlayBtn->Visible());
@@ -658,7 +654,10 @@ TEST_F(VideoInputTest, PlayerRunsToTheEndAndWaitsAtTheStart) {
   VI::PlayMovie(nullptr);
   EXPECT_FALSE(form_->PlayBtn->Visible());
   EXPECT_TRUE(form_->PauseBtn->Visible());
-  Pump(1200);
+  TestSupport::PumpUntil([&] {
+    return std::find(states.begin(), states.end(), Video::TPlayerState::psEnd) != states.end() &&
+           form_->PlayBtn->Visible() && form_->TimingLbl->Caption() == "00:00,000";
+  });
   ASSERT_FALSE(states.empty());
   EXPECT_NE(std::find(states.begin(), states.end(), Video::TPlayerState::psEnd), states.end());
   EXPECT_EQ(VI::FFPlayer->State(), Video::TPlayerState::psPause);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -32,12 +31,6 @@ class RecordingAudio : public TAudioOutput {
   std::vector<int16_t> Samples;
 };
 
-void Pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // A movie with a 5-channel 48 kHz tone: the sound arrives as 16-bit stereo at 48 kHz, half a second
 // ahead of the picture, and it is paused with the player.
 TEST(VideoPlayer, PlaysTheSoundThroughTheAudioOutput) {
@@ -56,14 +49,13 @@ TEST(VideoPlayer, PlaysTheSoundThroughTheAudioOutput) {
   player.OnFileOpen = [&](TObject*) { opened = true; };
   ASSERT_TRUE(player.TryOpen(movie, nullptr, true));
   EXPECT_FALSE(opened);  // the event comes through the event loop
-  Pump(30);
-  EXPECT_TRUE(opened);
+  EXPECT_TRUE(TestSupport::PumpUntil([&] { return opened; }));
   EXPECT_EQ(audio.Rate, 48000);
   EXPECT_EQ(audio.Channels, 2);
   EXPECT_TRUE(audio.Paused);
   EXPECT_EQ(player.Picture.Width(), 64);
   player.Resume();
-  Pump(100);
+  TestSupport::PumpUntil([&] { return audio.BufferedFrames() >= 24000; });
   EXPECT_FALSE(audio.Paused);
   EXPECT_GE(audio.BufferedFrames(), 24000);
   // A 440 Hz tone: away from silence, and its left channel crosses zero 2 x 440 times a second.
@@ -94,12 +86,12 @@ TEST(VideoPlayer, TheSoundIsSoughtToTheMovieTime) {
   TFFPlayer player;
   player.SetAudioOutput(&audio);
   ASSERT_TRUE(player.TryOpen(movie, nullptr, true));
-  Pump(30);
+  QCoreApplication::processEvents();  // the open's events
   ASSERT_EQ(audio.Channels, 1);
   ASSERT_TRUE(player.Seek(1480000, 0)) << player.LastErrMsg();
   EXPECT_EQ(player.Position(), 1480000);
   player.Resume();
-  Pump(100);
+  TestSupport::PumpUntil([&] { return audio.Samples.size() >= 4800u; });
   player.Pause();
   ASSERT_GE(audio.Samples.size(), 4800u);
   // The first tenth of a second after the seek: the tone.
@@ -119,13 +111,13 @@ TEST(VideoPlayer, AReleasedMovieThatIsGoneStopsThePlayer) {
   std::vector<TPlayerState> states;
   player.OnState = [&](TObject*, TPlayerState s) { states.push_back(s); };
   ASSERT_TRUE(player.TryOpen(movie, nullptr, false));
-  Pump(60);
+  TestSupport::PumpUntil([&] { return player.Position() > 0; });  // playing
   ASSERT_EQ(player.State(), TPlayerState::psPlay);
   player.Release();  // a playing player pauses first
   EXPECT_EQ(player.State(), TPlayerState::psPause);
   ASSERT_EQ(std::remove(movie.c_str()), 0);
   player.Resume();
-  Pump(20);
+  TestSupport::PumpUntil([&] { return !states.empty() && states.back() == TPlayerState::psStop; });
   EXPECT_EQ(player.State(), TPlayerState::psStop);
   EXPECT_FALSE(player.LastErrMsg().empty());
   ASSERT_FALSE(states.empty());
@@ -140,8 +132,7 @@ TEST(VideoPlayer, AFileThatIsNoMovieFailsThroughItsEvent) {
   bool failed = false;
   player.OnOpenFailed = [&](TObject*) { failed = true; };
   EXPECT_FALSE(player.TryOpen(home / "no.mp4", nullptr, true));
-  Pump(20);
-  EXPECT_TRUE(failed);
+  EXPECT_TRUE(TestSupport::PumpUntil([&] { return failed; }));
   EXPECT_FALSE(player.LastErrMsg().empty());
   EXPECT_EQ(player.State(), TPlayerState::psStop);
 }
