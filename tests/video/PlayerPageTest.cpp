@@ -21,10 +21,18 @@
 
 namespace {
 
-void PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+using TestSupport::PumpUntil;
+
+// The encoder's worker has finished before its end reaches the window: wait for the end itself.
+void WaitForTheRunsEnd() {
+  bool ended = false;
+  const auto terminate = VideoOutput::FFEncoder->OnTerminate;
+  VideoOutput::FFEncoder->OnTerminate = [&ended, terminate](TObject* sender, const Video::TTerminateInfo& info) {
+    if (terminate) terminate(sender, info);
+    if (info.TaskIndex < 0) ended = true;
+  };
+  PumpUntil([&] { return ended; });
+  VideoOutput::FFEncoder->OnTerminate = terminate;
 }
 
 class VideoPlayerPage : public VideoWindowFixture {
@@ -60,18 +68,20 @@ TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
   VideoOutput::SaveVideoFile = second;
   form_->PlayBtn2->Click();
   EXPECT_EQ(player.FileName(), second);
-  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 8000);
-  PumpUntil([&] { return false; }, 50);
+  // At the end it waits at its start.
+  PumpUntil([&] {
+    return player.State() == Video::TPlayerState::psPause && form_->PlayBtn2->Visible() && form_->VideoBar->Position() == 0;
+  });
   ASSERT_EQ(player.State(), Video::TPlayerState::psPause);
   EXPECT_TRUE(form_->PlayBtn2->Visible());
+  EXPECT_EQ(form_->VideoBar->Position(), 0);
 
   // Play at the end plays the video again from its start.
   form_->PlayBtn2->Click();
   EXPECT_EQ(player.FileName(), second);
-  PumpUntil([&] { return false; }, 120);
-  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);  // two seconds from the start are still playing
-  EXPECT_LE(form_->VideoBar->Position(), 25);
-  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; }, 8000);
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);
+  EXPECT_EQ(form_->VideoBar->Position(), 0);
+  PumpUntil([&] { return player.State() != Video::TPlayerState::psPlay; });
   EXPECT_NE(player.State(), Video::TPlayerState::psPlay);  // it played through to the end again
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
@@ -105,7 +115,7 @@ TEST_F(VideoPlayerPage, OneClickPlaysAndThePageAnswersWhileTheVideoOpens) {
   EXPECT_TRUE(busy);
   EXPECT_EQ(status, "Opening second.mp4...");
 
-  PumpUntil([&] { return player.State() == Video::TPlayerState::psPlay; }, 10000);
+  PumpUntil([&] { return player.State() == Video::TPlayerState::psPlay; });
   EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);
   EXPECT_EQ(player.FileName(), second);
   EXPECT_TRUE(form_->PauseBtn2->Visible());
@@ -207,8 +217,7 @@ TEST_F(VideoPlayerPage, PlaysTheLastVideoMadeAfterACancelledRun) {
       return 0;
     };
     VideoOutput::InitiateFFDecoder();
-    PumpUntil([] { return !VideoOutput::FFEncoder->Running(); }, 20000);
-    PumpUntil([] { return false; }, 50);
+    WaitForTheRunsEnd();
   };
   const std::string kept = home_ / "kept.mp4", cut = home_ / "cut.mp4";
   encode(kept, 10, 1000);
@@ -235,7 +244,7 @@ TEST_F(VideoPlayerPage, ARunLetsGoOfThePlayedVideo) {
   form_->PlayBtn2->Click();
   ASSERT_NE(form_->ResultPlayer(), nullptr);
   Video::TFFPlayer& player = *form_->ResultPlayer();
-  PumpUntil([&] { return player.Position() > 0; }, 10000);
+  PumpUntil([&] { return player.Position() > 0; });
   ASSERT_EQ(player.State(), Video::TPlayerState::psPlay);
   ASSERT_TRUE(player.FileOpen());
 
@@ -248,13 +257,13 @@ TEST_F(VideoPlayerPage, ARunLetsGoOfThePlayedVideo) {
   };
   VideoOutput::SaveVideoFile = home_ / "next.mp4";
   VideoOutput::InitiateFFDecoder();
-  PumpUntil([] { return !VideoOutput::FFEncoder->Running(); }, 20000);
+  PumpUntil([] { return !VideoOutput::FFEncoder->Running(); });
   ASSERT_FALSE(VideoOutput::FFEncoder->Running());
   EXPECT_EQ(calls, 6);
   EXPECT_EQ(framesWhileOpen, 0);
   EXPECT_FALSE(player.FileOpen());
   EXPECT_EQ(player.State(), Video::TPlayerState::psPause);
-  PumpUntil([&] { return form_->PlayBtn2->Visible(); }, 10000);
+  PumpUntil([&] { return form_->PlayBtn2->Visible(); });
   EXPECT_TRUE(form_->PlayBtn2->Visible());
   EXPECT_FALSE(form_->PauseBtn2->Visible());
   EXPECT_EQ(form_->VideoPlayer->Picture.Width(), 320);
