@@ -52,15 +52,7 @@ class VideoRunCommands : public VideoWindowFixture {
         for (const std::string& name : TestSupport::FolderEntries(folder)) files.push_back(folder + "/" + name);
     return files;
   }
-  // Opens a movie through the Open button and waits until the window has read its frame count.
-  void OpenMovie(const std::string& file, int32_t frames) {
-    recorder_->FileAnswers.push_back(file);
-    form_->OpenVideoBtn->Click();
-    QElapsedTimer opening;
-    opening.start();
-    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
-    ASSERT_EQ(CameraPath::mfr, frames);
-  }
+  void OpenMovie(const std::string& file, int32_t frames) { OpenMovieInWindow(*form_, *recorder_, file, frames); }
 };
 
 TEST_F(VideoRunCommands, AnimationWithoutAMosaicOnlySaysSo) {

@@ -2,14 +2,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <string>
 
 #include "platform/Dialogs.h"
 #include "video_engine/CameraPath.h"
 #include "tests/support/ProgramWindowFixture.h"
+#include "tests/support/TestSupport.h"
 #include "video/FileIO.h"
 #include "video/MainProgram.h"
 #include "video/ProgramState.h"
@@ -33,6 +31,15 @@ struct VideoProgram {
 using VideoWindowFixture = TestSupport::ProgramWindowFixture<VideoProgram>;
 using VideoHomeFixture = TestSupport::ProgramHomeFixture<VideoProgram>;
 
+// Opens a movie through the Open button and waits until the window has read its frame count, which
+// must be frames.
+inline void OpenMovieInWindow(TForm1& form, TDialogRecorder& recorder, const std::string& file, int32_t frames) {
+  recorder.FileAnswers.push_back(file);
+  form.OpenVideoBtn->Click();
+  TestSupport::PumpUntil([] { return CameraPath::mfr != 0; });
+  ASSERT_EQ(CameraPath::mfr, frames);
+}
+
 // The window after its creation and first activation, with no message left from them.
 class ActivatedVideoWindow : public VideoWindowFixture {
  protected:
@@ -43,14 +50,5 @@ class ActivatedVideoWindow : public VideoWindowFixture {
     form_->FormActivate();
     recorder_->Messages.clear();
   }
-  // Opens a movie through the Open button and waits (up to 10 s) until the window has read its frame
-  // count, which must be frames.
-  void OpenMovie(const std::string& file, int32_t frames) {
-    recorder_->FileAnswers.push_back(file);
-    form_->OpenVideoBtn->Click();
-    QElapsedTimer opening;
-    opening.start();
-    while (CameraPath::mfr == 0 && opening.elapsed() < 10000) QCoreApplication::processEvents();
-    ASSERT_EQ(CameraPath::mfr, frames);
-  }
+  void OpenMovie(const std::string& file, int32_t frames) { OpenMovieInWindow(*form_, *recorder_, file, frames); }
 };
