@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
   // The Player page: the large video played for a while and paused, its picture in the page's view.
   Video::TFFPlayer player;
   TBitmap32 shown;
+  player.PictureKeptElsewhere = true;  // as the Player page has it: its view holds the frame shown
   player.OnPicture = [&](TObject*) { shown = player.Picture; };
   if (!player.TryOpen(VideoOutput::LastVideoFile, nullptr, false)) {
     std::fprintf(stderr, "the player could not open %s\n", VideoOutput::LastVideoFile.c_str());

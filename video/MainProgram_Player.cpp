@@ -53,6 +53,7 @@ void TForm1::PlayVideo(TObject*) {
 bool TForm1::OpenResultVideo(const std::string& file, bool paused) {
   if (!resultPlayer_) {
     resultPlayer_ = std::make_unique<Video::TFFPlayer>();
+    resultPlayer_->PictureKeptElsewhere = true;  // the page's view holds the frame shown
     resultPlayer_->OnPicture = [this](TObject*) {
       VideoPlayer->Picture = resultPlayer_->Picture;
       VideoPlayer->Update();

@@ -331,8 +331,9 @@ class TFFPlayer : public TObject {
   void Pause();
   void Resume();
   void Stop(bool wait = true);  // closes the file; Picture keeps the last frame
-  // Closes the file but keeps its place, the state (a playing player pauses) and Picture: the next
-  // Resume or Seek opens it again at that frame. For a run that needs the decoder's memory.
+  // Closes the file but keeps its place, the state (a playing player pauses) and Picture (unless
+  // PictureKeptElsewhere): the next Resume or Seek opens it again at that frame. For a run that needs
+  // the decoder's memory.
   void Release();
   // Release for every player there is: a run's encoder needs the memory their decoders hold (a 4K
   // video's decoder holds hundreds of megabytes of frames). User-interface thread only.
@@ -354,6 +355,9 @@ class TFFPlayer : public TObject {
   TControl* Window() const { return window_; }
   void SetAudioOutput(TAudioOutput* output);  // not owned; nullptr silences the player
   bool SoundMuted = false;
+  // The window keeps its own copy of each frame shown, so a released player lets go of Picture too
+  // (a 4K frame is 33 MB).
+  bool PictureKeptElsewhere = false;
 
   TBitmap32 Picture;  // the frame shown now
   TNotifyEvent OnFileOpen;

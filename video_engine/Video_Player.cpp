@@ -215,6 +215,7 @@ void TFFPlayer::Release() {
   releasedFile_ = decoder_.FileName();
   haveNext_ = false;
   decoder_.CloseFile();
+  if (PictureKeptElsewhere) Picture = TBitmap32();
 }
 
 void TFFPlayer::ReleaseAll() {

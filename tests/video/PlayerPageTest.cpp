@@ -262,11 +262,19 @@ TEST_F(VideoPlayerPage, ARunLetsGoOfThePlayedVideo) {
   EXPECT_EQ(calls, 6);
   EXPECT_EQ(framesWhileOpen, 0);
   EXPECT_FALSE(player.FileOpen());
+  EXPECT_EQ(player.Picture.Width(), 0);  // the page's view keeps the frame; one copy is enough
   EXPECT_EQ(player.State(), Video::TPlayerState::psPause);
   PumpUntil([&] { return form_->PlayBtn2->Visible(); });
   EXPECT_TRUE(form_->PlayBtn2->Visible());
   EXPECT_FALSE(form_->PauseBtn2->Visible());
   EXPECT_EQ(form_->VideoPlayer->Picture.Width(), 320);
+
+  // Play opens it again and goes on.
+  form_->PlayBtn2->Click();
+  EXPECT_TRUE(player.FileOpen());
+  EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);
+  EXPECT_EQ(player.Picture.Width(), 320);
+  form_->PauseBtn2->Click();
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
 
