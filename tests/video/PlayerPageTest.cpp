@@ -233,7 +233,7 @@ TEST_F(VideoPlayerPage, PlaysTheLastVideoMadeAfterACancelledRun) {
 
 // A run lets go of the video the Player page plays: while it encodes, the page's player holds no
 // open file (the decoder of a 4K video holds hundreds of megabytes), the page shows Play, and the
-// frame shown stays on the page.
+// frame shown stays on the page; Play then plays the video the run wrote.
 TEST_F(VideoPlayerPage, ARunLetsGoOfThePlayedVideo) {
   form_->FormCreate();  // the encoder and its frame input
   ASSERT_TRUE(form_->FormReady);
@@ -255,9 +255,10 @@ TEST_F(VideoPlayerPage, ARunLetsGoOfThePlayedVideo) {
     canvas.Clear(0xFF2060A0u);
     return 0;
   };
-  VideoOutput::SaveVideoFile = home_ / "next.mp4";
+  const std::string next = home_ / "next.mp4";
+  VideoOutput::SaveVideoFile = next;
   VideoOutput::InitiateFFDecoder();
-  PumpUntil([] { return !VideoOutput::FFEncoder->Running(); });
+  WaitForTheRunsEnd();
   ASSERT_FALSE(VideoOutput::FFEncoder->Running());
   EXPECT_EQ(calls, 6);
   EXPECT_EQ(framesWhileOpen, 0);
@@ -269,11 +270,12 @@ TEST_F(VideoPlayerPage, ARunLetsGoOfThePlayedVideo) {
   EXPECT_FALSE(form_->PauseBtn2->Visible());
   EXPECT_EQ(form_->VideoPlayer->Picture.Width(), 320);
 
-  // Play opens it again and goes on.
+  // Play then plays the video the run wrote.
   form_->PlayBtn2->Click();
+  EXPECT_EQ(player.FileName(), next);
   EXPECT_TRUE(player.FileOpen());
   EXPECT_EQ(player.State(), Video::TPlayerState::psPlay);
-  EXPECT_EQ(player.Picture.Width(), 320);
+  EXPECT_EQ(player.Picture.Width(), 64);
   form_->PauseBtn2->Click();
   EXPECT_TRUE(recorder_->Messages.empty()) << recorder_->LastText();
 }
