@@ -52,17 +52,36 @@ class VideoPlayerPage : public VideoWindowFixture {
     EXPECT_TRUE(ok);
     return file;
   }
+  // Writes two videos (64 x 48, then 80 x 48); the page's player is paused on the first, which the
+  // Play button opened.
+  Video::TFFPlayer* PausedOnTheFirstOfTwo() {
+    first_ = Written("first.mp4", "64x48");
+    second_ = Written("second.mp4", "80x48");
+    VideoOutput::SaveVideoFile = first_;
+    form_->PlayBtn2->Click();
+    Video::TFFPlayer* player = form_->ResultPlayer();
+    if (player == nullptr) return nullptr;
+    EXPECT_EQ(player->FileName(), first_);
+    form_->PauseBtn2->Click();
+    EXPECT_EQ(player->State(), Video::TPlayerState::psPause);
+    return player;
+  }
+  std::string first_, second_;
+  // The encoder and its frame input, for videos of 64 x 48.
+  void ReadyToEncode() {
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady);
+    recorder_->Messages.clear();
+    form_->SetOutputSize(64, 48);
+    form_->FPSMovie->SetItemIndex(1);
+  }
 };
 
 TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
-  const std::string first = Written("first.mp4", "64x48"), second = Written("second.mp4", "80x48");
-  VideoOutput::SaveVideoFile = first;
-  form_->PlayBtn2->Click();
-  ASSERT_NE(form_->ResultPlayer(), nullptr);
-  Video::TFFPlayer& player = *form_->ResultPlayer();
-  EXPECT_EQ(player.FileName(), first);
-  form_->PauseBtn2->Click();
-  ASSERT_EQ(player.State(), Video::TPlayerState::psPause);
+  Video::TFFPlayer* const paused = PausedOnTheFirstOfTwo();
+  ASSERT_NE(paused, nullptr);
+  Video::TFFPlayer& player = *paused;
+  const std::string second = second_;
 
   // A new video was written since: Play shows it, not the paused first one.
   VideoOutput::SaveVideoFile = second;
@@ -89,12 +108,10 @@ TEST_F(VideoPlayerPage, PlaysTheVideoWrittenLastAndAgainFromItsEnd) {
 // One click plays a freshly written video, and the page answers it before the video has opened (a
 // large one takes seconds): Pause, the hour-glass and what is being opened show while it opens.
 TEST_F(VideoPlayerPage, OneClickPlaysAndThePageAnswersWhileTheVideoOpens) {
-  const std::string first = Written("first.mp4", "64x48"), second = Written("second.mp4", "80x48");
-  VideoOutput::SaveVideoFile = first;
-  form_->PlayBtn2->Click();
-  ASSERT_NE(form_->ResultPlayer(), nullptr);
-  Video::TFFPlayer& player = *form_->ResultPlayer();
-  form_->PauseBtn2->Click();
+  Video::TFFPlayer* const paused = PausedOnTheFirstOfTwo();
+  ASSERT_NE(paused, nullptr);
+  Video::TFFPlayer& player = *paused;
+  const std::string second = second_;
   form_->StatusBar->SetPanelText(1, "Video completed");
 
   // What the page shows when the new video's first frame arrives, still inside the open.
@@ -197,11 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, VideoPlayerPageRewrite,
 
 // A run that is cancelled writes nothing under its name: Play plays the video the run before it made.
 TEST_F(VideoPlayerPage, PlaysTheLastVideoMadeAfterACancelledRun) {
-  form_->FormCreate();  // the encoder and its frame input
-  ASSERT_TRUE(form_->FormReady);
-  recorder_->Messages.clear();
-  form_->SetOutputSize(64, 48);
-  form_->FPSMovie->SetItemIndex(1);
+  ASSERT_NO_FATAL_FAILURE(ReadyToEncode());
   // frames frames of a plain colour; a run cancelled after cancelAfter of them, as its Cancel does.
   auto encode = [this](const std::string& file, int32_t frames, int32_t cancelAfter) {
     VideoOutput::SaveVideoFile = file;
@@ -235,11 +248,7 @@ TEST_F(VideoPlayerPage, PlaysTheLastVideoMadeAfterACancelledRun) {
 // open file (the decoder of a 4K video holds hundreds of megabytes), the page shows Play, and the
 // frame shown stays on the page; Play then plays the video the run wrote.
 TEST_F(VideoPlayerPage, ARunLetsGoOfThePlayedVideo) {
-  form_->FormCreate();  // the encoder and its frame input
-  ASSERT_TRUE(form_->FormReady);
-  recorder_->Messages.clear();
-  form_->SetOutputSize(64, 48);
-  form_->FPSMovie->SetItemIndex(1);
+  ASSERT_NO_FATAL_FAILURE(ReadyToEncode());
   VideoOutput::LastVideoFile = VideoFixtures::SharedColourMovie().Path;
   form_->PlayBtn2->Click();
   ASSERT_NE(form_->ResultPlayer(), nullptr);
