@@ -12,7 +12,6 @@
 
 #include "foundation/Functions.h"
 #include "foundation/Geometry.h"
-#include "foundation/LibraryIO.h"
 #include "foundation/MainFormBase.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
@@ -381,7 +380,6 @@ void ShowCircularSize() {
   YCells = int32_t(Round(aspect * XCells));
   xpix = XCells * f->CellsizeBar->Position();
   ypix = int32_t(Round(aspect * xpix));
-  f->Label7->SetEnabled(!(int64_t(XCells) * YCells < LibraryIO::TileCount));
   MosaicSizeMB = float(xpix / 1000.0 * ypix / 1024.0 * 4.0);
   f->StatusBar->SetPanelText(3, Functions::MosaicSizeText());
   f->Label15->SetCaption(Format("%s: %d x %d = %d", Interactive(46).c_str(), XCells, YCells, XCells * YCells));

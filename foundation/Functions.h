@@ -173,8 +173,9 @@ void DrawColourChartBackground(TBitmap32& bitmap, int32_t width, int32_t height)
 // the too-few-tiles sign WarnImg.
 void CalculateAndShowSize();
 // The parts of it that every pattern shows from the mosaic as it is now: Label7's ratio of library
-// tiles to XCells x YCells, and PrintDPI with the print size of xpix x ypix (PaperLbl) and of a cell
-// of cellWidth x cellHeight pixels times multiplier (TileLbl).
+// tiles to XCells x YCells (the label greyed while the cells are fewer than the tiles), and PrintDPI
+// with the print size of xpix x ypix (PaperLbl) and of a cell of cellWidth x cellHeight pixels times
+// multiplier (TileLbl).
 void ShowLibraryRatio();
 void ShowPrintSize(int32_t cellWidth, int32_t cellHeight, float multiplier);
 // The status bar's size text of MosaicSizeMB (" Size: 1.1 MB", " Size: 2.35 GB").

@@ -404,6 +404,9 @@ void ShowLibraryRatio() {
   TMainFormBase* f = Form1;
   if (f == nullptr) return;
   const int64_t cells = int64_t(XCells) * YCells;
+  // Greyed while there are fewer cells than tiles; every pattern sets it from its own cells, so the
+  // state of the pattern shown before does not stay.
+  f->Label7->SetEnabled(!(cells < LibraryIO::TileCount));
   if (cells != 0)
     f->Label7->SetCaption(
         Format("%s: %2.1fx", Interface(75).c_str(), double(LibraryIO::TileCount) / double(cells)));

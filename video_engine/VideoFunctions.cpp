@@ -24,8 +24,8 @@ void CalculateAndShowSize() {
   if (f == nullptr) return;
   MosaicSizeMB = float(xpix / 1000.0 * ypix / 1024.0 * 4.0);
   f->StatusBar->SetPanelText(3, Functions::MosaicSizeText(Interactive(306)));
-  f->Label7->SetEnabled(int64_t(XCells) * YCells >= LibraryIO::TileCount);
-  // The caption carries the figure: it follows every change of the cells and the library.
+  // The figure, and the grey while the cells are fewer than the tiles, follow every change of the
+  // cells and the library.
   Functions::ShowLibraryRatio();
   const int64_t rows = Round(XCells * double(SourceAspect));
   f->Label15->SetCaption(Format("%s: %d x %lld = %lld", Interactive(314).c_str(), int(XCells),

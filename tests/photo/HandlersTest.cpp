@@ -20,6 +20,7 @@
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/LayoutInfo.h"
+#include "foundation/LibraryIO.h"
 #include "foundation/PopUpForm.h"
 #include "foundation/Texts.h"
 #include "foundation/TipForm.h"
@@ -374,6 +375,38 @@ INSTANTIATE_TEST_SUITE_P(
                          "Cell size: 8"},
         PatternLabelCase{"Diamonds", &TForm1::RBDiamonds, "Angle: 0", "Amount: 24", "Variety: 15", "Balance: 7"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// "Ratio library/cells" is greyed while the pattern's cells are fewer than the library's tiles. The
+// circles grey it (10 x 2 cells for the 24 tiles of the start's library, on a picture of 400 x 60);
+// back on the rectangular grid it follows that grid's cells: XCells x round(XCells x 60 / 400).
+struct RatioLabelCase {
+  const char* name;
+  int32_t across, cells;
+  bool enabled;
+};
+class RatioLabelAfterTheCircles : public Handlers, public ::testing::WithParamInterface<RatioLabelCase> {};
+
+TEST_P(RatioLabelAfterTheCircles, FollowsTheRectangularCells) {
+  const RatioLabelCase& c = GetParam();
+  Open(Picture("strip.png", 400, 60));
+  ASSERT_EQ(LibraryIO::TileCount, 24);
+  form_->AmountBar->SetPosition(c.across);
+  form_->RBCircle->SetChecked(true);
+  form_->CircAmountBar->SetPosition(10);
+  ASSERT_LT(XCells * YCells, 24) << XCells << " x " << YCells;
+  ASSERT_FALSE(form_->Label7->Enabled());
+
+  form_->RBRectangular->SetChecked(true);
+  ASSERT_EQ(XCells * YCells, c.cells) << XCells << " x " << YCells;
+  EXPECT_EQ(form_->Label7->Enabled(), c.enabled);
+  EXPECT_EQ(form_->Label7->Caption(), Format("Ratio library/cells: %2.1fx", 24.0 / c.cells));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RatioLabelAfterTheCircles,
+                         ::testing::Values(RatioLabelCase{"FewerCellsThanTiles", 11, 22, false},
+                                           RatioLabelCase{"AsManyCellsAsTiles", 12, 24, true},
+                                           RatioLabelCase{"MoreCellsThanTiles", 40, 240, true}),
+                         TestSupport::NameBy<&RatioLabelCase::name>());
 
 // Switching the adaptive grid on or off writes the amount as a range or as one number at once.
 TEST_F(Handlers, SwitchingTheAdaptiveGridWritesTheAmountAndCellSizeRanges) {
