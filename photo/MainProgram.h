@@ -163,6 +163,9 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   // Asks a running mosaic to stop (clears bgo, hides the progress window); call it before the window
   // closes. True when a run was under way.
   bool StopRunningRun();
+  // Takes the last run's results off the window: the status, the library coverage (back to its caption
+  // without a figure) and the time. A new run and a new source picture start without them.
+  void ClearLastRunResults();
   // After a run whose tile pictures were partly missing: says how many and offers the library check.
   void OfferLibraryCheckForMissingTiles();
   void ParamChange(TObject* Sender) override;

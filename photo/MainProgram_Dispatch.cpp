@@ -48,14 +48,6 @@ class TRunLock {
   TForm1& f_;
 };
 
-// Only the colour and grayscale engines count the library's coverage: before any run, Label17 goes
-// back to its caption without a figure, so no earlier run's figure stands beside this run's mosaic.
-void ClearLibraryCoverage(TForm1& f) {
-  Engine::LibraryCoverage = -1;
-  for (const LanguageIO::TCaptionBinding& b : LanguageIO::MainCaptions)
-    if (std::string(b.Control) == "Label17") LanguageFiles::ApplyCaption(&f, b);
-}
-
 // A text of the status bar's panel 1, which starts with a blank.
 std::string StatusText(const std::string& text) {
   std::string s(" ");
@@ -73,6 +65,16 @@ std::string NoMosaicReason() {
 }
 
 }  // namespace
+
+void TForm1::ClearLastRunResults() {
+  StatusBar->SetPanelText(1, "");
+  // Only the colour and grayscale engines count the library's coverage: no earlier run's figure may
+  // stand beside another engine's mosaic or beside a new source.
+  Engine::LibraryCoverage = -1;
+  for (const LanguageIO::TCaptionBinding& b : LanguageIO::MainCaptions)
+    if (std::string(b.Control) == "Label17") LanguageFiles::ApplyCaption(this, b);
+  RenderLbl->SetCaption("");
+}
 
 void TForm1::OfferLibraryCheckForMissingTiles() {
   const int32_t missing = Engine::MissingTileCount();
@@ -134,7 +136,7 @@ bool TForm1::StartMosaicCreation() {
   bgo = true;  // before the progress window shows: a Cancel pressed from then on is kept
   Engine::RunFailure.clear();
   Engine::ClearMissingTiles();
-  ClearLibraryCoverage(*this);
+  ClearLastRunResults();
   ScopeExit endRun([this] { runActive_ = false; });
   std::string failure;  // set when the run made no mosaic; its reason may stay empty
   bool failed = false;

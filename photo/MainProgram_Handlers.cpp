@@ -169,6 +169,7 @@ bool TForm1::LoadSourcePicture() {
     Viewer32->Picture = WorkBitmap;
     Viewer32->Update();
     MosaicReady = false;  // the result view now shows the source, not a mosaic
+    ClearLastRunResults();
 
     Functions::UpdateZoomLabel();
     Engine::SetMosaicGeometry();

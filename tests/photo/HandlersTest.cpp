@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engines/Circulars.h"
+#include "engines/Engine.h"
 #include "engines/SuperMosaic.h"
 #include "foundation/Desktop.h"
 #include "foundation/Functions.h"
@@ -553,6 +554,60 @@ TEST_F(Handlers, OpeningANewSourceEndsTheShownMosaic) {
   form_->Savemosaic1->Click();
   EXPECT_EQ(recorder_->FileRequests.size(), 1u);  // only the open dialog
 }
+
+// What the last run wrote on the result page (library coverage, time) and in the status bar belongs
+// to its source: a new source shows none of it; a picture that is refused keeps it with its mosaic.
+enum class NewSource { FileNew, RecentSource, Refused };
+struct RunResultsCase {
+  const char* name;
+  NewSource way;
+};
+class RunResultsAfterANewSource : public Handlers, public ::testing::WithParamInterface<RunResultsCase> {};
+
+TEST_P(RunResultsAfterANewSource, GoWithTheirSource) {
+  const std::string first = Picture("first.png", 120, 80), next = Picture("next.png", 64, 64);
+  Open(next);
+  Open(first);
+  ASSERT_EQ(RecentSources(), (std::vector<std::string>{first, next}));
+  form_->StartBtn->Click();
+  ASSERT_TRUE(form_->MosaicReady) << recorder_->LastText();
+  const std::string coverage = form_->Label17->Caption(), time = form_->RenderLbl->Caption(),
+                    status = form_->StatusBar->PanelText(1);
+  ASSERT_EQ(coverage.rfind("Library coverage: ", 0), 0u) << coverage;
+  ASSERT_NE(coverage, "Library coverage: -%");
+  ASSERT_NE(time.find("sec"), std::string::npos) << time;
+  ASSERT_EQ(status, " Ready");
+
+  switch (GetParam().way) {
+    case NewSource::FileNew: Open(next); break;
+    case NewSource::RecentSource: form_->Open1->Items[1]->Click(); break;
+    case NewSource::Refused:
+      std::ofstream(next, std::ios::binary | std::ios::trunc) << "no longer a picture";
+      Open(next);
+      break;
+  }
+
+  if (GetParam().way != NewSource::Refused) {
+    ASSERT_EQ(SourceFileName, next);
+    EXPECT_EQ(form_->Label17->Caption(), "Library coverage: -%");
+    EXPECT_EQ(form_->RenderLbl->Caption(), "");
+    EXPECT_EQ(form_->StatusBar->PanelText(1), "");
+    // Nor do the texts of another language bring the figure back.
+    Engine::ShowLibraryCoverage();
+    EXPECT_EQ(form_->Label17->Caption(), "Library coverage: -%");
+  } else {
+    ASSERT_EQ(SourceFileName, first);
+    EXPECT_EQ(form_->Label17->Caption(), coverage);
+    EXPECT_EQ(form_->RenderLbl->Caption(), time);
+    EXPECT_EQ(form_->StatusBar->PanelText(1), status);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunResultsAfterANewSource,
+                         ::testing::Values(RunResultsCase{"FileNew", NewSource::FileNew},
+                                           RunResultsCase{"RecentSource", NewSource::RecentSource},
+                                           RunResultsCase{"RefusedPicture", NewSource::Refused}),
+                         TestSupport::NameBy<&RunResultsCase::name>());
 
 TEST_F(Handlers, PrintMosaicHandsTheShownMosaicToThePrintWindow) {
   TForm2 print;
