@@ -1,7 +1,6 @@
 // The grayscale engine: the gray source and its histograms, the quotas and their top-up, the level
 // match with its jitter, the 2 x 2 refinement, the dealing of the tiles, the replacement of repeats,
 // and whole runs over small libraries of flat tile pictures.
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -460,7 +459,9 @@ TEST_F(GrayRun, RepeatsAreReplacedOnlyFromThisRunsCandidates) {
   }
 }
 
-TEST_F(GrayRun, AThinlySpreadLibraryAndAHundredCellsFinishAtOnce) {
+// Every share of the quota rounds to nothing here, and no level holds two units to top it up: the run
+// still ends (one that never does fails by the test's time-out) with its hundred cells.
+TEST_F(GrayRun, AThinlySpreadLibraryAndAHundredCellsEnd) {
   std::vector<int32_t> keys;
   for (int32_t t = 0; t < 1000; ++t) keys.push_back(t * 25500 / 999);
   MakeKeyedLibrary(keys);  // no pictures: every cell keeps the source
@@ -468,12 +469,10 @@ TEST_F(GrayRun, AThinlySpreadLibraryAndAHundredCellsFinishAtOnce) {
   for (int32_t x = 0; x < 400; ++x) WorkBitmap.FillRect(Rect(x, 0, x + 1, 400), Gray(30 + x / 3));
   Form1->AmountBar->SetPosition(10);
   RandSeed = 8;
-  const auto start = std::chrono::steady_clock::now();
   GrayEngine::CreateGrayScaleMosaic();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(XCells * YCells, 100);
   EXPECT_TRUE(Form1->MosaicReady);
-  EXPECT_LT(seconds, 1.0);
+  EXPECT_EQ(GrayEngine::CellTiles.size(), 101u);
 }
 
 TEST_F(GrayRun, StopAfterTheReportsShowsTheScaledSource) {

@@ -6,12 +6,13 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,7 +124,8 @@ TEST(HttpAddresses, OnlyHttpsUnlessTheTestAllowsItsLoopbackServer) {
 
 // A small HTTP/1.1 server on 127.0.0.1: answers each path with its body (Content-Length announced);
 // a "cut" answer announces more than it sends and closes; a "silent" one never answers; a "trickle"
-// sends `chunk` bytes every trickleMs; "noLength" announces no length; "location" redirects.
+// sends a byte every trickleMs; a "held" one sends the first half and the rest at Release();
+// "noLength" announces no length; "location" redirects. OnRequest hears each request as it arrives.
 class TestServer : public QTcpServer {
  public:
   struct Answer {
@@ -134,10 +136,12 @@ class TestServer : public QTcpServer {
     std::string location = {};
     bool noLength = false;
     int trickleMs = 0;
-    int chunk = 1;
+    bool held = false;
   };
   std::map<std::string, Answer> Answers;
   std::map<std::string, int> Requests;
+  std::map<std::string, qsizetype> BodyBytesSent;  // of the trickled answers
+  std::function<void(const std::string& path)> OnRequest;
 
   TestServer() {
     listen(QHostAddress::LocalHost, 0);
@@ -150,6 +154,7 @@ class TestServer : public QTcpServer {
           const QList<QByteArray> first = request->left(request->indexOf("\r\n")).split(' ');
           const std::string path = first.size() > 1 ? first[1].toStdString() : "";
           ++Requests[path];
+          if (OnRequest) OnRequest(path);
           Reply(socket, path);
         });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -158,6 +163,16 @@ class TestServer : public QTcpServer {
   }
   std::string Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(serverPort()) + path;
+  }
+  // Sends the rest of every held answer and ends it.
+  void Release() {
+    for (auto& [socket, rest] : held_) {
+      if (socket == nullptr) continue;
+      socket->write(rest);
+      socket->flush();
+      socket->disconnectFromHost();
+    }
+    held_.clear();
   }
 
  private:
@@ -174,24 +189,32 @@ class TestServer : public QTcpServer {
     head += "Content-Type: text/html\r\nConnection: close\r\n\r\n";
     if (answer.trickleMs > 0) {
       socket->write(head);
-      auto sent = std::make_shared<qsizetype>(0);
+      qsizetype& sent = BodyBytesSent[path];
       auto* timer = new QTimer(socket);
-      connect(timer, &QTimer::timeout, socket, [socket, body, sent, timer, chunk = answer.chunk] {
-        if (*sent >= body.size()) {
+      connect(timer, &QTimer::timeout, socket, [socket, body, &sent, timer] {
+        if (sent >= body.size()) {
           timer->stop();
           socket->disconnectFromHost();
           return;
         }
-        socket->write(body.mid(*sent, chunk));
-        *sent += chunk;
+        socket->write(body.mid(sent, 1));
+        ++sent;
       });
       timer->start(answer.trickleMs);
+      return;
+    }
+    if (answer.held) {
+      socket->write(head + body.left(body.size() / 2));
+      socket->flush();
+      held_.emplace_back(socket, body.mid(body.size() / 2));
       return;
     }
     socket->write(head + body);
     socket->flush();
     socket->disconnectFromHost();
   }
+
+  std::vector<std::pair<QPointer<QTcpSocket>, QByteArray>> held_;  // each held answer's socket and rest
 };
 
 std::string Meta(const std::string& tag, const std::string& value) {
@@ -419,11 +442,15 @@ TEST_F(WebUpdate, ACutTransferFailsAndLeavesNoFile) {
 TEST_F(WebUpdate, ClosingTheWindowDuringACheckLeavesItAbleToCheckAgain) {
   server_.Answers["/Updates/VantrellUpdate64.htm"] = {"", 200, false, true};  // never answers
   form_->Show();
-  QTimer::singleShot(100, [this] { form_->ExitForm5(form_.get()); });
+  // The user closes the window while the check waits for the server's answer.
+  server_.OnRequest = [this](const std::string&) { form_->ExitForm5(form_.get()); };
   form_->ShowWebUpdate();
+  server_.OnRequest = nullptr;
+  EXPECT_EQ(server_.Requests["/Updates/VantrellUpdate64.htm"], 1);
   EXPECT_FALSE(form_->Visible());
   EXPECT_FALSE(form_->mxUpdate.Transferring());
-  EXPECT_NE(form_->StatLbl->Caption(), "Your version is up to date.");
+  // Stopped by the close, not ended by the page's time-out.
+  EXPECT_EQ(form_->StatLbl->Caption(), "The update server could not be reached: the read was stopped");
 
   Publish("16.0.3.0", "payload", "");
   form_->ShowWebUpdate();
@@ -434,17 +461,24 @@ TEST_F(WebUpdate, ClosingTheWindowDuringACheckLeavesItAbleToCheckAgain) {
 TEST_F(WebUpdate, TheDownloadButtonIsOffWhileADownloadRuns) {
   const QByteArray payload(64 * 1024, 'q');
   Publish("16.0.3.0", payload, "");
-  server_.Answers["/files/setup.bin"].trickleMs = 20;
-  server_.Answers["/files/setup.bin"].chunk = 4096;
-  bool enabledDuring = true;
+  server_.Answers["/files/setup.bin"].held = true;  // the download waits halfway until the window is read
+  bool seen = false, enabledDuring = true;
   std::string closeDuring, statusDuring;
-  QTimer::singleShot(150, [&] {
+  // The window as the user sees it once the first half of the file has arrived.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (form_->ProgBar->Progress() == 0) return;
+    watch.stop();
+    seen = true;
     enabledDuring = form_->DownBtn->Enabled();
     if (form_->DownBtn->Enabled()) form_->DownBtn->Click();  // the user's second click
     closeDuring = form_->CloseBtn->Caption();
     statusDuring = form_->DownLbl->Caption();
+    server_.Release();
   });
+  watch.start(1);
   CheckAndDownload(false);
+  ASSERT_TRUE(seen) << form_->StatLbl->Caption();
   EXPECT_FALSE(enabledDuring);
   EXPECT_EQ(closeDuring, "Cancel");
   EXPECT_EQ(statusDuring, "Downloading file: setup.bin");
@@ -530,15 +564,15 @@ TEST_F(WebUpdate, TheDownloadLimitIsASetting) {
   EXPECT_EQ(UpdateForm::ReadMaxDownloadMB(ini), mxWebUpdate::DefaultMaxDownloadMB);
 }
 
-// A page that trickles a byte at a time ends the check after the page time-out, as a failure.
+// A page that trickles a byte at a time ends the check after the page time-out, as a failure, while
+// most of the page is still to come.
 TEST_F(WebUpdate, APageThatTricklesTimesOut) {
   Publish("16.0.3.0", "payload", "");
-  server_.Answers["/Updates/VantrellUpdate64.htm"].trickleMs = 100;
+  const std::string page = "/Updates/VantrellUpdate64.htm";
+  server_.Answers[page].trickleMs = 100;
   Http::PageTimeoutMs = 400;
-  QElapsedTimer clock;
-  clock.start();
   form_->ShowWebUpdate();
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(server_.BodyBytesSent[page], server_.Answers[page].body.size() / 2);
   EXPECT_EQ(form_->StatLbl->Caption(), "The update server could not be reached: no complete page arrived within 1 s");
   EXPECT_FALSE(form_->DownBtn->Enabled());
   EXPECT_FALSE(form_->mxUpdate.Transferring());
