@@ -299,21 +299,25 @@ void DrawDiamondsPreview(TBitmap32& bitmap) {
 
 // ---- Grid lines ----
 
-void DrawRingLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour) {
+void DrawRingLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour, const Support::TBetweenRows& betweenRows) {
   int32_t rings = 0;
   float w = 0;
   ComputeRings(bitmap.Width(), bitmap.Height(), rings, w);
   TLinePen pen(bitmap, penWidth, colour);
-  for (int32_t i = 1; i < rings; ++i) pen.Circle(CircCenterPxX, CircCenterPxY, (i - 0.5) * w);
+  for (int32_t i = 1; i < rings; ++i) {
+    pen.Circle(CircCenterPxX, CircCenterPxY, (i - 0.5) * w);
+    if (betweenRows) betweenRows();
+  }
   const int32_t stored = std::min<int32_t>(SegmentCount, int32_t(SegmentCorners.size()) - 1);
   for (int32_t s = 1; s <= stored; ++s) {
     const auto& c = SegmentCorners[size_t(s)];
     pen.Line(c[1], c[2]);
     pen.Line(c[3], c[4]);
+    if (betweenRows) betweenRows();
   }
 }
 
-void DrawSpiralLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour) {
+void DrawSpiralLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour, const Support::TBetweenRows& betweenRows) {
   if (PreviewWidth <= 0) return;
   int32_t turns = 0;
   float w = 0;
@@ -322,21 +326,25 @@ void DrawSpiralLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour) {
   turns = std::min(turns, PatternCols);
   const double scale = double(bitmap.Width()) / PreviewWidth;
   TLinePen pen(bitmap, penWidth, colour);
-  for (int32_t i = 1; i < turns; ++i)
+  for (int32_t i = 1; i < turns; ++i) {
     for (int32_t j = 1; j <= CircDensity + 1; ++j) pen.Line(PatternPoints.At(i, j), PatternPoints.At(i + 1, j), scale);
+    if (betweenRows) betweenRows();
+  }
 }
 
-void DrawHexagonLines(TBitmap32& bitmap, float scale, int32_t penWidth, TColor32 colour) {
+void DrawHexagonLines(TBitmap32& bitmap, float scale, int32_t penWidth, TColor32 colour,
+                      const Support::TBetweenRows& betweenRows) {
   TLinePen pen(bitmap, penWidth, colour);
   for (int32_t r = 1; r < PatternRows - 2; r += 2) {
     for (int32_t j = 1; j <= PatternCols - 1; ++j) {
       const auto c = HexagonCorners(r, j);
       for (size_t e = 0; e < 6; ++e) pen.Line(c[e], c[(e + 1) % 6], scale);
     }
+    if (betweenRows) betweenRows();
   }
 }
 
-void DrawDiamondLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour) {
+void DrawDiamondLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour, const Support::TBetweenRows& betweenRows) {
   if (PreviewWidth <= 0) return;
   const double scale = double(bitmap.Width()) / PreviewWidth;
   TLinePen pen(bitmap, penWidth, colour);
@@ -345,6 +353,7 @@ void DrawDiamondLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour) {
       const auto c = DiamondCorners(i, j);
       for (size_t e = 0; e < 4; ++e) pen.Line(c[e], c[(e + 1) % 4], scale);
     }
+    if (betweenRows) betweenRows();
   }
 }
 

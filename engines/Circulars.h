@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/Support.h"
 #include "platform/Bitmap32.h"
 #include "platform/Vcl.h"
 
@@ -85,11 +86,15 @@ void DrawRingsPreview(TBitmap32& bitmap);
 void DrawSpiralPreview(TBitmap32& bitmap);
 void DrawHexagonsPreview(TBitmap32& bitmap);
 void DrawDiamondsPreview(TBitmap32& bitmap);
-// Grid lines, antialiased (the rings also serve the spiral).
-void DrawRingLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour);
-void DrawSpiralLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour);
-void DrawHexagonLines(TBitmap32& bitmap, float scale, int32_t penWidth, TColor32 colour);
-void DrawDiamondLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour);
+// Grid lines, antialiased (the rings also serve the spiral); betweenRows after every ring, turn or
+// row of the pattern, and every segment's lines.
+void DrawRingLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour, const Support::TBetweenRows& betweenRows = {});
+void DrawSpiralLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour,
+                     const Support::TBetweenRows& betweenRows = {});
+void DrawHexagonLines(TBitmap32& bitmap, float scale, int32_t penWidth, TColor32 colour,
+                      const Support::TBetweenRows& betweenRows = {});
+void DrawDiamondLines(TBitmap32& bitmap, int32_t penWidth, TColor32 colour,
+                      const Support::TBetweenRows& betweenRows = {});
 
 // ---- The mosaic ----
 void CreateCircularMosaic();

@@ -577,13 +577,13 @@ void ColorizeCircularMosaic(const TBitmap32& source, TBitmap32& mosaic) {
       TBitmap32 part(block.Width(), block.Height()), tile(block.Width(), block.Height());
       source.DrawTo(part, 0, 0, block);
       mosaic.DrawTo(tile, 0, 0, block);
-      Functions::ColorizeTile(part, tile, true, true);
+      Functions::ColorizeTile(part, tile, true, true, false, ProcessMessages);
       tile.DrawTo(mosaic, x0, y0);
     }
   }
 }
 
-void BlendCircularMosaic(TBitmap32& source, TBitmap32& mosaic) { Functions::BlendTile(source, mosaic); }
+void BlendCircularMosaic(TBitmap32& source, TBitmap32& mosaic) { Functions::BlendTile(source, mosaic, ProcessMessages); }
 
 // ---- The run ----
 
@@ -632,6 +632,8 @@ void CreateCircularMosaic() {
     AddLogLine(Format("CreateCircularMosaic: %d tile pictures could not be loaded (first: \"%s\")",
                       Scratch.FailedLoads, Scratch.FirstFailure.c_str()));
 
+  // The finishing passes work on the whole mosaic, also after a Cancel (what was placed is shown
+  // finished); they pump messages row by row as the placements do.
   if (colorize) ColorizeCircularMosaic(source, mosaic);
   if (blend) BlendCircularMosaic(source, mosaic);
   source = TBitmap32();
@@ -639,20 +641,20 @@ void CreateCircularMosaic() {
   if (f->CBShowGrid->Checked()) {
     const int32_t pen = f->GridThickSpin->Value();
     if (f->RBSpiral->Checked()) {
-      DrawSpiralLines(mosaic, pen, f->GridColour);
-      DrawRingLines(mosaic, pen, f->GridColour);
+      DrawSpiralLines(mosaic, pen, f->GridColour, ProcessMessages);
+      DrawRingLines(mosaic, pen, f->GridColour, ProcessMessages);
     } else if (f->RBCircle->Checked()) {
-      DrawRingLines(mosaic, pen, f->GridColour);
+      DrawRingLines(mosaic, pen, f->GridColour, ProcessMessages);
     } else if (f->RBHexagons->Checked()) {
-      DrawHexagonLines(mosaic, float(double(mosaic.Width()) / PreviewWidth), pen, f->GridColour);
+      DrawHexagonLines(mosaic, float(double(mosaic.Width()) / PreviewWidth), pen, f->GridColour, ProcessMessages);
     } else if (f->RBDiamonds->Checked()) {
-      DrawDiamondLines(mosaic, pen, f->GridColour);
+      DrawDiamondLines(mosaic, pen, f->GridColour, ProcessMessages);
     }
   }
 
-  Engine::ApplyTexture(mosaic);
+  Engine::ApplyTexture(mosaic, 0, 0, ProcessMessages);
   if (f->CBAntiAlias->Checked())
-    Support::ResampleBitmap32(mosaic, int32_t(Round(xpix / 1.1)), int32_t(Round(ypix / 1.1)), 2);
+    Support::ResampleBitmap32(mosaic, int32_t(Round(xpix / 1.1)), int32_t(Round(ypix / 1.1)), 2, ProcessMessages);
   if (f->StressTestActive) {
     const std::string file = DeskPath + Format("/temp/test_%2.2d.bmp", f->StressTestRun);
     ForceDirectories(ExtractFileDir(file));

@@ -100,6 +100,8 @@ void AbandonRun() {
   }
 }
 
+bool WholePassCancelled() { return Form1 && Form1->SuperMosaicRun && !bgo; }
+
 // The mirror flag follows the tile the cell finally shows, wherever it came from (draw, optimiser,
 // layout file, stored layout or the random walk).
 void DecideMirrorFlags(const std::vector<int32_t>& tiles, std::vector<int32_t>& flags, int32_t cells, bool mirror,

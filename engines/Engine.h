@@ -14,6 +14,7 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/LayoutInfo.h"
+#include "foundation/Support.h"
 #include "platform/Bitmap32.h"
 
 namespace Engine {
@@ -115,6 +116,9 @@ void ReleaseAssembly();
 // A run cancelled before anything was placed: its bitmaps are freed, no mosaic is shown
 // (MosaicReady clear) and the result view shows the working source again, as after loading it.
 void AbandonRun();
+// A super mosaic's whole pass that Cancel stopped: the super mosaic throws its picture away, so the
+// passes that would finish it do no work.
+bool WholePassCancelled();
 // values[1..n] := a random order of 1..n (n draws, then a shell sort of the draws).
 void RandomPermutation(std::vector<int32_t>& values, int32_t high, int32_t n);
 // The same order without the log line (the video program logs its own).
@@ -316,8 +320,8 @@ bool SelfTilePicture(int32_t n, TBitmap32& picture);
 // Lays the texture of TextureImg over the bitmap while CBTexture is checked.
 void ApplyTexture(TBitmap32& bitmap);
 // The same with the texture's repeats starting at (originX, originY) of the bitmap (a super mosaic's
-// part takes the phase of the whole mosaic).
-void ApplyTexture(TBitmap32& bitmap, int32_t originX, int32_t originY);
+// part takes the phase of the whole mosaic), and betweenRows after every row (a run's mosaic).
+void ApplyTexture(TBitmap32& bitmap, int32_t originX, int32_t originY, const Support::TBetweenRows& betweenRows = {});
 void ApplyTextureToView();
 // The share of the library, in percent, that the last run placed; -1 before a run.
 extern int32_t LibraryCoverage;
@@ -328,9 +332,10 @@ void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<in
 // The same with the numbers of the interactive texts that name the two figures.
 void LogMosaicStatistics(const std::vector<int32_t>& tiles, const std::vector<int32_t>& flipped,
                          int32_t coverageText, int32_t mirroredText);
-// A coloured square and the tile number on every cell of the most used tiles.
+// A coloured square and the tile number on every cell of the most used tiles; betweenTiles after
+// the cells of each such tile.
 void MarkMostUsedTiles(TBitmap32& canvas, const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
-                       int32_t offset);
+                       int32_t offset, const Support::TBetweenRows& betweenTiles = {});
 // The variant a placement uses from a list of variants (entry 0 the plain mask): one draw from the
 // shared generator, 1..length - 1, or 0 when the list holds no transformed variant.
 int32_t PickMaskVariant(size_t length);

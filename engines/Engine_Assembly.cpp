@@ -415,8 +415,10 @@ void ShowResult() {
   TMainFormBase* f = Form1;
   LogMosaicStatistics(CellTiles, CellFlipped);
   Run.BlendSource = TBitmap32();
-  ApplyTexture(MosaicCanvas);
-  if (f->ShowMostUsed) MarkMostUsedTiles(MosaicCanvas, CellTiles, CellNumbers, CanvasOffset);
+  if (!WholePassCancelled()) {
+    ApplyTexture(MosaicCanvas, 0, 0, ProcessMessages);
+    if (f->ShowMostUsed) MarkMostUsedTiles(MosaicCanvas, CellTiles, CellNumbers, CanvasOffset, ProcessMessages);
+  }
 
   try {
     StoreMosaicLayoutInfo(CanvasOffset, xpix, ypix, ColorizePct, BlendPct, CurrentMask(), CurrentShade());

@@ -170,7 +170,7 @@ bool SelfTilePicture(int32_t n, TBitmap32& picture) {
 
 void ApplyTexture(TBitmap32& bitmap) { ApplyTexture(bitmap, 0, 0); }
 
-void ApplyTexture(TBitmap32& bitmap, int32_t originX, int32_t originY) {
+void ApplyTexture(TBitmap32& bitmap, int32_t originX, int32_t originY, const Support::TBetweenRows& betweenRows) {
   TMainFormBase* f = Form1;
   if (f == nullptr || !f->CBTexture->Checked() || bitmap.Empty()) return;
   TBitmap32 texture;
@@ -192,6 +192,7 @@ void ApplyTexture(TBitmap32& bitmap, int32_t originX, int32_t originY) {
         d[x0 + x] = Bitmap32Ops::BlendOverMaster(s[x], d[x0 + x], master);
       }
     }
+    if (betweenRows) betweenRows();
   }
 }
 
@@ -204,7 +205,7 @@ void ApplyTextureToView() {
 }
 
 void MarkMostUsedTiles(TBitmap32& canvas, const std::vector<int32_t>& tiles, const std::vector<int32_t>& cells,
-                       int32_t offset) {
+                       int32_t offset, const Support::TBetweenRows& betweenTiles) {
   const int32_t entries = int32_t(std::min(tiles.size(), cells.size())) - 1;
   if (entries < 1 || canvas.Empty()) return;
   int32_t highest = 0;
@@ -253,6 +254,7 @@ void MarkMostUsedTiles(TBitmap32& canvas, const std::vector<int32_t>& tiles, con
         canvas.FillRect(Rect(x + 2, y + 2, x + 10, y + 10), colour);
       }
     }
+    if (betweenTiles) betweenTiles();
   }
   if (text) painter.end();
 }

@@ -704,7 +704,7 @@ void CreateSmartMosaic() {
     if (cancelled("assembling a level")) break;
   }
   blendSource = TBitmap32();
-  Engine::ApplyTexture(mosaic);
+  if (!Engine::WholePassCancelled()) Engine::ApplyTexture(mosaic, 0, 0, ProcessMessages);
 
   if (!f->SuperMosaicRun) {
     // Kept only for a super mosaic, which replays them part by part.

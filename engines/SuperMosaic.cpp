@@ -214,7 +214,8 @@ void RenderSuperPartEngine(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t
     x = window.Left - sx;
     y = window.Top - sy;
   });
-  Engine::ApplyTexture(Engine::MosaicCanvas, -sx, -sy);
+  // A part that Cancel interrupted is not written: nothing to finish.
+  if (bgo) Engine::ApplyTexture(Engine::MosaicCanvas, -sx, -sy, ProcessMessages);
   SavePart(Engine::MosaicCanvas, i, j);
 }
 
@@ -247,6 +248,7 @@ void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t 
     XCells = SmartPlacements[size_t(level)].Xcell;
     YCells = SmartPlacements[size_t(level)].Ycell;
     ProcessMessages();
+    if (!bgo) break;  // the part is not written: its finer levels are not begun
     CellPositions.assign(size_t(std::max(XCells * YCells, 0)) + 1, TCellPosition{});
     Functions::BuildCellPositions();
     SetRunProgressText(Interactive(114) + Format("...  %d / %d  (%s %d)", int((i - 1) * SuperPartsV + j),
@@ -255,7 +257,7 @@ void RenderSuperPartSmart(int32_t i, int32_t j, int32_t pw, int32_t ph, int32_t 
     SmartGrid::AssembleSmartLevel(level, canvas, noBlendSource, sx, sy, true, window.Left - sx, window.Top - sy,
                                   effects ? &blend : nullptr);
   }
-  Engine::ApplyTexture(canvas, -sx, -sy);
+  if (bgo) Engine::ApplyTexture(canvas, -sx, -sy, ProcessMessages);
   SavePart(canvas, i, j);
 }
 

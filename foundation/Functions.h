@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Support.h"
 #include "platform/Bitmap32.h"
 #include "platform/Dialogs.h"
 #include "platform/Vcl.h"
@@ -33,14 +34,15 @@ bool SourceCorrectionSet();
 void CropToCellShape(TBitmap32& bitmap);
 // The same for the shape given (worker threads cannot share CellShape).
 void CropToCellShape(TBitmap32& bitmap, float shape);
-// Blends the tile toward the source part by BlendPct; both end with the blended tile.
-void BlendTile(TBitmap32& sourcePart, TBitmap32& tile);
+// Blends the tile toward the source part by BlendPct; both end with the blended tile. betweenRows
+// follows every row (a whole mosaic passes ProcessMessages).
+void BlendTile(TBitmap32& sourcePart, TBitmap32& tile, const Support::TBetweenRows& betweenRows = {});
 // Mixes the softened source part into the tile by ColorizePct; the result goes to the tile when
 // resultToTile is true, otherwise to the source part. With CBUseLum the tile keeps its lightness,
 // and with keepSaturation (the circular mosaics, the video program) its saturation as well; with
-// opaque (the video program) such a result is also made opaque.
+// opaque (the video program) such a result is also made opaque. betweenRows follows every row.
 void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation = false,
-                  bool opaque = false);
+                  bool opaque = false, const Support::TBetweenRows& betweenRows = {});
 // The grayscale engine's colorizing by ColBar. Unless keepSource is true, the source ends as a copy
 // of the tile; with keepSource it is given back unsoftened.
 void ColorizeTileGray(TBitmap32& source, TBitmap32& tile, bool keepSource);

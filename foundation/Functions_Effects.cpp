@@ -153,7 +153,7 @@ void CropToCellShape(TBitmap32& bitmap, float shape) {
   bitmap = std::move(cropped);
 }
 
-void BlendTile(TBitmap32& sourcePart, TBitmap32& tile) {
+void BlendTile(TBitmap32& sourcePart, TBitmap32& tile, const Support::TBetweenRows& betweenRows) {
   // The weight in double precision: BlendPct 30 gives 255 - 76.5 = 178.5, which rounds to 178.
   const int32_t weight = std::clamp<int32_t>(int32_t(Round(255.0 - BlendPct * 2.55)), 0, 255);
   const int32_t w = std::min(sourcePart.Width(), tile.Width());
@@ -165,11 +165,13 @@ void BlendTile(TBitmap32& sourcePart, TBitmap32& tile) {
       const TColor32 merged = ColorMath::MergeOverMaster(t[x], s[x], uint8_t(weight));
       s[x] = WithAlpha(merged, std::min(AlphaComponent(t[x]), AlphaComponent(s[x])));
     }
+    if (betweenRows) betweenRows();
   }
   tile = sourcePart;
 }
 
-void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation, bool opaque) {
+void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, bool keepSaturation, bool opaque,
+                  const Support::TBetweenRows& betweenRows) {
   // The weight passes through a 32-bit float: ColorizePct 50 gives 127.5, rounded 128.
   const int32_t weight = Support::ClampToByte(static_cast<float>(ColorizePct * 2.55));
   const bool keepLightness = Form1->CBUseLum->Checked();
@@ -210,6 +212,7 @@ void ColorizeTile(TBitmap32& sourcePart, TBitmap32& tile, bool resultToTile, boo
       }
       rp[x] = WithAlpha(mixed, std::min(AlphaComponent(src[x]), AlphaComponent(before)));
     }
+    if (betweenRows) betweenRows();
   }
   if (resultToTile)
     tile = std::move(result);

@@ -92,11 +92,19 @@ void TMainWindowBase::LockRunInputs() {
   form_.RunInputsLocked = true;
 }
 
-void TMainWindowBase::UnlockRunInputs() {
-  if (!form_.RunInputsLocked) return;
+bool TMainWindowBase::UnlockRunInputs() {
+  if (!form_.RunInputsLocked || unlockingRunInputs_) return false;
+  {
+    unlockingRunInputs_ = true;
+    ScopeExit handled([this] { unlockingRunInputs_ = false; });
+    // Clicks and keys that reached the window while the run worked between its pumps wait in the
+    // queue: handled now, they meet the disabled commands, not the enabled ones of the next moment.
+    ProcessMessages();
+  }
   form_.RunInputsLocked = false;
   for (auto& [c, enabled] : lockedInputs_) c->SetEnabled(enabled);
   lockedInputs_.clear();
+  return true;
 }
 
 void TMainWindowBase::RestoreAfterRun(TControl* c, bool enabled) {

@@ -169,9 +169,12 @@ class TMainWindowBase {
   // While a run pumps messages, the controls and menu items it reads (the traits name them) are
   // disabled, so nothing changes under it; when it ends each takes back the state it had. Both may be
   // called again and again: only a change of state acts. The form's RunInputsLocked tells the
-  // handlers that are reached without a widget.
+  // handlers that are reached without a widget. Before the controls come back, the input that
+  // arrived during the run is handled with them still disabled, so a click queued while the run
+  // worked never starts another run after it. True when this call gave the controls back (false when
+  // nothing was locked, or when called from that handling: the call further up gives them back).
   void LockRunInputs();
-  void UnlockRunInputs();
+  bool UnlockRunInputs();
   // The state c takes when the lock ends (a run that enables a control does it through here).
   void RestoreAfterRun(TControl* c, bool enabled);
   // The real window; null until it is built.
@@ -208,6 +211,7 @@ class TMainWindowBase {
   TMainFormBase& form_;
   TMainWindowTraits traits_;
   std::vector<std::pair<TControl*, bool>> lockedInputs_;  // each locked control and its state before
+  bool unlockingRunInputs_ = false;  // the input queued during the run is being handled
   bool libraryCommandRunning_ = false;
   bool zoomBusy_ = false;
 };

@@ -478,6 +478,28 @@ void ResampleBitmap32(TBitmap32& bitmap, int32_t width, int32_t height, int32_t 
   bitmap = Bitmap32Ops::Resample(bitmap, width, height, ResamplerOfQuality(quality));
 }
 
+void ResampleBitmap32(TBitmap32& bitmap, int32_t width, int32_t height, int32_t quality,
+                      const TBetweenRows& betweenRows) {
+  if (!betweenRows || bitmap.Empty() || width <= 0 || height <= 0) {
+    ResampleBitmap32(bitmap, width, height, quality);
+    return;
+  }
+  // A band is tall enough for the resampler to share it out among its threads. Every target row is
+  // made from the same taps in whatever band it falls, so the picture is the one made in one go.
+  constexpr int32_t kBandRows = 64;
+  TBitmap32 result, band;
+  result.Reshape(width, height);
+  for (int32_t top = 0; top < height; top += kBandRows) {
+    const int32_t rows = std::min(kBandRows, height - top);
+    band.Reshape(width, rows);
+    bitmap.StretchDrawTo(band, Rect(0, -top, width, height - top), ResamplerOfQuality(quality));
+    for (int32_t y = 0; y < rows; ++y)
+      std::copy(band.ScanLine(y), band.ScanLine(y) + width, result.ScanLine(top + y));
+    betweenRows();
+  }
+  bitmap = std::move(result);
+}
+
 void StretchBitmap32(TBitmap32& bitmap, int32_t width, int32_t height) {
   bitmap = StretchNearest(bitmap, width, height);
 }

@@ -4,6 +4,7 @@
 // own; they read a few main-window controls (Form1) and the shared values below.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ extern int32_t PhysicalMemoryMB;
 extern float PrintDPI;
 
 namespace Support {
+
+// What a pass over a whole picture calls after each row (or band of rows); empty: nothing. The
+// finishing passes of a run give ProcessMessages, so that on a large mosaic the window redraws and a
+// Cancel is answered while they work, as it is between the placements.
+using TBetweenRows = std::function<void()>;
 
 // The values above as at program start.
 void ResetState();
@@ -153,6 +159,9 @@ void Bitmap32ToImageEnView(const TBitmap32& bitmap, TImageView& view, bool keepA
 void Bitmap32ToImageEnLayer(const TBitmap32& bitmap, TImageView& view, int32_t layer);
 // quality 0 draft, 1 box, 2 linear, 3 Lanczos.
 void ResampleBitmap32(TBitmap32& bitmap, int32_t width, int32_t height, int32_t quality);
+// The same picture made in bands of target rows, with betweenRows after each band.
+void ResampleBitmap32(TBitmap32& bitmap, int32_t width, int32_t height, int32_t quality,
+                      const TBetweenRows& betweenRows);
 // The resampler that ResampleBitmap32 uses for a quality (0 draft, 1 box, 2 linear, 3 Lanczos).
 TResamplerKind ResamplerOfQuality(int32_t quality);
 // Nearest-neighbour stretch to the new size.

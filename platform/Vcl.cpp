@@ -687,6 +687,9 @@ void TForm::Register(TControl* c) {
 
 // ---------------------------------------------------------------------------------------------------
 
+std::atomic<uint64_t> MessagePumps{0};
+
 void ProcessMessages() {
+  MessagePumps.fetch_add(1, std::memory_order_relaxed);
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }

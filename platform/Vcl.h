@@ -7,6 +7,7 @@
 // ItemIndex from code does not; values outside the range are clamped; a change made by the user
 // through the widget fires the handler once.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -559,6 +560,9 @@ class TForm : public TControl {
 
 // Pumps the Qt event loop when a QCoreApplication exists; does nothing otherwise.
 void ProcessMessages();
+// How many times ProcessMessages has been called, with or without an event loop: the tests count
+// the pumps of a run with it.
+extern std::atomic<uint64_t> MessagePumps;
 
 // Runs a function when leaving the scope (for guards that must be released on every path).
 template <class F>

@@ -391,22 +391,30 @@ bool TForm1::RunActive() const {
 }
 
 void TForm1::UpdateRunCommands() {
-  const bool idle = !RunActive();
-  for (TButton* b : {StartBtn, AnimationBtn, MovieBtn})
-    if (b->Enabled() != idle) b->SetEnabled(idle);
-  const bool simulation = idle || simulating_;
-  if (SimBtn->Enabled() != simulation) SimBtn->SetEnabled(simulation);
-  if (!idle) {
+  // The run buttons rest while a run is active; the simulation's button stays to stop it.
+  auto showRunButtons = [this] {
+    const bool idle = !RunActive();
+    for (TButton* b : {StartBtn, AnimationBtn, MovieBtn})
+      if (b->Enabled() != idle) b->SetEnabled(idle);
+    const bool simulation = idle || simulating_;
+    if (SimBtn->Enabled() != simulation) SimBtn->SetEnabled(simulation);
+  };
+  if (RunActive()) {
+    showRunButtons();
     LockRunInputs();
     return;
   }
-  if (!RunInputsLocked) return;
-  UnlockRunInputs();
-  // The movie run made each frame's camera cut the working picture; the window shows the source.
-  if (movieRunSource_) {
-    WorkBitmap = std::move(*movieRunSource_);
-    movieRunSource_.reset();
+  if (RunInputsLocked) {
+    // The input queued during the run is handled first, with the run buttons still resting; a call
+    // made from that handling leaves the buttons to this one.
+    if (!UnlockRunInputs()) return;
+    // The movie run made each frame's camera cut the working picture; the window shows the source.
+    if (movieRunSource_) {
+      WorkBitmap = std::move(*movieRunSource_);
+      movieRunSource_.reset();
+    }
   }
+  showRunButtons();
 }
 
 ScopeExit<std::function<void()>> TForm1::BeginRun(bool& flag) {

@@ -178,6 +178,16 @@ TEST_F(AssemblyRun, ADeletedTilePictureLeavesTheSourceInItsCells) {
   EXPECT_TRUE(LogHas(Format("%d cells keep the source", sourceCells)));
 }
 
+// The partly assembled mosaic still gets its texture, row by row with messages pumped between.
+TEST_F(AssemblyRun, TheTextureOfACancelledMosaicPumpsMessagesRowByRow) {
+  const auto [withoutTexture, withTexture] = PumpsAfterCancelBeforeAndAfter(
+      [] { UseTexture(*Form1); },
+      [] { return Form6->ProgLbl->Caption() == Interactive(106) + "..." && Form6->ProgGauge->Progress() >= 25; },
+      [this] { Run(); });
+  ASSERT_TRUE(Form1->MosaicReady);
+  EXPECT_GE(withTexture, withoutTexture + uint64_t(Form1->Viewer32->Picture.Height()));
+}
+
 TEST_F(AssemblyRun, CancelStopsTheAssemblyAndTheNextRunIsWhole) {
   PaintSource(6);
   bool cancelled = false;

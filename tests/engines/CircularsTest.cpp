@@ -496,6 +496,58 @@ TEST_F(CircularFixture, CancelEndsTheHexagonsAfterTheRowsPlaced) {
   EXPECT_EQ(Result().Pixel(xpix / 2, ypix - 1), kBackColour);
 }
 
+// A Cancel skips the remaining rings, but the passes over the whole mosaic still finish what was
+// placed: they pump messages as they go, so the window redraws and answers meanwhile.
+struct FinishingCase {
+  const char* name;
+  void (*switchOn)(TMainFormBase& f);
+  // The pumps the pass owes at least, on a mosaic of `rows` rows made of `rings` rings.
+  int32_t (*owed)(int32_t rows, int32_t rings);
+};
+class FinishingAfterCancel : public CircularFixture, public ::testing::WithParamInterface<FinishingCase> {};
+
+TEST_P(FinishingAfterCancel, PumpsMessagesAsItGoes) {
+  Choose(TPattern::Rings);
+  Form1->CircAmountBar->SetPosition(12);
+  const auto [withoutThePass, withThePass] = PumpsAfterCancelBeforeAndAfter(
+      [] { GetParam().switchOn(*Form1); }, [] { return Form6->ProgGauge->Progress() == 1; }, [this] { Run(); });
+  ASSERT_TRUE(Form1->MosaicReady);
+  EXPECT_EQ(Circulars::SegmentCount, 0) << "cancelled before the first ring";
+  int32_t rings = 0;
+  float w = 0;
+  Circulars::ComputeRings(xpix, ypix, rings, w);
+  const int32_t owed = GetParam().owed(Result().Height(), rings);
+  ASSERT_GT(owed, 0);
+  EXPECT_GE(withThePass, withoutThePass + uint64_t(owed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, FinishingAfterCancel,
+    ::testing::Values(
+        FinishingCase{.name = "ColorizeOncePerRow",
+                      .switchOn = [](TMainFormBase& f) {
+                        f.CBColorize->SetChecked(true);
+                        f.ColBar->SetPosition(60);
+                      },
+                      .owed = [](int32_t rows, int32_t) { return rows; }},
+        FinishingCase{.name = "BlendOncePerRow",
+                      .switchOn = [](TMainFormBase& f) {
+                        f.CBBlend->SetChecked(true);
+                        f.BlendBar->SetPosition(40);
+                      },
+                      .owed = [](int32_t rows, int32_t) { return rows; }},
+        FinishingCase{.name = "TextureOncePerRow",
+                      .switchOn = [](TMainFormBase& f) { UseTexture(f); },
+                      .owed = [](int32_t rows, int32_t) { return rows; }},
+        FinishingCase{.name = "GridLinesOncePerRing",
+                      .switchOn = [](TMainFormBase& f) { f.CBShowGrid->SetChecked(true); },
+                      .owed = [](int32_t, int32_t rings) { return rings - 1; }},
+        // The resampler shares a band of rows out among its threads.
+        FinishingCase{.name = "AntiAliasOncePer64Rows",
+                      .switchOn = [](TMainFormBase& f) { f.CBAntiAlias->SetChecked(true); },
+                      .owed = [](int32_t rows, int32_t) { return rows / 64; }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(CircularFixture, BusyIsReleasedWhenTheRunFails) {
   Choose(TPattern::Diamonds);
   Form1->CircAmountBar->SetPosition(12);

@@ -3,8 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/Engine.h"
@@ -76,6 +78,41 @@ inline std::vector<int32_t> TilesByCell() {
     if (cell >= 1 && size_t(cell) <= cells) byCell[size_t(cell)] = Engine::CellTiles[k];
   }
   return byCell;
+}
+
+// Runs run() with the progress window's Cancel pressed at the first progress write that `when`
+// accepts, and answers how many times messages were pumped from the Cancel to the end of the run.
+inline uint64_t PumpsAfterCancel(const std::function<bool()>& when, const std::function<void()>& run) {
+  bool cancelled = false;
+  uint64_t atCancel = 0;
+  Form6->ProgGauge->Sync = [&] {
+    if (cancelled || !bgo || !when()) return;
+    cancelled = true;
+    Form6->CancelBtn->Click();
+    atCancel = MessagePumps.load();
+  };
+  run();
+  Form6->ProgGauge->Sync = nullptr;
+  EXPECT_TRUE(cancelled) << "the run wrote no progress that the Cancel waited for";
+  return MessagePumps.load() - atCancel;
+}
+
+// PumpsAfterCancel of a run started with the run flag set, first as the form stands and then once
+// more after change(); answers both counts.
+inline std::pair<uint64_t, uint64_t> PumpsAfterCancelBeforeAndAfter(const std::function<void()>& change,
+                                                                     const std::function<bool()>& when,
+                                                                     const std::function<void()>& run) {
+  bgo = true;
+  const uint64_t before = PumpsAfterCancel(when, run);
+  change();
+  bgo = true;
+  return {before, PumpsAfterCancel(when, run)};
+}
+
+// A small brown texture laid over the mosaic.
+inline void UseTexture(TMainFormBase& f) {
+  f.CBTexture->SetChecked(true);
+  f.TextureImg->Picture = TBitmap32(20, 20, Color32(90, 60, 30));
 }
 
 inline bool LogHas(const std::string& text) {

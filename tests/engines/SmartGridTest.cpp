@@ -243,6 +243,20 @@ TEST_F(SmartGridFixture, AFlatSourceBecomesBaseCellsOfWholeTiles) {
   EXPECT_TRUE(recorder_->Messages.empty());
 }
 
+// Cancel after the coarsest level: the levels placed are shown with their texture, laid on row by
+// row with messages pumped between.
+TEST_F(SmartGridFixture, TheTextureOfACancelledMosaicPumpsMessagesRowByRow) {
+  MakeTilePictures();
+  InteractiveTexts[59] = "Analyzing source";
+  InteractiveTexts[90] = "level";
+  const auto [withoutTexture, withTexture] = PumpsAfterCancelBeforeAndAfter(
+      [] { UseTexture(*Form1); },
+      [] { return Form6->ProgLbl->Caption().rfind("Analyzing source (level 2)", 0) == 0; },
+      [] { SmartGrid::CreateSmartMosaic(); });
+  ASSERT_TRUE(Form1->MosaicReady);
+  EXPECT_GE(withTexture, withoutTexture + uint64_t(Form1->Viewer32->Picture.Height()));
+}
+
 struct SmallLibraryCase {
   const char* name;
   int32_t method;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/Engine.h"
@@ -404,6 +406,50 @@ TEST_P(SuperRun, CancelInAPartWritesNeitherThatPartNorTheRest) {
   EXPECT_TRUE(RunCancelled);
   EXPECT_TRUE(bgo);
 }
+
+// What Cancel interrupts is thrown away: the whole pass's picture and the part being made get no
+// texture, and so no more pumps than without one.
+class SuperCancelLeavesNothingToFinish : public SuperRun {
+ protected:
+  void SetUp() override {
+    SuperRun::SetUp();
+    InteractiveTexts[60] = "Assembling the level";
+    InteractiveTexts[106] = "Assembling the mosaic";
+    InteractiveTexts[114] = "Rendering part";
+  }
+  // The pumps from the Cancel to the end of a super mosaic run without and with a texture.
+  std::pair<uint64_t, uint64_t> PumpsWithoutAndWithTexture(const std::function<bool()>& when) {
+    return PumpsAfterCancelBeforeAndAfter([] { UseTexture(*Form1); }, when, [this] {
+      recorder_->Answers.push_back(mrYes);  // an earlier set may be replaced
+      Form6->ProgGauge->SetProgress(0);     // as Start opens the progress window
+      RunSuper(2, 2);
+    });
+  }
+};
+
+TEST_P(SuperCancelLeavesNothingToFinish, InTheWholePass) {
+  Form1->CBLowRes->SetChecked(true);  // the whole pass draws its tiles
+  const auto [without, with] = PumpsWithoutAndWithTexture([] {
+    return Form6->ProgLbl->Caption().rfind("Assembling", 0) == 0 && Form6->ProgGauge->Progress() >= 25;
+  });
+  EXPECT_EQ(with, without);
+  EXPECT_FALSE(FileExists(PartFile(1, 1)));
+}
+
+TEST_P(SuperCancelLeavesNothingToFinish, InAPart) {
+  const auto [without, with] = PumpsWithoutAndWithTexture([] {
+    return Form6->ProgLbl->Caption().rfind("Rendering part...  2 / 4", 0) == 0 && Form6->ProgGauge->Progress() >= 25;
+  });
+  EXPECT_EQ(with, without);
+  EXPECT_TRUE(FileExists(PartFile(1, 1)));
+  EXPECT_FALSE(FileExists(PartFile(1, 2)));
+}
+
+// The grayscale engine lays no texture.
+INSTANTIATE_TEST_SUITE_P(Engines, SuperCancelLeavesNothingToFinish,
+                         ::testing::Values(EngineCase{.name = "Colour", .method = 1},
+                                           EngineCase{.name = "Adaptive", .method = 1, .smart = true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, SuperRun,
                          ::testing::Values(EngineCase{.name = "Colour", .method = 1},

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,48 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// ---- Resampling in bands ----
+
+// Resampling band by band (a long run pumps messages between the bands) gives the picture made in
+// one go, whatever the resampler and the direction.
+struct BandedResampleCase {
+  const char* name;
+  int32_t width, height, toWidth, toHeight, quality;
+};
+class BandedResample : public ::testing::TestWithParam<BandedResampleCase> {};
+
+TEST_P(BandedResample, GivesThePictureMadeInOneGo) {
+  const BandedResampleCase& c = GetParam();
+  TBitmap32 source(c.width, c.height);
+  for (int32_t y = 0; y < c.height; ++y)
+    for (int32_t x = 0; x < c.width; ++x)
+      source.SetPixel(x, y, TColor32((x * 7 + y * 3) % 256) << 24 | TColor32(x % 256) << 16 |
+                                TColor32((x * y) % 253) << 8 | TColor32((y * 5) % 256));
+  TBitmap32 once = source, banded = source;
+  Support::ResampleBitmap32(once, c.toWidth, c.toHeight, c.quality);
+  int32_t bands = 0;
+  Support::ResampleBitmap32(banded, c.toWidth, c.toHeight, c.quality, [&bands] { ++bands; });
+  ASSERT_EQ(banded.Width(), c.toWidth);
+  ASSERT_EQ(banded.Height(), c.toHeight);
+  EXPECT_TRUE(std::equal(once.Bits(), once.Bits() + size_t(c.toWidth) * size_t(c.toHeight), banded.Bits()));
+  EXPECT_GE(bands, c.toHeight / 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BandedResample,
+    ::testing::Values(
+        BandedResampleCase{.name = "AntiAliasLinear", .width = 330, .height = 297, .toWidth = 300, .toHeight = 270,
+                           .quality = 2},
+        BandedResampleCase{.name = "ShrinkToAThirdLanczos", .width = 240, .height = 600, .toWidth = 80, .toHeight = 200,
+                           .quality = 3},
+        BandedResampleCase{.name = "EnlargeBox", .width = 50, .height = 40, .toWidth = 130, .toHeight = 150,
+                           .quality = 1},
+        BandedResampleCase{.name = "EnlargeDraft", .width = 50, .height = 40, .toWidth = 130, .toHeight = 150,
+                           .quality = 0},
+        BandedResampleCase{.name = "SameSize", .width = 70, .height = 130, .toWidth = 70, .toHeight = 130,
+                           .quality = 2}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- LoadPictureChecked ----
 

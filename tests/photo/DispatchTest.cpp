@@ -1445,6 +1445,20 @@ TEST_F(DispatchWindow, CancelStopsTheRunAndTheNextRunWorks) {
   ExpectCellsNearTheirRegions(form_->Viewer32->Picture, kSourceW, kSourceH);
 }
 
+// A click on Start that reaches the window while the run works between its pumps waits in the queue;
+// it is handled while Start is still disabled, so it starts no second run after the first.
+TEST_F(DispatchWindow, AClickQueuedDuringTheRunStartsNothingAfterIt) {
+  form_->AmountBar->UserSetPosition(16);
+  // The click comes after the run's last pump: as its clean-up says "Ready".
+  const int32_t starts = TestSupport::HandlerRunsWithAClickQueuedAtTheEnd(form_->StartBtn, form_->StatusBar, [this] {
+    return form_->RunActive() && form_->StatusBar->PanelText(1) == " Ready";
+  });
+  EXPECT_EQ(starts, 1);
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_FALSE(form_->RunActive());
+  EXPECT_TRUE(Button(form_->Window(), "StartBtn")->isEnabled());
+}
+
 TEST_F(DispatchWindow, DoubleClickOnTheShapeExampleGivesSquareCells) {
   form_->ShapeBar->UserSetPosition(180);
   form_->ShiftBar->UserSetPosition(3);

@@ -12,8 +12,11 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QMainWindow>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +54,53 @@ inline void GridPlaces(QWidget* first, QWidget* second, TGridPlaces& places) {
   EXPECT_EQ(first->parentWidget(), second->parentWidget());
   ASSERT_TRUE(GridCell(first, places.FirstRow, places.FirstColumn));
   ASSERT_TRUE(GridCell(second, places.SecondRow, places.SecondColumn));
+}
+
+// A click on the middle of w as the window system hands it over: a press and a release waiting in
+// the event queue, delivered at the next pump.
+inline void PostClick(QWidget* w) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
+                                                 Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
+                                                 Qt::NoButton, Qt::NoModifier));
+}
+
+// Pumps until every event posted before the call has been delivered; false when they never were.
+inline bool DeliverPostedEvents() {
+  auto delivered = std::make_shared<bool>(false);
+  QMetaObject::invokeMethod(qApp, [delivered] { *delivered = true; }, Qt::QueuedConnection);
+  return PumpUntil([delivered] { return *delivered; });
+}
+
+// Clicks the widget of the run button and queues one more click on it the first time atTheEnd holds
+// when marker shows a change (a moment after the run's last pump, before the run ends). Answers how
+// often the button's handler ran, counted once the queued click has been delivered.
+inline int32_t HandlerRunsWithAClickQueuedAtTheEnd(TButton* button, TControl* marker,
+                                                   const std::function<bool()>& atTheEnd) {
+  auto* widget = qobject_cast<QPushButton*>(static_cast<QObject*>(button->Widget));
+  EXPECT_NE(widget, nullptr) << button->Name << " has no button on the screen";
+  if (widget == nullptr) return 0;
+  int32_t runs = 0;
+  const TNotifyEvent handler = button->OnClick;
+  button->OnClick = [&](TObject* sender) {
+    ++runs;
+    handler(sender);
+  };
+  bool queued = false;
+  const std::function<void()> show = marker->Sync;
+  marker->Sync = [&] {
+    if (show) show();
+    if (queued || !atTheEnd()) return;
+    queued = true;
+    PostClick(widget);
+  };
+  widget->click();
+  EXPECT_TRUE(queued) << "the run never reached its end";
+  EXPECT_TRUE(DeliverPostedEvents());
+  marker->Sync = show;
+  button->OnClick = handler;
+  return runs;
 }
 
 // A temporary home with the program's folders derived as its start derives them and a dialog

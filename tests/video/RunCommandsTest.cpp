@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -350,6 +351,14 @@ TEST_F(VideoRunCommands, AMovieOfAnMpegStreamRunsToItsLastFrameWithoutARepeat) {
   EXPECT_EQ(shown, expected);
 }
 
+// A library of five flat tiles, their pictures in the home folder.
+void MakeFiveTiles(const TestSupport::TempHome& home) {
+  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
+  for (int32_t t = 1; t <= 5; ++t)
+    LibraryIO::TileFiles[size_t(t)] = TestSupport::WriteUniformPng(home / ("tile" + std::to_string(t) + ".png"), 32, 32,
+                                                                   Color32(uint8_t(40 * t), 90, 160));
+}
+
 // A run that pumps messages: while it is under way every other run command rests, and its handler
 // refuses even when called directly.
 struct NestedRunCase {
@@ -359,10 +368,7 @@ struct NestedRunCase {
 class OneRunAtATime : public VideoRunCommands, public ::testing::WithParamInterface<NestedRunCase> {};
 
 TEST_P(OneRunAtATime, TheOtherCommandsRestWhileARunIsActive) {
-  EngineTest::MakeFlatLibrary({{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {220, 180, 40}, {120, 120, 120}});
-  for (int32_t t = 1; t <= 5; ++t)
-    LibraryIO::TileFiles[size_t(t)] = TestSupport::WriteUniformPng(home_ / ("tile" + std::to_string(t) + ".png"), 32,
-                                                                   32, Color32(uint8_t(40 * t), 90, 160));
+  MakeFiveTiles(home_);
   form_->AmountBar->SetPosition(8);
   TButton* running = form_->StartBtn;
   if (GetParam().testAnimation) {
@@ -409,6 +415,31 @@ TEST_P(OneRunAtATime, TheOtherCommandsRestWhileARunIsActive) {
 INSTANTIATE_TEST_SUITE_P(Runs, OneRunAtATime,
                          ::testing::Values(NestedRunCase{"Mosaic", false}, NestedRunCase{"TestAnimation", true}),
                          TestSupport::NameBy<&NestedRunCase::name>());
+
+// A click on "Create mosaic" that reaches the window while the mosaic is made waits in the queue; it
+// is handled while the button is still disabled, so it starts no second mosaic after the first.
+class QueuedRunClick : public VideoWindowFixture {
+ protected:
+  void SetUp() override {
+    VideoWindowFixture::SetUp();
+    form_->BuildWindow();
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady);
+    recorder_->Messages.clear();
+  }
+};
+
+TEST_F(QueuedRunClick, StartsNothingAfterTheRun) {
+  MakeFiveTiles(home_);
+  form_->AmountBar->SetPosition(8);
+  // The click comes after the run's last pump: as it shows how long it took.
+  const int32_t starts = TestSupport::HandlerRunsWithAClickQueuedAtTheEnd(form_->StartBtn, form_->RenderLbl,
+                                                                         [this] { return form_->RunActive(); });
+  EXPECT_EQ(starts, 1);
+  EXPECT_TRUE(form_->MosaicReady);
+  EXPECT_FALSE(form_->RunActive());
+  EXPECT_TRUE(form_->Window()->findChild<QPushButton*>("StartBtn")->isEnabled());
+}
 
 // A movie whose frames are a strip too long for a mosaic (16,384 x 16) is refused with one message:
 // the size message, naming the movie. Nothing after it says again that the movie cannot be read.
