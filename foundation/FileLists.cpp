@@ -1,13 +1,10 @@
 #include "foundation/FileLists.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <limits>
 
+#include "foundation/Artwork.h"
 #include "foundation/Globals.h"
 #include "foundation/LanguageFiles.h"
 #include "foundation/LibraryIO.h"
@@ -16,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/IniFiles.h"
+#include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 
 namespace FileLists {
@@ -111,7 +109,7 @@ int32_t ReadSourceKeys(TIniFile& ini, std::vector<std::string>& files, int32_t m
     const std::string key = SourceKey(n);
     if (!ini.ValueExists(kFiles, key)) continue;
     const std::string file = ini.ReadString(kFiles, key, "");
-    if (FileExists(file)) {
+    if (FileExists(file) && Support::MayReadFile(file)) {
       files[size_t(++count)] = file;
     } else {
       // Every copy of the key goes; on a disk that cannot be written the entry is only left out.
@@ -170,14 +168,63 @@ TMenuItem* LoadSourceHistory(TIniFile& ini, const std::string& backup, bool firs
   SourceCount = ReadSourceKeys(ini, SourceFiles, SourceMax);
   if (SourceCount == 0) {
     if (noneFound) noneFound();
-    SourceFiles[1] = backup;
-    SourceCount = 1;
-    if (firstStart) ini.WriteString(kFiles, SourceKey(1), SourceFiles[1]);
+    // An entry without a file would offer nothing and name nothing.
+    if (!backup.empty()) {
+      SourceFiles[1] = backup;
+      SourceCount = 1;
+      if (firstStart) ini.WriteString(kFiles, SourceKey(1), SourceFiles[1]);
+    }
   }
   TMenuItem* made = FillSourceMenu();
   SourceIndex = 1;
   SourceFileName = SourceFiles[1];
   return made;
+}
+
+bool ShowStartSource(const std::function<bool()>& show, const std::string& backup) {
+  for (int32_t k = 1; k <= SourceCount; ++k) {
+    SourceFileName = SourceFiles[size_t(k)];
+    if (!show()) continue;
+    if (k > 1) {
+      MoveToTop(SourceFiles, SourceCount, k, SourceFileName);
+      FillSourceMenu();
+    }
+    SourceIndex = 1;
+    return true;
+  }
+  if (WriteBackupPicture(backup)) {
+    SourceFileName = backup;
+    if (show()) {
+      int32_t listed = 0;
+      for (int32_t k = 1; k <= SourceCount; ++k)
+        if (SourceFiles[size_t(k)] == backup) listed = k;
+      // The sources that could not be shown stay listed after it: they may be readable again later.
+      if (listed == 0) SourceCount = std::min(SourceCount + 1, SourceMax);
+      MoveToTop(SourceFiles, SourceCount, listed > 0 ? listed : SourceCount, backup);
+      FillSourceMenu();
+      SourceIndex = 1;
+      return true;
+    }
+  }
+  SourceFileName = SourceCount > 0 ? SourceFiles[1] : std::string();
+  return false;
+}
+
+bool WriteBackupPicture(const std::string& file) {
+  if (file.empty()) {
+    Support::AddLogLine("No folder for the backup source picture");
+    return false;
+  }
+  TBitmap32 picture;
+  if (!Artwork::LoadResourcePicture("Emergency", picture)) {
+    Support::AddLogLine("Missing picture resource: Emergency");
+    return false;
+  }
+  if (!Pictures::SavePicture(picture, file, TPictureFormat::Jpeg, 90, TLinkWrite::Replace)) {
+    Support::AddLogLine("Cannot write " + file);
+    return false;
+  }
+  return true;
 }
 
 TMenuItem* AddSourceToHistory(const std::string& fileName, const std::string& settingsFile,
@@ -260,25 +307,6 @@ void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ow
   }
   for (const std::string& folder : folders)
     if (!ForceDirectories(folder)) Support::AddLogLine("Cannot create the folder " + folder);
-}
-
-bool MakeOwnFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st{};
-  if (lstat(folder.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-  return (st.st_mode & 0077) == 0 || chmod(folder.c_str(), 0700) == 0;
-}
-
-std::string PrivateTempFolder(const std::string& name) {
-  if (TmpPath.empty() || name.empty()) return "";
-  // The temporary folder is shared by every user of the machine.
-  const std::string own = TmpPath + "/" + name + "-" + std::to_string(geteuid());
-  if (!MakeOwnFolder(own)) {
-    Support::AddLogLine("Cannot use the temporary folder " + own);
-    return "";
-  }
-  return own;
 }
 
 bool ReadSettingsFile(const std::string& settingsFile, bool& firstStart, int32_t& starts,

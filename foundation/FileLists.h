@@ -53,8 +53,18 @@ void ResetState();
 // backup picture and tells the user) and backup stands in as the only entry, kept in ini at once on a
 // first start: a first run that is killed rather than closed never saves its settings. Then File >
 // Open is made again and entry 1 becomes the current source. Answers the last menu item newly made.
+// Without a backup picture ("": no folder for it) the list stays empty.
 TMenuItem* LoadSourceHistory(TIniFile& ini, const std::string& backup, bool firstStart,
                              const std::function<void()>& noneFound);
+// The source picture of the program start: the recent sources are tried in order with show, which
+// loads SourceFileName or tells the user, naming the file, why it cannot; the first one shown becomes
+// entry 1, the others keep their order after it. When none can be shown, the backup picture is
+// written again and shown as entry 1. Answers whether a picture is shown; when none is, SourceFileName
+// is entry 1 ("" for an empty list).
+bool ShowStartSource(const std::function<bool()>& show, const std::string& backup);
+// Writes the built-in backup source picture as file, in place of anything there (a link included: the
+// file lies among the program's scratch files). False, logged, when it cannot.
+bool WriteBackupPicture(const std::string& file);
 // fileName, chosen in the open dialog, goes on top of the list (and into settingsFile at once), and
 // its menu item is chosen; a file listed already only has its item chosen. Answers the last menu
 // item newly made.
@@ -67,7 +77,7 @@ TMenuItem* MoveSourceToTop();
 
 // The list primitives, on slots 1..count of files.
 // Reads [Files] "Source_1".."Source_<max>" into files, dropping (and deleting the keys of) files that
-// no longer exist; answers the count.
+// no longer exist or may not be read (Support::MayReadFile); answers the count.
 int32_t ReadSourceKeys(TIniFile& ini, std::vector<std::string>& files, int32_t max);
 // Writes Source_1..Source_count and deletes the Source_ keys above the count: a stale key would bring
 // back a file that is listed under another number already.
@@ -107,12 +117,6 @@ struct TOwnFolder {
 // two never read each other's Default.lan.
 void DeriveFolders(const std::string& appPath, const std::vector<TOwnFolder>& ownFolders,
                    const std::string& ownLanguages = "");
-// The program's own folder in the temporary folder, TmpPath + "/" + name + "-<user id>": made for
-// this user alone (no access for others) and refused when another user made it first or it is a
-// link. "" when it cannot be used.
-std::string PrivateTempFolder(const std::string& name);
-// Makes folder for this user alone, or checks that the one there is this user's own folder.
-bool MakeOwnFolder(const std::string& folder);
 
 // ---- The settings file ----
 // Reads [Settings] Starts (a negative or unreadable count reads as 0) and writes the count of this

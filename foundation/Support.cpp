@@ -1,5 +1,6 @@
 #include "foundation/Support.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -11,9 +12,11 @@
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -33,10 +36,19 @@ float PrintDPI = 300.0f;
 
 namespace Support {
 
+namespace {
+// The scratch folder found for each program name, with the temporary folder it was found for.
+struct TScratchFolder {
+  std::string TmpPath, Folder;
+};
+std::map<std::string, TScratchFolder> ScratchFolders;
+}  // namespace
+
 void ResetState() {
   SourceHasAlpha = false;
   PhysicalMemoryMB = 0;
   PrintDPI = 300.0f;
+  ScratchFolders.clear();
 }
 
 }  // namespace Support
@@ -311,6 +323,110 @@ void AddLogLine(const std::string& text) {
   Form1->LogBook->AddLine(FormatDateTime("hh:nn:ss", Now()) + " " + text);
 }
 
+// ---- The programs' scratch folders ----
+
+namespace {
+
+// A folder in which only this user may make, remove or rename entries: a folder of ours made there
+// cannot be taken or swapped by anyone else.
+bool OnlyOursMayChange(const std::string& folder) {
+  struct stat st{};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 0022) == 0;
+}
+
+// An earlier folder of ours named prefix + six characters in tmp, or a new one made with a name that
+// no one can have taken before (mkdtemp); "" when none can be made.
+std::string UniqueFolder(const std::string& tmp, const std::string& prefix) {
+  for (const std::string& name : ListFolders(tmp))
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+        IsPrivateFolder(tmp + "/" + name))
+      return tmp + "/" + name;
+  std::string folder = tmp + "/" + prefix + "XXXXXX";
+  if (::mkdtemp(folder.data()) == nullptr || !IsPrivateFolder(folder)) return "";
+  return folder;
+}
+
+std::string FindScratchFolder(const std::string& name) {
+  const std::string own = name + "-" + std::to_string(::geteuid());
+  if (!TmpPath.empty()) {
+    // The temporary folder is shared by every user of the machine: the fixed name may have been
+    // taken by someone else, or be a folder of ours that stood open to others.
+    const std::string fixed = TmpPath + "/" + own;
+    if (MakeOwnFolder(fixed)) return fixed;
+    AddLogLine("Cannot use the temporary folder " + fixed);
+    const std::string unique = UniqueFolder(TmpPath, own + "-");
+    if (!unique.empty()) return unique;
+  }
+  // Nothing can be made in the temporary folder (read-only or missing): the user's own folders.
+  for (const TSpecialFolder base : {TSpecialFolder::Runtime, TSpecialFolder::Cache}) {
+    const std::string parent = ::GetSpecialFolder(base);
+    if (parent.empty()) continue;
+    if (base == TSpecialFolder::Cache) ForceDirectories(parent);
+    if (OnlyOursMayChange(parent) && MakeOwnFolder(parent + "/" + own)) return parent + "/" + own;
+  }
+  AddLogLine("No folder for the scratch files of " + name);
+  return "";
+}
+
+// The name of a scratch folder of the programs: vantrell-<program>-<user id>, perhaps followed by
+// "-" and a suffix of letters and digits.
+bool IsScratchFolderName(const std::string& name) {
+  const std::string prefix = "vantrell-";
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto alnum = [&](char c) { return lower(c) || digit(c) || (c >= 'A' && c <= 'Z'); };
+  const auto skip = [&name](size_t i, const auto& kind) {
+    while (i < name.size() && kind(name[i])) ++i;
+    return i;
+  };
+  size_t i = skip(prefix.size(), lower);
+  if (i == prefix.size() || i == name.size() || name[i] != '-') return false;
+  const size_t digits = i + 1;
+  i = skip(digits, digit);
+  if (i == digits) return false;
+  if (i == name.size()) return true;
+  return name[i] == '-' && i + 1 < name.size() && skip(i + 1, alnum) == name.size();
+}
+
+}  // namespace
+
+bool IsPrivateFolder(const std::string& folder) {
+  struct stat st{};
+  return !folder.empty() && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 0077) == 0;
+}
+
+bool MakeOwnFolder(const std::string& folder) {
+  if (folder.empty() || (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) return false;
+  return IsPrivateFolder(folder);
+}
+
+std::string PrivateTempFolder(const std::string& name) {
+  if (name.empty()) return "";
+  const auto found = ScratchFolders.find(name);
+  if (found != ScratchFolders.end() && found->second.TmpPath == TmpPath && IsPrivateFolder(found->second.Folder))
+    return found->second.Folder;
+  const std::string folder = FindScratchFolder(name);
+  if (folder.empty()) ScratchFolders.erase(name);
+  else ScratchFolders[name] = TScratchFolder{TmpPath, folder};
+  return folder;
+}
+
+bool MayReadFile(const std::string& file) {
+  std::vector<std::string> below;  // the folders from the file's own up to the scratch folder
+  for (std::string folder = ExtractFileDir(file); !folder.empty() && folder != "/"; folder = ExtractFileDir(folder)) {
+    below.push_back(folder);
+    if (!IsScratchFolderName(ExtractFileName(folder))) continue;
+    for (const std::string& f : below)
+      if (!IsPrivateFolder(f)) return false;
+    struct stat st{};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  }
+  return true;
+}
+
 // ---- Memory ----
 
 void KeepPictureBuffers() {
@@ -371,6 +487,10 @@ TPictureLoad LoadPictureLimited(const std::string& fileName, TBitmap32& bitmap, 
                                 std::string* error) {
   if (hasAlpha != nullptr) *hasAlpha = false;
   if (!FileExists(fileName)) return TPictureLoad::Unreadable;
+  if (!MayReadFile(fileName)) {
+    if (error != nullptr) *error = "not a file of this user in a folder of its own";
+    return TPictureLoad::Unreadable;
+  }
   try {
     // The size is checked from the header the loader reads anyway, before anything is decoded.
     bool sized = false;

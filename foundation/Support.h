@@ -108,6 +108,27 @@ std::string GetSpecialFolder(int32_t csidl);
 // Appends "hh:nn:ss " + text to LogBook while the log is on (Form1->LogEnabled).
 void AddLogLine(const std::string& text);
 
+// ---- The programs' scratch folders ----
+// The folder of this program's scratch files (the backup picture, a movie's first frame, the test
+// run's frames); name is "vantrell-zel" or "vantrell-video". It is TmpPath + "/" + name + "-<user id>"
+// when that is a private folder of this user. When it is not (another user's, a link, a file, or a
+// folder of ours that stood open to others, so that anyone may have put things in it), a folder no
+// one else can have made: an earlier TmpPath + "/" + name + "-<user id>-XXXXXX" of ours, or a new one.
+// When nothing can be made in the temporary folder, name + "-<user id>" in the user's runtime folder,
+// else in the user's cache folder. Found once and kept while it stays private; "" only when no folder
+// at all can be used.
+std::string PrivateTempFolder(const std::string& name);
+// A real folder (not a link) of this user that no one else may enter or change.
+bool IsPrivateFolder(const std::string& folder);
+// Makes folder for this user alone, or takes the private folder of ours found there; false when
+// anything else is there. A folder of ours open to others is not taken: it may hold what they put in.
+bool MakeOwnFolder(const std::string& folder);
+// Whether file may be read. A file under a scratch folder of the programs (a folder named
+// vantrell-<program>-<user id>, with or without a suffix) only when each folder from there down is
+// private now and the file is a plain file of this user: a path kept from earlier may name what
+// another user has put there since. Any other file may be read.
+bool MayReadFile(const std::string& file);
+
 // ---- Memory ----
 uint64_t ProcessWorkingSet();  // resident size of this process in bytes; 0 when unknown
 int32_t MemoryInUseMB();       // also refreshes PhysicalMemoryMB
@@ -117,11 +138,11 @@ int32_t MemoryInUseMB();       // also refreshes PhysicalMemoryMB
 void KeepPictureBuffers();
 
 // ---- Pictures ----
-// Loads a picture with a size test: false (silently) for a missing or unreadable file; false with a
-// warning when its estimated size exceeds 100 MB; false when a side is under 16 pixels (the bitmap
-// then holds the picture all the same). A picture with an alpha channel arrives merged over white
-// with its alpha kept; hasAlpha (when given) tells whether it had one. Loading into SourceBitmap
-// sets SourceHasAlpha.
+// Loads a picture with a size test: false (silently) for a missing or unreadable file, or one that
+// MayReadFile refuses; false with a warning when its estimated size exceeds 100 MB; false when a
+// side is under 16 pixels (the bitmap then holds the picture all the same). A picture with an alpha
+// channel arrives merged over white with its alpha kept; hasAlpha (when given) tells whether it had
+// one. Loading into SourceBitmap sets SourceHasAlpha.
 bool LoadPictureChecked(const std::string& fileName, TBitmap32& bitmap, bool* hasAlpha = nullptr);
 // The same load and size test without the warning and the log, safe on any thread: Loaded is what
 // LoadPictureChecked answers true for; TooSmall leaves the picture in the bitmap all the same.

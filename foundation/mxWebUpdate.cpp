@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/Folders.h"
+#include "foundation/Support.h"
 #include "platform/Http.h"
 #include "platform/SysUtils.h"
 #include "platform/Vcl.h"
@@ -242,7 +242,10 @@ bool TmxWebUpdate::DownloadTheUpdate() {
   if (OnUpdateAvailable) OnUpdateAvailable(ProductInfo.Version, values_.WebVersion, goOn);
   if (values_.Download.empty()) return fail("The update page names no download.");
 
-  const std::string folder = DirectoryExists(TargetFolder) ? TargetFolder : GetSpecialFolder(TSpecialFolder::Temp);
+  // Without the target folder the file goes to a folder of this user's own in the temporary folder,
+  // never into the shared one, where a link at its name could send it anywhere.
+  const std::string folder = DirectoryExists(TargetFolder) ? TargetFolder : Support::PrivateTempFolder("vantrell-update");
+  if (folder.empty()) return fail("There is no folder to download the update into.");
   std::string name = SafeFileName(values_.ClientFileName);
   if (OnGetClientFileName) {
     OnGetClientFileName(name);

@@ -167,7 +167,7 @@ void DeriveFolders(const std::string& appPath) {
 std::string SettingsFileName() { return HomPath + "/Settings/VantrellZel.ini"; }
 
 std::string BackupPictureFile() {
-  const std::string own = FileLists::PrivateTempFolder("vantrell-zel");
+  const std::string own = Support::PrivateTempFolder("vantrell-zel");
   return own.empty() ? std::string() : own + "/VantrellZel_Backup_Picture.jpg";
 }
 
@@ -268,7 +268,7 @@ bool SaveSettings() {
 
 void LoadSourceHistory(TIniFile& ini) {
   RememberMade(FileLists::LoadSourceHistory(ini, BackupPictureFile(), FirstStart, [] {
-    SaveResourcePicture("Emergency", BackupPictureFile());
+    FileLists::WriteBackupPicture(BackupPictureFile());
     ShowInstallFilesMissing("the backup source picture");
   }));
 }

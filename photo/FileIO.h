@@ -42,6 +42,7 @@ extern bool AdminNoticeSeen;
 // Click handlers of the menu items made here: the recent-source choice (SourceChange) and the project
 // choice (ProjectOpenOrSave). The main window sets them before ReadSettings.
 using FileLists::OnSourceChange;
+using FileLists::ShowStartSource;
 extern TNotifyEvent OnProjectOpenOrSave;
 // Writes PrjPath + "/DefaultZel.mpr" from the built-in default project and loads it into the controls
 // (the projects module's LoadProject(2)); ScanProjects runs it when the folder lacks that file. The
@@ -59,8 +60,8 @@ void DeriveFolders();
 void DeriveFolders(const std::string& appPath);
 
 std::string SettingsFileName();     // HomPath + "/Settings/VantrellZel.ini"
-// The program's own temporary folder (TmpPath + "/vantrell-zel-<user id>") + "/VantrellZel_Backup_Picture.jpg";
-// "" when that folder cannot be used.
+// The program's folder for its scratch files (Support::PrivateTempFolder with "vantrell-zel") +
+// "/VantrellZel_Backup_Picture.jpg"; "" when no folder can be used.
 std::string BackupPictureFile();
 
 // Reads the settings into the controls and variables, counts the start and scans the folders.

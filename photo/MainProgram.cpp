@@ -589,9 +589,11 @@ void TForm1::FormCreate() {
     Functions::ApplyFormLayout();
 
     next(16);
-    if (SWStartImg->IsOn() && FileExists(SourceFileName)) {
-      SourceLoaded = LoadSourcePicture();
-      Functions::CalculateAndShowSize();
+    if (SWStartImg->IsOn()) {
+      // A recent source that cannot be read is named, and the next one that can (or the backup
+      // picture) is shown instead of no picture at all.
+      SourceLoaded = FileIO::ShowStartSource([this] { return ShowSourcePicture(); }, FileIO::BackupPictureFile());
+      if (SourceLoaded) Functions::CalculateAndShowSize();
     }
 
     next(17);

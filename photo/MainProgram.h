@@ -97,6 +97,8 @@ class TForm1 : public TMainFormBase, public Projects::TProjectWindow, public TMa
   // that is refused (unreadable, too large, under 16 pixels) changes nothing and answers false. A file
   // already decoded by OpenNewSourceFile or SourceChange is not decoded again.
   bool LoadSourcePicture() override;
+  // LoadSourcePicture, telling the user why a picture is refused (naming the file).
+  bool ShowSourcePicture();
   void OpenNewSourceFile(TObject* Sender);
   // A recent-source menu item (made by FileIO) was chosen.
   void SourceChange(TObject* Sender);

@@ -190,6 +190,11 @@ bool TForm1::LoadSourcePicture() {
   }
 }
 
+bool TForm1::ShowSourcePicture() {
+  ScopeExit drop([] { DropDecodedSource(); });
+  return DecodeSource(SourceFileName, true) && LoadSourcePicture();
+}
+
 void TForm1::OpenNewSourceFile(TObject*) {
   PreparePictureDialog(OpenSourceDlg);
   if (!PromptForFile(OpenSourceDlg)) return;

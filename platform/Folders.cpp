@@ -85,6 +85,15 @@ std::string GetSpecialFolder(TSpecialFolder folder) {
     }
     case TSpecialFolder::Home:
       return HomeFolder();
+    case TSpecialFolder::Runtime: {
+      const std::string runtime = Env("XDG_RUNTIME_DIR");
+      return !runtime.empty() && runtime[0] == '/' ? WithoutTrailingSlash(runtime) : std::string();
+    }
+    case TSpecialFolder::Cache: {
+      const std::string cache = Env("XDG_CACHE_HOME");
+      if (!cache.empty() && cache[0] == '/') return WithoutTrailingSlash(cache);
+      return HomeFolder() + "/.cache";
+    }
   }
   return HomeFolder();
 }

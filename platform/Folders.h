@@ -9,6 +9,8 @@ enum class TSpecialFolder {
   Desktop,          // ~/Desktop
   Temp,             // $TMPDIR or /tmp
   Home,             // $HOME
+  Runtime,          // $XDG_RUNTIME_DIR, the user's own runtime folder; "" when it is not set
+  Cache,            // $XDG_CACHE_HOME, default ~/.cache
 };
 // Without a trailing '/'.
 std::string GetSpecialFolder(TSpecialFolder folder);

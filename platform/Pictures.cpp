@@ -401,12 +401,13 @@ bool LoadThumbnail(const std::string& fileName, int32_t maxWidth, int32_t maxHei
   }
 }
 
-bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality) {
+bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality,
+                 TLinkWrite links) {
   if (bmp.Empty() || fileName.empty()) return false;
   try {
     // Written straight into a temporary file beside the target: a full disk fails a checked write and
     // the target is replaced only by a whole file.
-    TAtomicFile file(fileName);
+    TAtomicFile file(fileName, links);
     if (!file.IsOpen()) return false;
     const TByteSink sink = [&file](const void* data, size_t size) { return file.Write(data, size); };
     // Opaque pictures, and the formats that carry no alpha here, are written as plain RGB.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include "platform/Bitmap32.h"
+#include "platform/SysUtils.h"
 
 enum class TPictureFormat { Jpeg, Bmp, Png, Tiff };
 
@@ -32,8 +33,10 @@ bool LoadPicture(const std::string& fileName, TBitmap32& bmp, bool* hasAlpha, co
 bool LoadThumbnail(const std::string& fileName, int32_t maxWidth, int32_t maxHeight, TBitmap32& thumb,
                    int32_t& width, int32_t& height);
 // Writes the picture in the given format whatever the extension, whole (temporary file, rename).
-// jpegQuality 1..100. false on any failure. The file is written in pieces as it is encoded.
-bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality = 90);
+// jpegQuality 1..100. false on any failure. The file is written in pieces as it is encoded; links
+// says what becomes of a link at fileName.
+bool SavePicture(const TBitmap32& bmp, const std::string& fileName, TPictureFormat format, int jpegQuality = 90,
+                 TLinkWrite links = TLinkWrite::Follow);
 // Takes an encoder's bytes in order; answering false stops the encoding.
 using TByteSink = std::function<bool(const void* data, size_t size)>;
 // PNG of 8 bits a channel, RGB or (withAlpha) RGBA, rows filtered as libpng chooses and compressed at

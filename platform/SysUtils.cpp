@@ -615,20 +615,26 @@ bool IsPlainFileName(const std::string& name) {
   return true;
 }
 
-TAtomicFile::TAtomicFile(const std::string& path) {
+TAtomicFile::TAtomicFile(const std::string& path, TLinkWrite links) {
   if (path.empty()) return;
-  // Replace the file a link points to, not the link itself.
   target_ = path;
   struct stat lst{};
-  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+  const bool link = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+  if (link && links == TLinkWrite::Follow) {
+    // Replace the file a link points to, not the link itself.
     if (char* real = ::realpath(path.c_str(), nullptr)) {
       target_ = real;
       std::free(real);
     }
   }
   struct stat old{};
-  existed_ = ::stat(target_.c_str(), &old) == 0;
-  if (existed_ && S_ISDIR(old.st_mode)) return;
+  if (link && links == TLinkWrite::Replace) {
+    // The new file takes the link's place with a mode of its own, not the mode of what it named.
+    existed_ = false;
+  } else {
+    existed_ = ::stat(target_.c_str(), &old) == 0;
+    if (existed_ && S_ISDIR(old.st_mode)) return;
+  }
   mode_ = old.st_mode & 07777;
   fd_ = CreateTempBeside(target_, temp_);
 }
@@ -678,8 +684,8 @@ bool TAtomicFile::Commit() {
   return ok;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& content) {
-  TAtomicFile file(path);
+bool WriteFileAtomic(const std::string& path, const std::string& content, TLinkWrite links) {
+  TAtomicFile file(path, links);
   return file.IsOpen() && file.Write(content.data(), content.size()) && file.Commit();
 }
 

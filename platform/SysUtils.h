@@ -81,15 +81,19 @@ std::vector<std::string> ListFolders(const std::string& folder);
 // A name that stays inside the folder it is joined to: not empty, no '/' or '\\' or control
 // character, no blank at either end, not starting with a dot.
 bool IsPlainFileName(const std::string& name);
+// What a write does with a link at the name it writes: a user's document saved through a link
+// updates the file the link points to (Follow); the program's own scratch files replace the link
+// itself (Replace), so a link planted at their name never sends them anywhere else.
+enum class TLinkWrite { Follow, Replace };
 // Writes the whole content to a temporary file beside path, syncs it and renames it over path:
 // a failure at any step leaves the old file as it was.
-bool WriteFileAtomic(const std::string& path, const std::string& content);
+bool WriteFileAtomic(const std::string& path, const std::string& content, TLinkWrite links = TLinkWrite::Follow);
 // A file written in pieces under a temporary name beside its target; Commit syncs it and renames it
 // over the target only when every write succeeded. Without a successful Commit the temporary file is
 // removed and the old target stays as it was.
 class TAtomicFile {
  public:
-  explicit TAtomicFile(const std::string& path);
+  explicit TAtomicFile(const std::string& path, TLinkWrite links = TLinkWrite::Follow);
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "foundation/Artwork.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
 #include "foundation/Support.h"
@@ -11,7 +10,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Folders.h"
 #include "platform/IniFiles.h"
-#include "platform/Pictures.h"
 #include "platform/SysUtils.h"
 #include "video_engine/CameraPath.h"
 #include "video/LanguageIO.h"
@@ -211,10 +209,7 @@ bool SaveSettings() {
 
 void LoadSourceHistory(TIniFile& ini) {
   FileLists::LoadSourceHistory(ini, BackupPictureFile(), FirstStart, [] {
-    TBitmap32 picture;
-    if (!Artwork::LoadResourcePicture("Emergency", picture) ||
-        !Pictures::SavePicture(picture, BackupPictureFile(), TPictureFormat::Jpeg, 90))
-      AddLogLine("Cannot write " + BackupPictureFile());
+    FileLists::WriteBackupPicture(BackupPictureFile());
     if (FirstStart)
       AddLogLine("First start: the backup source picture written");
     else

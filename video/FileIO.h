@@ -45,6 +45,7 @@ extern bool AdminNoticeSeen;
 // Handlers of the main window that these routines call or give to the menu items they make; the
 // window sets them. Unset ones are skipped.
 using FileLists::OnSourceChange;
+using FileLists::ShowStartSource;
 extern TNotifyEvent OnProjectOpenOrSave, OnManageMoviePaths;
 extern TNotifyEvent OnMuteSound, OnSelectVideoType, OnSelectVideoSize, OnParamChange, OnActivateSmartGrid;
 
@@ -53,8 +54,8 @@ extern TNotifyEvent OnMuteSound, OnSelectVideoType, OnSelectVideoSize, OnParamCh
 void DeriveFolders(const std::string& appPath);
 
 std::string SettingsFileName();   // HomPath + "/Settings/VantrellVideo.ini"
-// The program's own temporary folder (TmpPath + "/vantrell-video-<user id>") + "/VantrellPro_Emergency_Picture.jpg";
-// "" when that folder cannot be used.
+// The program's folder for its scratch files (VideoSupport::PrivateTempFolder) +
+// "/VantrellPro_Emergency_Picture.jpg"; "" when no folder can be used.
 std::string BackupPictureFile();
 
 // Reads the settings into the controls and variables, counts the start and scans the folders

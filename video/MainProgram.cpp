@@ -263,7 +263,9 @@ void TForm1::FormCreate() {
     Functions::CreateViewLayers();
     if (LibraryIO::LibraryInit()) LibraryIO::LoadLibraryData();
     Functions::ApplyFormLayout();
-    SourceLoaded = LoadSourcePicture();
+    // A recent source that cannot be read is named, and the next one that can (or the backup picture)
+    // is shown instead.
+    SourceLoaded = FileIO::ShowStartSource([this] { return LoadSourcePicture(); }, FileIO::BackupPictureFile());
     FileIO::LoadProject(2);
 
     next(6);
@@ -690,6 +692,11 @@ bool TForm1::LoadSourcePicture(bool tellUser) {
 }
 
 void TForm1::ReportUnreadableSource() const {
+  // With no picture named there is nothing to tell: no folder could even hold the backup picture.
+  if (SourceFileName.empty()) {
+    AddLogLine("No source picture");
+    return;
+  }
   MessageDlg("The picture could not be read:   \r" + SourceFileName + "   ", TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK});
 }
 

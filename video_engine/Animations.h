@@ -93,9 +93,9 @@ TTestViewPlace FitTestView(int32_t w, int32_t h, int32_t panelWidth, int32_t pan
 // where the window puts TestView and TestBar after a test run.
 extern int32_t TestPanelWidth, TestPanelHeight;
 extern std::function<void(const TTestViewPlace&)> PlaceTestView;
-// The folder of the test-run pictures: "frames" in the program's own temporary folder (a folder of
-// this user under TmpPath, never the shared temporary folder itself). Created when missing; "" when
-// it cannot be had safely.
+// The folder of the test-run pictures: "frames" in the program's folder for its scratch files
+// (VideoSupport::PrivateTempFolder, never the shared temporary folder itself). Created when missing;
+// "" when it cannot be had safely.
 std::string TestFramesFolder();
 
 // After the window's first activation: with "As original" the largest centred selection of the output

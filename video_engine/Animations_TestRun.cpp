@@ -8,7 +8,6 @@
 #include <cmath>
 #include <exception>
 
-#include "foundation/FileLists.h"
 #include "foundation/Geometry.h"
 #include "foundation/Globals.h"
 #include "foundation/PopUpForm.h"
@@ -47,7 +46,15 @@ std::string TestFramesFolder() {
   const std::string own = VideoSupport::PrivateTempFolder();
   if (own.empty()) return "";
   const std::string frames = own + "/frames";
-  if (!FileLists::MakeOwnFolder(frames)) {
+  // No one else may enter the program's own folder, so what stands at the name was left there by
+  // this user: a link or a file gives way to the folder rather than being followed, and a folder
+  // of ours that was opened to others is closed again.
+  struct stat st{};
+  if (::lstat(frames.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) ::unlink(frames.c_str());
+    else if (st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0) ::chmod(frames.c_str(), 0700);
+  }
+  if (!Support::MakeOwnFolder(frames)) {
     AddLogLine("Cannot use the temporary folder " + frames);
     return "";
   }
@@ -162,7 +169,8 @@ void RenderTestAnimation() {
     TBitmap32 view = AnimationCanvas;
     view.ResetAlpha(255);
     const std::string name = folder + Format("/w_frame_%4.4d.jpg", i);
-    if (!Pictures::SavePicture(view, name, TPictureFormat::Jpeg)) AddLogLine("Cannot save " + name);
+    if (!Pictures::SavePicture(view, name, TPictureFormat::Jpeg, 90, TLinkWrite::Replace))
+      AddLogLine("Cannot save " + name);
     f.VideoPlayer->Picture = std::move(view);
     f.VideoPlayer->Update();
     if (Form6 != nullptr) {

@@ -594,14 +594,17 @@ bool ReadVideoDataEx() {
       default: break;
     }
     if (mfr > 0) {
+      // Without a folder for scratch files the movie opens all the same; only its first frame does not
+      // become the source picture.
       const std::string first = CameraPath::FirstMovieFrameFile();
-      if (!Pictures::SavePicture(VideoInput::FrameBitmap, first, TPictureFormat::Jpeg))
+      if (first.empty()) AddLogLine("ReadVideoDataEx: no folder for the first frame of " + VideoInput::moviefile);
+      else if (!Pictures::SavePicture(VideoInput::FrameBitmap, first, TPictureFormat::Jpeg, 90, TLinkWrite::Replace))
         throw std::runtime_error("the first frame could not be saved");
       const std::string previousSource = SourceFileName;
-      SourceFileName = first;
+      if (!first.empty()) SourceFileName = first;
       f.MovieGauge->SetMaxValue(mfr);
       ShowMovieRangeLabels();
-      if (LoadSourcePicture && !LoadSourcePicture()) {
+      if (!first.empty() && LoadSourcePicture && !LoadSourcePicture()) {
         // Every run would take the size and pictures of the source shown before: the movie is refused.
         SourceFileName = previousSource;
         const std::string movie = VideoInput::moviefile;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/FileLists.h"
 #include "foundation/Support.h"
 #include "foundation/Texts.h"
 #include "platform/SysUtils.h"
@@ -15,7 +14,7 @@
 
 namespace VideoSupport {
 
-std::string PrivateTempFolder() { return FileLists::PrivateTempFolder("vantrell-video"); }
+std::string PrivateTempFolder() { return Support::PrivateTempFolder("vantrell-video"); }
 
 std::string RemainingTimeText(int32_t done, int32_t total) {
   if (VideoForm1 == nullptr || VideoForm1->RunStartTime <= 0) return "";

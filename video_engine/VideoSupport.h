@@ -17,8 +17,8 @@ std::string RemainingTimeText(int32_t done, int32_t total, double elapsedSeconds
 // nothing.
 void DeleteMatchingFiles(const std::string& folder, const std::string& mask);
 
-// The video program's own folder in the temporary folder, TmpPath + "/vantrell-video-<user id>"
-// (FileLists::PrivateTempFolder). "" when it cannot be used.
+// The video program's folder for its scratch files (Support::PrivateTempFolder with
+// "vantrell-video"). "" when no folder can be used.
 std::string PrivateTempFolder();
 
 // "mm:ss,zzz" of a time in microseconds, the video kit's time base (minutes within the hour): the

@@ -4,6 +4,8 @@
 // try to leave the download folder, a cut transfer, a check stopped by closing the window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QPointer>
@@ -417,6 +419,23 @@ TEST_F(WebUpdate, WithoutAutoInstallTheFileStaysAndNothingRuns) {
   EXPECT_TRUE(recorder_->Messages.empty());
   EXPECT_EQ(form_->DownBtn->Caption(), "Install Update");
   EXPECT_TRUE(FileExists(DeskPath + "/setup.bin"));
+}
+
+// Without the download folder the file goes to a folder of the user's own in the temporary folder:
+// a link that someone put at its name in the shared folder sends it nowhere.
+TEST_F(WebUpdate, WithoutTheDownloadFolderTheFileGoesToAFolderOfOurOwn) {
+  std::filesystem::remove_all(DeskPath);
+  TmpPath = home_ / "tmp";
+  const std::string victim = home_ / "victim.txt";
+  TestSupport::WriteRaw(victim, "kept");
+  std::filesystem::create_symlink(victim, TmpPath + "/setup.bin");
+  const QByteArray payload = "installer";
+  Publish("16.0.3.0", payload, Sha256(payload));
+  CheckAndDownload(false);
+  EXPECT_EQ(form_->DownBtn->Caption(), "Install Update");
+  EXPECT_EQ(TestSupport::ReadRaw(victim), "kept");
+  EXPECT_TRUE(std::filesystem::is_symlink(TmpPath + "/setup.bin"));
+  EXPECT_EQ(TestSupport::ReadRaw(TmpPath + "/vantrell-update-" + std::to_string(::geteuid()) + "/setup.bin"), "installer");
 }
 
 TEST_F(WebUpdate, AFileNameThatClimbsOutWritesOnlyItsBaseNameInTheDownloadFolder) {

@@ -428,6 +428,25 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNothingBehind) {
   EXPECT_EQ(text, "via link");
 }
 
+// A scratch file of the program takes the place of a link at its name: the file the link named is
+// left as it was, whatever its kind.
+TEST(Files, AScratchWriteReplacesALinkAtItsName) {
+  TestSupport::TempHome home;
+  const std::string theirs = home / "theirs.txt";
+  TestSupport::WriteRaw(theirs, "someone else's");
+  ::chmod(theirs.c_str(), 0604);
+  const std::string scratch = home / "scratch.jpg";
+  std::filesystem::create_symlink(theirs, scratch);
+
+  ASSERT_TRUE(WriteFileAtomic(scratch, "ours", TLinkWrite::Replace));
+  EXPECT_FALSE(std::filesystem::is_symlink(scratch));
+  EXPECT_EQ(TestSupport::ReadRaw(scratch), "ours");
+  EXPECT_EQ(TestSupport::ReadRaw(theirs), "someone else's");
+  struct stat st{};
+  ASSERT_EQ(::stat(scratch.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0777, 0604u);  // a mode of its own, not that of the file the link named
+}
+
 TEST(Files, AtomicFileInPiecesReplacesOnlyWhenCommitted) {
   TestSupport::TempHome home;
   const std::string dir = home / "out";

@@ -16,12 +16,14 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/ControlForm.h"
+#include "foundation/FileLists.h"
 #include "foundation/Functions.h"
 #include "foundation/Globals.h"
 #include "foundation/LibraryIO.h"
@@ -142,6 +144,29 @@ class ProgramWindowFixture : public ::testing::Test {
     SetDialogHandler(nullptr);
   }
 
+  // The program started once more in the same home, as a new process starts it: the first window
+  // is gone, the program's state is that of a fresh start and the messages so far are forgotten.
+  void Restart() {
+    Program::Release();
+    form_.reset();
+    Program::Install(nullptr);
+    Program::Reset();
+    recorder_ = InstallDialogRecorder();
+    form_ = std::make_unique<typename Program::Window>();
+    Program::Install(form_.get());
+    form_->StartFolder = home_ / "app";
+  }
+  // A first start on a clean machine (it writes the default files and keeps its backup picture as the
+  // recent source) and a library made; then the temporary folder emptied, as a restart of the machine
+  // empties it, and the program ready to start again.
+  void FirstStartThenReboot() {
+    form_->FormCreate();
+    ASSERT_TRUE(form_->FormReady);
+    MakeLibrary("Tiles", {Color32(200, 40, 40), Color32(30, 40, 210)});
+    Restart();
+    std::filesystem::remove_all(home_ / "tmp");
+    ASSERT_TRUE(ForceDirectories(home_ / "tmp"));
+  }
   // The tool window of docked panels, registered as the program start registers it.
   void MakeToolWindow() {
     controls_ = std::make_unique<TForm3>();
@@ -201,6 +226,16 @@ class ProgramWindowFixture : public ::testing::Test {
     ASSERT_EQ(LibraryIO::TileCount, 2);
     EXPECT_EQ(LibraryIO::TileB[1][2][2], 210);  // Beta's colours, not Alpha's
     EXPECT_EQ(form_->OpenLibCombo->Text(), "Beta");
+  }
+
+  // The recent sources as the list holds them, and the captions of a menu's items.
+  static std::vector<std::string> SourceEntries() {
+    return FileLists::Entries(FileLists::SourceFiles, FileLists::SourceCount);
+  }
+  static std::vector<std::string> Captions(const TMenuItem* menu) {
+    std::vector<std::string> out;
+    for (const TMenuItem* item : menu->Items) out.push_back(item->Caption());
+    return out;
   }
 
   TempHome home_;

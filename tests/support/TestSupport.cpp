@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +29,8 @@
 namespace TestSupport {
 
 namespace {
-const char* const kVars[5] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "TMPDIR"};
+const char* const kVars[6] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_CACHE_HOME",
+                              "TMPDIR"};
 
 // Taken when the program is loaded, before any test runs.
 const std::string kStartTempFolder = std::filesystem::temp_directory_path().string();
@@ -203,7 +206,7 @@ TempHome::TempHome() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vantrell-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const char* v = std::getenv(kVars[i]);
     saved_[i] = {kVars[i], v ? v : "", v != nullptr};
   }
@@ -212,6 +215,7 @@ TempHome::TempHome() {
   setenv("XDG_DATA_HOME", (path_ + "/.local/share").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (path_ + "/.config").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (path_ + "/Documents").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (path_ + "/.cache").c_str(), 1);
   setenv("TMPDIR", (path_ + "/tmp").c_str(), 1);
 }
 
@@ -222,6 +226,28 @@ TempHome::~TempHome() {
   }
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+ScopedEnv::ScopedEnv(const std::string& name, const std::optional<std::string>& value) : name_(name) {
+  const char* v = std::getenv(name.c_str());
+  had_ = v != nullptr;
+  if (had_) old_ = v;
+  if (value) setenv(name.c_str(), value->c_str(), 1);
+  else unsetenv(name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_) setenv(name_.c_str(), old_.c_str(), 1);
+  else unsetenv(name_.c_str());
+}
+
+std::string GiveToAnotherUser(const std::string& path, unsigned mode) {
+  constexpr uid_t kNobody = 65534;
+  if (::lchown(path.c_str(), kNobody, kNobody) != 0)
+    return "only root can make a file of another user here: " + std::string(std::strerror(errno));
+  // chown clears the set-id bits, so the mode is set after it.
+  if (::chmod(path.c_str(), mode) != 0) return "cannot set the mode of " + path;
+  return "";
 }
 
 TBitmap32 Uniform(int w, int h, TColor32 c) { return TBitmap32(w, h, c); }

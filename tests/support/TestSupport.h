@@ -9,8 +9,8 @@
 
 namespace TestSupport {
 
-// A temporary folder that becomes HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_DOCUMENTS_DIR and TMPDIR
-// for the life of the object; the old values come back and the folder is removed at the end.
+// A temporary folder that becomes HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_DOCUMENTS_DIR, XDG_CACHE_HOME
+// and TMPDIR for the life of the object; the old values come back and the folder is removed at the end.
 class TempHome {
  public:
   TempHome();
@@ -23,8 +23,25 @@ class TempHome {
  private:
   std::string path_;
   struct Saved { std::string name, value; bool had; };
-  Saved saved_[5];
+  Saved saved_[6];
 };
+
+// An environment variable set (or, without a value, removed) for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const std::string& name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+// Hands path over to another user (nobody, 65534) with the given mode, as that user would have made
+// it; "" when done, else why it cannot be done here (only root may give a file away).
+std::string GiveToAnotherUser(const std::string& path, unsigned mode);
 
 // A picture filled with one colour.
 TBitmap32 Uniform(int w, int h, TColor32 c);

@@ -1,5 +1,6 @@
-// A recent source that exists but is no readable picture: the start names it, and "Create mosaic"
-// refuses with the same message instead of reporting a mosaic of nothing.
+// A recent source that exists but is no readable picture: the start names it and shows the backup
+// picture instead. When no folder can even hold the backup picture, "Create mosaic" refuses with the
+// same message instead of reporting a mosaic of nothing.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -39,30 +40,64 @@ class VideoUnreadableSource : public ::testing::TestWithParam<SourceCase> {
     SetDialogHandler(nullptr);
   }
 
+  // Starts the window with the settings naming the unreadable source made by the row; answers its path.
+  std::string StartWithTheSource() {
+    ForceDirectories(home_ / "src");
+    const std::string source = GetParam().make(home_ / "src");
+    const std::string settings = home_ / ".local/share/Orv/Vantrell Zel/Settings/VantrellVideo.ini";
+    ForceDirectories(ExtractFileDir(settings));
+    TestSupport::WriteRaw(settings, "[Settings]\r\nStarts=3\r\n[Files]\r\nSource_1=" + source + "\r\n");
+
+    form_ = std::make_unique<TForm1>();
+    InstallVideoForm(form_.get());
+    form_->StartFolder = home_ / "app";
+    form_->FormCreate();
+    return source;
+  }
+  // The start told the user once that source could not be read.
+  void ExpectNamedOnce(const std::string& source) const {
+    int told = 0;
+    for (const auto& m : recorder_->Messages)
+      if (m.text == Message(source) && m.type == TMsgDlgType::mtWarning) ++told;
+    EXPECT_EQ(told, 1) << recorder_->LastText();
+  }
+  static std::string Message(const std::string& source) {
+    return "The picture could not be read:   \r" + source + "   ";
+  }
+
   TestSupport::TempHome home_;
   std::shared_ptr<TDialogRecorder> recorder_;
   std::unique_ptr<TForm1> form_;
 };
 
-TEST_P(VideoUnreadableSource, TheStartNamesThePictureAndNoMosaicIsMadeOfIt) {
-  ASSERT_TRUE(ForceDirectories(home_ / "src"));
-  const std::string source = GetParam().make(home_ / "src");
-  const std::string settings = home_ / ".local/share/Orv/Vantrell Zel/Settings/VantrellVideo.ini";
-  ASSERT_TRUE(ForceDirectories(ExtractFileDir(settings)));
-  TestSupport::WriteRaw(settings, "[Settings]\r\nStarts=3\r\n[Files]\r\nSource_1=" + source + "\r\n");
+TEST_P(VideoUnreadableSource, TheStartNamesThePictureAndShowsTheBackupPicture) {
+  const std::string source = StartWithTheSource();
+  ASSERT_TRUE(form_->FormReady);
+  ExpectNamedOnce(source);
+  const std::string backup = FileIO::BackupPictureFile();
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(SourceFileName, backup);
+  EXPECT_TRUE(form_->SourceLoaded);
+  EXPECT_FALSE(SourceBitmap.Empty());
+  // The unreadable source stays listed after the picture shown.
+  ASSERT_EQ(FileIO::SourceCount, 2);
+  EXPECT_EQ(FileIO::SourceFiles[1], backup);
+  EXPECT_EQ(FileIO::SourceFiles[2], source);
+}
 
-  form_ = std::make_unique<TForm1>();
-  InstallVideoForm(form_.get());
-  form_->StartFolder = home_ / "app";
-  form_->FormCreate();
+TEST_P(VideoUnreadableSource, WithNoFolderForTheBackupPictureNoMosaicIsMadeOfIt) {
+  // Neither the temporary folder nor the user's runtime or cache folder can hold the backup picture.
+  TestSupport::WriteRaw(home_ / "afile", "a file where folders would be");
+  TestSupport::ScopedEnv tmp("TMPDIR", home_ / "afile/tmp");
+  TestSupport::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  TestSupport::ScopedEnv cache("XDG_CACHE_HOME", home_ / "afile/cache");
+  const std::string source = StartWithTheSource();
   ASSERT_TRUE(form_->FormReady);
   EXPECT_EQ(SourceFileName, source);
   EXPECT_FALSE(form_->SourceLoaded);
-  const std::string message = "The picture could not be read:   \r" + source + "   ";
-  int told = 0;
-  for (const auto& m : recorder_->Messages)
-    if (m.text == message && m.type == TMsgDlgType::mtWarning) ++told;
-  EXPECT_EQ(told, 1) << recorder_->LastText();
+  ExpectNamedOnce(source);
+  ASSERT_EQ(FileIO::SourceCount, 1);
+  const std::string message = Message(source);
 
   recorder_->Messages.clear();
   form_->StartBtn->Click();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/Geometry.h"
@@ -780,7 +781,10 @@ TEST_F(AnimationFixture, TestRunWritesItsFramesInAFolderOfItsOwn) {
   A::TestPanelWidth = 600;
   A::TestPanelHeight = 400;
   TestSupport::WriteRaw(home_ / "other_program.txt", "kept");
-  const std::string folder = home_ / ("vantrell-video-" + std::to_string(geteuid()) + "/frames");
+  // The program's own folder as an earlier run left it: no one else may enter it.
+  const std::string own = home_ / ("vantrell-video-" + std::to_string(geteuid()));
+  ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+  const std::string folder = own + "/frames";
   ForceDirectories(folder);
   TestSupport::WriteRaw(folder + "/w_frame_0099.jpg", "stale");
   A::RenderTestAnimation();
