@@ -62,9 +62,7 @@ class RunInputs : public ActivatedVideoWindow {
   }
   void StopEncoding() {
     VideoOutput::FFEncoder->Abort(true);
-    QElapsedTimer stopping;
-    stopping.start();
-    while (form_->EncodingActive() && stopping.elapsed() < 5000) QCoreApplication::processEvents();
+    TestSupport::PumpUntil([this] { return !form_->EncodingActive(); });
     ASSERT_FALSE(form_->EncodingActive());
     form_->UpdateRunCommands();
   }

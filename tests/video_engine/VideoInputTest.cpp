@@ -692,9 +692,7 @@ TEST_F(VideoInputTest, TheGaugeAndTheLengthAreTheVideosNotTheSoundTracks) {
   ASSERT_TRUE(made);
   recorder_->FileAnswers.push_back(movie);
   VI::OpenMovie(nullptr);
-  QElapsedTimer opening;
-  opening.start();
-  while (!form_->FirstFrameBar->Enabled() && opening.elapsed() < 10000) QCoreApplication::processEvents();
+  TestSupport::PumpUntil([this] { return form_->FirstFrameBar->Enabled(); });
   ASSERT_TRUE(form_->FirstFrameBar->Enabled()) << recorder_->LastText();
   // The file is as long as its sound.
   bool fileAsLongAsTheSound = false;

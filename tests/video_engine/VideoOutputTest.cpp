@@ -261,9 +261,8 @@ TEST_F(VideoOutputTest, ClosingStopsARunningEncoderAndDetachesItsEvents) {
   VO::nframe = 100000;
   stopAt_ = 8;
   VO::InitiateFFDecoder();
-  QElapsedTimer t;
-  t.start();
-  while (VO::FrameCounter <= stopAt_ && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  TestSupport::PumpUntil([this] { return VO::FrameCounter > stopAt_; });
+  // The close stopped the encoder inside the callback: nothing more may arrive.
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_FALSE(VO::FFEncoder->Running());
   EXPECT_EQ(delivered_, 8);
